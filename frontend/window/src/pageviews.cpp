@@ -623,6 +623,7 @@ void PageContent::showStartPage(const StartPageModel& model) {
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
         lyricsPage.reset();
+        songStrip.reset();
     }
     startShown = true;
     hostShown = false;
@@ -672,6 +673,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
         lyricsPage.reset();
+        songStrip.reset();
         markerList->selectKey(String());
     }
     hostShown = true;
@@ -685,6 +687,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
             fillMarkerList();
         invalidateChanged(before);
     }
+    fillSongStrip();
     updateMeters();
 }
 
@@ -975,10 +978,16 @@ HostPageParts PageContent::hostPageParts() const {
     parts.commands = bool(actions.showCommands);
     parts.show = actions.openShow && Tessaly::findShow(getPanel()) != nullptr;
     parts.lyrics = hasLyricLines(hostModel);
+    Component* shown = getPanel();
+    parts.songStrip = shown && shown->findChildComponent(String::fromASCII("Arrangement")) != nullptr;
     return parts;
 }
 
 void PageContent::buildHostPage() {
+    if (songStrip) {  // the strip's view goes with the page's controls
+        songStrip->strip = nullptr;
+        songStrip->view = nullptr;
+    }
     if (keyboardPage.available) {
         buildKeyboardPage();
         return;
@@ -1066,6 +1075,8 @@ void PageContent::buildHostPage() {
             return before.lyricLine != hostModel.lyricLine || before.nextLyricLine != hostModel.nextLyricLine;
         };
     }
+    if (parts.songStrip)
+        buildSongStrip(PageLayout::songStrip(pageRect, parts));
     PageControl& tempo = addControl("tempo", PageLayout::tempoText(pageRect));
     tempo.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         const int32 half = bounds.getHeight() / 2;
@@ -1614,6 +1625,8 @@ bool PageContent::handleWheel(const MouseWheelEvent& event) {
         return false;
     if (lyricsPage)
         return lyricsWheel(event);
+    if (songStripWheel(event))
+        return true;
     for (const AutoPtr<PageControl>& control : controls) {
         const std::string& name = control->getName();
         IView* view = control->getView();

@@ -86,6 +86,7 @@ TEST_F(HostLyricsBarTest, TheStripsLieBelowTheBarWhereTheLayoutPlacesThem) {
     show();
     HostPageParts parts;
     parts.lyrics = true;
+    parts.songStrip = true;
     parts.show = !content.findControl("show").isEmpty();
     const Rect bar = content.findControl("lyric lines");
     EXPECT_EQ(bar, PageLayout::lyricLines(kBarPage, parts));
@@ -116,6 +117,7 @@ TEST_F(HostLyricsBarTest, AHostWithoutLyricsHasNoBar) {
             EXPECT_EQ(content.findControl("lyric lines").isEmpty(), !shown);
             HostPageParts parts;
             parts.lyrics = shown;
+            parts.songStrip = true;
             parts.show = !content.findControl("show").isEmpty();
             parts.commands = false;
             parts.inspector = model->hasInspector;

@@ -314,7 +314,12 @@ void SongStripView::getAreas(Rect& arrangerArea, Rect& timeArea) const {
 
 void SongStripView::drawTimeArea(IGraphicsPort& port, const Rect& area, const Rect& visible) {
     const Rect band(visible.left, area.top, visible.right, area.bottom);
-    model.timeLine->getRuler().draw(port, rulerStyle.get(), true, true, band);
+    // Labels stay whole within the view (content coordinates: the view starts at -left).
+    const Rect content = getContentRect();
+    const int32 width = getView() ? getView()->getSize().getWidth() : 0;
+    const auto pixel = [](int64 v) { return int32(std::clamp<int64>(v, -2147483647 - 1, 2147483647)); };
+    const Rect labelBounds(pixel(-int64(content.left)), area.top, pixel(int64(width) - content.left), area.bottom);
+    model.timeLine->getRuler().draw(port, rulerStyle.get(), true, true, band, &labelBounds);
 }
 
 void SongStripView::drawArrangerArea(IGraphicsPort& port, const Rect& area, const Rect& visible) {

@@ -141,7 +141,7 @@ ShowPageData readShowPageData(Component* panel);
 
 // The geometry of the pages, in logical pixels of a page of the given size.
 // The parts of the host page that the host and the window have; a part that is not there takes
-// no room. The sideways form reads show and lyrics; the upright one all of them.
+// no room. The sideways form reads show, lyrics and song strip; the upright one all of them.
 struct HostPageParts {
     bool inspector = true;   // the upright inspector's row
     bool viewModes = true;   // the upright view modes' row
@@ -149,6 +149,7 @@ struct HostPageParts {
     bool commands = true;    // the commands button
     bool show = false;       // "Show" in the bar: the host's document is a show
     bool lyrics = false;     // the bar of the song's lyric lines under the transport
+    bool songStrip = false;  // the song strip with its ruler: the host has an arrangement
     bool operator==(const HostPageParts&) const = default;
 };
 
@@ -272,6 +273,8 @@ struct PageLayout {
     static Rect strip(const Rect& page, int32 index, const HostPageParts& parts);
     // The song's lyric lines under the transport (empty without lyrics).
     static Rect lyricLines(const Rect& page, const HostPageParts& parts);
+    // The song strip with its ruler (hostsongstrip.cpp), under the lyric lines.
+    static Rect songStrip(const Rect& page, const HostPageParts& parts);
     static Rect stripLabel(const Rect& strip);  // a tap on it inspects the channel
     // The height of a strip's section of slots (none for the faders), and its row index.
     static int32 sectionHeight(bool shown) { return shown ? kSlotRows * (kSlotRowHeight + kSlotRowGap) : 0; }
@@ -423,6 +426,13 @@ public:
     bool handleMouse(const MouseEvent& event);
     // The wheel over a fader or pan knob moves it, one step per line.
     bool handleWheel(const MouseWheelEvent& event);
+    // A pinch over the song strip zooms it (scale since the pinch began); a double tap on it
+    // zooms to the default. False where nothing takes them.
+    bool handlePinch(const Point& where, double scale, bool begin);
+    bool handleDoubleTap(const Point& where);
+    // The host page's song strip: its time line and snapper while it is shown (null otherwise).
+    const Tessaly::TimeLine* getSongTimeLine() const;
+    Tessaly::TimeSnapper* getSongSnapper() const;
     // Escape goes back from a host to the start page; Ctrl+C copies the shown list's selected row.
     bool handleKey(const KeyEvent& event);
 
@@ -489,6 +499,18 @@ private:
     };
     std::unique_ptr<ShowPageState, ShowPageStateDeleter> showState;  // while the show page shows
     void buildShowPage();
+    // The host page's song strip (hostsongstrip.cpp): its time line, snapper and zoom live as
+    // long as the host's arrangement is shown; its view is made with the page.
+    struct HostSongStrip;
+    struct HostSongStripDeleter {
+        void operator()(HostSongStrip* strip) const;
+    };
+    std::unique_ptr<HostSongStrip, HostSongStripDeleter> songStrip;
+    void buildSongStrip(const Rect& frame);
+    // Hands the arrangement's position, end, loop and the display format to the strip.
+    void fillSongStrip();
+    bool songStripWheel(const MouseWheelEvent& event);
+    void invalidateSongStrip();
 
     void invalidateAll();
     // Invalidates the controls whose values differ from before (the host page shown earlier).
