@@ -69,7 +69,7 @@ struct PageContent::HostSongStrip {
     // The press on the strip, from the press to the release.
     Point pressed;
     bool pressing = false, moved = false;
-    double pinchZoom = 0;  // the zoom when the pinch began
+    bool pinching = false;  // a pinch began over the strip
 };
 
 void PageContent::HostSongStripDeleter::operator()(HostSongStrip* strip) const {
@@ -218,8 +218,9 @@ bool PageContent::songStripWheel(const MouseWheelEvent& event) {
 bool PageContent::handlePinch(const Point& where, double scale, bool begin) {
     if (!hostShown || getOverlay() || !songStrip || !songStrip->strip)
         return false;
-    const Rect frame = findControl("song strip");
-    if (begin && !frame.pointInside(where))
+    if (begin)
+        songStrip->pinching = findControl("song strip").pointInside(where);
+    if (!songStrip->pinching)
         return false;
     songStrip->strip->pinch(scale, begin);
     invalidateSongStrip();
