@@ -38,10 +38,15 @@ SkinLayout* readPageForm(const char* formName) {
 
 namespace {
 
-bool uprightInspector = true, uprightModes = true;
-uint32 shownModes = ~0u;
-bool shownCommands = true;
-bool hostShowButton = false;
+struct CurrentHostParts {
+    HostPageParts parts;
+    const void* owner = nullptr;
+};
+
+CurrentHostParts& currentParts() {
+    static CurrentHostParts current;
+    return current;
+}
 
 }  // namespace
 
@@ -56,28 +61,43 @@ ITheme* pageSkin() {
     return skin.get();
 }
 
-void setUprightHostRows(bool inspector, bool viewModes) {
-    uprightInspector = inspector;
-    uprightModes = viewModes;
+void setHostPageParts(const HostPageParts& parts, const void* owner) {
+    currentParts() = {parts, owner};
 }
 
-void setHostPageParts(uint32 viewModes, bool commands) {
-    shownModes = viewModes;
-    shownCommands = commands;
+void releaseHostPageParts(const void* owner) {
+    if (currentParts().owner == owner)
+        currentParts() = {};
 }
 
-void setHostShowButton(bool shown) {
-    hostShowButton = shown;
+const HostPageParts& currentHostPageParts() {
+    return currentParts().parts;
+}
+
+const SkinLayout* layHostPage(const Rect& page, const HostPageParts& parts) {
+    auto mode = [&](int32 index) { return parts.viewModes && (parts.modes & (1u << index)) != 0; };
+    if (page.getHeight() > page.getWidth())
+        return layPageForm("Window/HostPage.Portrait", page,
+                           {{"inspector bar", parts.inspector}, {"commands", parts.commands},
+                            {"mode fader", mode(0)}, {"mode inserts", mode(1)}, {"mode post", mode(2)},
+                            {"mode sends", mode(3)}, {"mode cuemix", mode(4)}, {"show", parts.show},
+                            {"lyrics bar", parts.lyrics}, {"song bar", parts.songStrip}});
+    return layPageForm("Window/HostPage", page,
+                       {{"show", parts.show}, {"lyrics bar", parts.lyrics}, {"song bar", parts.songStrip}});
 }
 
 Rect hostPageFrame(const Rect& page, std::string_view name) {
-    auto mode = [](int32 index) { return uprightModes && (shownModes & (1u << index)) != 0; };
-    if (page.getHeight() > page.getWidth())
-        return pageFormFrame("Window/HostPage.Portrait", page, name,
-                             {{"inspector bar", uprightInspector}, {"commands", shownCommands},
-                              {"mode fader", mode(0)}, {"mode inserts", mode(1)}, {"mode post", mode(2)},
-                              {"mode sends", mode(3)}, {"mode cuemix", mode(4)}, {"show", hostShowButton}});
-    return pageFormFrame("Window/HostPage", page, name, {{"show", hostShowButton}});
+    return hostPageFrame(page, name, currentHostPageParts());
+}
+
+Rect hostPageFrame(const Rect& page, std::string_view name, const HostPageParts& parts) {
+    const SkinLayout* layout = layHostPage(page, parts);
+    if (!layout)
+        return {};
+    Rect frame = layout->frameOf(name);
+    if (!frame.isEmpty())
+        frame.offset(page.left, page.top);
+    return frame;
 }
 
 const char* hostPageForm(const Rect& page) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "quorix/gui/layout.h"
+#include "tessaly/window/pageviews.h"
 
 #include <initializer_list>
 #include <string>
@@ -26,17 +27,18 @@ const SkinLayout* layPageForm(const char* formName, const Rect& page,
 constexpr int32 kMaxPageStrips = 64;
 const char* hostPageForm(const Rect& page);
 
-// The rows of the upright host page that the host shown has: a row of nothing takes no room.
-// Set by the page when it builds; the sideways form keeps its places whatever the host has.
-void setUprightHostRows(bool inspector, bool viewModes);
-// The parts of the upright host page that the host and the window have: the view modes of
-// the mixer view shown (a bit per mode, 1 << index) and the commands button. What is not
-// there takes no room.
-void setHostPageParts(uint32 viewModes, bool commands);
-// Whether the host page's bar has its "Show" button (a host whose document is a show).
-void setHostShowButton(bool shown);
-// The frame of the named node of the host page's form for the page's shape.
+// The parts of the host page built last, set by the page when it builds and back to the
+// defaults when that page goes (owner: the page that set them). What is not there takes no room.
+void setHostPageParts(const HostPageParts& parts, const void* owner);
+void releaseHostPageParts(const void* owner);
+const HostPageParts& currentHostPageParts();
+// The host page's form for the page's shape laid out at the page's size with those parts: the
+// one layout every frame of the host page comes from. Null without the skin.
+const SkinLayout* layHostPage(const Rect& page, const HostPageParts& parts);
+// The frame of the named node of the host page's form for the page's shape (the current parts,
+// or those given).
 Rect hostPageFrame(const Rect& page, std::string_view name);
+Rect hostPageFrame(const Rect& page, std::string_view name, const HostPageParts& parts);
 
 // The title of the named element of the form ("title"), or fallback when it has none.
 std::string pageFormTitle(const char* formName, std::string_view name, const char* fallback);

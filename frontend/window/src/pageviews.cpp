@@ -42,6 +42,11 @@ const CString kRowDetail("row");
 // A host list narrower than this shows narrower columns.
 constexpr int32 kWideHostList = 720;
 
+// The song has lyrics: a line is sung, or one is still to come.
+bool hasLyricLines(const HostPageModel& model) {
+    return !model.lyricLine.empty() || !model.nextLyricLine.empty();
+}
+
 // The labels of a strip's scales.
 constexpr int32 kScaleLabelHeight = 12;
 constexpr float kScaleFontSize = 10;
@@ -217,8 +222,16 @@ Rect PageLayout::markersSheet(const Rect& page) {
     return hostPageFrame(page, "markers button").isEmpty() ? Rect() : hostPageFrame(page, "body");
 }
 
+void PageLayout::useHostParts(const HostPageParts& parts) {
+    setHostPageParts(parts, nullptr);
+}
+
 int32 PageLayout::countStrips(const Rect& page) {
-    const SkinLayout* layout = layPageForm(hostPageForm(page), page);
+    return countStrips(page, currentHostPageParts());
+}
+
+int32 PageLayout::countStrips(const Rect& page, const HostPageParts& parts) {
+    const SkinLayout* layout = layHostPage(page, parts);
     const LayoutNode* strips = layout ? layout->find("strips") : nullptr;
     int32 shown = 0;
     if (strips)
@@ -228,11 +241,19 @@ int32 PageLayout::countStrips(const Rect& page) {
 }
 
 Rect PageLayout::strip(const Rect& page, int32 index) {
-    Rect frame = hostPageFrame(page, "strip " + std::to_string(index + 1));
+    return strip(page, index, currentHostPageParts());
+}
+
+Rect PageLayout::strip(const Rect& page, int32 index, const HostPageParts& parts) {
+    Rect frame = hostPageFrame(page, "strip " + std::to_string(index + 1), parts);
     if (frame.isEmpty() && index == 0) {  // too small for a strip: the first takes the strips' place
-        frame = hostPageFrame(page, "strips");
+        frame = hostPageFrame(page, "strips", parts);
     }
     return frame;
+}
+
+Rect PageLayout::lyricLines(const Rect& page, const HostPageParts& parts) {
+    return hostPageFrame(page, "lyric lines", parts);
 }
 
 namespace {
@@ -501,6 +522,7 @@ void PageContent::makeHostList(bool narrow) {
 }
 
 PageContent::~PageContent() {
+    releaseHostPageParts(this);
     endEdit();
     clearControls();
 }
@@ -601,6 +623,7 @@ void PageContent::showStartPage(const StartPageModel& model) {
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
         lyricsPage.reset();
+        songStrip.reset();
     }
     startShown = true;
     hostShown = false;
@@ -638,7 +661,8 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
                             model.slotInspector.shown == hostModel.slotInspector.shown &&
                             model.slotInspector.canRemove == hostModel.slotInspector.canRemove &&
                             model.slotInspector.canToggle == hostModel.slotInspector.canToggle &&
-                            model.connectionLost == hostModel.connectionLost;
+                            model.connectionLost == hostModel.connectionLost &&
+                            hasLyricLines(model) == hasLyricLines(hostModel);
     const bool changed = !hostShown || !(model == hostModel);
     if (!hostShown || !samePanel)
         channelPage = 0;
@@ -649,6 +673,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
         lyricsPage.reset();
+        songStrip.reset();
         markerList->selectKey(String());
     }
     hostShown = true;
@@ -662,6 +687,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
             fillMarkerList();
         invalidateChanged(before);
     }
+    fillSongStrip();
     updateMeters();
 }
 
@@ -686,7 +712,7 @@ void PageContent::invalidateChanged(const HostPageModel& before) {
 }
 
 int32 PageContent::countChannelPages() const {
-    const int32 perPage = PageLayout::countStrips(pageRect);
+    const int32 perPage = PageLayout::countStrips(pageRect, hostPageParts());
     return std::max(1, (int32(hostModel.channels.size()) + perPage - 1) / perPage);
 }
 
@@ -942,7 +968,26 @@ void PageContent::addListControl(const std::string& name, const Rect& size, Page
 // The host page
 //------------------------------------------------------------------------------------------
 
+HostPageParts PageContent::hostPageParts() const {
+    HostPageParts parts;
+    parts.inspector = hostModel.hasInspector;
+    parts.viewModes = hostModel.hasViewModes;
+    parts.modes = 0;
+    for (int32 mode = 0; hostModel.hasViewModes && mode < kViewModeCount; mode++)
+        parts.modes |= hasViewMode(hostModel.mixerView, mode) ? 1u << mode : 0u;
+    parts.commands = bool(actions.showCommands);
+    parts.show = actions.openShow && Tessaly::findShow(getPanel()) != nullptr;
+    parts.lyrics = hasLyricLines(hostModel);
+    Component* shown = getPanel();
+    parts.songStrip = shown && shown->findChildComponent(String::fromASCII("Arrangement")) != nullptr;
+    return parts;
+}
+
 void PageContent::buildHostPage() {
+    if (songStrip) {  // the strip's view goes with the page's controls
+        songStrip->strip = nullptr;
+        songStrip->view = nullptr;
+    }
     if (keyboardPage.available) {
         buildKeyboardPage();
         return;
@@ -955,13 +1000,9 @@ void PageContent::buildHostPage() {
         buildShowPage();
         return;
     }
-    setUprightHostRows(hostModel.hasInspector, hostModel.hasViewModes);
-    uint32 modes = 0;
-    for (int32 mode = 0; hostModel.hasViewModes && mode < kViewModeCount; mode++)
-        modes |= hasViewMode(hostModel.mixerView, mode) ? 1u << mode : 0u;
-    setHostPageParts(modes, bool(actions.showCommands));
-    const bool hasShow = actions.openShow && Tessaly::findShow(getPanel()) != nullptr;
-    setHostShowButton(hasShow);
+    const HostPageParts parts = hostPageParts();
+    setHostPageParts(parts, this);
+    const bool hasShow = parts.show;
     const char* form = hostPageForm(pageRect);
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
@@ -1026,6 +1067,16 @@ void PageContent::buildHostPage() {
         return before.primaryPosition != hostModel.primaryPosition ||
                before.secondaryPosition != hostModel.secondaryPosition;
     };
+    // The song's lyrics while it has them: the line being sung over the next one.
+    if (const Rect lines = PageLayout::lyricLines(pageRect, parts); !lines.isEmpty()) {
+        PageControl& lyrics = addControl("lyric lines", lines);
+        lyrics.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintLyricLines(port, bounds); };
+        lyrics.changed = [this](const HostPageModel& before) {
+            return before.lyricLine != hostModel.lyricLine || before.nextLyricLine != hostModel.nextLyricLine;
+        };
+    }
+    if (parts.songStrip)
+        buildSongStrip(PageLayout::songStrip(pageRect, parts));
     PageControl& tempo = addControl("tempo", PageLayout::tempoText(pageRect));
     tempo.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         const int32 half = bounds.getHeight() / 2;
@@ -1123,13 +1174,13 @@ void PageContent::buildHostPage() {
     }
 
     const bool sheet = markersSheet && !hostPageFrame(pageRect, "markers button").isEmpty();
-    const int32 perPage = PageLayout::countStrips(pageRect);
+    const int32 perPage = PageLayout::countStrips(pageRect, parts);
     const int32 first = channelPage * perPage;
     const int32 last = sheet ? first : std::min(int32(hostModel.channels.size()), first + perPage);
     for (int32 i = first; i < last; i++) {
         const std::string path = hostModel.channels[size_t(i)].path();
         const std::string key = hostModel.channels[size_t(i)].group + "/" + hostModel.channels[size_t(i)].name;
-        const Rect strip = PageLayout::strip(pageRect, i - first);
+        const Rect strip = PageLayout::strip(pageRect, i - first, parts);
         const int32 section = PageLayout::sectionHeight(kViewModes[hostModel.viewMode].folder != nullptr);
 
         PageControl& back = addControl("strip " + key, strip);
@@ -1574,6 +1625,8 @@ bool PageContent::handleWheel(const MouseWheelEvent& event) {
         return false;
     if (lyricsPage)
         return lyricsWheel(event);
+    if (songStripWheel(event))
+        return true;
     for (const AutoPtr<PageControl>& control : controls) {
         const std::string& name = control->getName();
         IView* view = control->getView();
@@ -1657,6 +1710,14 @@ void PageContent::paintBar(IGraphicsPort& port, const Rect& bounds, const std::s
     else if (const Rect heading = PageLayout::startHeading(pageRect); !heading.isEmpty())
         port.drawString(heading, fittedText(port, title, fontOf(20, Font::kBold), heading.getWidth()),
                         fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+}
+
+void PageContent::paintLyricLines(IGraphicsPort& port, const Rect& bounds) {
+    const int32 half = bounds.getHeight() / 2;
+    drawFitted(port, {0, 0, bounds.right, half + 2}, hostModel.lyricLine, fontOf(18, Font::kBold), theme.text,
+               kAlignLeft | kAlignVCenter);
+    drawFitted(port, {0, half, bounds.right, bounds.bottom}, hostModel.nextLyricLine, fontOf(14), theme.dimText,
+               kAlignLeft | kAlignVCenter);
 }
 
 void PageContent::paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active) {

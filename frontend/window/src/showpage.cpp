@@ -147,8 +147,9 @@ struct PageContent::ShowPageState : ShowPageData {
 };
 
 Rect PageLayout::showButton(const Rect& page) {
-    setHostShowButton(true);
-    return hostPageFrame(page, "show");
+    HostPageParts parts = currentHostPageParts();
+    parts.show = true;
+    return hostPageFrame(page, "show", parts);
 }
 
 Rect PageLayout::showPagePart(const Rect& page, const char* name) {

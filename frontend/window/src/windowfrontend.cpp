@@ -486,6 +486,37 @@ bool WindowFrontEnd::open() {
                      this);
     gtk_widget_add_controller(gtk->area, scroll);
 
+    // A pinch, and the second press of a double tap: the host page's song strip zooms.
+    GtkGesture* pinch = gtk_gesture_zoom_new();
+    g_signal_connect(pinch, "begin", G_CALLBACK(+[](GtkGesture* gesture, GdkEventSequence*, gpointer data) {
+                         auto* self = static_cast<WindowFrontEnd*>(data);
+                         double x = 0;
+                         double y = 0;
+                         gtk_gesture_get_bounding_box_center(gesture, &x, &y);
+                         if (self->content.handlePinch(pointOf(x, y), 1.0, true))
+                             self->refresh();
+                     }),
+                     this);
+    g_signal_connect(pinch, "scale-changed", G_CALLBACK(+[](GtkGestureZoom* gesture, double scale, gpointer data) {
+                         auto* self = static_cast<WindowFrontEnd*>(data);
+                         double x = 0;
+                         double y = 0;
+                         gtk_gesture_get_bounding_box_center(GTK_GESTURE(gesture), &x, &y);
+                         if (self->content.handlePinch(pointOf(x, y), scale, false))
+                             self->refresh();
+                     }),
+                     this);
+    gtk_widget_add_controller(gtk->area, GTK_EVENT_CONTROLLER(pinch));
+    GtkGesture* twice = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(twice), GDK_BUTTON_PRIMARY);
+    g_signal_connect(twice, "pressed", G_CALLBACK(+[](GtkGestureClick*, int presses, double x, double y, gpointer data) {
+                         auto* self = static_cast<WindowFrontEnd*>(data);
+                         if (presses == 2 && self->content.handleDoubleTap(pointOf(x, y)))
+                             self->refresh();
+                     }),
+                     this);
+    gtk_widget_add_controller(gtk->area, GTK_EVENT_CONTROLLER(twice));
+
     GtkEventController* keys = gtk_event_controller_key_new();
     g_signal_connect(keys, "key-pressed",
                      G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) {

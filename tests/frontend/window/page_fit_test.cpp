@@ -147,7 +147,7 @@ TEST(PageFitTest, TheStartPageFitsEverySizeInBothSchemes) {
 }
 
 // A mixer's page: sixteen tracks and the main bus, the views, modes and the inspector, values
-// as a host writes them, markers.
+// as a host writes them, markers, a lyric line too long for any width.
 HostPageModel mixerFitPage(int32 mode) {
     HostPageModel page;
     page.title = "Evening Session at the Studio on the Hill";
@@ -177,6 +177,9 @@ HostPageModel mixerFitPage(int32 mode) {
     page.inspectedPath = page.channels[1].path();
     page.inspectedLabel = page.channels[1].label;
     page.markers = {{"1.1.1", "Intro"}, {"9.1.1", "Verse with a very long name that does not fit"}, {"25.1.1", "Chorus"}};
+    page.lyricLine = "We keep on singing through the night until the morning light comes up over the hills and the "
+                     "river and the town where the band still plays";
+    page.nextLyricLine = "And the drums roll on";
     return page;
 }
 

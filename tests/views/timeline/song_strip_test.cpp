@@ -318,3 +318,51 @@ TEST(SongStripGolden, TheSongsBoundsMarkedOnABackgroundImage) {
     f.strip->paint(*port, Rect(0, 0, 400, 60));
     EXPECT_TRUE(matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/views/timeline/song_strip_bounds.png"));
 }
+
+// A scroll view's messages move the song position as its scrolling does: its x is minus the
+// position's pixel (0.01 s a pixel); the same x again does nothing, the end of the gesture
+// snaps (to the bar with the bar base, 2 s at 120 per minute), left of the song's start is 0
+// unsnapped, and an end without a gesture does nothing.
+TEST(SongStripGestures, AScrollViewsMessagesLocateAndTheEndSnaps) {
+    struct Step {
+        const char* id;
+        double x;
+    };
+    struct Case {
+        const char* what;
+        int32 base;
+        std::vector<Step> steps;
+        std::vector<double> located;
+    };
+    const Case cases[] = {
+        {"to the bar at the end", TimeSnapper::kBar,
+         {{"onScrollBegin", 0}, {"onScrollUpdate", -460}, {"onScrollUpdate", -460}, {"onScrollUpdate", -470.9},
+          {"onScrollEnd", 0}},
+         {4.6, 4.7, 4.0}},
+        {"left alone without a grid", TimeSnapper::kAdaptive,
+         {{"onScrollBegin", 0}, {"onScrollUpdate", -460}, {"onScrollEnd", 0}},
+         {4.6, 4.6}},
+        {"before the start: 0, unsnapped", TimeSnapper::kBar,
+         {{"onScrollBegin", 0}, {"onScrollUpdate", 150}, {"onScrollEnd", 0}},
+         {0.0, 0.0}},
+        {"an end without a begin", TimeSnapper::kBar, {{"onScrollUpdate", -460}, {"onScrollEnd", 0}}, {4.6}},
+        {"an update without its y", TimeSnapper::kBar, {{"onScrollBegin", 0}, {"onScrollUpdate", 1e300}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StripFixture f;
+        f.model.snapper->setSnapBase(c.base);
+        for (const Step& step : c.steps) {
+            if (std::string(step.id) == "onScrollUpdate" && step.x < 1e299)
+                f.strip->notify(nullptr, Message(CString(step.id), Variant(step.x), Variant(int64(0))));
+            else if (std::string(step.id) == "onScrollUpdate")
+                f.strip->notify(nullptr, Message(CString(step.id), Variant(step.x)));
+            else
+                f.strip->notify(nullptr, Message(CString(step.id)));
+        }
+        ASSERT_EQ(f.located.size(), c.located.size());
+        for (size_t i = 0; i < c.located.size(); i++)
+            EXPECT_NEAR(f.located[i], c.located[i], 1e-9) << i;
+        EXPECT_FALSE(f.strip->isScrolling() && c.steps.back().id == std::string("onScrollEnd"));
+    }
+}

@@ -98,7 +98,29 @@ void TimeLineOverviewBase::notify(ISubject* subject, const IMessage& message) {
         }
         return;
     }
-    if (isMessageID(message, kUpdateAll)) {
+    if (isMessageID(message, "onScrollBegin")) {
+        if (!scrolling)
+            beginScroll();
+        return;
+    }
+    if (isMessageID(message, "onScrollUpdate")) {
+        if (message.getArgCount() >= 2) {
+            const auto coordinate = [](const Variant& v) {
+                const double d = v.asDouble();
+                return std::isfinite(d) ? int32(std::clamp(std::trunc(d), -2147483648.0, 2147483647.0)) : 0;
+            };
+            scrollTo(Point(coordinate(message.getArg(0)), coordinate(message.getArg(1))), false);
+        }
+        return;
+    }
+    if (isMessageID(message, "onScrollEnd")) {
+        if (scrolling) {
+            scrolling = false;
+            scrollTo(Point(lastScrollPosition, 0), true);
+        }
+        return;
+    }
+    if (isMessageID(message, kUpdateAll) || isMessageID(message, "sizeChanged")) {
         updatePending = false;
         if (IView* view = getView())
             view->invalidate(view->getSize());
@@ -152,6 +174,14 @@ void TimeLineOverviewBase::locateSeconds(double seconds, bool snapped, bool toBa
     locate(t);
     if (IView* view = getView())
         view->invalidate(view->getSize());
+}
+
+void TimeLineOverviewBase::scrollTo(const Point& position, bool final) {
+    if (!getTimeLine() || (position.x == lastScrollPosition && !final))
+        return;
+    locateSeconds(secondsAtPixel(int32(std::clamp<int64>(-int64(position.x), -2147483647 - 1, 2147483647))), final,
+                  false);
+    lastScrollPosition = position.x;
 }
 
 void TimeLineOverviewBase::beginScroll() {
@@ -316,7 +346,12 @@ void SongStripView::getAreas(Rect& arrangerArea, Rect& timeArea) const {
 
 void SongStripView::drawTimeArea(IGraphicsPort& port, const Rect& area, const Rect& visible) {
     const Rect band(visible.left, area.top, visible.right, area.bottom);
-    model.timeLine->getRuler().draw(port, rulerStyle.get(), true, true, band);
+    // Labels stay whole within the view (content coordinates: the view starts at -left).
+    const Rect content = getContentRect();
+    const int32 width = getView() ? getView()->getSize().getWidth() : 0;
+    const auto pixel = [](int64 v) { return int32(std::clamp<int64>(v, -2147483647 - 1, 2147483647)); };
+    const Rect labelBounds(pixel(-int64(content.left)), area.top, pixel(int64(width) - content.left), area.bottom);
+    model.timeLine->getRuler().draw(port, rulerStyle.get(), true, true, band, &labelBounds);
 }
 
 void SongStripView::drawArrangerArea(IGraphicsPort& port, const Rect& area, const Rect& visible) {

@@ -217,7 +217,8 @@ bool hasDot(const String& text) {
 // "textcolor.inactive" (everything when disabled); metrics "textgap", "linegap",
 // "lineheight0..2" (musical tick lengths by level), "textalign" (0 centred on the tick, 1 to
 // its right, 2 to its left) and "density".
-void TimeRuler::draw(IGraphicsPort& port, IVisualStyle* style, bool enabled, bool drawLines, const Rect& rect) {
+void TimeRuler::draw(IGraphicsPort& port, IVisualStyle* style, bool enabled, bool drawLines, const Rect& rect,
+                     const Rect* labelBounds) {
     MediaTimeContext* context = getContext();
     if (!timeLine || !context)
         return;
@@ -265,7 +266,16 @@ void TimeRuler::draw(IGraphicsPort& port, IVisualStyle* style, bool enabled, boo
         case 2: box.left = x - 100; box.right = x; alignment = kAlignRight; break;
         default: break;
         }
-        port.drawString(box, text, dot ? textFont : thickFont, dot ? textColor : textThick, alignment | kAlignVCenter);
+        const Font& labelFont = dot ? textFont : thickFont;
+        if (labelBounds && (box.left < labelBounds->left || box.right > labelBounds->right)) {
+            const int32 textWidth = port.measureString(text, labelFont).x;
+            const int32 left = alignment == kAlignLeft    ? box.left
+                               : alignment == kAlignRight ? box.right - textWidth
+                                                          : box.left + (box.getWidth() - textWidth) / 2;
+            if (left < labelBounds->left || left + textWidth > labelBounds->right)
+                return;
+        }
+        port.drawString(box, text, labelFont, dot ? textColor : textThick, alignment | kAlignVCenter);
     };
 
     if (format == TimeFormats::kMusical) {

@@ -212,12 +212,24 @@ std::optional<PagePlace> findPage(const Screenshot& shot) {
     return std::nullopt;
 }
 
+// The parts of the demo host's page: its song has lyrics and an arrangement, its document is a
+// show. The places of its controls come from the layout the page itself uses, with these parts.
+Quorix::HostPageParts demoHostParts() {
+    Quorix::HostPageParts parts;
+    parts.lyrics = true;
+    parts.songStrip = true;
+    parts.show = true;
+    return parts;
+}
+
 class WindowProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* folder : {"/run", "/apps", "/home", "/config", "/data"})
             fs::create_directories(folder_.path + folder);
+        PageLayout::useHostParts(demoHostParts());
     }
+    void TearDown() override { PageLayout::useHostParts(Quorix::HostPageParts()); }
 
     ProgramProcess::Variables network() const {
         return {{"NEMBRA_DISCOVERY_PORT", std::to_string(space.port)}, {"NEMBRA_NAMESPACE", space.name}};
@@ -768,6 +780,76 @@ TEST_F(WindowProgramTest, ClosingTheWindowWhileTheHostFloodsEndsTheProgramSoon) 
     RecordProperty("close_ms", std::to_string(took.count()));
     std::printf("closing the window ended the program after %lld ms, %llu lists sent\n",
                 static_cast<long long>(took.count()), static_cast<unsigned long long>(host.sent.load()));
+}
+
+// The demo host's song strip on the host page: a tap right of the middle locates there (50
+// pixels a second at the default zoom), a drag to the left moves the song on and settles on the
+// nearest bar (2 seconds at 120 per minute), and the wheel up zooms in (a tap then locates by
+// 0.013 seconds a pixel, from the position's whole pixel).
+TEST_F(WindowProgramTest, TheSongStripScrollsZoomsAndLocatesTheDemoHost) {
+    if (!startDisplay())
+        return;
+
+    ProgramProcess host(TESSALY_DEMO_HOST, {}, network(), false);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
+
+    ProgramProcess program(TESSALY_PROGRAM, {}, programVariables(), true, true);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
+
+    std::optional<PagePlace> place;
+    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
+    auto at = [&](const Point& p) {
+        return std::vector<std::string>{std::to_string(place->origin.x + p.x), std::to_string(place->origin.y + p.y)};
+    };
+    auto centre = [](const Rect& r) { return Point{r.left + r.getWidth() / 2, r.top + r.getHeight() / 2}; };
+    size_t mark = program.log.size();
+    const auto row = at(centre(PageLayout::hostRow(place->page, 0)));
+    ASSERT_EQ(xdo({"mousemove", "--sync", row[0], row[1], "click", "1"}), 0);
+    ASSERT_TRUE(program.waitFor("lyrics: The lights", kStepLimit, mark)) << program.log;
+
+    // The strip on the screen: the song position's line in its middle.
+    const Rect strip = PageLayout::songStrip(place->page, demoHostParts());
+    ASSERT_FALSE(strip.isEmpty());
+    const Point middle = centre(strip);
+    ASSERT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
+        return sameColor(shot.at(place->origin.x + middle.x, place->origin.y + middle.y), place->theme.soloOn) ||
+               sameColor(shot.at(place->origin.x + middle.x - 1, place->origin.y + middle.y), place->theme.soloOn);
+    })) << "the window does not show the song strip";
+
+    auto tap = [&](int32_t x) {
+        const auto p = at({middle.x + x, middle.y});
+        return xdo({"mousemove", "--sync", p[0], p[1], "click", "1"});
+    };
+    // Waits for the console's position line of the host's answer.
+    auto located = [&](const char* seconds) {
+        return program.waitFor(std::string("position: 00:00:") + seconds, kStepLimit, mark);
+    };
+
+    mark = program.log.size();
+    ASSERT_EQ(tap(100), 0);
+    EXPECT_TRUE(located("02.000")) << "a tap does not locate\n" << program.log;
+
+    mark = program.log.size();
+    std::vector<std::string> drag{"mousemove", "--sync", at(middle)[0], at(middle)[1], "mousedown", "1"};
+    for (int32_t x : {-20, -60, -100, -130}) {
+        const auto p = at({middle.x + x, middle.y});
+        drag.insert(drag.end(), {"mousemove", "--sync", p[0], p[1]});
+    }
+    drag.insert(drag.end(), {"mouseup", "1"});
+    ASSERT_EQ(xdo(drag), 0);
+    EXPECT_TRUE(located("04.000")) << "a drag does not settle on the bar\n" << program.log;
+
+    const auto over = at(middle);
+    ASSERT_EQ(xdo({"mousemove", "--sync", over[0], over[1], "click", "4"}), 0);
+    mark = program.log.size();
+    ASSERT_EQ(tap(100), 0);
+    // 4 s lie at pixel 308 (307.7 rounded), the tap at 408: 5.304 s.
+    EXPECT_TRUE(located("05.304")) << "the wheel does not zoom in\n" << program.log;
+
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0) << program.log;
 }
 
 // The demo host's song on the lyrics page: the line being sung in the accent colour; while the

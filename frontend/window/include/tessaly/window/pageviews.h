@@ -141,6 +141,19 @@ struct ShowPageData {
 ShowPageData readShowPageData(Component* panel);
 
 // The geometry of the pages, in logical pixels of a page of the given size.
+// The parts of the host page that the host and the window have; a part that is not there takes
+// no room. The sideways form reads show, lyrics and song strip; the upright one all of them.
+struct HostPageParts {
+    bool inspector = true;   // the upright inspector's row
+    bool viewModes = true;   // the upright view modes' row
+    uint32 modes = ~0u;      // the view modes of the mixer view shown, a bit per mode (1 << index)
+    bool commands = true;    // the commands button
+    bool show = false;       // "Show" in the bar: the host's document is a show
+    bool lyrics = false;     // the bar of the song's lyric lines under the transport
+    bool songStrip = false;  // the song strip with its ruler: the host has an arrangement
+    bool operator==(const HostPageParts&) const = default;
+};
+
 struct PageLayout {
     static constexpr int32 kBarHeight = 56;
     static constexpr int32 kMargin = 16;
@@ -189,7 +202,10 @@ struct PageLayout {
     static Rect errorLine(const Rect& page);
 
     // The host page (its skin forms "Window/HostPage", upright "Window/HostPage.Portrait", and
-    // "Window/Strip"); a control that has no room at the page's size is empty.
+    // "Window/Strip"); a control that has no room at the page's size is empty. Laid out with
+    // the parts of the page built last (it sets them, and they go with it), or, where no page is
+    // built (a test driving the window program), with the parts set here.
+    static void useHostParts(const HostPageParts& parts);
     static Rect backButton(const Rect& page);
     static Rect hostHeading(const Rect& page);
     // The badge shown while the host is busy, in the bar's right end.
@@ -249,10 +265,17 @@ struct PageLayout {
     static Rect keyboard(const Rect& page);
     // The normalized value at a height in a vertical slider (its own coordinates).
     static float sliderValueAt(const Rect& slider, int32 y);
-    // How many strips fit side by side (at least one).
+    // How many strips fit side by side (at least one), with the parts of the page built last or
+    // with the parts given.
     static int32 countStrips(const Rect& page);
+    static int32 countStrips(const Rect& page, const HostPageParts& parts);
     // The strip at position index of the shown channel page, and its parts.
     static Rect strip(const Rect& page, int32 index);
+    static Rect strip(const Rect& page, int32 index, const HostPageParts& parts);
+    // The song's lyric lines under the transport (empty without lyrics).
+    static Rect lyricLines(const Rect& page, const HostPageParts& parts);
+    // The song strip with its ruler (hostsongstrip.cpp), under the lyric lines.
+    static Rect songStrip(const Rect& page, const HostPageParts& parts);
     static Rect stripLabel(const Rect& strip);  // a tap on it inspects the channel
     // The height of a strip's section of slots (none for the faders), and its row index.
     static int32 sectionHeight(bool shown) { return shown ? kSlotRows * (kSlotRowHeight + kSlotRowGap) : 0; }
@@ -404,6 +427,13 @@ public:
     bool handleMouse(const MouseEvent& event);
     // The wheel over a fader or pan knob moves it, one step per line.
     bool handleWheel(const MouseWheelEvent& event);
+    // A pinch over the song strip zooms it (scale since the pinch began); a double tap on it
+    // zooms to the default. False where nothing takes them.
+    bool handlePinch(const Point& where, double scale, bool begin);
+    bool handleDoubleTap(const Point& where);
+    // The host page's song strip: its time line and snapper while it is shown (null otherwise).
+    const Tessaly::TimeLine* getSongTimeLine() const;
+    Tessaly::TimeSnapper* getSongSnapper() const;
     // Escape goes back from a host to the start page; Ctrl+C copies the shown list's selected row.
     bool handleKey(const KeyEvent& event);
     // Text that the input method committed (typed characters included): the lyrics page takes
@@ -481,6 +511,18 @@ private:
     };
     std::unique_ptr<ShowPageState, ShowPageStateDeleter> showState;  // while the show page shows
     void buildShowPage();
+    // The host page's song strip (hostsongstrip.cpp): its time line, snapper and zoom live as
+    // long as the host's arrangement is shown; its view is made with the page.
+    struct HostSongStrip;
+    struct HostSongStripDeleter {
+        void operator()(HostSongStrip* strip) const;
+    };
+    std::unique_ptr<HostSongStrip, HostSongStripDeleter> songStrip;
+    void buildSongStrip(const Rect& frame);
+    // Hands the arrangement's position, end, loop and the display format to the strip.
+    void fillSongStrip();
+    bool songStripWheel(const MouseWheelEvent& event);
+    void invalidateSongStrip();
 
     void invalidateAll();
     // Invalidates the controls whose values differ from before (the host page shown earlier).
@@ -507,6 +549,9 @@ private:
     void updateMeters();
     void buildStartPage();
     void buildHostPage();
+    // The parts of the host page that the shown host has (countStrips and the page's build
+    // lay out with the same parts).
+    HostPageParts hostPageParts() const;
     void buildKeyboardPage();
     void buildLyricsPage();
     bool lyricsWheel(const MouseWheelEvent& event);
@@ -537,6 +582,8 @@ private:
 
     // Painting of the parts.
     void paintBar(IGraphicsPort& port, const Rect& bounds, const std::string& title);
+    // The lyric line being sung (bold) over the next one (dimmed), each cut with "…".
+    void paintLyricLines(IGraphicsPort& port, const Rect& bounds);
     void paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active);
     // The rows of the lists from the models shown.
     void fillHostList();

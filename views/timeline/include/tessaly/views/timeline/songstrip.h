@@ -75,7 +75,13 @@ public:
     bool isUpdatePending() const { return updatePending; }
 
     // "changed" of the time line or its ruler posts "updateAll" (once until it arrives);
-    // "updateAll" redraws the whole view.
+    // "updateAll" and "sizeChanged" redraw the whole view. A scroll view's messages move the
+    // song position as its scrolling does: "onScrollBegin" begins a gesture, "onScrollUpdate"
+    // (x, y: the scroll position, integers or doubles cut toward zero) is scrollTo, unsnapped,
+    // "onScrollEnd" ends a gesture with scrollTo of the last x, snapped.
+    // scrollTo: the song position at the pixel -x (left of the song's start: 0, never
+    // snapped); only when x differs from the last one applied or final is set.
+    void scrollTo(const Point& position, bool final);
     void notify(ISubject* subject, const IMessage& message) override;
 
     // UserControl
@@ -101,6 +107,7 @@ private:
     bool scrolling = false;
     int32 scrollStartPixel = 0;  // the position's pixel when the gesture began
     int32 lastScrollX = 0;
+    int32 lastScrollPosition = 0;  // the scroll view's x last applied
     double pinchStartZoom = 0;
     AutoPtr<TimeLine> observed;  // while attached
     bool updatePending = false;

@@ -78,8 +78,11 @@ public:
         }
     }
 
-    // Ticks and labels, the look read from the style (see the source for its entries).
-    void draw(IGraphicsPort& port, IVisualStyle* style, bool enabled, bool drawLines, const Rect& rect);
+    // Ticks and labels, the look read from the style (see the source for its entries). A label
+    // reaching past labelBounds horizontally (the ends of the view that shows the ruler) is left
+    // out rather than cut there; without them every label of a tick in rect is drawn.
+    void draw(IGraphicsPort& port, IVisualStyle* style, bool enabled, bool drawLines, const Rect& rect,
+              const Rect* labelBounds = nullptr);
     void drawTicks(IGraphicsPort& port, const Rect& rect, const TickStyle& style);
 
 private:

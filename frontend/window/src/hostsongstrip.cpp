@@ -1,0 +1,238 @@
+// The host page's song strip: the song of the host's arrangement on a time line with its ruler
+// (bars and beats, or seconds, as the transport's display shows the position), the loop range
+// and the song position under the middle. A drag scrolls the song beneath the position (and
+// settles snapped), the wheel or a pinch zooms, a double tap zooms to the default, a tap locates
+// (to the nearest bar while snapping is on).
+#include "tessaly/window/pageviews.h"
+
+#include "pagecontrol.h"
+#include "pageforms.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "quorix/component/component.h"
+#include "quorix/music/mediatimeparams.h"
+#include "tessaly/show/arrangementcomponent.h"
+#include "tessaly/views/timeline/songstrip.h"
+#include "tessaly/views/timeline/timeruler.h"
+
+namespace Quorix {
+
+namespace {
+
+Tessaly::ArrangementComponent* songStripArrangement(Component* panel) {
+    return panel ? dynamic_cast<Tessaly::ArrangementComponent*>(
+                       panel->findChildComponent(String::fromASCII(Tessaly::ArrangementComponent::kName)))
+                 : nullptr;
+}
+
+// The format the transport shows the position in first: the ruler follows it.
+TimeFormat songStripFormat(Component* panel) {
+    Component* transport = panel ? panel->findChildComponent(String::fromASCII("transport")) : nullptr;
+    IParameter* parameter = transport ? transport->findParameter("primaryMediaTime") : nullptr;
+    auto* primary = parameter ? nativeCast<MediaTimeParam>(parameter) : nullptr;
+    return primary && primary->getTime().getFormat() == TimeFormats::kMusical ? TimeFormats::kMusical
+                                                                              : TimeFormats::kSeconds;
+}
+
+AutoPtr<IVisualStyle> songStripStyle(const PageTheme& theme) {
+    auto style = adopt(CreateVisualStyle(CString("HostSongStrip")));
+    style->setColor(CString("backcolor"), theme.row);
+    style->setColor(CString("backcolor.out"), theme.background);
+    style->setColor(CString("loopActive"), theme.accent);
+    style->setColor(CString("loopOff"), theme.track);
+    style->setColor(CString("marker"), theme.soloOn);
+    return style;
+}
+
+AutoPtr<IVisualStyle> songRulerStyle(const PageTheme& theme) {
+    auto style = adopt(CreateVisualStyle(CString("HostSongRuler")));
+    style->setColor(CString("normal"), theme.dimText);
+    style->setColor(CString("thick"), theme.text);
+    style->setColor(CString("textthick"), theme.text);
+    style->setColor(CString("textcolor"), theme.dimText);
+    style->setFont(CString("thick"), Font{String(), 11.f, Font::kNormal});
+    style->setFont(CString("textfont"), Font{String(), 10.f, Font::kNormal});
+    style->setMetric(CString("textgap"), 2.f);
+    style->setMetric(CString("lineheight2"), 8.f);
+    return style;
+}
+
+}  // namespace
+
+struct PageContent::HostSongStrip {
+    AutoPtr<Tessaly::ArrangementComponent> arrangement;  // the shown host's
+    Tessaly::SongStripModel model;
+    AutoPtr<IView> view;  // made with the page
+    Tessaly::SongStripView* strip = nullptr;  // the view's delegate
+    // The press on the strip, from the press to the release.
+    Point pressed;
+    bool pressing = false, moved = false;
+    bool pinching = false;  // a pinch began over the strip
+};
+
+void PageContent::HostSongStripDeleter::operator()(HostSongStrip* strip) const {
+    delete strip;
+}
+
+Rect PageLayout::songStrip(const Rect& page, const HostPageParts& parts) {
+    return hostPageFrame(page, "song strip", parts);
+}
+
+const Tessaly::TimeLine* PageContent::getSongTimeLine() const {
+    return songStrip && songStrip->strip ? songStrip->model.timeLine.get() : nullptr;
+}
+
+Tessaly::TimeSnapper* PageContent::getSongSnapper() const {
+    return songStrip && songStrip->strip ? songStrip->model.snapper.get() : nullptr;
+}
+
+void PageContent::buildSongStrip(const Rect& frame) {
+    Tessaly::ArrangementComponent* arrangement = songStripArrangement(getPanel());
+    if (!arrangement || frame.isEmpty()) {
+        if (songStrip)
+            songStrip->strip = nullptr;
+        return;
+    }
+    if (!songStrip || songStrip->arrangement.get() != arrangement) {
+        songStrip.reset(new HostSongStrip);
+        songStrip->arrangement = share(arrangement);
+        Tessaly::SongStripModel& model = songStrip->model;
+        model.timeLine = adopt(new Tessaly::TimeLine(&arrangement->getTimeContext(), 60.0,
+                                                     Tessaly::TimeLineOverviewBase::kDefaultZoom));
+        // A drag settles on the nearest bar; a tap locates to it while snapping is on.
+        model.snapper = adopt(new Tessaly::TimeSnapper);
+        model.snapper->setSnapBase(Tessaly::TimeSnapper::kBar);
+        model.position = MediaTime(&arrangement->getTimeContext(), TimeFormats::kSeconds, 0.0);
+        // Hosts move their position on the scrubbing locate; the plain position kind is what
+        // they report.
+        model.onLocate = [this](const MediaTime& time) {
+            if (!songStrip || !songStrip->arrangement)
+                return;
+            Tessaly::ArrangementTimeModel& timeModel = songStrip->arrangement->getTimeModel();
+            MediaTime located(&songStrip->arrangement->getTimeContext(), TimeFormats::kSeconds, 0.0);
+            located.assign(time);
+            const bool scrubbing = timeModel.isScrubbing();
+            timeModel.setScrubbing(true);
+            timeModel.locate(located);
+            timeModel.setScrubbing(scrubbing);
+        };
+    }
+    HostSongStrip& state = *songStrip;
+    const Rect size(0, 0, frame.getWidth(), frame.getHeight());
+    state.strip = new Tessaly::SongStripView(size, state.model);
+    state.view = state.strip->takeView();
+    state.strip->applyStyle(songStripStyle(theme).get());
+    state.strip->setRulerStyle(songRulerStyle(theme).get());
+    state.pressing = false;
+    fillSongStrip();
+
+    PageControl& control = addControl("song strip", frame);
+    Tessaly::SongStripView* strip = state.strip;
+    control.painter = [strip](IGraphicsPort& port, const Rect& bounds) { strip->paint(port, bounds); };
+    control.changed = [this](const HostPageModel& before) {
+        return before.primaryPosition != hostModel.primaryPosition ||
+               before.secondaryPosition != hostModel.secondaryPosition;
+    };
+    control.mouse = [this, strip](const MouseEvent& event, const Rect&) {
+        HostSongStrip& state = *songStrip;
+        if (event.eventType == MouseEvent::kMouseDown) {
+            if (event.clickCount == 2) {
+                strip->doubleTap();
+                state.pressing = false;
+                return;
+            }
+            state.pressed = event.where;
+            state.pressing = true;
+            state.moved = false;
+            strip->beginScroll();
+        } else if (event.eventType == MouseEvent::kMouseMove && state.pressing) {
+            const int32 dx = event.where.x - state.pressed.x;
+            state.moved = state.moved || std::abs(dx) >= Tessaly::TimeLineOverviewBase::kTapSlop ||
+                          std::abs(event.where.y - state.pressed.y) >= Tessaly::TimeLineOverviewBase::kTapSlop;
+            if (state.moved)
+                strip->scrollBy(dx);
+        } else if (event.eventType == MouseEvent::kMouseUp && state.pressing) {
+            state.pressing = false;
+            if (state.moved)
+                strip->endScroll();
+            else
+                strip->tap(state.pressed);
+        } else {
+            return;
+        }
+        invalidateSongStrip();
+    };
+}
+
+void PageContent::invalidateSongStrip() {
+    for (const AutoPtr<PageControl>& control : controls)
+        if (control->getName() == "song strip")
+            if (IView* view = control->getView())
+                view->invalidate(Rect(0, 0, view->getSize().getWidth(), view->getSize().getHeight()));
+}
+
+void PageContent::fillSongStrip() {
+    if (!songStrip || !songStrip->strip || !songStrip->arrangement)
+        return;
+    HostSongStrip& state = *songStrip;
+    Tessaly::ArrangementComponent& arrangement = *state.arrangement;
+    const Tessaly::ArrangementTimeModel& time = arrangement.getTimeModel();
+    const Tessaly::DAWDataModel& lists = arrangement.getDataModel();
+    Tessaly::SongStripModel& model = state.model;
+    // While a drag scrolls, the strip shows where the finger put the song.
+    if (!state.strip->isScrolling())
+        model.position.assign(time.getCursor());
+    double end = std::max(lists.getSongEnd(), model.position.getSeconds());
+    for (int32 i = 0; i < lists.getArranger().getCount(); i++)
+        end = std::max(end, lists.getArranger().at(i).end);
+    model.endSeconds = end;
+    const int32 width = state.view ? std::max(1, state.view->getSize().getWidth()) : 1;
+    // Room for the song beside the position at any zoom down to the whole song in half the
+    // strip.
+    model.timeLine->setLength(2.0 * (std::max(end, 1.0) + 1.0));
+    model.timeLine->setPixelWidth(width);
+    Tessaly::TimeRuler& ruler = model.timeLine->getRuler();
+    const TimeFormat format = songStripFormat(getPanel());
+    if (ruler.getFormat() != format)
+        ruler.setFormat(format);
+    Tessaly::LoopState& loop = ruler.getLoop();
+    loop.loopStart = time.getLoopStart().getSeconds();
+    loop.loopEnd = time.getLoopEnd().getSeconds();
+    loop.loopActive = time.isLoopEnabled();
+}
+
+bool PageContent::songStripWheel(const MouseWheelEvent& event) {
+    if (!songStrip || !songStrip->strip)
+        return false;
+    const Rect frame = findControl("song strip");
+    if (!frame.pointInside(event.where))
+        return false;
+    // Over the strip the wheel only zooms: up (or a pinch's spreading) zooms in.
+    songStrip->strip->wheel(-event.deltaY, event.keys | kCommand, false);
+    invalidateSongStrip();
+    return true;
+}
+
+bool PageContent::handlePinch(const Point& where, double scale, bool begin) {
+    if (!hostShown || getOverlay() || !songStrip || !songStrip->strip)
+        return false;
+    if (begin)
+        songStrip->pinching = findControl("song strip").pointInside(where);
+    if (!songStrip->pinching)
+        return false;
+    songStrip->strip->pinch(scale, begin);
+    invalidateSongStrip();
+    return true;
+}
+
+bool PageContent::handleDoubleTap(const Point& where) {
+    if (!hostShown || getOverlay() || !songStrip || !songStrip->strip || !findControl("song strip").pointInside(where))
+        return false;
+    songStrip->strip->doubleTap();
+    invalidateSongStrip();
+    return true;
+}
+
+}  // namespace Quorix

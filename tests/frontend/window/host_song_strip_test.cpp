@@ -1,0 +1,220 @@
+// The host page's song strip over a DAW client of the demo host on the in-memory network: its
+// place from the host page's form, its ruler on the recording port (exact ticks and labels, in
+// seconds or in bars as the transport displays the position), the song position under its
+// middle, the locates and zooms of taps, drags, the wheel, a pinch and a double tap, and what it
+// looks like (a golden image).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "demo_client_fixture.h"
+#include "golden_image.h"
+#include "placed_calls.h"
+#include "quorix/gui/cairoport.h"
+#include "quorix/music/mediatimeparams.h"
+#include "tessaly/daw/dawtransport.h"
+#include "tessaly/show/arrangementcomponent.h"
+#include "tessaly/views/timeline/timeline.h"
+#include "tessaly/window/pageviews.h"
+
+namespace host_song_strip_test {
+
+using namespace Tessaly;
+using Quorix::Test::PlacedCall;
+
+constexpr Rect kStripPage{0, 0, 1024, 640};
+
+class HostSongStripTest : public Tessaly::Test::DemoClientFixture {
+protected:
+    PageContent content{kStripPage, PageActions()};
+
+    void show() {
+        settle();
+        content.showHostPage(readHostPage(*client, nullptr), client.get());
+    }
+    double position() const { return client->getArrangement()->getTimeModel().getCursor().getSeconds(); }
+    double zoom() const { return content.getSongTimeLine() ? content.getSongTimeLine()->getZoom() : 0.0; }
+    Rect strip() const { return content.findControl("song strip"); }
+    // x pixels right of the strip's middle, where the song position is.
+    Point fromMiddle(int32 x) const {
+        const Rect r = strip();
+        return {r.left + r.getWidth() / 2 + x, r.top + r.getHeight() / 2};
+    }
+    void press(Point at, uint32 clickCount = 1) {
+        MouseEvent down(MouseEvent::kMouseDown, at, kLeftButton);
+        down.clickCount = clickCount;
+        content.handleMouse(down);
+    }
+    void moveTo(Point at) { content.handleMouse(MouseEvent(MouseEvent::kMouseMove, at, kLeftButton)); }
+    void release(Point at) {
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, at));
+        show();  // the host's answer
+    }
+    void setDisplayFormat(TimeFormat format) {
+        client->getTransport()->getPrimaryMediaTime()->setFormat(format);
+    }
+    // What the strip draws: lines and texts inside it.
+    std::vector<PlacedCall> drawnIn(GraphicsCall::Kind kind) {
+        std::vector<PlacedCall> calls;
+        const Rect r = strip();
+        for (const PlacedCall& call : Quorix::Test::drawPlaced(content))
+            if (call.kind == kind && r.pointInside(call.rect.getLeftTop()))
+                calls.push_back(call);
+        return calls;
+    }
+};
+
+// The lines and texts the page draws inside the strip, placed in page coordinates.
+struct StripLine {
+    Point from, to;
+    bool operator==(const StripLine&) const = default;
+};
+
+TEST_F(HostSongStripTest, ItsPlaceComesFromTheHostPagesForm) {
+    show();
+    HostPageParts parts;
+    parts.lyrics = true;
+    parts.songStrip = true;
+    EXPECT_EQ(strip(), PageLayout::songStrip(kStripPage, parts));
+    EXPECT_EQ(strip(), Rect(4, 176, 1020, 230));
+    EXPECT_GE(strip().top, content.findControl("lyric lines").bottom) << "under the lyric lines";
+    EXPECT_LE(strip().bottom, content.findControl("tab channels").top) << "above the mixer's bar";
+    EXPECT_LE(strip().bottom, content.findControl("strip channel/ch1").top);
+    EXPECT_GE(strip().getHeight(), 44) << "a touch target";
+    // Without an arrangement (a plain tree) there is no strip, and it takes no room.
+    PageContent plain{kStripPage, PageActions()};
+    HostPageModel model = readHostPage(*client, nullptr);
+    plain.showHostPage(model, nullptr);
+    EXPECT_TRUE(plain.findControl("song strip").isEmpty());
+    EXPECT_EQ(plain.getSongTimeLine(), nullptr);
+}
+
+// 50 pixels a second at the default zoom; the song starts under the strip's middle (x 512).
+TEST_F(HostSongStripTest, TheRulerFollowsTheDisplayFormatWithExactTicksAndLabels) {
+    struct Case {
+        TimeFormat format;
+        std::vector<std::pair<std::string, int32>> labels;  // text, left
+        std::vector<StripLine> lines;
+    };
+    // Seconds: a tick every half second, longer every 5 seconds; bars: a bar every 100 pixels.
+    std::vector<StripLine> seconds, bars;
+    for (int32 i = 0; i <= 20; i++)
+        seconds.push_back({{512 + 25 * i, i % 10 == 0 ? 194 : 196}, {512 + 25 * i, 200}});
+    for (int32 i = 0; i <= 5; i++)
+        bars.push_back({{512 + 100 * i, 192}, {512 + 100 * i, 200}});
+    const Case cases[] = {
+        {TimeFormats::kSeconds, {{"0", 512}, {"5", 762}}, seconds},  // "10" would reach past the strip
+        {TimeFormats::kMusical, {{"1", 512}, {"2", 612}, {"3", 712}, {"4", 812}, {"5", 912}, {"6", 1012}}, bars},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format == TimeFormats::kSeconds ? "seconds" : "bars and beats");
+        setDisplayFormat(c.format);
+        show();
+        std::vector<std::pair<std::string, int32>> labels;
+        for (const PlacedCall& text : drawnIn(GraphicsCall::kDrawString)) {
+            labels.emplace_back(text.text, text.rect.left);
+            EXPECT_EQ(text.color, content.getTheme().text);
+        }
+        EXPECT_EQ(labels, c.labels);
+        auto port = adopt(CreateRecordingPort(1));
+        content.draw(*port, true);
+        std::vector<StripLine> lines;
+        for (int32 i = 0; i < port->countCalls(); i++) {
+            const GraphicsCall& call = *port->getCall(i);
+            if (call.kind != GraphicsCall::kDrawLine)
+                continue;
+            const Point from(call.from.x + call.origin.x, call.from.y + call.origin.y);
+            const Point to(call.to.x + call.origin.x, call.to.y + call.origin.y);
+            if (strip().pointInside(from))
+                lines.push_back({from, to});
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+// Each gesture from the song's start at the default zoom; the host answers each locate.
+TEST_F(HostSongStripTest, TapsAndDragsLocateWheelPinchAndDoubleTapZoom) {
+    struct Case {
+        const char* what;
+        bool snapping;
+        std::vector<int32> path;  // x from the middle: the press, the moves, the release
+        uint32 clickCount;
+        double located;  // seconds
+        double zoom;
+    };
+    const Case cases[] = {
+        {"a tap", false, {120, 120}, 1, 2.4, 0.02},
+        {"a tap while snapping: the nearest bar", true, {120, 120}, 1, 2.0, 0.02},
+        {"a tap past the middle of a bar while snapping", true, {160, 160}, 1, 4.0, 0.02},
+        {"a wobble is a tap", true, {160, 162, 161}, 1, 4.0, 0.02},
+        {"a drag settles on the nearest bar", false, {0, -50, -130, -130}, 1, 2.0, 0.02},
+        {"a drag back past the song's start: 0", true, {0, 100, 300, 300}, 1, 0.0, 0.02},
+        {"a double tap keeps the position", true, {120, 120}, 2, 0.0, 0.02},
+    };
+    show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        content.getSongSnapper()->setSnapEnabled(c.snapping);
+        press(fromMiddle(c.path.front()), c.clickCount);
+        for (size_t i = 1; i + 1 < c.path.size(); i++)
+            moveTo(fromMiddle(c.path[i]));
+        release(fromMiddle(c.path.back()));
+        EXPECT_NEAR(position(), c.located, 1e-9);
+        EXPECT_DOUBLE_EQ(zoom(), c.zoom);
+        // Back to the start for the next case.
+        content.getSongSnapper()->setSnapEnabled(false);
+        press(fromMiddle(-int32(position() * 50)));
+        release(fromMiddle(-int32(position() * 50)));
+        ASSERT_NEAR(position(), 0.0, 1e-9);
+    }
+
+    struct Zoom {
+        const char* what;
+        std::function<bool()> gesture;
+        double zoom;
+    };
+    const Zoom zooms[] = {
+        {"the wheel up zooms in", [&] { return content.handleWheel(MouseWheelEvent(fromMiddle(40), 0, -1)); }, 0.013},
+        {"the wheel down zooms out", [&] { return content.handleWheel(MouseWheelEvent(fromMiddle(40), 0, 1)); }, 0.034},
+        {"a pinch spreading zooms in",
+         [&] { return content.handlePinch(fromMiddle(0), 1.0, true) && content.handlePinch(fromMiddle(0), 2.0, false); },
+         0.01},
+        {"a double tap of the window", [&] { return content.handleDoubleTap(fromMiddle(-300)); }, 0.02},
+        {"the wheel beside the strip", [&] { return !content.handleWheel(MouseWheelEvent(Point(5, 5), 0, -1)); }, 0.02},
+        {"a pinch beside the strip", [&] { return !content.handlePinch(Point(5, 5), 2.0, true); }, 0.02},
+    };
+    for (const Zoom& z : zooms) {
+        SCOPED_TRACE(z.what);
+        content.handleDoubleTap(fromMiddle(0));
+        ASSERT_DOUBLE_EQ(zoom(), 0.02);
+        EXPECT_TRUE(z.gesture());
+        EXPECT_NEAR(zoom(), z.zoom, 1e-9);
+        EXPECT_DOUBLE_EQ(position(), 0.0) << "zooming does not locate";
+    }
+    // A double tap on the strip (the second press of one) zooms to the default.
+    content.handleWheel(MouseWheelEvent(fromMiddle(40), 0, -1));
+    press(fromMiddle(10), 2);
+    release(fromMiddle(10));
+    EXPECT_DOUBLE_EQ(zoom(), 0.02);
+}
+
+// The strip at the song position 4 s in bars and beats (TESSALY_UPDATE_GOLDEN=1 writes the image
+// anew).
+TEST_F(HostSongStripTest, TheStripMatchesItsGoldenImage) {
+    PageMeterBitmaps meterBitmaps;
+    setDisplayFormat(TimeFormats::kMusical);
+    show();
+    press(fromMiddle(200));
+    release(fromMiddle(200));
+    ASSERT_NEAR(position(), 4.0, 1e-9);
+    const Rect r = strip();
+    auto port = adopt(CreateCairoImagePort(r.getWidth(), r.getHeight(), 1));
+    ASSERT_TRUE(port);
+    port->addTransform(Transform::translation(-float(r.left), -float(r.top)));
+    content.draw(*port, true);
+    EXPECT_TRUE(Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/window/host_song_strip.png"));
+}
+
+}  // namespace host_song_strip_test
