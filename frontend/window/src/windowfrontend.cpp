@@ -486,27 +486,7 @@ bool WindowFrontEnd::open() {
                      this);
     gtk_widget_add_controller(gtk->area, scroll);
 
-    // A pinch, and the second press of a double tap: the host page's song strip zooms.
-    GtkGesture* pinch = gtk_gesture_zoom_new();
-    g_signal_connect(pinch, "begin", G_CALLBACK(+[](GtkGesture* gesture, GdkEventSequence*, gpointer data) {
-                         auto* self = static_cast<WindowFrontEnd*>(data);
-                         double x = 0;
-                         double y = 0;
-                         gtk_gesture_get_bounding_box_center(gesture, &x, &y);
-                         if (self->content.handlePinch(pointOf(x, y), 1.0, true))
-                             self->refresh();
-                     }),
-                     this);
-    g_signal_connect(pinch, "scale-changed", G_CALLBACK(+[](GtkGestureZoom* gesture, double scale, gpointer data) {
-                         auto* self = static_cast<WindowFrontEnd*>(data);
-                         double x = 0;
-                         double y = 0;
-                         gtk_gesture_get_bounding_box_center(GTK_GESTURE(gesture), &x, &y);
-                         if (self->content.handlePinch(pointOf(x, y), scale, false))
-                             self->refresh();
-                     }),
-                     this);
-    gtk_widget_add_controller(gtk->area, GTK_EVENT_CONTROLLER(pinch));
+    // The second press of a double tap: the host page's song strip zooms back.
     GtkGesture* twice = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(twice), GDK_BUTTON_PRIMARY);
     g_signal_connect(twice, "pressed", G_CALLBACK(+[](GtkGestureClick*, int presses, double x, double y, gpointer data) {
@@ -560,7 +540,8 @@ bool WindowFrontEnd::open() {
                      this);
     g_object_unref(im);  // the key controller holds it
 
-    // A pinch: its scale since it began, at the middle of the touches.
+    // A pinch: its scale since it began, at the middle of the touches (the host page's song strip
+    // and the lyrics page zoom).
     GtkGesture* pinch = gtk_gesture_zoom_new();
     g_signal_connect(pinch, "begin", G_CALLBACK(+[](GtkGesture* gesture, GdkEventSequence*, gpointer data) {
                          static_cast<WindowFrontEnd*>(data)->pinchEvent(gesture, GestureEvent::kBegin);
@@ -731,6 +712,8 @@ void WindowFrontEnd::pinchEvent(void* gesture, uint32 state) {
     double x = 0, y = 0;
     gtk_gesture_get_bounding_box_center(GTK_GESTURE(gesture), &x, &y);
     const double scale = gtk_gesture_zoom_get_scale_delta(GTK_GESTURE_ZOOM(gesture));
+    if (state == GestureEvent::kBegin || state == GestureEvent::kChanged)
+        content.handlePinch(pointOf(x, y), state == GestureEvent::kBegin ? 1.0 : scale, state == GestureEvent::kBegin);
     content.handleGesture(GestureEvent(GestureEvent::kZoom, state, pointOf(x, y), scale));
     refresh();
 }
