@@ -114,19 +114,20 @@ public:
     void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) override {
         if (!subject)
             return;
-        if (isDeliveringThread()) {
-            // Still pending: nothing to do.
-            if (mark.load(std::memory_order_relaxed) & kMarkPending)
-                return;
-            if (foreignCancelsPending.load(std::memory_order_acquire))
-                applyForeignCancels();
-            // A notice that another thread queued for the subject makes this one redundant.
-            if (sharedChanged.load(std::memory_order_acquire) != 0 && hasSharedChange(subject))
-                return;
+        if (!isDeliveringThread()) {
+            deferChangedShared(subject, &mark);
+            return;
+        }
+        // Still pending: nothing to do.
+        if (mark.load(std::memory_order_relaxed) & kMarkPending)
+            return;
+        // The usual case: nothing from other threads to look at first, room for one more.
+        if (!foreignCancelsPending.load(std::memory_order_acquire) && sharedChanged.load(std::memory_order_acquire) == 0 &&
+            !local.full()) {
             pushLocal(subject, &mark);
             return;
         }
-        deferChangedShared(subject, &mark);
+        deferChangedMarkedSlowly(subject, mark);
     }
 
     // Both run at the end of every object: the counts tell at once whether it has entries.
@@ -275,6 +276,33 @@ private:
         uint64 sequence;
         std::atomic<uint32>* mark;  // null without one, and once the notice has gone
     };
+    // The notices in queueing order: the slots past size() are free room, so that queueing one
+    // needs no allocation while there is room (grow makes it).
+    class LocalChanges {
+    public:
+        size_t size() const { return used; }
+        bool empty() const { return used == 0; }
+        bool full() const { return used == slots.size(); }
+        LocalChange& operator[](size_t i) { return slots[i]; }
+        const LocalChange& operator[](size_t i) const { return slots[i]; }
+        LocalChange& front() { return slots[0]; }
+        LocalChange* begin() { return slots.data(); }
+        LocalChange* end() { return slots.data() + used; }
+        // Only when there is room (full() false).
+        void push(const LocalChange& change) { slots[used++] = change; }
+        [[gnu::noinline]] void grow() { slots.resize(std::max<size_t>(16, 2 * slots.size())); }
+        void clear() { used = 0; }
+        void resize(size_t count) { used = count; }  // no more than size()
+        void eraseFront(size_t count) {
+            std::move(slots.begin() + static_cast<ptrdiff_t>(count), slots.begin() + static_cast<ptrdiff_t>(used), slots.begin());
+            used -= count;
+        }
+
+    private:
+        std::vector<LocalChange> slots;
+        size_t used = 0;
+    };
+
     static constexpr uint32 kMarkPending = 0x80000000u;
     static constexpr uint32 kMarkNumber = 0x7FFFFFFFu;
 
@@ -446,7 +474,7 @@ private:
     // The thread that flushes (the first to call flush) and its own change notices. Only that
     // thread touches these, apart from localCount.
     std::atomic<std::thread::id> deliveringThread{};
-    std::vector<LocalChange> local;   // in queueing order; local[0] has the number localBase
+    LocalChanges local;               // in queueing order; local[0] has the number localBase
     uint64 localBase = 0;
     // subject -> number of its latest notice. The notice may have gone since (delivered, or
     // dropped with the front of local): it is pending only while local holds it for the subject.
@@ -499,7 +527,9 @@ private:
     }
 
     // The delivering thread's delivery: no lock unless an observer went during it.
-    void signalHere(ISubject* subject, const IMessage& message) {
+    void signalHere(ISubject* subject, const IMessage& message) { signalHereInline(subject, message); }
+
+    [[gnu::always_inline]] void signalHereInline(ISubject* subject, const IMessage& message) {
         const ObserverList* list = index.load(std::memory_order_acquire)->find(subject);
         if (!list)
             return;
@@ -619,6 +649,8 @@ private:
             return;
         }
         number = localBase + local.size();
+        if (local.full())
+            local.grow();
         pushLocal(subject, nullptr);
     }
 
@@ -633,7 +665,7 @@ private:
             localEarliest = std::min(localEarliest, due);
             localLatest = std::max(localLatest, due);
         }
-        local.push_back(LocalChange{subject, due, 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 1, mark});
+        local.push(LocalChange{subject, due, 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 1, mark});
         if (mark)
             mark->store(kMarkPending | (uint32(number) & kMarkNumber), std::memory_order_relaxed);
         localCount.store(localCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
@@ -733,13 +765,24 @@ private:
         }
     }
 
+    [[gnu::noinline]] void deferChangedMarkedSlowly(ISubject* subject, std::atomic<uint32>& mark) {
+        if (foreignCancelsPending.load(std::memory_order_acquire))
+            applyForeignCancels();
+        // A notice that another thread queued for the subject makes this one redundant.
+        if (sharedChanged.load(std::memory_order_acquire) != 0 && hasSharedChange(subject))
+            return;
+        if (local.full())
+            local.grow();
+        pushLocal(subject, &mark);
+    }
+
     [[gnu::noinline]] void deferChangedShared(ISubject* subject, std::atomic<uint32>* mark) {
         std::lock_guard<std::mutex> guard(queueLock);
         if (!changedSubjects.find(subject))
             insertLocked(Entry{Entry::kChanged, subject, nullptr, nullptr, readClock(), 0, mark});
     }
 
-    bool hasSharedChange(ISubject* subject) {
+    [[gnu::noinline]] bool hasSharedChange(ISubject* subject) {
         std::lock_guard<std::mutex> guard(queueLock);
         return changedSubjects.find(subject) != nullptr;
     }
@@ -779,11 +822,89 @@ private:
         localCount.store(0, std::memory_order_release);
     }
 
-    int32 flushHere() {
+    [[gnu::always_inline]] int32 flushHere() {
+        // The usual turn of the event loop: nothing from other threads, and this thread's notices
+        // (if any) all due.
+        if (flushDepth == 0 && sharedPending.load(std::memory_order_acquire) == 0 &&
+            !foreignCancelsPending.load(std::memory_order_acquire)) {
+            if (local.empty())
+                return 0;
+            if (localLatest <= stampTime())
+                return flushLocal();
+        }
+        return flushLocalAndSharedHere();
+    }
+
+    [[gnu::noinline]] int32 flushLocalAndSharedHere() {
         flushDepth++;
         int32 delivered = flushLocalAndShared();
         flushDepth--;
         return delivered;
+    }
+
+    // Delivers the notices of this thread that were pending when the flush began, in order (the
+    // shared queue held nothing then; what it holds later was queued after them).
+    int32 flushLocal() {
+        flushDepth = 1;
+        const uint64 end = localBase + local.size();
+        uint64 next = localBase;
+        int32 delivered = 0;
+        const IMessage& changed = changedMessage();
+        for (;;) {
+            // A nested flush may have delivered and dropped some already.
+            if (next < localBase)
+                next = localBase;
+            if (next >= end)
+                break;
+            LocalChange& change = localAt(next++);
+            ISubject* subject = change.subject;
+            if (!subject)
+                continue;  // cancelled
+            if (change.mark)
+                change.mark->store(0, std::memory_order_relaxed);
+            change.subject = nullptr;
+            change.mark = nullptr;
+            localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+            if (sharedChanged.load(std::memory_order_acquire) != 0)
+                dropSharedChange(subject);
+            if (observedIn(subject).load(std::memory_order_acquire) != 0)
+                signalHereInline(subject, changed);
+            delivered++;
+            if (foreignCancelsPending.load(std::memory_order_acquire))
+                applyForeignCancels();
+        }
+        if (localBase + local.size() == end) {
+            // Nothing queued meanwhile.
+            localBase = end;
+            local.clear();
+            if (localPending.size() > kKeptLocalKeys)
+                localPending.reset();
+        } else {
+            dropDeliveredLocal(end);
+        }
+        flushDepth = 0;
+        return delivered;
+    }
+
+    // Everything before end has gone; what was queued meanwhile stays.
+    [[gnu::noinline]] void dropDeliveredLocal(uint64 end) {
+        if (end > localBase) {
+            if (end - localBase == local.size())
+                local.clear();
+            else
+                local.eraseFront(static_cast<size_t>(end - localBase));
+            localBase = end;
+        }
+        if (local.empty()) {
+            if (flushDepth == 1 && localPending.size() > kKeptLocalKeys)
+                localPending.reset();
+        } else {
+            localEarliest = localLatest = local.front().due;
+            for (const LocalChange& change : local) {
+                localEarliest = std::min(localEarliest, change.due);
+                localLatest = std::max(localLatest, change.due);
+            }
+        }
     }
 
     int32 flushLocalAndShared() {
@@ -837,24 +958,7 @@ private:
                 signalHere(subject, changed);
             delivered++;
         }
-        // Everything up to end has gone; what was queued meanwhile stays.
-        if (end > localBase) {
-            if (end - localBase == local.size())
-                local.clear();
-            else
-                local.erase(local.begin(), local.begin() + static_cast<ptrdiff_t>(end - localBase));
-            localBase = end;
-        }
-        if (local.empty()) {
-            if (flushDepth == 1 && localPending.size() > kKeptLocalKeys)
-                localPending.reset();
-        } else {
-            localEarliest = localLatest = local.front().due;
-            for (const LocalChange& change : local) {
-                localEarliest = std::min(localEarliest, change.due);
-                localLatest = std::max(localLatest, change.due);
-            }
-        }
+        dropDeliveredLocal(end);
         return delivered;
     }
 
