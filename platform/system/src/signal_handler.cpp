@@ -867,8 +867,7 @@ private:
             localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
             if (sharedChanged.load(std::memory_order_acquire) != 0)
                 dropSharedChange(subject);
-            if (observedIn(subject).load(std::memory_order_acquire) != 0)
-                signalHereInline(subject, changed);
+            signalHereInline(subject, changed);
             delivered++;
             if (foreignCancelsPending.load(std::memory_order_acquire))
                 applyForeignCancels();
