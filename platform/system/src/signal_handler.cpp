@@ -171,6 +171,11 @@ public:
     int32 flush() override {
         if (deliversOnThisThread)
             return flushHere();
+        return flushElsewhere();
+    }
+
+    // A flush on a thread that does not deliver (yet): the first one makes it the delivering thread.
+    [[gnu::noinline]] int32 flushElsewhere() {
         std::thread::id nobody;
         if (deliveringThread.load(std::memory_order_relaxed) != nobody ||
             !deliveringThread.compare_exchange_strong(nobody, std::this_thread::get_id(), std::memory_order_relaxed))
@@ -243,6 +248,7 @@ public:
             foreignCancelsPending.store(false, std::memory_order_relaxed);
         }
         std::lock_guard<std::mutex> guard(observerLock);
+        listsVersion.fetch_add(1, std::memory_order_release);
         observers.forEach([this](const void* subject, std::unique_ptr<ObserverList>& owned) {
             ownedIndex->publish(subject, nullptr);
             retireLocked(std::move(owned));
@@ -414,6 +420,12 @@ private:
     std::atomic<bool> retiredPending{false};
     int32 readDepth = 0;
     std::atomic<uint64> observerRemovals{0};  // tells a delivery that its copy may be stale
+    // Counts the lists published to the index (a new list, or none, for a subject): while it stays
+    // the same, the delivering thread may keep using the list it found for a subject.
+    std::atomic<uint64> listsVersion{0};
+    const void* lastSubject = nullptr;  // the delivering thread's, with the list it found
+    const ObserverList* lastList = nullptr;
+    uint64 lastListsVersion = 0;
     // The number of subjects in observers, counted by a hash of their addresses: a subject
     // whose count is 0 has no observers, found without the lock.
     static constexpr size_t kObservedCounts = 1024;
@@ -485,6 +497,7 @@ private:
     int32 flushDepth = 0;             // flushes running on the delivering thread
     std::atomic<int32> localCount{0};
 
+    const IMessage* const changedNotice = &changedMessage();
     std::atomic<bool> manualClock{false};
     std::atomic<int64> manualTime{0};
     std::atomic<int64> latestTime{0};  // the latest reading of the system clock
@@ -527,19 +540,25 @@ private:
     }
 
     // The delivering thread's delivery: no lock unless an observer went during it.
-    void signalHere(ISubject* subject, const IMessage& message) { signalHereInline(subject, message); }
+    void signalHere(ISubject* subject, const IMessage& message) {
+        readDepth++;
+        signalWhileReading(subject, message);
+        if (--readDepth == 0 && retiredPending.load(std::memory_order_acquire))
+            dropRetired();
+    }
 
-    [[gnu::always_inline]] void signalHereInline(ISubject* subject, const IMessage& message) {
-        const ObserverList* list = index.load(std::memory_order_acquire)->find(subject);
+    // The same while readDepth keeps the lists that are read alive.
+    [[gnu::always_inline]] void signalWhileReading(ISubject* subject, const IMessage& message) {
+        signalListWhileReading(subject, index.load(std::memory_order_acquire)->find(subject), message);
+    }
+
+    [[gnu::always_inline]] void signalListWhileReading(ISubject* subject, const ObserverList* list, const IMessage& message) {
         if (!list)
             return;
         const uint64 removals = observerRemovals.load(std::memory_order_acquire);
-        readDepth++;
         for (IObserver* observer : list->items)
             if (observerRemovals.load(std::memory_order_acquire) == removals || isObservingHere(subject, observer))
                 observer->notify(subject, message);
-        if (--readDepth == 0 && retiredPending.load(std::memory_order_acquire))
-            dropRetired();
     }
 
     bool isObservingHere(ISubject* subject, IObserver* observer) const {
@@ -575,6 +594,7 @@ private:
 
     // Puts list in place of owned, the subject's list, for everybody.
     void replaceLocked(ISubject* subject, std::unique_ptr<ObserverList>& owned, std::unique_ptr<ObserverList> list) {
+        listsVersion.fetch_add(1, std::memory_order_release);
         if (!ownedIndex->publish(subject, list.get()))
             rebuildIndexLocked(subject, list.get());
         retireLocked(std::move(owned));
@@ -607,6 +627,7 @@ private:
     }
 
     void forgetLocked(ISubject* subject) {
+        listsVersion.fetch_add(1, std::memory_order_release);
         std::unique_ptr<ObserverList>* owned = observers.find(subject);
         ownedIndex->publish(subject, nullptr);
         retireLocked(std::move(*owned));
@@ -846,10 +867,11 @@ private:
     // shared queue held nothing then; what it holds later was queued after them).
     int32 flushLocal() {
         flushDepth = 1;
+        readDepth++;  // lists replaced during the flush go at its end
         const uint64 end = localBase + local.size();
         uint64 next = localBase;
         int32 delivered = 0;
-        const IMessage& changed = changedMessage();
+        const IMessage& changed = *changedNotice;
         for (;;) {
             // A nested flush may have delivered and dropped some already.
             if (next < localBase)
@@ -867,7 +889,15 @@ private:
             localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
             if (sharedChanged.load(std::memory_order_acquire) != 0)
                 dropSharedChange(subject);
-            signalHereInline(subject, changed);
+            // A fader's parameter changes turn after turn: its list is the one found last time, unless a
+            // list has been published since.
+            const uint64 version = listsVersion.load(std::memory_order_acquire);
+            if (subject != lastSubject || version != lastListsVersion) {
+                lastSubject = subject;
+                lastList = index.load(std::memory_order_acquire)->find(subject);
+                lastListsVersion = version;
+            }
+            signalListWhileReading(subject, lastList, changed);
             delivered++;
             if (foreignCancelsPending.load(std::memory_order_acquire))
                 applyForeignCancels();
@@ -882,6 +912,8 @@ private:
             dropDeliveredLocal(end);
         }
         flushDepth = 0;
+        if (--readDepth == 0 && retiredPending.load(std::memory_order_acquire))
+            dropRetired();
         return delivered;
     }
 
