@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -478,6 +479,7 @@ private:
     size_t cancelledEntries = 0;               // in queue
     std::atomic<int32> sharedPending{0};       // queue.size() - cancelledEntries
     std::atomic<int32> sharedChanged{0};       // changedSubjects.size()
+    std::atomic<int64> sharedFrontDue{std::numeric_limits<int64>::max()};  // of queue's first entry
     // Subjects cancelled by other threads while the delivering thread held change notices: it
     // drops their notices before it queues or delivers the next one.
     std::vector<ForeignCancel> foreignCancels;
@@ -844,14 +846,16 @@ private:
     }
 
     [[gnu::always_inline]] int32 flushHere() {
-        // The usual turn of the event loop: nothing from other threads, and this thread's notices
-        // (if any) all due.
-        if (flushDepth == 0 && sharedPending.load(std::memory_order_acquire) == 0 &&
-            !foreignCancelsPending.load(std::memory_order_acquire)) {
-            if (local.empty())
+        // The usual turn of the event loop: nothing due in the shared queue (timed messages
+        // waiting, at most), nothing from other threads to apply, and this thread's notices (if
+        // any) all due.
+        if (flushDepth == 0 && !foreignCancelsPending.load(std::memory_order_acquire)) {
+            const bool shared = sharedPending.load(std::memory_order_acquire) != 0;
+            if (!shared && local.empty())
                 return 0;
-            if (localLatest <= stampTime())
-                return flushLocal();
+            const int64 now = shared ? readClock() : stampTime();
+            if ((!shared || sharedFrontDue.load(std::memory_order_acquire) > now) && (local.empty() || localLatest <= now))
+                return local.empty() ? 0 : flushLocal();
         }
         return flushLocalAndSharedHere();
     }
@@ -1088,6 +1092,8 @@ private:
     void publishCountsLocked() {
         sharedPending.store(static_cast<int32>(queue.size() - cancelledEntries), std::memory_order_release);
         sharedChanged.store(static_cast<int32>(changedSubjects.size()), std::memory_order_release);
+        // The front is never a cancelled entry.
+        sharedFrontDue.store(queue.empty() ? std::numeric_limits<int64>::max() : queue.front().due, std::memory_order_release);
     }
 
     static bool comesBefore(const EntryKey& key, const Entry& entry) {
