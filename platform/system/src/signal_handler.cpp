@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -114,19 +115,20 @@ public:
     void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) override {
         if (!subject)
             return;
-        if (isDeliveringThread()) {
-            // Still pending: nothing to do.
-            if (mark.load(std::memory_order_relaxed) & kMarkPending)
-                return;
-            if (foreignCancelsPending.load(std::memory_order_acquire))
-                applyForeignCancels();
-            // A notice that another thread queued for the subject makes this one redundant.
-            if (sharedChanged.load(std::memory_order_acquire) != 0 && hasSharedChange(subject))
-                return;
+        if (!isDeliveringThread()) {
+            deferChangedShared(subject, &mark);
+            return;
+        }
+        // Still pending: nothing to do.
+        if (mark.load(std::memory_order_relaxed) & kMarkPending)
+            return;
+        // The usual case: nothing from other threads to look at first, room for one more.
+        if (!foreignCancelsPending.load(std::memory_order_acquire) && sharedChanged.load(std::memory_order_acquire) == 0 &&
+            !local.full()) {
             pushLocal(subject, &mark);
             return;
         }
-        deferChangedShared(subject, &mark);
+        deferChangedMarkedSlowly(subject, mark);
     }
 
     // Both run at the end of every object: the counts tell at once whether it has entries.
@@ -170,6 +172,11 @@ public:
     int32 flush() override {
         if (deliversOnThisThread)
             return flushHere();
+        return flushElsewhere();
+    }
+
+    // A flush on a thread that does not deliver (yet): the first one makes it the delivering thread.
+    [[gnu::noinline]] int32 flushElsewhere() {
         std::thread::id nobody;
         if (deliveringThread.load(std::memory_order_relaxed) != nobody ||
             !deliveringThread.compare_exchange_strong(nobody, std::this_thread::get_id(), std::memory_order_relaxed))
@@ -242,6 +249,7 @@ public:
             foreignCancelsPending.store(false, std::memory_order_relaxed);
         }
         std::lock_guard<std::mutex> guard(observerLock);
+        listsVersion.fetch_add(1, std::memory_order_release);
         observers.forEach([this](const void* subject, std::unique_ptr<ObserverList>& owned) {
             ownedIndex->publish(subject, nullptr);
             retireLocked(std::move(owned));
@@ -275,6 +283,33 @@ private:
         uint64 sequence;
         std::atomic<uint32>* mark;  // null without one, and once the notice has gone
     };
+    // The notices in queueing order: the slots past size() are free room, so that queueing one
+    // needs no allocation while there is room (grow makes it).
+    class LocalChanges {
+    public:
+        size_t size() const { return used; }
+        bool empty() const { return used == 0; }
+        bool full() const { return used == slots.size(); }
+        LocalChange& operator[](size_t i) { return slots[i]; }
+        const LocalChange& operator[](size_t i) const { return slots[i]; }
+        LocalChange& front() { return slots[0]; }
+        LocalChange* begin() { return slots.data(); }
+        LocalChange* end() { return slots.data() + used; }
+        // Only when there is room (full() false).
+        void push(const LocalChange& change) { slots[used++] = change; }
+        [[gnu::noinline]] void grow() { slots.resize(std::max<size_t>(16, 2 * slots.size())); }
+        void clear() { used = 0; }
+        void resize(size_t count) { used = count; }  // no more than size()
+        void eraseFront(size_t count) {
+            std::move(slots.begin() + static_cast<ptrdiff_t>(count), slots.begin() + static_cast<ptrdiff_t>(used), slots.begin());
+            used -= count;
+        }
+
+    private:
+        std::vector<LocalChange> slots;
+        size_t used = 0;
+    };
+
     static constexpr uint32 kMarkPending = 0x80000000u;
     static constexpr uint32 kMarkNumber = 0x7FFFFFFFu;
 
@@ -386,6 +421,12 @@ private:
     std::atomic<bool> retiredPending{false};
     int32 readDepth = 0;
     std::atomic<uint64> observerRemovals{0};  // tells a delivery that its copy may be stale
+    // Counts the lists published to the index (a new list, or none, for a subject): while it stays
+    // the same, the delivering thread may keep using the list it found for a subject.
+    std::atomic<uint64> listsVersion{0};
+    const void* lastSubject = nullptr;  // the delivering thread's, with the list it found
+    const ObserverList* lastList = nullptr;
+    uint64 lastListsVersion = 0;
     // The number of subjects in observers, counted by a hash of their addresses: a subject
     // whose count is 0 has no observers, found without the lock.
     static constexpr size_t kObservedCounts = 1024;
@@ -438,6 +479,7 @@ private:
     size_t cancelledEntries = 0;               // in queue
     std::atomic<int32> sharedPending{0};       // queue.size() - cancelledEntries
     std::atomic<int32> sharedChanged{0};       // changedSubjects.size()
+    std::atomic<int64> sharedFrontDue{std::numeric_limits<int64>::max()};  // of queue's first entry
     // Subjects cancelled by other threads while the delivering thread held change notices: it
     // drops their notices before it queues or delivers the next one.
     std::vector<ForeignCancel> foreignCancels;
@@ -446,7 +488,7 @@ private:
     // The thread that flushes (the first to call flush) and its own change notices. Only that
     // thread touches these, apart from localCount.
     std::atomic<std::thread::id> deliveringThread{};
-    std::vector<LocalChange> local;   // in queueing order; local[0] has the number localBase
+    LocalChanges local;               // in queueing order; local[0] has the number localBase
     uint64 localBase = 0;
     // subject -> number of its latest notice. The notice may have gone since (delivered, or
     // dropped with the front of local): it is pending only while local holds it for the subject.
@@ -457,6 +499,7 @@ private:
     int32 flushDepth = 0;             // flushes running on the delivering thread
     std::atomic<int32> localCount{0};
 
+    const IMessage* const changedNotice = &changedMessage();
     std::atomic<bool> manualClock{false};
     std::atomic<int64> manualTime{0};
     std::atomic<int64> latestTime{0};  // the latest reading of the system clock
@@ -500,16 +543,24 @@ private:
 
     // The delivering thread's delivery: no lock unless an observer went during it.
     void signalHere(ISubject* subject, const IMessage& message) {
-        const ObserverList* list = index.load(std::memory_order_acquire)->find(subject);
+        readDepth++;
+        signalWhileReading(subject, message);
+        if (--readDepth == 0 && retiredPending.load(std::memory_order_acquire))
+            dropRetired();
+    }
+
+    // The same while readDepth keeps the lists that are read alive.
+    [[gnu::always_inline]] void signalWhileReading(ISubject* subject, const IMessage& message) {
+        signalListWhileReading(subject, index.load(std::memory_order_acquire)->find(subject), message);
+    }
+
+    [[gnu::always_inline]] void signalListWhileReading(ISubject* subject, const ObserverList* list, const IMessage& message) {
         if (!list)
             return;
         const uint64 removals = observerRemovals.load(std::memory_order_acquire);
-        readDepth++;
         for (IObserver* observer : list->items)
             if (observerRemovals.load(std::memory_order_acquire) == removals || isObservingHere(subject, observer))
                 observer->notify(subject, message);
-        if (--readDepth == 0 && retiredPending.load(std::memory_order_acquire))
-            dropRetired();
     }
 
     bool isObservingHere(ISubject* subject, IObserver* observer) const {
@@ -545,6 +596,7 @@ private:
 
     // Puts list in place of owned, the subject's list, for everybody.
     void replaceLocked(ISubject* subject, std::unique_ptr<ObserverList>& owned, std::unique_ptr<ObserverList> list) {
+        listsVersion.fetch_add(1, std::memory_order_release);
         if (!ownedIndex->publish(subject, list.get()))
             rebuildIndexLocked(subject, list.get());
         retireLocked(std::move(owned));
@@ -577,6 +629,7 @@ private:
     }
 
     void forgetLocked(ISubject* subject) {
+        listsVersion.fetch_add(1, std::memory_order_release);
         std::unique_ptr<ObserverList>* owned = observers.find(subject);
         ownedIndex->publish(subject, nullptr);
         retireLocked(std::move(*owned));
@@ -619,6 +672,8 @@ private:
             return;
         }
         number = localBase + local.size();
+        if (local.full())
+            local.grow();
         pushLocal(subject, nullptr);
     }
 
@@ -633,7 +688,7 @@ private:
             localEarliest = std::min(localEarliest, due);
             localLatest = std::max(localLatest, due);
         }
-        local.push_back(LocalChange{subject, due, 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 1, mark});
+        local.push(LocalChange{subject, due, 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 1, mark});
         if (mark)
             mark->store(kMarkPending | (uint32(number) & kMarkNumber), std::memory_order_relaxed);
         localCount.store(localCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
@@ -733,13 +788,24 @@ private:
         }
     }
 
+    [[gnu::noinline]] void deferChangedMarkedSlowly(ISubject* subject, std::atomic<uint32>& mark) {
+        if (foreignCancelsPending.load(std::memory_order_acquire))
+            applyForeignCancels();
+        // A notice that another thread queued for the subject makes this one redundant.
+        if (sharedChanged.load(std::memory_order_acquire) != 0 && hasSharedChange(subject))
+            return;
+        if (local.full())
+            local.grow();
+        pushLocal(subject, &mark);
+    }
+
     [[gnu::noinline]] void deferChangedShared(ISubject* subject, std::atomic<uint32>* mark) {
         std::lock_guard<std::mutex> guard(queueLock);
         if (!changedSubjects.find(subject))
             insertLocked(Entry{Entry::kChanged, subject, nullptr, nullptr, readClock(), 0, mark});
     }
 
-    bool hasSharedChange(ISubject* subject) {
+    [[gnu::noinline]] bool hasSharedChange(ISubject* subject) {
         std::lock_guard<std::mutex> guard(queueLock);
         return changedSubjects.find(subject) != nullptr;
     }
@@ -779,11 +845,101 @@ private:
         localCount.store(0, std::memory_order_release);
     }
 
-    int32 flushHere() {
+    [[gnu::always_inline]] int32 flushHere() {
+        // The usual turn of the event loop: nothing due in the shared queue (timed messages
+        // waiting, at most), nothing from other threads to apply, and this thread's notices (if
+        // any) all due.
+        if (flushDepth == 0 && !foreignCancelsPending.load(std::memory_order_acquire)) {
+            const bool shared = sharedPending.load(std::memory_order_acquire) != 0;
+            if (!shared && local.empty())
+                return 0;
+            const int64 now = shared ? readClock() : stampTime();
+            if ((!shared || sharedFrontDue.load(std::memory_order_acquire) > now) && (local.empty() || localLatest <= now))
+                return local.empty() ? 0 : flushLocal();
+        }
+        return flushLocalAndSharedHere();
+    }
+
+    [[gnu::noinline]] int32 flushLocalAndSharedHere() {
         flushDepth++;
         int32 delivered = flushLocalAndShared();
         flushDepth--;
         return delivered;
+    }
+
+    // Delivers the notices of this thread that were pending when the flush began, in order (the
+    // shared queue held nothing then; what it holds later was queued after them).
+    int32 flushLocal() {
+        flushDepth = 1;
+        readDepth++;  // lists replaced during the flush go at its end
+        const uint64 end = localBase + local.size();
+        uint64 next = localBase;
+        int32 delivered = 0;
+        const IMessage& changed = *changedNotice;
+        for (;;) {
+            // A nested flush may have delivered and dropped some already.
+            if (next < localBase)
+                next = localBase;
+            if (next >= end)
+                break;
+            LocalChange& change = localAt(next++);
+            ISubject* subject = change.subject;
+            if (!subject)
+                continue;  // cancelled
+            if (change.mark)
+                change.mark->store(0, std::memory_order_relaxed);
+            change.subject = nullptr;
+            change.mark = nullptr;
+            localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+            if (sharedChanged.load(std::memory_order_acquire) != 0)
+                dropSharedChange(subject);
+            // A fader's parameter changes turn after turn: its list is the one found last time, unless a
+            // list has been published since.
+            const uint64 version = listsVersion.load(std::memory_order_acquire);
+            if (subject != lastSubject || version != lastListsVersion) {
+                lastSubject = subject;
+                lastList = index.load(std::memory_order_acquire)->find(subject);
+                lastListsVersion = version;
+            }
+            signalListWhileReading(subject, lastList, changed);
+            delivered++;
+            if (foreignCancelsPending.load(std::memory_order_acquire))
+                applyForeignCancels();
+        }
+        if (localBase + local.size() == end) {
+            // Nothing queued meanwhile.
+            localBase = end;
+            local.clear();
+            if (localPending.size() > kKeptLocalKeys)
+                localPending.reset();
+        } else {
+            dropDeliveredLocal(end);
+        }
+        flushDepth = 0;
+        if (--readDepth == 0 && retiredPending.load(std::memory_order_acquire))
+            dropRetired();
+        return delivered;
+    }
+
+    // Everything before end has gone; what was queued meanwhile stays.
+    [[gnu::noinline]] void dropDeliveredLocal(uint64 end) {
+        if (end > localBase) {
+            if (end - localBase == local.size())
+                local.clear();
+            else
+                local.eraseFront(static_cast<size_t>(end - localBase));
+            localBase = end;
+        }
+        if (local.empty()) {
+            if (flushDepth == 1 && localPending.size() > kKeptLocalKeys)
+                localPending.reset();
+        } else {
+            localEarliest = localLatest = local.front().due;
+            for (const LocalChange& change : local) {
+                localEarliest = std::min(localEarliest, change.due);
+                localLatest = std::max(localLatest, change.due);
+            }
+        }
     }
 
     int32 flushLocalAndShared() {
@@ -837,24 +993,7 @@ private:
                 signalHere(subject, changed);
             delivered++;
         }
-        // Everything up to end has gone; what was queued meanwhile stays.
-        if (end > localBase) {
-            if (end - localBase == local.size())
-                local.clear();
-            else
-                local.erase(local.begin(), local.begin() + static_cast<ptrdiff_t>(end - localBase));
-            localBase = end;
-        }
-        if (local.empty()) {
-            if (flushDepth == 1 && localPending.size() > kKeptLocalKeys)
-                localPending.reset();
-        } else {
-            localEarliest = localLatest = local.front().due;
-            for (const LocalChange& change : local) {
-                localEarliest = std::min(localEarliest, change.due);
-                localLatest = std::max(localLatest, change.due);
-            }
-        }
+        dropDeliveredLocal(end);
         return delivered;
     }
 
@@ -953,6 +1092,8 @@ private:
     void publishCountsLocked() {
         sharedPending.store(static_cast<int32>(queue.size() - cancelledEntries), std::memory_order_release);
         sharedChanged.store(static_cast<int32>(changedSubjects.size()), std::memory_order_release);
+        // The front is never a cancelled entry.
+        sharedFrontDue.store(queue.empty() ? std::numeric_limits<int64>::max() : queue.front().due, std::memory_order_release);
     }
 
     static bool comesBefore(const EntryKey& key, const Entry& entry) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Quorix;
@@ -305,6 +306,210 @@ TEST_F(ChangeMarkTest, ChangeOnAnotherThreadCoalescesWithThisThreads) {
     again.join();
     handler->flush();
     EXPECT_EQ(scene.log, (MarkLog{"a", "b", "b"}));
+}
+
+// An object changed turn after turn (a fader's parameter) is delivered to its observers as they
+// are at each turn: observers that come and go between turns or during one, on this thread or
+// another, and an object that dies and is followed by a new one.
+class TurnScene {
+public:
+    // Observers named by a letter; each writes "observer:object" for every notice it is told.
+    class Listener : public Object {
+    public:
+        Listener(TurnScene& scene, std::string name) : scene(scene), name(std::move(name)) {}
+        void notify(ISubject* subject, const IMessage& message) override {
+            if (message.getID() != CString(Signals::kChanged))
+                return;
+            auto found = scene.objectNames.find(subject);
+            scene.log.push_back(name + ":" + (found != scene.objectNames.end() ? found->second : "?"));
+            if (onNotice)
+                std::exchange(onNotice, nullptr)();
+        }
+        std::function<void()> onNotice;  // once, on the next notice
+
+    private:
+        TurnScene& scene;
+        std::string name;
+    };
+
+    TurnScene() {
+        for (const char* name : {"x", "y", "z"})
+            listeners[name] = adopt(new Listener(*this, name));
+        make("a");
+        make("b");
+    }
+    ~TurnScene() {
+        while (!watching.empty()) {
+            const auto [listenerName, objectName] = watching.back();
+            unwatch(listenerName, objectName);
+        }
+    }
+    TurnScene(const TurnScene&) = delete;
+    TurnScene& operator=(const TurnScene&) = delete;
+
+    Object& operator[](const std::string& name) { return *objects.at(name); }
+    Listener& listener(const std::string& name) { return *listeners.at(name); }
+
+    void make(const std::string& name) {
+        objects[name] = adopt(new Object);
+        objectNames[objects[name]->asSubject()] = name;
+    }
+    // The object goes with its last reference; its observers are dropped with it.
+    void kill(const std::string& name) {
+        objectNames.erase(objects.at(name)->asSubject());
+        watching.erase(std::remove_if(watching.begin(), watching.end(),
+                                      [&name](const auto& pair) { return pair.second == name; }),
+                       watching.end());
+        objects.erase(name);
+    }
+    void watch(const std::string& listenerName, const std::string& objectName) {
+        (*this)[objectName].addObserver(listener(listenerName).asObserver());
+        watching.emplace_back(listenerName, objectName);
+    }
+    void unwatch(const std::string& listenerName, const std::string& objectName) {
+        (*this)[objectName].removeObserver(listener(listenerName).asObserver());
+        auto found = std::find(watching.begin(), watching.end(), std::make_pair(listenerName, objectName));
+        if (found != watching.end())
+            watching.erase(found);
+    }
+
+    MarkLog log;
+
+private:
+    std::map<std::string, AutoPtr<Listener>> listeners;
+    std::map<std::string, AutoPtr<Object>> objects;
+    std::map<ISubject*, std::string> objectNames;
+    std::vector<std::pair<std::string, std::string>> watching;
+};
+
+struct TurnCase {
+    const char* name;
+    std::function<void(TurnScene&)> before;  // before the first turn
+    std::vector<MarkLog> turns;              // what each turn (a change of "a", a flush) delivers
+    std::function<void(TurnScene&, int)> between = nullptr;  // after the turn of that number
+};
+
+TEST_F(ChangeMarkTest, ObjectChangedTurnAfterTurnReachesItsObserversOfThatTurn) {
+    using Scene = TurnScene;
+    const TurnCase cases[] = {
+        {"an observer added between turns hears the next turn",
+         [](Scene& s) { s.watch("x", "a"); },
+         {{"x:a"}, {"x:a", "y:a"}, {"x:a", "y:a"}},
+         [](Scene& s, int turn) {
+             if (turn == 0)
+                 s.watch("y", "a");
+         }},
+        {"an observer removed between turns is not told again",
+         [](Scene& s) {
+             s.watch("x", "a");
+             s.watch("y", "a");
+         },
+         {{"x:a", "y:a"}, {"y:a"}, {}, {"z:a"}},
+         [](Scene& s, int turn) {
+             if (turn == 0)
+                 s.unwatch("x", "a");
+             if (turn == 1)
+                 s.unwatch("y", "a");
+             if (turn == 2)
+                 s.watch("z", "a");
+         }},
+        {"an observer that leaves during its notice is told no more; the others are",
+         [](Scene& s) {
+             s.watch("x", "a");
+             s.watch("y", "a");
+             s.listener("x").onNotice = [&s] { s.unwatch("x", "a"); };
+         },
+         {{"x:a", "y:a"}, {"y:a"}}},
+        {"an observer that removes the next one during its notice: the next is not told",
+         [](Scene& s) {
+             s.watch("x", "a");
+             s.watch("y", "a");
+             s.listener("x").onNotice = [&s] { s.unwatch("y", "a"); };
+         },
+         {{"x:a"}, {"x:a"}}},
+        {"an observer added during a notice hears from the next turn on",
+         [](Scene& s) {
+             s.watch("x", "a");
+             s.listener("x").onNotice = [&s] { s.watch("z", "a"); };
+         },
+         {{"x:a"}, {"x:a", "z:a"}}},
+        {"observers of another object changed in the same turns stay apart",
+         [](Scene& s) {
+             s.watch("x", "a");
+             s.watch("y", "b");
+         },
+         {{"x:a"}, {"y:b", "z:b", "x:a"}, {"y:b", "z:b", "x:a"}},
+         [](Scene& s, int turn) {
+             s["b"].deferChanged();
+             if (turn == 0)
+                 s.watch("z", "b");
+         }},
+        {"observers changed on another thread between turns",
+         [](Scene& s) { s.watch("x", "a"); },
+         {{"x:a"}, {"y:a"}},
+         [](Scene& s, int turn) {
+             if (turn == 0) {
+                 std::thread other([&s] {
+                     s.unwatch("x", "a");
+                     s.watch("y", "a");
+                 });
+                 other.join();
+             }
+         }},
+        {"an object that dies is followed by a new one with observers of its own",
+         [](Scene& s) { s.watch("x", "a"); },
+         {{"x:a"}, {"y:a"}, {"y:a"}},
+         [](Scene& s, int turn) {
+             if (turn == 0) {
+                 s.kill("a");
+                 s.make("a");
+                 s.watch("y", "a");
+             }
+         }},
+        {"an object that dies unobserved is followed by an observed one",
+         [](Scene&) {},
+         {{}, {"x:a"}},
+         [](Scene& s, int turn) {
+             if (turn == 0) {
+                 s.kill("a");
+                 s.make("a");
+                 s.watch("x", "a");
+             }
+         }},
+    };
+    for (const TurnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TurnScene scene;
+        c.before(scene);
+        for (size_t turn = 0; turn < c.turns.size(); turn++) {
+            SCOPED_TRACE("turn " + std::to_string(turn));
+            scene["a"].deferChanged();
+            handler->flush();
+            EXPECT_EQ(scene.log, c.turns[turn]);
+            scene.log.clear();
+            if (c.between)
+                c.between(scene, static_cast<int>(turn));
+        }
+    }
+}
+
+// Many objects changed in one turn, more than the notice queue first has room for, some of them
+// again while they wait and some changed anew by their own notices: each is told once per turn,
+// in the order of its first change.
+TEST_F(ChangeMarkTest, ManyObjectsChangedInOneTurnAreToldOnceInOrder) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; i++)
+        names.push_back("o" + std::to_string(i));
+    MarkScene scene(names);
+    scene.onFirstNotice("o10", [&scene] { scene["o3"].deferChanged(); });
+    for (int round = 0; round < 2; round++)
+        for (const std::string& name : names)
+            scene[name].deferChanged();
+    handler->flush();
+    EXPECT_EQ(scene.log, MarkLog(names.begin(), names.end()));
+    scene.log.clear();
+    handler->flush();
+    EXPECT_EQ(scene.log, (MarkLog{"o3"}));
 }
 
 }  // namespace

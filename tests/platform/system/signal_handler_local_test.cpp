@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Quorix;
@@ -294,6 +295,63 @@ TEST_F(DeliveringThreadTest, NoticeWaitsWhenTheManualClockGoesBack) {
     log.clear();
     EXPECT_EQ(handler->flush(), 1);
     EXPECT_EQ(log, (Log{"a:changed"}));
+}
+
+// Timed messages waiting in the shared queue (idle timers in a live session) while this thread's
+// notices flow turn after turn: each turn delivers what is due then, in order of due time and
+// queueing, whatever comes due, is posted or cancelled between the turns.
+struct TimedTurn {
+    std::function<void(ISignalHandler*, RecordingObserver&)> before;  // then "a" changes, and a flush
+    Log delivered;
+};
+
+TEST_F(DeliveringThreadTest, NoticesFlowWhileTimedMessagesWait) {
+    const std::vector<std::pair<const char*, std::vector<TimedTurn>>> cases = {
+        {"a message comes due between turns",
+         {{[](ISignalHandler* h, RecordingObserver& post) { h->postMessage(&post, new TestMessage("later"), 100); },
+           {"a:changed"}},
+          {[](ISignalHandler* h, RecordingObserver&) { h->advanceTime(99); }, {"a:changed"}},
+          {[](ISignalHandler* h, RecordingObserver&) { h->advanceTime(1); }, {"post:later", "a:changed"}},
+          {[](ISignalHandler*, RecordingObserver&) {}, {"a:changed"}}}},
+        {"a message posted for now goes before the notice queued after it",
+         {{[](ISignalHandler* h, RecordingObserver& post) { h->postMessage(&post, new TestMessage("hour"), 3600 * 1000); },
+           {"a:changed"}},
+          {[](ISignalHandler* h, RecordingObserver& post) { h->postMessage(&post, new TestMessage("now"), 0); },
+           {"post:now", "a:changed"}},
+          {[](ISignalHandler* h, RecordingObserver& post) { h->cancelMessages(&post); }, {"a:changed"}}}},
+        {"the earlier of two messages comes due first",
+         {{[](ISignalHandler* h, RecordingObserver& post) {
+               h->postMessage(&post, new TestMessage("second"), 50);
+               h->postMessage(&post, new TestMessage("first"), 20);
+           },
+           {"a:changed"}},
+          {[](ISignalHandler* h, RecordingObserver&) { h->advanceTime(20); }, {"post:first", "a:changed"}},
+          {[](ISignalHandler* h, RecordingObserver&) { h->advanceTime(30); }, {"post:second", "a:changed"}}}},
+        {"a message posted from another thread while one waits",
+         {{[](ISignalHandler* h, RecordingObserver& post) { h->postMessage(&post, new TestMessage("hour"), 3600 * 1000); },
+           {"a:changed"}},
+          {[](ISignalHandler* h, RecordingObserver& post) {
+               std::thread other([h, &post] { h->postMessage(&post, new TestMessage("other"), 0); });
+               other.join();
+           },
+           {"post:other", "a:changed"}},
+          {[](ISignalHandler* h, RecordingObserver& post) { h->cancelMessages(&post); }, {"a:changed"}}}},
+    };
+    for (const auto& [name, turns] : cases) {
+        SCOPED_TRACE(name);
+        handler->setTime(1000);
+        Observed a("a", log);
+        RecordingObserver post("post", log);
+        for (size_t turn = 0; turn < turns.size(); turn++) {
+            SCOPED_TRACE("turn " + std::to_string(turn));
+            log.clear();
+            turns[turn].before(handler, post);
+            handler->deferChanged(&a.subject);
+            handler->flush();
+            EXPECT_EQ(log, turns[turn].delivered);
+        }
+        handler->cancelMessages(&post);
+    }
 }
 
 }  // namespace
