@@ -1,7 +1,8 @@
-// The keyboard page and the command bar sheet at every window size from a phone held upright
-// to a studio screen, dark and light, on the recording port (see page_fit_checks.h).
+// The keyboard page, the command bar sheet and the show page at every window size from a phone
+// held upright to a studio screen, dark and light, on the recording port (see page_fit_checks.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "tessaly/pages/musicinputpage.h"
 #include "tessaly/views/scale/pitchscale.h"
 #include "tessaly/window/commandbarview.h"
+#include "tessaly/window/gallery.h"
 #include "tessaly/window/pageviews.h"
 #include "temporary_folder.h"
 
@@ -194,6 +196,54 @@ TEST_F(PagesFitTest, TheCommandBarSheetFitsEverySizeInBothSchemes) {
                     }
                 }
                 sheet.close();
+            }
+        }
+    }
+}
+
+// The show page with the gallery's show (a chosen patch, the set list's current item, a chord)
+// and with the set list's items in place of the patches: its buttons and cells a finger wide,
+// nothing over another, every text readable, and the page's height used: the overviews grow
+// with the window and the last row of controls ends near its foot.
+TEST_F(PagesFitTest, TheShowPageFitsEverySizeInBothSchemes) {
+    for (const FitSize& size : kFitSizes) {
+        for (bool dark : {true, false}) {
+            for (bool setList : {false, true}) {
+                SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light") +
+                             (setList ? " set list" : " patches"));
+                const Rect page{0, 0, size.width, size.height};
+                PageContent content(page, PageActions());
+                content.setTheme(PageTheme::make(dark));
+                content.showHostPage(readHostPage(*client, nullptr), client.get());
+                ShowPageData data = makeGalleryShowPage();
+                data.setList = setList;
+                content.showShowPage(data);
+
+                expectTidyParts(controlsOf(content), page, {"title"});
+                std::vector<std::string> touched = {"mixer", "total time", "set list"};
+                const std::size_t cells = setList ? data.page.items.size()
+                                                  : data.page.players[std::size_t(data.selectedPlayer)].patches.size();
+                for (std::size_t i = 1; i <= cells; i++)
+                    touched.push_back((setList ? "item " : "patch ") + std::to_string(i));
+                for (std::size_t i = 1; i <= data.page.players.size(); i++)
+                    touched.push_back("player " + std::to_string(i));
+                for (const std::string& name : touched) {
+                    const Rect target = content.findControl(name);
+                    EXPECT_FALSE(target.isEmpty()) << name << " left out";
+                    expectTouchSized(target, name);
+                }
+                for (const char* name : {"heading", "chord", "time", "show overview", "song overview"})
+                    EXPECT_FALSE(content.findControl(name).isEmpty()) << name << " left out";
+                // The overviews share the height the controls leave: a fifth of the page or more.
+                const int32 overviews =
+                    content.findControl("show overview").getHeight() + content.findControl("song overview").getHeight();
+                EXPECT_GE(overviews, size.height / 5) << "the overviews stay small on a tall window";
+                // The cells end no further from the page's foot than a quarter of its height.
+                int32 lowest = 0;
+                for (const std::string& name : content.getControlNames())
+                    lowest = std::max(lowest, content.findControl(name).bottom);
+                EXPECT_GE(lowest, size.height * 3 / 4) << "an empty band under the controls";
+                expectReadableTexts(content, page);
             }
         }
     }

@@ -239,7 +239,8 @@ struct PageLayout {
     // The show page's part of that name ("mixer", "show overview", "song overview", "total time",
     // "set list", "players", "patches", ...), and its patch (or set-list item) cell at an index.
     static Rect showPagePart(const Rect& page, const char* name);
-    static Rect showPatchCell(const Rect& page, int32 index);
+    // Cell index of count in the show page's grid of patches (or items); empty without room.
+    static Rect showPatchCell(const Rect& page, int32 index, int32 count);
     static Rect lastNoteText(const Rect& page);
     static Rect padCell(const Rect& page, int32 index);
     static Rect velocitySlider(const Rect& page);
