@@ -72,6 +72,31 @@ Rect PageLayout::slotInspectorButton(const Rect& page, int32 index) {
     return pageFormFrame(kSlotInspectorForm, slotInspectorBox(page), kSlotButtons[index]);
 }
 
+Rect PageLayout::slotInspectorRow(const Rect& box, const char* row) {
+    return pageFormFrame(kSlotInspectorForm, {0, 0, box.getWidth(), box.getHeight()}, row);
+}
+
+Rect PageLayout::iconChooserPart(const Rect& page, const char* part) {
+    const Rect box = iconChooserBox(page);
+    Rect frame = pageFormFrame(kIconChooserForm, page, part);
+    if (!frame.isEmpty())
+        frame.offset(-box.left, -box.top);
+    return frame;
+}
+
+Rect PageLayout::iconCellPart(const Rect& page, const char* part) {
+    // Every cell has the size of the form's cell: its parts lie where they lie in that one.
+    const SkinLayout* form = layPageForm(kIconChooserForm, page);
+    const LayoutNode* icons = form ? form->find("icons") : nullptr;
+    const LayoutNode* cell = icons ? SkinLayout::findPath(*icons, "icon") : nullptr;
+    const LayoutNode* node = cell ? SkinLayout::findPath(*cell, part) : nullptr;
+    if (!node || !node->shown || node->frame.isEmpty())
+        return {};
+    Rect frame = node->frame;
+    frame.offset(-cell->frame.left, -cell->frame.top);
+    return frame;
+}
+
 Rect PageLayout::iconChooserBox(const Rect& page) {
     return pageFormFrame(kIconChooserForm, page, "box");
 }

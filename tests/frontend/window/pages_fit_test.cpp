@@ -38,13 +38,6 @@ protected:
         ::unsetenv("TESSALY_SETTINGS_DIR");
     }
     MusicInputComponent& input() { return *client->getMusicInput(); }
-
-    static std::vector<std::pair<std::string, Rect>> controlsOf(const PageContent& content) {
-        std::vector<std::pair<std::string, Rect>> parts;
-        for (const std::string& name : content.getControlNames())
-            parts.emplace_back(name, content.findControl(name));
-        return parts;
-    }
 };
 
 // The keyboard page with a pad and a key held: the pads, the sliders, the zoom buttons and
@@ -66,7 +59,7 @@ TEST_F(PagesFitTest, TheKeyboardPageFitsEverySizeInBothSchemes) {
             content.showKeyboardPage(keyboard);
             input().getKeyboard().pressKey(60);
 
-            expectTidyParts(controlsOf(content), page, {"title"});
+            expectTidyParts(fitControlsOf(content), page, {"title"});
             std::vector<std::string> touched = {"mixer", "zoom out", "zoom in", "velocity", "pitchbend", "modulation"};
             for (int32 pad = 1; pad <= 16; pad++)
                 touched.push_back("pad " + std::to_string(pad));
@@ -219,7 +212,7 @@ TEST_F(PagesFitTest, TheShowPageFitsEverySizeInBothSchemes) {
                 data.setList = setList;
                 content.showShowPage(data);
 
-                expectTidyParts(controlsOf(content), page, {"title"});
+                expectTidyParts(fitControlsOf(content), page, {"title"});
                 std::vector<std::string> touched = {"mixer", "total time", "set list"};
                 const std::size_t cells = setList ? data.page.items.size()
                                                   : data.page.players[std::size_t(data.selectedPlayer)].patches.size();

@@ -214,12 +214,18 @@ struct PageLayout {
     // 2 close).
     static Rect slotInspectorBox(const Rect& page);
     static Rect slotInspectorButton(const Rect& page, int32 index);
+    // A text row of the inspector ("name", "kind", "state") in a box of that size at 0, 0.
+    static Rect slotInspectorRow(const Rect& box, const char* row);
     // The icon chooser, its category rows, its icon cells and its buttons (0 reset, 1 close).
     static Rect iconChooserBox(const Rect& page);
     static Rect iconCategory(const Rect& page, int32 row);
     static Rect iconCell(const Rect& page, int32 index);
     static int32 countIconCells(const Rect& page);
     static Rect iconChooserButton(const Rect& page, int32 index);
+    // A part of the chooser's box ("heading", "no icons") in the box's own coordinates, and a
+    // part of an icon cell ("image", "title") in the cell's.
+    static Rect iconChooserPart(const Rect& page, const char* part);
+    static Rect iconCellPart(const Rect& page, const char* part);
     static Rect markerList(const Rect& page);
     // The sheet of the markers over the upright page's strips; empty sideways.
     static Rect markersSheet(const Rect& page);
