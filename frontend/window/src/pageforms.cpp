@@ -77,7 +77,9 @@ Rect hostPageFrame(const Rect& page, std::string_view name) {
                              {{"inspector bar", uprightInspector}, {"commands", shownCommands},
                               {"mode fader", mode(0)}, {"mode inserts", mode(1)}, {"mode post", mode(2)},
                               {"mode sends", mode(3)}, {"mode cuemix", mode(4)}, {"show", hostShowButton}});
-    return pageFormFrame("Window/HostPage", page, name, {{"show", hostShowButton}});
+    return pageFormFrame("Window/HostPage", page, name,
+                         {{"mode fader", mode(0)}, {"mode inserts", mode(1)}, {"mode post", mode(2)},
+                          {"mode sends", mode(3)}, {"mode cuemix", mode(4)}, {"show", hostShowButton}});
 }
 
 const char* hostPageForm(const Rect& page) {

@@ -155,4 +155,35 @@ TEST(PageFitTest, TheHostPageFitsEverySizeInBothSchemes) {
     }
 }
 
+// The view modes a mixer view lacks take no room: the modes it has stand side by side, no
+// gap where a missing one would be, held upright and sideways.
+TEST(PageFitTest, ViewModesAMixerViewLacksLeaveNoGap) {
+    const char* const modes[] = {"mode fader", "mode inserts", "mode post", "mode sends", "mode cuemix"};
+    for (int32 view : {0, 1, 2}) {
+        for (const FitSize& size : kFitSizes) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " view " + std::to_string(view));
+            const Rect page{0, 0, size.width, size.height};
+            PageContent content(page, PageActions());
+            HostPageModel model = mixerFitPage(kFaderMode);
+            model.mixerView = view;
+            content.showHostPage(model, nullptr);
+            Rect before;
+            for (int32 mode = 0; mode < kViewModeCount; mode++) {
+                const Rect button = content.findControl(modes[mode]);
+                if (!hasViewMode(view, mode)) {
+                    EXPECT_TRUE(button.isEmpty()) << modes[mode] << " shown";
+                    continue;
+                }
+                if (button.isEmpty())
+                    continue;  // no room at this size
+                if (!before.isEmpty()) {
+                    EXPECT_EQ(button.top, before.top) << modes[mode];
+                    EXPECT_LT(button.left - before.right, 44) << modes[mode] << " after a gap";
+                }
+                before = button;
+            }
+        }
+    }
+}
+
 }  // namespace page_fit_test
