@@ -3,6 +3,7 @@
 #include "tessaly/window/pageviews.h"
 
 #include "pageforms.h"
+#include "pagecontrol.h"
 
 #include <algorithm>
 
@@ -123,6 +124,33 @@ Rect PageLayout::iconChooserButton(const Rect& page, int32 index) {
     if (index < 0 || index >= int32(std::size(kIconButtons)))
         return {};
     return pageFormFrame(kIconChooserForm, page, kIconButtons[index]);
+}
+
+void PageContent::exposeFormWords(const char* formName) {
+    const SkinLayout* form = layPageForm(formName, pageRect);
+    if (!form)
+        return;
+    for (const AutoPtr<PageControl>& control : controls) {
+        const LayoutNode* node = form->find(control->getName());
+        IView* view = control->getView();
+        if (!node || !view)
+            continue;
+        const std::string& known = node->tooltip.empty() ? node->title : node->tooltip;
+        if (!known.empty())
+            view->setAttribute(kViewTitle, Variant(textOf(known)));
+        if (!node->tooltip.empty())
+            view->setAttribute(kViewTooltip, Variant(textOf(node->tooltip)));
+    }
+}
+
+std::string PageContent::getControlText(const std::string& name, int32 attribute) const {
+    for (const AutoPtr<PageControl>& control : controls) {
+        Variant value;
+        if (control->getName() == name && control->getView() && control->getView()->getAttribute(value, attribute) &&
+            value.isString())
+            return MutableCString(value.asString(), Encoding::kUTF8).text();
+    }
+    return {};
 }
 
 }  // namespace Quorix

@@ -1302,6 +1302,7 @@ void PageContent::buildHostPage() {
     PageControl& busy = addControl("busy", PageLayout::busyBadge(pageRect));
     busy.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBusy(port, bounds); };
     busy.changed = [this](const HostPageModel& before) { return before.progress != hostModel.progress; };
+    exposeFormWords(form);
 
     if (hostModel.slotInspector.shown)
         buildSlotInspector();

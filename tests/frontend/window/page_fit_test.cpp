@@ -186,4 +186,37 @@ TEST(PageFitTest, ViewModesAMixerViewLacksLeaveNoGap) {
     }
 }
 
+// A glyph button is known by its word: the name its view carries and its tooltip are the word
+// of the form (upright, where the buttons show glyphs); a word button is known by its title.
+TEST(PageFitTest, GlyphButtonsAreKnownByTheirWords) {
+    struct Case {
+        const char* control;
+        const char* uprightName;  // held upright
+        const char* uprightTooltip;
+        const char* sidewaysName;  // held sideways
+    };
+    const Case cases[] = {
+        {"play", "Play", "Play", "Play"},
+        {"stop", "Stop", "Stop", "Stop"},
+        {"record", "Record", "Record", "Record"},
+        {"keyboard", "Keyboard", "Keyboard", "Keyboard"},
+        {"back", "Back", "", "Back"},
+    };
+    for (const FitSize& size : kFitSizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const bool upright = size.height > size.width;
+        PageActions actions;
+        actions.openKeyboard = [] {};
+        PageContent content({0, 0, size.width, size.height}, actions);
+        content.showHostPage(mixerFitPage(kFaderMode), nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.control);
+            if (content.findControl(c.control).isEmpty())
+                continue;  // no room
+            EXPECT_EQ(content.getControlText(c.control, kViewTitle), upright ? c.uprightName : c.sidewaysName);
+            EXPECT_EQ(content.getControlText(c.control, kViewTooltip), upright ? c.uprightTooltip : "");
+        }
+    }
+}
+
 }  // namespace page_fit_test

@@ -405,6 +405,9 @@ public:
     // when there is none.
     Rect findControl(const std::string& name) const;
     std::vector<std::string> getControlNames() const;
+    // A text attribute of a control's view (kViewTitle: the name it is known by, kViewTooltip);
+    // empty for none.
+    std::string getControlText(const std::string& name, int32 attribute) const;
 
     // A mouse or touch event in root coordinates; true when a control took it.
     bool handleMouse(const MouseEvent& event);
@@ -476,6 +479,9 @@ private:
     };
     std::unique_ptr<ShowPageState, ShowPageStateDeleter> showState;  // while the show page shows
     void buildShowPage();
+    // Gives each control of the page the words of its element in the form: the title as the
+    // name it is known by (a glyph button's: its tooltip's word) and the tooltip.
+    void exposeFormWords(const char* formName);
 
     void invalidateAll();
     // Invalidates the controls whose values differ from before (the host page shown earlier).
