@@ -597,6 +597,7 @@ void PageContent::showStartPage(const StartPageModel& model) {
     if (hostShown) {
         endEdit();
         markersSheet = false;
+        titleMenu = false;
         panel = nullptr;
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
@@ -645,6 +646,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
     if (!samePanel) {
         endEdit();
         markersSheet = false;
+        titleMenu = false;
         panel = shownPanel ? share(shownPanel->asUnknown()) : AutoPtr<IUnknown>();
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
@@ -992,7 +994,7 @@ void PageContent::buildHostPage() {
     });
     if (actions.showCommands)
         button("commands", PageLayout::commandsButton(pageRect), titled("commands", "Commands"), nullptr,
-               actions.showCommands);
+               [this] { openTitleMenu(); });
     button("keyboard", PageLayout::keyboardButton(pageRect), titled("keyboard", "Keyboard"), nullptr, [this] {
         if (actions.openKeyboard)
             actions.openKeyboard();
@@ -1308,6 +1310,8 @@ void PageContent::buildHostPage() {
         buildSlotInspector();
     if (iconChooser.available)
         buildIconChooser();
+    if (titleMenu)
+        buildTitleMenu();
 }
 
 void PageContent::buildMarkersSheet() {

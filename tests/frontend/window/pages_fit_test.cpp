@@ -242,4 +242,74 @@ TEST_F(PagesFitTest, TheShowPageFitsEverySizeInBothSchemes) {
     }
 }
 
+// Title buttons without room go to the ☰ menu instead of out of reach: at every size each of
+// "Lyrics" and "Show" is a button of the title or a row of the menu the ☰ opens, and a row does
+// what its button does. Where every button has room the ☰ opens the command bar at once.
+TEST_F(PagesFitTest, TitleButtonsWithoutRoomAreRowsOfTheMenu) {
+    for (const FitSize& size : kFitSizes) {
+        for (bool dark : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light"));
+            std::vector<std::string> calls;
+            PageActions actions;
+            actions.showCommands = [&calls] { calls.push_back("Commands"); };
+            actions.openLyrics = [&calls] { calls.push_back("Lyrics"); };
+            actions.openShow = [&calls] { calls.push_back("Show"); };
+            const Rect page{0, 0, size.width, size.height};
+            PageContent content(page, actions);
+            content.setTheme(PageTheme::make(dark));
+            content.showHostPage(readHostPage(*client, nullptr), client.get());
+            auto tap = [&content](const Rect& rect) {
+                const Point middle(rect.left + rect.getWidth() / 2, rect.top + rect.getHeight() / 2);
+                content.handleMouse(MouseEvent(MouseEvent::kMouseDown, middle, kLeftButton));
+                content.handleMouse(MouseEvent(MouseEvent::kMouseUp, middle));
+            };
+            std::vector<std::string> withoutRoom;
+            for (const char* name : {"lyrics", "show"})
+                if (content.findControl(name).isEmpty())
+                    withoutRoom.push_back(name == std::string("lyrics") ? "Lyrics" : "Show");
+            if (size.width < size.height)
+                EXPECT_FALSE(withoutRoom.empty()) << "a phone's title holds every button";
+            const Rect menuButton = content.findControl("commands");
+            ASSERT_FALSE(menuButton.isEmpty());
+            tap(menuButton);
+            if (withoutRoom.empty()) {
+                EXPECT_EQ(calls, std::vector<std::string>{"Commands"});
+                EXPECT_TRUE(content.findControl("title menu").isEmpty());
+                continue;
+            }
+            EXPECT_TRUE(calls.empty()) << "the command bar opened";
+            std::vector<std::string> expected = {"Commands"};
+            expected.insert(expected.end(), withoutRoom.begin(), withoutRoom.end());
+            std::vector<std::pair<std::string, Rect>> rows;
+            for (size_t i = 1; i <= expected.size(); i++) {
+                const std::string name = "title menu " + std::to_string(i);
+                rows.emplace_back(name, content.findControl(name));
+                expectTouchSized(rows.back().second, name);
+            }
+            EXPECT_TRUE(content.findControl("title menu " + std::to_string(expected.size() + 1)).isEmpty());
+            const Rect menu = content.findControl("title menu");
+            for (const auto& [name, rect] : rows)
+                EXPECT_EQ(rect.intersected(menu), rect) << name << " outside the menu";
+            expectTidyParts(rows, page, {});
+            expectReadableTexts(content, page);
+            // Each row does what its button does, and the menu goes.
+            for (size_t i = 0; i < expected.size(); i++) {
+                SCOPED_TRACE(expected[i]);
+                calls.clear();
+                if (i > 0)
+                    tap(menuButton);
+                tap(content.findControl("title menu " + std::to_string(i + 1)));
+                EXPECT_EQ(calls, std::vector<std::string>{expected[i]});
+                EXPECT_TRUE(content.findControl("title menu").isEmpty());
+            }
+            // A tap beside the menu closes it without a call.
+            calls.clear();
+            tap(menuButton);
+            tap({0, size.height - 10, 10, size.height});
+            EXPECT_TRUE(content.findControl("title menu").isEmpty());
+            EXPECT_TRUE(calls.empty());
+        }
+    }
+}
+
 }  // namespace pages_fit_test

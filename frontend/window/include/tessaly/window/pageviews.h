@@ -482,6 +482,12 @@ private:
     // Gives each control of the page the words of its element in the form: the title as the
     // name it is known by (a glyph button's: its tooltip's word) and the tooltip.
     void exposeFormWords(const char* formName);
+    // The ☰ menu of the title buttons without room: its entries ("Commands" first; none while
+    // every button has room), opening it (or the command bar when it has none) and its rows.
+    bool titleMenu = false;
+    std::vector<std::string> titleMenuEntries() const;
+    void openTitleMenu();
+    void buildTitleMenu();
 
     void invalidateAll();
     // Invalidates the controls whose values differ from before (the host page shown earlier).
