@@ -51,22 +51,6 @@ uint32 barColor(ICommandBarItem& item) {
     return item.getItemAttribute(value, "color") ? uint32(value.asLargeInt()) : 0u;
 }
 
-// White or black, whichever stands out more from the face: one of them keeps a contrast of
-// 4.5:1 or more on any colour.
-double relativeLuminance(const Color& color) {
-    auto channel = [](uint32 value) {
-        const double c = double(value) / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.getRed()) + 0.7152 * channel(color.getGreen()) + 0.0722 * channel(color.getBlue());
-}
-
-Color textOn(const Color& face) {
-    const double luminance = relativeLuminance(face);
-    const double onWhite = 1.05 / (luminance + 0.05), onBlack = (luminance + 0.05) / 0.05;
-    return onWhite >= onBlack ? Color(0xFF, 0xFF, 0xFF) : Color(0x00, 0x00, 0x00);
-}
-
 // The lines of a title (CR LF, CR or LF end a line).
 std::vector<std::string> titleLines(const std::string& title) {
     std::vector<std::string> lines(1);

@@ -50,7 +50,7 @@ AlertLook HostDialogAlert::lookOf(const PageTheme& theme) {
                                uint8(theme.buttonActive.getBlue() * 3 / 4));
     look.buttonText = Color(0xFF, 0xFF, 0xFF);
     look.fontSize = 16;
-    const SkinLayout* form = layPageForm("Window/Alert", {0, 0, 400, 160});
+    const SkinLayout* form = layPageForm("Window/Alert", {0, 0, 400, 176});
     if (!form)
         return look;  // the sizes of the library's alerts until the skin is there
     const LayoutNode& panel = form->getRoot();
@@ -62,6 +62,7 @@ AlertLook HostDialogAlert::lookOf(const PageTheme& theme) {
         look.buttonHeight = button->prefSize.height;
         look.minButtonWidth = button->minSize.width;
     }
+    look.form = panel;  // the title, the message's lines and the buttons where it puts them
     return look;
 }
 

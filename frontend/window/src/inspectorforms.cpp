@@ -3,6 +3,7 @@
 #include "tessaly/window/pageviews.h"
 
 #include "pageforms.h"
+#include "pagecontrol.h"
 
 #include <algorithm>
 
@@ -72,6 +73,31 @@ Rect PageLayout::slotInspectorButton(const Rect& page, int32 index) {
     return pageFormFrame(kSlotInspectorForm, slotInspectorBox(page), kSlotButtons[index]);
 }
 
+Rect PageLayout::slotInspectorRow(const Rect& box, const char* row) {
+    return pageFormFrame(kSlotInspectorForm, {0, 0, box.getWidth(), box.getHeight()}, row);
+}
+
+Rect PageLayout::iconChooserPart(const Rect& page, const char* part) {
+    const Rect box = iconChooserBox(page);
+    Rect frame = pageFormFrame(kIconChooserForm, page, part);
+    if (!frame.isEmpty())
+        frame.offset(-box.left, -box.top);
+    return frame;
+}
+
+Rect PageLayout::iconCellPart(const Rect& page, const char* part) {
+    // Every cell has the size of the form's cell: its parts lie where they lie in that one.
+    const SkinLayout* form = layPageForm(kIconChooserForm, page);
+    const LayoutNode* icons = form ? form->find("icons") : nullptr;
+    const LayoutNode* cell = icons ? SkinLayout::findPath(*icons, "icon") : nullptr;
+    const LayoutNode* node = cell ? SkinLayout::findPath(*cell, part) : nullptr;
+    if (!node || !node->shown || node->frame.isEmpty())
+        return {};
+    Rect frame = node->frame;
+    frame.offset(-cell->frame.left, -cell->frame.top);
+    return frame;
+}
+
 Rect PageLayout::iconChooserBox(const Rect& page) {
     return pageFormFrame(kIconChooserForm, page, "box");
 }
@@ -98,6 +124,33 @@ Rect PageLayout::iconChooserButton(const Rect& page, int32 index) {
     if (index < 0 || index >= int32(std::size(kIconButtons)))
         return {};
     return pageFormFrame(kIconChooserForm, page, kIconButtons[index]);
+}
+
+void PageContent::exposeFormWords(const char* formName) {
+    const SkinLayout* form = layPageForm(formName, pageRect);
+    if (!form)
+        return;
+    for (const AutoPtr<PageControl>& control : controls) {
+        const LayoutNode* node = form->find(control->getName());
+        IView* view = control->getView();
+        if (!node || !view)
+            continue;
+        const std::string& known = node->tooltip.empty() ? node->title : node->tooltip;
+        if (!known.empty())
+            view->setAttribute(kViewTitle, Variant(textOf(known)));
+        if (!node->tooltip.empty())
+            view->setAttribute(kViewTooltip, Variant(textOf(node->tooltip)));
+    }
+}
+
+std::string PageContent::getControlText(const std::string& name, int32 attribute) const {
+    for (const AutoPtr<PageControl>& control : controls) {
+        Variant value;
+        if (control->getName() == name && control->getView() && control->getView()->getAttribute(value, attribute) &&
+            value.isString())
+            return MutableCString(value.asString(), Encoding::kUTF8).text();
+    }
+    return {};
 }
 
 }  // namespace Quorix

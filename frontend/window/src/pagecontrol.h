@@ -3,6 +3,7 @@
 // with.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <typeindex>
@@ -17,6 +18,22 @@ namespace Quorix {
 
 inline String textOf(const std::string& utf8) {
     return String::fromUTF8(utf8.c_str());
+}
+
+// White or black, whichever stands out more from the face: one of them keeps a contrast of
+// 4.5:1 or more on any colour.
+inline double pageLuminance(const Color& color) {
+    auto channel = [](uint32 value) {
+        const double c = double(value) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.getRed()) + 0.7152 * channel(color.getGreen()) + 0.0722 * channel(color.getBlue());
+}
+
+inline Color textOn(const Color& face) {
+    const double luminance = pageLuminance(face);
+    const double onWhite = 1.05 / (luminance + 0.05), onBlack = (luminance + 0.05) / 0.05;
+    return onWhite >= onBlack ? Color(0xFF, 0xFF, 0xFF) : Color(0x00, 0x00, 0x00);
 }
 
 inline Font fontOf(float size, uint32 style = Font::kNormal) {

@@ -83,7 +83,9 @@ const SkinLayout* layHostPage(const Rect& page, const HostPageParts& parts) {
                             {"mode sends", mode(3)}, {"mode cuemix", mode(4)}, {"show", parts.show},
                             {"lyrics bar", parts.lyrics}, {"song bar", parts.songStrip}});
     return layPageForm("Window/HostPage", page,
-                       {{"show", parts.show}, {"lyrics bar", parts.lyrics}, {"song bar", parts.songStrip}});
+                       {{"mode fader", mode(0)}, {"mode inserts", mode(1)}, {"mode post", mode(2)},
+                        {"mode sends", mode(3)}, {"mode cuemix", mode(4)}, {"show", parts.show},
+                        {"lyrics bar", parts.lyrics}, {"song bar", parts.songStrip}});
 }
 
 Rect hostPageFrame(const Rect& page, std::string_view name) {

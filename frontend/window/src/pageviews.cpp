@@ -619,6 +619,7 @@ void PageContent::showStartPage(const StartPageModel& model) {
     if (hostShown) {
         endEdit();
         markersSheet = false;
+        titleMenu = false;
         panel = nullptr;
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
@@ -669,6 +670,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
     if (!samePanel) {
         endEdit();
         markersSheet = false;
+        titleMenu = false;
         panel = shownPanel ? share(shownPanel->asUnknown()) : AutoPtr<IUnknown>();
         iconChooser = IconChooserModel();
         keyboardPage = KeyboardPageModel();
@@ -1033,7 +1035,7 @@ void PageContent::buildHostPage() {
     });
     if (actions.showCommands)
         button("commands", PageLayout::commandsButton(pageRect), titled("commands", "Commands"), nullptr,
-               actions.showCommands);
+               [this] { openTitleMenu(); });
     button("keyboard", PageLayout::keyboardButton(pageRect), titled("keyboard", "Keyboard"), nullptr, [this] {
         if (actions.openKeyboard)
             actions.openKeyboard();
@@ -1353,11 +1355,14 @@ void PageContent::buildHostPage() {
     PageControl& busy = addControl("busy", PageLayout::busyBadge(pageRect));
     busy.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBusy(port, bounds); };
     busy.changed = [this](const HostPageModel& before) { return before.progress != hostModel.progress; };
+    exposeFormWords(form);
 
     if (hostModel.slotInspector.shown)
         buildSlotInspector();
     if (iconChooser.available)
         buildIconChooser();
+    if (titleMenu)
+        buildTitleMenu();
 }
 
 void PageContent::buildMarkersSheet() {
@@ -1440,10 +1445,10 @@ void PageContent::buildIconChooser() {
     PageControl& box = addControl("icon chooser", PageLayout::iconChooserBox(pageRect));
     box.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         port.fillRoundRect(bounds, 10, 10, theme.bar);
-        drawFitted(port,{16, 8, bounds.right - 2 * PageLayout::kButtonWidth - 32, 48}, "Icon of " + (hostModel.inspectedLabel.empty() ? hostModel.inspectedPath : hostModel.inspectedLabel),
+        drawFitted(port, PageLayout::iconChooserPart(pageRect, "heading"), "Icon of " + (hostModel.inspectedLabel.empty() ? hostModel.inspectedPath : hostModel.inspectedLabel),
                         fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
         if (iconChooser.icons.empty())
-            drawFitted(port,{188, 56, bounds.right - 12, 96}, "No icons", fontOf(14), theme.dimText,
+            drawFitted(port, PageLayout::iconChooserPart(pageRect, "no icons"), "No icons", fontOf(14), theme.dimText,
                             kAlignLeft | kAlignVCenter);
     };
     box.mouse = [](const MouseEvent&, const Rect&) {};
@@ -1471,12 +1476,12 @@ void PageContent::buildIconChooser() {
     const int32 cells = std::min(int32(iconChooser.icons.size()), PageLayout::countIconCells(pageRect));
     for (int32 index = 0; index < cells; index++) {
         PageControl& cell = addControl("icon " + std::to_string(index + 1), PageLayout::iconCell(pageRect, index));
-        cell.painter = [this, index](IGraphicsPort& port, const Rect& bounds) {
+        cell.painter = [this, index](IGraphicsPort& port, const Rect&) {
             if (index >= int32(iconChooser.icons.size()))
                 return;
             const IconCell& icon = iconChooser.icons[size_t(index)];
-            paintIcon(port, {bounds.left + 16, 4, bounds.right - 16, 44}, icon.image.get(), iconChooser.picked == index);
-            drawFitted(port,{2, 48, bounds.right - 2, bounds.bottom - 2}, icon.title, fontOf(11),
+            paintIcon(port, PageLayout::iconCellPart(pageRect, "image"), icon.image.get(), iconChooser.picked == index);
+            drawFitted(port, PageLayout::iconCellPart(pageRect, "title"), icon.title, fontOf(11),
                             iconChooser.picked == index ? theme.text : theme.dimText, kAlignCenter);
         };
         cell.mouse = tapped([this, index] {
@@ -1769,13 +1774,13 @@ void PageContent::paintSlotRow(IGraphicsPort& port, const Rect& bounds, const Sl
 void PageContent::paintSlotInspector(IGraphicsPort& port, const Rect& bounds) {
     const SlotInspectorModel& slot = hostModel.slotInspector;
     port.fillRoundRect(bounds, 8, 8, theme.bar);
-    drawFitted(port,{12, 8, bounds.right - 12, 40}, slot.name.empty() ? "(empty)" : slot.name,
+    drawFitted(port, PageLayout::slotInspectorRow(bounds, "name"), slot.name.empty() ? "(empty)" : slot.name,
                     fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
     std::string line = slot.kind;
     if (!slot.levelText.empty())
         line += "  " + PageLayout::valueText(slot.levelText);
-    drawFitted(port,{12, 40, bounds.right - 12, 68}, line, fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
-    drawFitted(port,{12, 68, bounds.right - 12, 96}, slot.on ? "on" : "off", fontOf(14),
+    drawFitted(port, PageLayout::slotInspectorRow(bounds, "kind"), line, fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
+    drawFitted(port, PageLayout::slotInspectorRow(bounds, "state"), slot.on ? "on" : "off", fontOf(14),
                     slot.on ? theme.text : theme.dimText, kAlignLeft | kAlignVCenter);
 }
 

@@ -26,7 +26,8 @@ namespace {
 constexpr char kShowForm[] = "Window/ShowPage";
 constexpr int32 kPlayerButtonWidth = 136;
 constexpr int32 kPatchCellWidth = 168;
-constexpr int32 kPatchCellHeight = 52;
+constexpr int32 kPatchCellHeight = 52;     // at the least; taller where the grid has room
+constexpr int32 kPatchCellMaxHeight = 144;
 constexpr int32 kCellGap = 8;
 
 Rect showFrame(const Rect& page, const char* name) {
@@ -60,7 +61,8 @@ std::string chordText(const std::string& name) {
     return name;
 }
 
-AutoPtr<IVisualStyle> overviewStyle(const PageTheme& theme) {
+// The overviews' look; the song's sections take the upper half of a song overview that high.
+AutoPtr<IVisualStyle> overviewStyle(const PageTheme& theme, int32 songHeight) {
     auto style = adopt(CreateVisualStyle(CString("ShowOverviewStyle")));
     style->setColor(CString("backcolor"), theme.row);
     style->setColor(CString("backcolor.out"), theme.background);
@@ -74,7 +76,9 @@ AutoPtr<IVisualStyle> overviewStyle(const PageTheme& theme) {
     style->setFont(CString("arranger.separate"), Font{String(), 14.f, Font::kBold});
     style->setFont(CString("textfont.marker"), Font{String(), 10.f, Font::kNormal});
     style->setMetric(CString("splitHeight"), 56.f);
-    style->setMetric(CString("arranger.height.separate"), 28.f);
+    style->setMetric(CString("arranger.height.separate"), float(std::max(28, songHeight / 2)));
+    // Light text on a block where it stands out more than dark text does.
+    style->setMetric(CString("arranger.textthreshold"), 0.45f);
     style->setMetric(CString("arranger.height"), 20.f);
     style->setMetric(CString("marker.text"), 1.f);
     style->setMetric(CString("loopHeight"), 6.f);
@@ -156,15 +160,19 @@ Rect PageLayout::showPagePart(const Rect& page, const char* name) {
     return showFrame(page, name);
 }
 
-Rect PageLayout::showPatchCell(const Rect& page, int32 index) {
+Rect PageLayout::showPatchCell(const Rect& page, int32 index, int32 count) {
     const Rect cells = inset(showFrame(page, "patches"), 6);
     const int32 columns = std::max(1, (cells.getWidth() + kCellGap) / (kPatchCellWidth + kCellGap));
     const int32 cellWidth = std::max(0, (cells.getWidth() - (columns - 1) * kCellGap) / columns);
+    // The rows share the grid's height, each between the least and the most a cell is high.
+    const int32 rows = std::max(1, (count + columns - 1) / columns);
+    const int32 cellHeight =
+        std::clamp((cells.getHeight() - (rows - 1) * kCellGap) / rows, kPatchCellHeight, kPatchCellMaxHeight);
     const int32 left = cells.left + (index % columns) * (cellWidth + kCellGap);
-    const int32 top = cells.top + (index / columns) * (kPatchCellHeight + kCellGap);
-    if (index < 0 || top + kPatchCellHeight > cells.bottom)
+    const int32 top = cells.top + (index / columns) * (cellHeight + kCellGap);
+    if (index < 0 || index >= count || top + cellHeight > cells.bottom)
         return Rect();
-    return {left, top, left + cellWidth, top + kPatchCellHeight};
+    return {left, top, left + cellWidth, top + cellHeight};
 }
 
 void PageContent::ShowPageStateDeleter::operator()(ShowPageState* state) const {
@@ -353,7 +361,7 @@ void PageContent::buildShowPage() {
     chord.changed = never;
 
     // The overviews: each a control painted by its view.
-    AutoPtr<IVisualStyle> style = overviewStyle(theme);
+    AutoPtr<IVisualStyle> style = overviewStyle(theme, inset(showFrame(pageRect, "song overview"), 4).getHeight());
     AutoPtr<IVisualStyle> ruler = rulerStyle(theme);
     Component* panel = getPanel();
     Tessaly::ArrangementComponent* arrangement = arrangementOf(panel);
@@ -463,7 +471,7 @@ void PageContent::buildShowPage() {
     // The selected player's patches (or, with "Set list" on, the set list's items) as a grid.
     const std::size_t count = state.makeUp()[1];
     for (int32 i = 0; i < int32(count); i++) {
-        const Rect cell = PageLayout::showPatchCell(pageRect, i);
+        const Rect cell = PageLayout::showPatchCell(pageRect, i, int32(count));
         if (cell.isEmpty())
             break;
         const bool items = state.setList;
@@ -482,7 +490,7 @@ void PageContent::buildShowPage() {
             }
             port.fillRoundRect(bounds, 8, 8, current ? theme.accent : theme.button);
             drawFitted(port, {bounds.left + 8, bounds.top, bounds.right - 8, bounds.bottom}, label,
-                       fontOf(15), current ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
+                       fontOf(15), current ? textOn(theme.accent) : theme.text, kAlignCenter);
         };
         control.changed = never;
         control.mouse = onTap(after([this, i, items](Component& panel) {

@@ -9,6 +9,8 @@
 #include "operationbase.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -190,6 +192,11 @@ private:
     std::vector<Button> titles;  // the caller's buttons; empty: the type's
     AlertLook look;              // the host's, taken when shown
     Rect panel;
+    String title;                 // the form's title line; empty: none
+    std::vector<String> titleLines;  // the title broken into lines that fit the panel
+    int32 titleLineHeight = 0;
+    Rect titleRect;
+    std::vector<Rect> lineRects;  // where the text's lines go, in order
     int32 pressed = -1;
 
     int32 answerHeadless() {
@@ -321,6 +328,13 @@ private:
     }
 
     void layout(IGraphicsPort& port, std::vector<String>& textLines, int32& lineHeight) {
+        if (!look.form.name.empty()) {
+            layoutForm(port, textLines, lineHeight);
+            return;
+        }
+        title = String();
+        titleRect = Rect();
+        lineRects.clear();
         const Font font = lookFont();
         const int32 padding = look.padding;
         const int32 buttonHeight = look.buttonHeight;
@@ -361,6 +375,132 @@ private:
             buttons[i].rect = {right - buttonWidths[i], top, right, top + buttonHeight};
             right -= buttonWidths[i] + buttonGap;
         }
+        int32 y = panel.top + padding;
+        for (size_t i = 0; i < textLines.size(); i++, y += lineHeight)
+            lineRects.push_back({panel.left + padding, y, panel.right - padding, y + lineHeight});
+    }
+
+    static LayoutNode* childNamed(LayoutNode& parent, const char* name) {
+        for (LayoutNode& child : parent.children)
+            if (child.name == name)
+                return &child;
+        return nullptr;
+    }
+
+    // The container's children: its template child copied count times ("<name> 1" on), after a
+    // stretching gap when atEnd; the template's own size unless made is given.
+    static void copyTemplate(LayoutNode& container, const char* name, int32 count, bool atEnd,
+                             const std::function<void(LayoutNode&, int32)>& made) {
+        LayoutNode* found = childNamed(container, name);
+        if (!found)
+            return;
+        const LayoutNode model = *found;
+        container.children.clear();
+        if (atEnd) {
+            LayoutNode gap;
+            gap.stretch = 1;
+            container.children.push_back(gap);
+        }
+        for (int32 i = 0; i < count; i++) {
+            LayoutNode copy = model;
+            copy.name = std::string(name) + " " + std::to_string(i + 1);
+            made(copy, i);
+            container.children.push_back(std::move(copy));
+        }
+    }
+
+    // The layout of the look's form: the title, the message's lines and the buttons where the
+    // form puts them in a panel as high as they ask for.
+    void layoutForm(IGraphicsPort& port, std::vector<String>& textLines, int32& lineHeight) {
+        LayoutNode root = look.form;
+        const Font font = lookFont();
+        const Font bold = titleFont();
+        const int32 margin = root.margin;
+        const Rect area = view ? view->getSize() : Rect();
+        LayoutNode* titleNode = childNamed(root, "title");
+        LayoutNode* message = childNamed(root, "message");
+        LayoutNode* row = childNamed(root, "buttons");
+        title = String();
+        if (titleNode && textLines.size() > 1) {
+            title = textLines.front();
+            textLines.erase(textLines.begin());
+        } else if (titleNode) {
+            titleNode->hidden = true;
+        }
+        const LayoutNode* lineModel = message ? childNamed(*message, "line") : nullptr;
+        const LayoutNode* buttonModel = row ? childNamed(*row, "button") : nullptr;
+        lineHeight = std::max(port.measureString(String::fromASCII("X"), font).y,
+                              lineModel ? lineModel->prefSize.height : 0);
+        const int32 gap = row ? row->spacing : look.buttonGap;
+        int32 textWidth = title.isEmpty() ? 0 : port.measureString(title, bold).x;
+        for (const String& line : textLines)
+            textWidth = std::max(textWidth, port.measureString(line, font).x);
+        std::vector<int32> buttonWidths;
+        int32 buttonsWidth = 0;
+        for (const Button& button : buttons) {
+            const int32 w = std::max(buttonModel ? buttonModel->minSize.width : look.minButtonWidth,
+                                     port.measureString(button.label, font).x + 2 * kButtonTextMargin);
+            buttonWidths.push_back(w);
+            buttonsWidth += w + (buttonsWidth > 0 ? gap : 0);
+        }
+        int32 panelWidth = std::max(std::max(textWidth, buttonsWidth) + 2 * margin, root.minSize.width);
+        panelWidth = std::max(1, std::min(panelWidth, area.getWidth() - kHostMargin));
+        const int32 textRoom = std::max(1, panelWidth - 2 * margin);
+        titleLines.clear();
+        if (!title.isEmpty()) {
+            wrapLine(port, bold, title, textRoom, titleLines);
+            titleLineHeight = port.measureString(String::fromASCII("X"), bold).y;
+            titleNode->prefSize.height = titleNode->minSize.height =
+                std::max(titleNode->prefSize.height, int32(titleLines.size()) * titleLineHeight);
+        }
+        std::vector<String> wrapped;
+        for (const String& line : textLines)
+            wrapLine(port, font, line, textRoom, wrapped);
+        textLines = std::move(wrapped);
+        if (message) {
+            copyTemplate(*message, "line", int32(textLines.size()), false, [lineHeight](LayoutNode& line, int32) {
+                line.prefSize.height = line.minSize.height = lineHeight;
+            });
+            message->prefSize.height = message->minSize.height =
+                int32(textLines.size()) * lineHeight + 2 * message->margin +
+                std::max(0, int32(textLines.size()) - 1) * message->spacing;
+        }
+        if (row)
+            copyTemplate(*row, "button", int32(buttons.size()), true, [&buttonWidths](LayoutNode& button, int32 i) {
+                button.prefSize.width = button.minSize.width = buttonWidths[size_t(i)];
+            });
+        int32 panelHeight = 2 * margin, shown = 0;
+        for (const LayoutNode& child : root.children)
+            if (!child.hidden) {
+                panelHeight += child.prefSize.height + (shown++ > 0 ? root.spacing : 0);
+            }
+        panel.left = (area.getWidth() - panelWidth) / 2;
+        panel.top = (area.getHeight() - panelHeight) / 2;
+        panel.right = panel.left + panelWidth;
+        panel.bottom = panel.top + panelHeight;
+        root.prefSize = root.minSize = {panelWidth, panelHeight};
+        SkinLayout placed;
+        placed.setRoot(std::move(root));
+        placed.setSize(panelWidth, panelHeight);
+        const auto frame = [&placed, this](const std::string& name) {
+            Rect rect = placed.frameOf(name);
+            if (!rect.isEmpty())
+                rect.offset(panel.left, panel.top);
+            return rect;
+        };
+        titleRect = title.isEmpty() ? Rect() : frame("title");
+        lineRects.clear();
+        for (size_t i = 0; i < textLines.size(); i++)
+            lineRects.push_back(frame("line " + std::to_string(i + 1)));
+        for (size_t i = 0; i < buttons.size(); i++)
+            buttons[i].rect = frame("button " + std::to_string(i + 1));
+    }
+
+    Font titleFont() const {
+        Font font = lookFont();
+        font.size += 2;
+        font.style = Font::kBold;
+        return font;
     }
 
     void draw(IGraphicsPort& port) {
@@ -368,7 +508,6 @@ private:
         int32 lineHeight = 0;
         layout(port, textLines, lineHeight);
         const Font font = lookFont();
-        const int32 padding = look.padding;
         const Rect area = view->getSize();
         port.fillRect({0, 0, area.getWidth(), area.getHeight()}, look.shade);
         port.fillRoundRect(panel, kPanelRadius, kPanelRadius, look.panel);
@@ -376,13 +515,21 @@ private:
         port.fillRect(
             {panel.left, panel.top + kPanelRadius, panel.left + kAccentWidth, panel.bottom - kPanelRadius},
             kAlertAccent[type]);
-        int32 y = panel.top + padding;
-        for (const String& line : textLines) {
-            port.drawString({panel.left + padding, y, panel.right - padding, y + lineHeight}, line, font,
-                            look.text, kAlignLeft | kAlignVCenter);
-            y += lineHeight;
+        if (!titleRect.isEmpty()) {
+            // The title's lines together in the middle of its place.
+            int32 y = titleRect.top + (titleRect.getHeight() - int32(titleLines.size()) * titleLineHeight) / 2;
+            for (const String& line : titleLines) {
+                port.drawString({titleRect.left, y, titleRect.right, y + titleLineHeight}, line, titleFont(), look.text,
+                                kAlignLeft | kAlignVCenter);
+                y += titleLineHeight;
+            }
         }
+        for (size_t i = 0; i < textLines.size() && i < lineRects.size(); i++)
+            if (!lineRects[i].isEmpty())
+                port.drawString(lineRects[i], textLines[i], font, look.text, kAlignLeft | kAlignVCenter);
         for (size_t i = 0; i < buttons.size(); i++) {
+            if (buttons[i].rect.isEmpty())
+                continue;
             port.fillRoundRect(buttons[i].rect, kButtonRadius, kButtonRadius,
                                int32(i) == pressed ? look.buttonPressed : look.button);
             port.drawString(buttons[i].rect, buttons[i].label, font, look.buttonText, kAlignCenter);

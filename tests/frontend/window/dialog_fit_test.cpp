@@ -5,11 +5,11 @@
 // from what it is drawn on by a contrast of 4.5:1 or more.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "page_fit_checks.h"
 #include "quorix/component/component.h"
 #include "quorix/gui/alert.h"
 #include "quorix/gui/graphics.h"
@@ -22,77 +22,7 @@
 namespace dialog_fit_test {
 
 using namespace Quorix;
-
-struct DialogWindowSize {
-    int32 width, height;
-};
-constexpr DialogWindowSize kDialogSizes[] = {{480, 800},   {800, 600},   {1024, 640},
-                                             {1280, 800}, {1920, 1080}, {2560, 1440}};
-
-std::string where(const Rect& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.getWidth()) + "x" +
-           std::to_string(r.getHeight());
-}
-
-double relativeLuminance(const Color& color) {
-    auto channel = [](uint32 value) {
-        const double c = double(value & 0xFF) / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.argb >> 16) + 0.7152 * channel(color.argb >> 8) + 0.0722 * channel(color.argb);
-}
-
-double contrastOf(const Color& a, const Color& b) {
-    const double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-struct DrawnFill {
-    Rect rect;
-    Color color;
-};
-
-// Draws the page with what lies over it, and checks its texts: each fits or ends in "…", lies
-// inside the page, and one under 18 pixels stands out from the last opaque fill under its
-// middle. Answers the opaque fills in the order drawn.
-std::vector<DrawnFill> expectReadable(PageContent& content, const Rect& page) {
-    auto port = adopt(CreateRecordingPort(1));
-    content.draw(*port, true);
-    std::vector<DrawnFill> fills;
-    for (int32 i = 0; i < port->countCalls(); i++) {
-        const GraphicsCall& call = *port->getCall(i);
-        Rect rect = call.rect;
-        rect.offset(call.origin.x, call.origin.y);
-        if ((call.kind == GraphicsCall::kFillRect || call.kind == GraphicsCall::kFillRoundRect) &&
-            (call.color.argb >> 24) == 0xFF)
-            fills.push_back({rect, call.color});
-        if (call.kind != GraphicsCall::kDrawString || call.text.isEmpty())
-            continue;
-        const std::string text = MutableCString(call.text, Encoding::kUTF8).text();
-        SCOPED_TRACE("\"" + text + "\" at " + where(rect));
-        const int32 width = port->measureString(call.text, call.font).x;
-        const bool cut = text.size() >= 3 && text.compare(text.size() - 3, 3, "\xE2\x80\xA6") == 0;
-        EXPECT_TRUE(width <= rect.getWidth() || cut) << "the text is " << width << " pixels wide";
-        EXPECT_EQ(rect.intersected(page), rect) << "outside the window";
-        if (call.font.size >= 18.f)
-            continue;
-        const Point middle{rect.left + rect.getWidth() / 2, rect.top + rect.getHeight() / 2};
-        const DrawnFill* under = nullptr;
-        for (const DrawnFill& fill : fills)
-            if (fill.rect.pointInside(middle))
-                under = &fill;
-        EXPECT_NE(under, nullptr) << "drawn on nothing";
-        if (under)
-            EXPECT_GE(contrastOf(call.color, under->color), 4.5)
-                << std::hex << call.color.argb << " on " << under->color.argb << std::dec;
-    }
-    return fills;
-}
-
-void expectTouchTarget(const Rect& target, const std::string& what) {
-    EXPECT_GE(target.getWidth(), 44) << what << " " << where(target);
-    EXPECT_GE(target.getHeight(), 44) << what << " " << where(target);
-}
+using namespace Quorix::Test;
 
 // The row a part belongs to ("toggle 3" -> "row 3"); empty for the bar's parts and the tabs.
 std::string rowOf(const std::string& part) {
@@ -103,7 +33,7 @@ std::string rowOf(const std::string& part) {
 }
 
 TEST(DialogFitTest, TheOptionsSheetFitsEverySizeInBothSchemes) {
-    for (const DialogWindowSize& size : kDialogSizes)
+    for (const FitSize& size : kFitSizes)
         for (bool dark : {true, false}) {
             SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light"));
             const Rect page{0, 0, size.width, size.height};
@@ -123,9 +53,9 @@ TEST(DialogFitTest, TheOptionsSheetFitsEverySizeInBothSchemes) {
                 EXPECT_FALSE(sheet.findPart(part).isEmpty()) << part;
             for (size_t i = 0; i < names.size(); i++) {
                 const Rect a = sheet.findPart(names[i]);
-                SCOPED_TRACE(names[i] + " " + where(a));
+                SCOPED_TRACE(names[i] + " " + fitDescribe(a));
                 EXPECT_EQ(a.intersected(page), a) << "outside the window";
-                expectTouchTarget(a, names[i]);
+                expectTouchSized(a, names[i]);
                 for (size_t k = i + 1; k < names.size(); k++) {
                     const Rect b = sheet.findPart(names[k]);
                     // A row holds its own controls whole.
@@ -133,10 +63,10 @@ TEST(DialogFitTest, TheOptionsSheetFitsEverySizeInBothSchemes) {
                         EXPECT_EQ(a.intersected(b), b) << names[k] << " sticks out of its row";
                         continue;
                     }
-                    EXPECT_TRUE(a.intersected(b).isEmpty()) << "covers " << names[k] << " " << where(b);
+                    EXPECT_TRUE(a.intersected(b).isEmpty()) << "covers " << names[k] << " " << fitDescribe(b);
                 }
             }
-            expectReadable(content, page);
+            expectReadableTexts(content, page);
 
             // A text the row refuses: the row shows its title above the reason, readable too.
             const Rect row = sheet.findPart("row 4");
@@ -149,7 +79,7 @@ TEST(DialogFitTest, TheOptionsSheetFitsEverySizeInBothSchemes) {
             content.handleKey(KeyEvent(KeyEvent::kKeyDown, TextEntry::kKeyReturn, '\r', 0));
             EXPECT_EQ(sheet.getEditedRow(), 3);
             EXPECT_FALSE(sheet.getEditError().empty());
-            expectReadable(content, page);
+            expectReadableTexts(content, page);
         }
 }
 
@@ -176,7 +106,7 @@ tresult FitAlertHost::queryInterface(const UID& iid, void** object) {
 
 TEST(DialogFitTest, AHostsAlertFitsEverySizeInBothSchemes) {
     const HostDialog dialog = makeGalleryDialog();
-    for (const DialogWindowSize& size : kDialogSizes)
+    for (const FitSize& size : kFitSizes)
         for (bool dark : {true, false}) {
             SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light"));
             const Rect page{0, 0, size.width, size.height};
@@ -196,19 +126,57 @@ TEST(DialogFitTest, AHostsAlertFitsEverySizeInBothSchemes) {
             ASSERT_EQ(shown->getState(), IAsyncOperation::kStarted);
 
             const AlertLook look = HostDialogAlert::lookOf(content.getTheme());
-            const std::vector<DrawnFill> fills = expectReadable(content, page);
+            const std::vector<FitFill> fills = expectReadableTexts(content, page);
             std::vector<Rect> buttons;
-            for (const DrawnFill& fill : fills)
+            for (const FitFill& fill : fills)
                 if (fill.color.argb == look.button.argb)
                     buttons.push_back(fill.rect);
             ASSERT_EQ(buttons.size(), 3u);
             for (size_t i = 0; i < buttons.size(); i++) {
-                SCOPED_TRACE("button " + std::to_string(i + 1) + " " + where(buttons[i]));
+                SCOPED_TRACE("button " + std::to_string(i + 1) + " " + fitDescribe(buttons[i]));
                 EXPECT_EQ(buttons[i].intersected(page), buttons[i]) << "outside the window";
-                expectTouchTarget(buttons[i], "button");
+                expectTouchSized(buttons[i], "button");
                 for (size_t k = i + 1; k < buttons.size(); k++)
-                    EXPECT_TRUE(buttons[i].intersected(buttons[k]).isEmpty()) << "covers " << where(buttons[k]);
+                    EXPECT_TRUE(buttons[i].intersected(buttons[k]).isEmpty()) << "covers " << fitDescribe(buttons[k]);
             }
+            // The title in bold above the message's lines, all in the panel above the buttons,
+            // none over another, and every word of the dialog shown.
+            Rect panel;
+            for (const FitFill& fill : fills)
+                if (fill.color.argb == look.panel.argb)
+                    panel = fill.rect;
+            ASSERT_FALSE(panel.isEmpty());
+            auto port = adopt(CreateRecordingPort(1));
+            content.draw(*port, true);
+            std::vector<Rect> lines;
+            std::string words, titleWords;
+            bool onPanel = false;  // the page's own texts go before the panel
+            for (int32 i = 0; i < port->countCalls(); i++) {
+                const GraphicsCall& call = *port->getCall(i);
+                onPanel = onPanel || (call.kind == GraphicsCall::kFillRoundRect && call.color == look.panel);
+                if (!onPanel || call.kind != GraphicsCall::kDrawString || !(call.color == look.text))
+                    continue;
+                Rect rect = call.rect;
+                rect.offset(call.origin.x, call.origin.y);
+                const std::string text = MutableCString(call.text, Encoding::kUTF8).text();
+                SCOPED_TRACE("\"" + text + "\" at " + fitDescribe(rect));
+                EXPECT_EQ(rect.intersected(panel), rect) << "outside the panel " << fitDescribe(panel);
+                for (const Rect& button : buttons)
+                    EXPECT_LE(rect.bottom, button.top) << "beside or below the buttons";
+                for (const Rect& line : lines)
+                    EXPECT_TRUE(rect.intersected(line).isEmpty()) << "covers " << fitDescribe(line);
+                lines.push_back(rect);
+                (call.font.style == Font::kBold ? titleWords : words) += text + " ";
+            }
+            auto joined = [](std::string text) {
+                std::string out;
+                for (char c : text)
+                    if (c != ' ' && c != '\n')
+                        out += c;
+                return out;
+            };
+            EXPECT_EQ(joined(titleWords), joined(dialog.title));
+            EXPECT_EQ(joined(words), joined(dialog.text));
             shown->cancel();
             SetAlertHost(nullptr);
         }
@@ -218,7 +186,8 @@ TEST(DialogFitTest, AHostsAlertFitsEverySizeInBothSchemes) {
 // chooser: each lies inside the window, its buttons and cells are touch targets that do not
 // cover each other, every category and button of the chooser can be reached, and the texts
 // are readable in both schemes.
-TEST(DialogFitTest, TheSlotInspectorAndTheIconChooserFitEverySize) {
+// A host page with four tracks and an equalizer of a long name in the slot inspector.
+HostPageModel inspectorFitPage() {
     HostPageModel model;
     model.title = "Mix";
     model.hasMixerViews = model.hasInspector = model.hasViewModes = model.hasIconChooser = true;
@@ -233,6 +202,11 @@ TEST(DialogFitTest, TheSlotInspectorAndTheIconChooserFitEverySize) {
     model.inspectedLabel = model.channels[0].label;
     model.slotInspector = {true, "mixer/channel/ch1/inserts/slot1", "Equalizer with a long name of its maker", "Insert",
                            "", true, true, true};
+    return model;
+}
+
+// The inspected channel's icon chooser: six categories and eight icons, the second picked.
+IconChooserModel inspectorFitChooser() {
     IconChooserModel chooser;
     chooser.available = true;
     chooser.categories = {"All", "Drums", "Keys", "Strings", "Voices", "Effects"};
@@ -240,8 +214,14 @@ TEST(DialogFitTest, TheSlotInspectorAndTheIconChooserFitEverySize) {
         chooser.icons.push_back({title, nullptr});
     chooser.category = 0;
     chooser.picked = 1;
+    return chooser;
+}
 
-    for (const DialogWindowSize& size : kDialogSizes) {
+TEST(DialogFitTest, TheSlotInspectorAndTheIconChooserFitEverySize) {
+    const HostPageModel model = inspectorFitPage();
+    const IconChooserModel chooser = inspectorFitChooser();
+
+    for (const FitSize& size : kFitSizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         const Rect page{0, 0, size.width, size.height};
         for (bool chooserShown : {false, true})
@@ -258,7 +238,7 @@ TEST(DialogFitTest, TheSlotInspectorAndTheIconChooserFitEverySize) {
             std::vector<std::string> targets = parts;
             const Rect box = content.findControl(chooserShown ? "icon chooser" : "slot inspector");
             ASSERT_FALSE(box.isEmpty());
-            EXPECT_EQ(box.intersected(page), box) << "outside the window " << where(box);
+            EXPECT_EQ(box.intersected(page), box) << "outside the window " << fitDescribe(box);
             if (chooserShown) {
                 for (size_t i = 0; i < chooser.categories.size(); i++)
                     targets.push_back("icon category " + std::to_string(i + 1));
@@ -268,16 +248,78 @@ TEST(DialogFitTest, TheSlotInspectorAndTheIconChooserFitEverySize) {
             }
             for (size_t i = 0; i < targets.size(); i++) {
                 const Rect a = content.findControl(targets[i]);
-                SCOPED_TRACE(targets[i] + " " + where(a));
+                SCOPED_TRACE(targets[i] + " " + fitDescribe(a));
                 ASSERT_FALSE(a.isEmpty()) << "cannot be reached";
-                EXPECT_EQ(a.intersected(box), a) << "outside its box " << where(box);
-                expectTouchTarget(a, targets[i]);
+                EXPECT_EQ(a.intersected(box), a) << "outside its box " << fitDescribe(box);
+                expectTouchSized(a, targets[i]);
                 for (size_t k = i + 1; k < targets.size(); k++)
                     EXPECT_TRUE(a.intersected(content.findControl(targets[k])).isEmpty()) << "covers " << targets[k];
             }
-            expectReadable(content, page);
+            expectReadableTexts(content, page);
         }
     }
+}
+
+// The inspector's and the chooser's texts stand in the rows their forms give them: the slot's
+// name, kind and state in the inspector's rows, the chooser's heading in its place, an icon's
+// title under its image in its cell, and "No icons" where the icons would be.
+TEST(DialogFitTest, TheInspectorsAndTheChoosersTextsStandInTheirFormsRows) {
+    struct Case {
+        const char* name;
+        const char* box;  // the control drawn in
+        const char* text;
+        std::function<Rect(const Rect& page, const Rect& box)> row;  // in the box's coordinates
+        bool noIcons = false;
+    };
+    const Case cases[] = {
+        {"slot name", "slot inspector", "Equalizer with a long name of its maker",
+         [](const Rect&, const Rect& box) { return PageLayout::slotInspectorRow(box, "name"); }},
+        {"slot kind", "slot inspector", "Insert",
+         [](const Rect&, const Rect& box) { return PageLayout::slotInspectorRow(box, "kind"); }},
+        {"slot state", "slot inspector", "on",
+         [](const Rect&, const Rect& box) { return PageLayout::slotInspectorRow(box, "state"); }},
+        {"chooser heading", "icon chooser", "Icon of Track 1",
+         [](const Rect& page, const Rect&) { return PageLayout::iconChooserPart(page, "heading"); }},
+        {"an icon's title", "icon 3", "piano",
+         [](const Rect& page, const Rect&) { return PageLayout::iconCellPart(page, "title"); }},
+        {"no icons", "icon chooser", "No icons",
+         [](const Rect& page, const Rect&) { return PageLayout::iconChooserPart(page, "no icons"); }, true},
+    };
+    for (const FitSize& size : kFitSizes)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " + c.name);
+            const Rect page{0, 0, size.width, size.height};
+            PageContent content(page, PageActions());
+            content.showHostPage(inspectorFitPage(), nullptr);
+            if (std::string(c.box) != "slot inspector") {
+                IconChooserModel chooser = inspectorFitChooser();
+                if (c.noIcons)
+                    chooser.icons.clear();
+                content.showIconChooser(chooser);
+            }
+            const Rect box = content.findControl(c.box);
+            ASSERT_FALSE(box.isEmpty());
+            Rect row = c.row(page, box);
+            ASSERT_FALSE(row.isEmpty());
+            row.offset(box.left, box.top);
+            EXPECT_EQ(row.intersected(box), row) << fitDescribe(row) << " outside " << fitDescribe(box);
+            auto port = adopt(CreateRecordingPort(1));
+            content.draw(*port, true);
+            Rect drawn;
+            for (int32 i = 0; i < port->countCalls(); i++) {
+                const GraphicsCall& call = *port->getCall(i);
+                const std::string text = MutableCString(call.text, Encoding::kUTF8).text();
+                const std::string expected = c.text;
+                // The text whole, or cut to fit with "…".
+                const bool same = text == expected || (text.size() > 3 && text.compare(text.size() - 3, 3, "\xE2\x80\xA6") == 0 &&
+                                                       expected.compare(0, text.size() - 3, text, 0, text.size() - 3) == 0);
+                if (call.kind == GraphicsCall::kDrawString && same) {
+                    drawn = call.rect;
+                    drawn.offset(call.origin.x, call.origin.y);
+                }
+            }
+            EXPECT_EQ(drawn, row) << "drawn at " << fitDescribe(drawn) << ", its row at " << fitDescribe(row);
+        }
 }
 
 }  // namespace dialog_fit_test

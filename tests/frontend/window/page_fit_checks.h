@@ -41,17 +41,21 @@ inline double fitContrast(const Color& a, const Color& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The texts of the drawn page: each fits or ends in "…", lies inside the page, and one under
-// 18 pixels stands out from the last opaque fill under its middle. Texts drawn turned (the
-// names along the keys) are measured along their own line and seen on their key; a text that
-// a view's clip hides wholly is not seen.
-inline void expectReadableTexts(PageContent& content, const Rect& page) {
+// An opaque fill of a drawn page, where the page put it.
+struct FitFill {
+    Rect rect;
+    Color color;
+};
+
+// The texts of the drawn page (with what lies over it): each fits or ends in "…", lies inside
+// the page, and one under 18 pixels stands out from the last opaque fill under its middle.
+// Texts drawn turned (the names along the keys) are measured along their own line and seen on
+// their key; a text that a view's clip hides wholly is not seen. Answers the opaque fills in
+// the order drawn.
+inline std::vector<FitFill> expectReadableTexts(PageContent& content, const Rect& page) {
     auto port = adopt(CreateRecordingPort(1));
     content.draw(*port, true);
-    struct Fill {
-        Rect rect;
-        Color color;
-    };
+    using Fill = FitFill;
     std::vector<Fill> fills;
     // The port's transform as the calls build it: a rectangle drawn turned is placed where its
     // corners land.
@@ -123,10 +127,22 @@ inline void expectReadableTexts(PageContent& content, const Rect& page) {
         for (const Fill& fill : fills)
             if (fill.rect.pointInside(middle))
                 under = &fill;
-        ASSERT_NE(under, nullptr) << "drawn on nothing";
+        if (!under) {
+            ADD_FAILURE() << "drawn on nothing";
+            continue;
+        }
         EXPECT_GE(fitContrast(call.color, under->color), 4.5)
             << std::hex << call.color.argb << " on " << under->color.argb << std::dec;
     }
+    return fills;
+}
+
+// The page's controls by name with their places (empty: not shown).
+inline std::vector<std::pair<std::string, Rect>> fitControlsOf(const PageContent& content) {
+    std::vector<std::pair<std::string, Rect>> parts;
+    for (const std::string& name : content.getControlNames())
+        parts.emplace_back(name, content.findControl(name));
+    return parts;
 }
 
 // Named parts (empty: not shown) inside the page, none covering another in part; a container

@@ -4,12 +4,11 @@
 // 18 pixels stands out from what it is drawn on by a contrast of 4.5:1 or more.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "page_fit_checks.h"
 #include "quorix/gui/graphics.h"
 #include "tessaly/window/gallery.h"
 #include "tessaly/window/pageviews.h"
@@ -17,101 +16,14 @@
 namespace page_fit_test {
 
 using namespace Quorix;
-
-struct WindowSize {
-    int32 width, height;
-};
-constexpr WindowSize kSizes[] = {{480, 800}, {800, 600}, {1024, 640}, {1280, 800}, {1920, 1080}, {2560, 1440}};
-
-std::string describe(const Rect& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.getWidth()) + "x" +
-           std::to_string(r.getHeight());
-}
+using namespace Quorix::Test;
 
 std::string utf8(const String& text) {
     return MutableCString(text, Encoding::kUTF8).text();
 }
 
-double luminance(const Color& color) {
-    auto channel = [](uint32 value) {
-        const double c = double(value & 0xFF) / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.argb >> 16) + 0.7152 * channel(color.argb >> 8) + 0.0722 * channel(color.argb);
-}
-
-double contrast(const Color& a, const Color& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// What the texts of a drawn page show: each text fits or ends in "…", lies inside the page,
-// and a text under 18 pixels stands out from the last opaque fill under its middle.
-void expectReadableTexts(PageContent& content, const Rect& page) {
-    auto port = adopt(CreateRecordingPort(1));
-    content.draw(*port, true);
-    struct Fill {
-        Rect rect;
-        Color color;
-    };
-    std::vector<Fill> fills;
-    for (int32 i = 0; i < port->countCalls(); i++) {
-        const GraphicsCall& call = *port->getCall(i);
-        Rect rect = call.rect;
-        rect.offset(call.origin.x, call.origin.y);
-        if ((call.kind == GraphicsCall::kFillRect || call.kind == GraphicsCall::kFillRoundRect) &&
-            (call.color.argb >> 24) == 0xFF)
-            fills.push_back({rect, call.color});
-        if (call.kind != GraphicsCall::kDrawString || call.text.isEmpty())
-            continue;
-        const std::string text = utf8(call.text);
-        SCOPED_TRACE("\"" + text + "\" at " + describe(rect));
-        const int32 width = port->measureString(call.text, call.font).x;
-        const bool cut = text.size() >= 3 && text.compare(text.size() - 3, 3, "\xE2\x80\xA6") == 0;
-        EXPECT_TRUE(width <= rect.getWidth() || cut) << "the text is " << width << " pixels wide";
-        EXPECT_EQ(rect.intersected(page), rect) << "outside the window";
-        if (call.font.size >= 18.f)
-            continue;
-        const Point middle{rect.left + rect.getWidth() / 2, rect.top + rect.getHeight() / 2};
-        const Fill* under = nullptr;
-        for (const Fill& fill : fills)
-            if (fill.rect.pointInside(middle))
-                under = &fill;
-        ASSERT_NE(under, nullptr) << "drawn on nothing";
-        EXPECT_GE(contrast(call.color, under->color), 4.5)
-            << std::hex << call.color.argb << " on " << under->color.argb << std::dec;
-    }
-}
-
-// The controls lie inside the page and none covers another in part; containers (a bar under
-// its buttons) hold theirs whole. A control without room at the size (empty) is not shown.
-void expectTidyControls(PageContent& content, const Rect& page, const std::set<std::string>& containers) {
-    const std::vector<std::string> names = content.getControlNames();
-    for (size_t i = 0; i < names.size(); i++) {
-        const Rect a = content.findControl(names[i]);
-        SCOPED_TRACE(names[i] + " " + describe(a));
-        if (a.isEmpty())
-            continue;
-        EXPECT_EQ(a.intersected(page), a) << "outside the window";
-        for (size_t k = i + 1; k < names.size(); k++) {
-            const Rect b = content.findControl(names[k]);
-            if (b.isEmpty())
-                continue;
-            const bool contained = (containers.count(names[i]) && a.intersected(b) == b) ||
-                                   (containers.count(names[k]) && b.intersected(a) == a);
-            if (!contained)
-                EXPECT_TRUE(a.intersected(b).isEmpty()) << "covers " << names[k] << " " << describe(b);
-        }
-    }
-}
-
-void expectTouchSized(const Rect& target, const std::string& what) {
-    EXPECT_GE(target.getWidth(), 44) << what << " " << describe(target);
-    EXPECT_GE(target.getHeight(), 44) << what << " " << describe(target);
-}
-
 TEST(PageFitTest, TheStartPageFitsEverySizeInBothSchemes) {
-    for (const WindowSize& size : kSizes) {
+    for (const FitSize& size : kFitSizes) {
         for (bool dark : {true, false}) {
             SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light"));
             const Rect page{0, 0, size.width, size.height};
@@ -122,7 +34,7 @@ TEST(PageFitTest, TheStartPageFitsEverySizeInBothSchemes) {
             model.error = "The network could not be searched: the address is already in use by another program";
             content.showStartPage(model);
 
-            expectTidyControls(content, page, {"title"});
+            expectTidyParts(fitControlsOf(content), page, {"title"});
             for (const char* button : {"options", "demo", "rescan"})
                 expectTouchSized(content.findControl(button), button);
             const Rect list = content.findControl("host list");
@@ -185,7 +97,7 @@ HostPageModel mixerFitPage(int32 mode) {
 
 TEST(PageFitTest, TheHostPageFitsEverySizeInBothSchemes) {
     for (int32 mode : {int32(kFaderMode), int32(kSendsMode)}) {
-        for (const WindowSize& size : kSizes) {
+        for (const FitSize& size : kFitSizes) {
             for (bool dark : {true, false}) {
                 SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light") +
                              " mode " + std::to_string(mode));
@@ -197,7 +109,7 @@ TEST(PageFitTest, TheHostPageFitsEverySizeInBothSchemes) {
                 std::set<std::string> containers{"title"};
                 for (const ChannelStrip& strip : mixerFitPage(mode).channels)
                     containers.insert("strip " + strip.group + "/" + strip.name);
-                expectTidyControls(content, page, containers);
+                expectTidyParts(fitControlsOf(content), page, containers);
                 // What a musician needs at every size.
                 for (const char* name : {"back", "play", "stop", "record", "position", "tab channels", "inspector",
                                          "label channel/ch1", "fader channel/ch1", "pan channel/ch1",
@@ -236,13 +148,76 @@ TEST(PageFitTest, TheHostPageFitsEverySizeInBothSchemes) {
                     // The markers' sheet over the strips.
                     expectTouchSized(content.findControl("markers button"), "markers button");
                     content.showMarkersSheet(true);
-                    std::set<std::string> sheet{"title", "markers sheet"};
-                    expectTidyControls(content, page, sheet);
+                    expectTidyParts(fitControlsOf(content), page, {"title", "markers sheet"});
                     expectTouchSized(content.findControl("markers close"), "markers close");
                     EXPECT_FALSE(content.findControl("markers").isEmpty());
                     expectReadableTexts(content, page);
                 }
             }
+        }
+    }
+}
+
+// The view modes a mixer view lacks take no room: the modes it has stand side by side, no
+// gap where a missing one would be, held upright and sideways.
+TEST(PageFitTest, ViewModesAMixerViewLacksLeaveNoGap) {
+    const char* const modes[] = {"mode fader", "mode inserts", "mode post", "mode sends", "mode cuemix"};
+    for (int32 view : {0, 1, 2}) {
+        for (const FitSize& size : kFitSizes) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " view " + std::to_string(view));
+            const Rect page{0, 0, size.width, size.height};
+            PageContent content(page, PageActions());
+            HostPageModel model = mixerFitPage(kFaderMode);
+            model.mixerView = view;
+            content.showHostPage(model, nullptr);
+            Rect before;
+            for (int32 mode = 0; mode < kViewModeCount; mode++) {
+                const Rect button = content.findControl(modes[mode]);
+                if (!hasViewMode(view, mode)) {
+                    EXPECT_TRUE(button.isEmpty()) << modes[mode] << " shown";
+                    continue;
+                }
+                if (button.isEmpty())
+                    continue;  // no room at this size
+                if (!before.isEmpty()) {
+                    EXPECT_EQ(button.top, before.top) << modes[mode];
+                    EXPECT_LT(button.left - before.right, 44) << modes[mode] << " after a gap";
+                }
+                before = button;
+            }
+        }
+    }
+}
+
+// A glyph button is known by its word: the name its view carries and its tooltip are the word
+// of the form (upright, where the buttons show glyphs); a word button is known by its title.
+TEST(PageFitTest, GlyphButtonsAreKnownByTheirWords) {
+    struct Case {
+        const char* control;
+        const char* uprightName;  // held upright
+        const char* uprightTooltip;
+        const char* sidewaysName;  // held sideways
+    };
+    const Case cases[] = {
+        {"play", "Play", "Play", "Play"},
+        {"stop", "Stop", "Stop", "Stop"},
+        {"record", "Record", "Record", "Record"},
+        {"keyboard", "Keyboard", "Keyboard", "Keyboard"},
+        {"back", "Back", "", "Back"},
+    };
+    for (const FitSize& size : kFitSizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const bool upright = size.height > size.width;
+        PageActions actions;
+        actions.openKeyboard = [] {};
+        PageContent content({0, 0, size.width, size.height}, actions);
+        content.showHostPage(mixerFitPage(kFaderMode), nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.control);
+            if (content.findControl(c.control).isEmpty())
+                continue;  // no room
+            EXPECT_EQ(content.getControlText(c.control, kViewTitle), upright ? c.uprightName : c.sidewaysName);
+            EXPECT_EQ(content.getControlText(c.control, kViewTooltip), upright ? c.uprightTooltip : "");
         }
     }
 }

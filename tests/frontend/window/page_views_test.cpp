@@ -14,6 +14,7 @@
 #include "quorix/gui/alert.h"
 #include "quorix/gui/configuration.h"
 #include "quorix/gui/graphics.h"
+#include "pageforms.h"
 #include "tessaly/window/gallery.h"
 #include "tessaly/window/pageviews.h"
 
@@ -130,6 +131,11 @@ std::vector<std::string> strings(IRecordingPort& port) {
 //------------------------------------------------------------------------------------------
 
 TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
+    // The parts of a host with every view mode, the inspector and the command bar, without a
+    // show, whatever page an earlier test built.
+    setUprightHostRows(true, true);
+    setHostPageParts(~0u, true);
+    setHostShowButton(false);
     struct Case {
         const char* name;
         Rect actual, expected;
@@ -1067,15 +1073,17 @@ TEST(MixerPageTest, ATapOnAStripsLabelFocusesItsChannelAndTheInspectorShowsTheIn
     // None inspected: the line says so, and no label is lit.
     auto port = drawn(content);
     const Rect box = content.findControl("inspector");
-    // The line is too narrow beside the view modes for its caption.
-    EXPECT_EQ(stringsIn(*port, box), (std::vector<std::pair<std::string, Color>>{{"none", theme.dimText}}));
+    // The line has the room of the view mode the mixer lacks: its caption shows.
+    EXPECT_EQ(stringsIn(*port, box),
+              (std::vector<std::pair<std::string, Color>>{{"Inspector", theme.dimText}, {"none", theme.dimText}}));
     for (const char* name : {"label channel/ch1", "label channel/ch2", "label main/ch1"})
         EXPECT_TRUE(fillsAt(*port, GraphicsCall::kFillRoundRect, content.findControl(name)).empty()) << name;
 
     // The mixer inspects the main bus: its label is lit and named in the inspector line.
     content.showHostPage(mixerPage(2, "mixer/main/ch1"), nullptr);
     port = drawn(content);
-    EXPECT_EQ(stringsIn(*port, box), (std::vector<std::pair<std::string, Color>>{{"Main", theme.text}}));
+    EXPECT_EQ(stringsIn(*port, box),
+              (std::vector<std::pair<std::string, Color>>{{"Inspector", theme.dimText}, {"Main", theme.text}}));
     const std::vector<Color> lit = fillsAt(*port, GraphicsCall::kFillRoundRect,
                                            {label.left + 4, label.top, label.right - 4, label.bottom});
     ASSERT_EQ(lit.size(), 1u);

@@ -1,7 +1,8 @@
-// The keyboard page and the command bar sheet at every window size from a phone held upright
-// to a studio screen, dark and light, on the recording port (see page_fit_checks.h).
+// The keyboard page, the command bar sheet and the show page at every window size from a phone
+// held upright to a studio screen, dark and light, on the recording port (see page_fit_checks.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "tessaly/pages/musicinputpage.h"
 #include "tessaly/views/scale/pitchscale.h"
 #include "tessaly/window/commandbarview.h"
+#include "tessaly/window/gallery.h"
 #include "tessaly/window/pageviews.h"
 #include "temporary_folder.h"
 
@@ -36,13 +38,6 @@ protected:
         ::unsetenv("TESSALY_SETTINGS_DIR");
     }
     MusicInputComponent& input() { return *client->getMusicInput(); }
-
-    static std::vector<std::pair<std::string, Rect>> controlsOf(const PageContent& content) {
-        std::vector<std::pair<std::string, Rect>> parts;
-        for (const std::string& name : content.getControlNames())
-            parts.emplace_back(name, content.findControl(name));
-        return parts;
-    }
 };
 
 // The keyboard page with a pad and a key held: the pads, the sliders, the zoom buttons and
@@ -64,7 +59,7 @@ TEST_F(PagesFitTest, TheKeyboardPageFitsEverySizeInBothSchemes) {
             content.showKeyboardPage(keyboard);
             input().getKeyboard().pressKey(60);
 
-            expectTidyParts(controlsOf(content), page, {"title"});
+            expectTidyParts(fitControlsOf(content), page, {"title"});
             std::vector<std::string> touched = {"mixer", "zoom out", "zoom in", "velocity", "pitchbend", "modulation"};
             for (int32 pad = 1; pad <= 16; pad++)
                 touched.push_back("pad " + std::to_string(pad));
@@ -195,6 +190,124 @@ TEST_F(PagesFitTest, TheCommandBarSheetFitsEverySizeInBothSchemes) {
                 }
                 sheet.close();
             }
+        }
+    }
+}
+
+// The show page with the gallery's show (a chosen patch, the set list's current item, a chord)
+// and with the set list's items in place of the patches: its buttons and cells a finger wide,
+// nothing over another, every text readable, and the page's height used: the overviews grow
+// with the window and the last row of controls ends near its foot.
+TEST_F(PagesFitTest, TheShowPageFitsEverySizeInBothSchemes) {
+    for (const FitSize& size : kFitSizes) {
+        for (bool dark : {true, false}) {
+            for (bool setList : {false, true}) {
+                SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light") +
+                             (setList ? " set list" : " patches"));
+                const Rect page{0, 0, size.width, size.height};
+                PageContent content(page, PageActions());
+                content.setTheme(PageTheme::make(dark));
+                content.showHostPage(readHostPage(*client, nullptr), client.get());
+                ShowPageData data = makeGalleryShowPage();
+                data.setList = setList;
+                content.showShowPage(data);
+
+                expectTidyParts(fitControlsOf(content), page, {"title"});
+                std::vector<std::string> touched = {"mixer", "total time", "set list"};
+                const std::size_t cells = setList ? data.page.items.size()
+                                                  : data.page.players[std::size_t(data.selectedPlayer)].patches.size();
+                for (std::size_t i = 1; i <= cells; i++)
+                    touched.push_back((setList ? "item " : "patch ") + std::to_string(i));
+                for (std::size_t i = 1; i <= data.page.players.size(); i++)
+                    touched.push_back("player " + std::to_string(i));
+                for (const std::string& name : touched) {
+                    const Rect target = content.findControl(name);
+                    EXPECT_FALSE(target.isEmpty()) << name << " left out";
+                    expectTouchSized(target, name);
+                }
+                for (const char* name : {"heading", "chord", "time", "show overview", "song overview"})
+                    EXPECT_FALSE(content.findControl(name).isEmpty()) << name << " left out";
+                // The overviews share the height the controls leave: a fifth of the page or more.
+                const int32 overviews =
+                    content.findControl("show overview").getHeight() + content.findControl("song overview").getHeight();
+                EXPECT_GE(overviews, size.height / 5) << "the overviews stay small on a tall window";
+                // The cells end no further from the page's foot than a quarter of its height.
+                int32 lowest = 0;
+                for (const std::string& name : content.getControlNames())
+                    lowest = std::max(lowest, content.findControl(name).bottom);
+                EXPECT_GE(lowest, size.height * 3 / 4) << "an empty band under the controls";
+                expectReadableTexts(content, page);
+            }
+        }
+    }
+}
+
+// Title buttons without room go to the ☰ menu instead of out of reach: at every size each of
+// "Lyrics" and "Show" is a button of the title or a row of the menu the ☰ opens, and a row does
+// what its button does. Where every button has room the ☰ opens the command bar at once.
+TEST_F(PagesFitTest, TitleButtonsWithoutRoomAreRowsOfTheMenu) {
+    for (const FitSize& size : kFitSizes) {
+        for (bool dark : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light"));
+            std::vector<std::string> calls;
+            PageActions actions;
+            actions.showCommands = [&calls] { calls.push_back("Commands"); };
+            actions.openLyrics = [&calls] { calls.push_back("Lyrics"); };
+            actions.openShow = [&calls] { calls.push_back("Show"); };
+            const Rect page{0, 0, size.width, size.height};
+            PageContent content(page, actions);
+            content.setTheme(PageTheme::make(dark));
+            content.showHostPage(readHostPage(*client, nullptr), client.get());
+            auto tap = [&content](const Rect& rect) {
+                const Point middle(rect.left + rect.getWidth() / 2, rect.top + rect.getHeight() / 2);
+                content.handleMouse(MouseEvent(MouseEvent::kMouseDown, middle, kLeftButton));
+                content.handleMouse(MouseEvent(MouseEvent::kMouseUp, middle));
+            };
+            std::vector<std::string> withoutRoom;
+            for (const char* name : {"lyrics", "show"})
+                if (content.findControl(name).isEmpty())
+                    withoutRoom.push_back(name == std::string("lyrics") ? "Lyrics" : "Show");
+            if (size.width < size.height)
+                EXPECT_FALSE(withoutRoom.empty()) << "a phone's title holds every button";
+            const Rect menuButton = content.findControl("commands");
+            ASSERT_FALSE(menuButton.isEmpty());
+            tap(menuButton);
+            if (withoutRoom.empty()) {
+                EXPECT_EQ(calls, std::vector<std::string>{"Commands"});
+                EXPECT_TRUE(content.findControl("title menu").isEmpty());
+                continue;
+            }
+            EXPECT_TRUE(calls.empty()) << "the command bar opened";
+            std::vector<std::string> expected = {"Commands"};
+            expected.insert(expected.end(), withoutRoom.begin(), withoutRoom.end());
+            std::vector<std::pair<std::string, Rect>> rows;
+            for (size_t i = 1; i <= expected.size(); i++) {
+                const std::string name = "title menu " + std::to_string(i);
+                rows.emplace_back(name, content.findControl(name));
+                expectTouchSized(rows.back().second, name);
+            }
+            EXPECT_TRUE(content.findControl("title menu " + std::to_string(expected.size() + 1)).isEmpty());
+            const Rect menu = content.findControl("title menu");
+            for (const auto& [name, rect] : rows)
+                EXPECT_EQ(rect.intersected(menu), rect) << name << " outside the menu";
+            expectTidyParts(rows, page, {});
+            expectReadableTexts(content, page);
+            // Each row does what its button does, and the menu goes.
+            for (size_t i = 0; i < expected.size(); i++) {
+                SCOPED_TRACE(expected[i]);
+                calls.clear();
+                if (i > 0)
+                    tap(menuButton);
+                tap(content.findControl("title menu " + std::to_string(i + 1)));
+                EXPECT_EQ(calls, std::vector<std::string>{expected[i]});
+                EXPECT_TRUE(content.findControl("title menu").isEmpty());
+            }
+            // A tap beside the menu closes it without a call.
+            calls.clear();
+            tap(menuButton);
+            tap({0, size.height - 10, 10, size.height});
+            EXPECT_TRUE(content.findControl("title menu").isEmpty());
+            EXPECT_TRUE(calls.empty());
         }
     }
 }

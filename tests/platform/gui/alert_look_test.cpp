@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,9 @@ public:
         look.buttonHeight = 48;
         look.minButtonWidth = 96;
         look.buttonGap = 12;
+        look.form = form;
     }
+    LayoutNode form;  // the panel's form; none unless a test gives one
 };
 
 tresult LookHost::queryInterface(const UID& iid, void** object) {
@@ -55,7 +58,8 @@ std::string asciiOf(const String& text) {
 struct Drawn {
     Rect panel;
     std::vector<Rect> buttons;
-    std::vector<std::pair<std::string, Rect>> lines;
+    std::vector<std::pair<std::string, Rect>> lines;   // every text line, titles too
+    std::vector<std::pair<std::string, Rect>> titles;  // the bold ones
 };
 
 class AlertLookTest : public ::testing::Test {
@@ -97,6 +101,8 @@ protected:
                 drawn.buttons.push_back(call.rect);
             if (call.kind == GraphicsCall::kDrawString && call.color == kLookText)
                 drawn.lines.push_back({asciiOf(call.text), call.rect});
+            if (call.kind == GraphicsCall::kDrawString && call.color == kLookText && call.font.style == Font::kBold)
+                drawn.titles.push_back({asciiOf(call.text), call.rect});
         }
         return drawn;
     }
@@ -141,6 +147,79 @@ TEST_F(AlertLookTest, LinesTooLongForThePanelAreBrokenAndKeepEveryWord) {
             EXPECT_LE(int32(text.size()) * 7, rect.getWidth()) << text;
             EXPECT_EQ(rect.intersected(drawn.panel), rect) << text;
         }
+        EXPECT_EQ(lines, c.lines);
+        shown->cancel();
+    }
+}
+
+// A node of a panel's form as a skin gives it.
+LayoutNode formNode(const char* name, LayoutFlow flow, LayoutSize pref, LayoutSize min, int32 spacing = 0) {
+    LayoutNode node;
+    node.name = name;
+    node.flow = flow;
+    node.prefSize = pref;
+    node.minSize = min;
+    node.spacing = spacing;
+    return node;
+}
+
+// The panel of a form: a column with a margin of 20 and 12 between its title (28 high), its
+// message (lines 22 high) and its buttons (48 high, at least 96 wide, 12 apart), 280 wide at
+// the least. The first line of a text of several is the title; the panel is as high as its
+// parts; the buttons sit at the right end of their row.
+TEST_F(AlertLookTest, AFormPlacesTheTitleTheLinesAndTheButtons) {
+    LayoutNode form = formNode("Alert", LayoutFlow::kColumn, {400, 176}, {280, 0}, 12);
+    form.margin = 20;
+    form.children.push_back(formNode("title", LayoutFlow::kAttach, {360, 28}, {0, 28}));
+    LayoutNode message = formNode("message", LayoutFlow::kColumn, {360, 44}, {0, 0});
+    message.children.push_back(formNode("line", LayoutFlow::kAttach, {360, 22}, {0, 22}));
+    form.children.push_back(message);
+    LayoutNode row = formNode("buttons", LayoutFlow::kRow, {360, 48}, {0, 48}, 12);
+    row.children.push_back(formNode("button", LayoutFlow::kAttach, {112, 48}, {96, 48}));
+    form.children.push_back(row);
+    host->form = form;
+
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> titles;
+        std::vector<std::pair<std::string, Rect>> lines;  // the message's, in order
+        Rect panel;
+        std::vector<Rect> buttons;
+    };
+    // 280 wide (the least), centred in 400 x 300: the parts from x 80 to 320.
+    const Case cases[] = {
+        {"a title and a line", "Quit?\nThe take is not saved.", {"Quit?"},
+         {{"The take is not saved.", Rect(80, 129, 320, 151)}},
+         // 20 + 28 + 12 + 22 + 12 + 48 + 20 = 162 high.
+         Rect(60, 69, 340, 231), {Rect(116, 163, 212, 211), Rect(224, 163, 320, 211)}},
+        {"one line: no title", "Quit?", {}, {{"Quit?", Rect(80, 109, 320, 131)}},
+         // 20 + 22 + 12 + 48 + 20 = 122 high.
+         Rect(60, 89, 340, 211), {Rect(116, 143, 212, 191), Rect(224, 143, 320, 191)}},
+        {"two lines under the title", "Quit?\nThe take is not saved.\nIt is lost.", {"Quit?"},
+         {{"The take is not saved.", Rect(80, 118, 320, 140)}, {"It is lost.", Rect(80, 140, 320, 162)}},
+         // 20 + 28 + 12 + 44 + 12 + 48 + 20 = 184 high.
+         Rect(60, 58, 340, 242), {Rect(116, 174, 212, 222), Rect(224, 174, 320, 222)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoPtr<IAsyncOperation> shown = show(c.text, "Save", "Cancel");
+        ASSERT_TRUE(shown);
+        const Drawn drawn = draw();
+        EXPECT_EQ(drawn.panel, c.panel);
+        EXPECT_EQ(drawn.buttons, c.buttons);
+        std::vector<std::string> titles;
+        for (const auto& [text, rect] : drawn.titles) {
+            titles.push_back(text);
+            EXPECT_EQ(rect.left, 80) << text;
+            EXPECT_GE(rect.top, c.panel.top + 20) << text;
+            EXPECT_LE(rect.bottom, c.panel.top + 48) << "below the title's place: " << text;
+        }
+        EXPECT_EQ(titles, c.titles);
+        std::vector<std::pair<std::string, Rect>> lines;
+        for (const auto& line : drawn.lines)
+            if (std::find(drawn.titles.begin(), drawn.titles.end(), line) == drawn.titles.end())
+                lines.push_back(line);
         EXPECT_EQ(lines, c.lines);
         shown->cancel();
     }

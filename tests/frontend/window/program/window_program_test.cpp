@@ -618,8 +618,8 @@ TEST_F(WindowProgramTest, TheDemoThroughFaderTapKeyboardLuminanceAndHostLoss) {
     // The show page: the demo's first patch of its first player lit; a tap on the second
     // chooses it on the host; "Mixer" goes back.
     ASSERT_EQ(clickAt(centre(PageLayout::showButton(place->page))), 0);
-    const Rect patch1 = PageLayout::showPatchCell(place->page, 0);
-    const Rect patch2 = PageLayout::showPatchCell(place->page, 1);
+    const Rect patch1 = PageLayout::showPatchCell(place->page, 0, 3);  // the demo's three patches
+    const Rect patch2 = PageLayout::showPatchCell(place->page, 1, 3);
     std::optional<Screenshot> showPage = waitForScreen(xwd, server->display, faceIs(patch1, place->theme.accent));
     if (!showPage)
         showPage = screenshot(xwd, server->display);

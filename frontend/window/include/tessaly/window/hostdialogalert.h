@@ -33,8 +33,8 @@ public:
 
     // The alert's text: the title on a line of its own, then the text.
     static String alertText(const HostDialog& dialog);
-    // How the window's alerts look in the page's colours: the sizes from the skin's form
-    // "Window/Alert" (its margin and narrowest width, its button's size and the buttons' gap).
+    // How the window's alerts look in the page's colours, laid out by the skin's form
+    // "Window/Alert": the host's title above the message's lines and the buttons.
     static AlertLook lookOf(const PageTheme& theme);
 
 private:

@@ -231,12 +231,18 @@ struct PageLayout {
     // 2 close).
     static Rect slotInspectorBox(const Rect& page);
     static Rect slotInspectorButton(const Rect& page, int32 index);
+    // A text row of the inspector ("name", "kind", "state") in a box of that size at 0, 0.
+    static Rect slotInspectorRow(const Rect& box, const char* row);
     // The icon chooser, its category rows, its icon cells and its buttons (0 reset, 1 close).
     static Rect iconChooserBox(const Rect& page);
     static Rect iconCategory(const Rect& page, int32 row);
     static Rect iconCell(const Rect& page, int32 index);
     static int32 countIconCells(const Rect& page);
     static Rect iconChooserButton(const Rect& page, int32 index);
+    // A part of the chooser's box ("heading", "no icons") in the box's own coordinates, and a
+    // part of an icon cell ("image", "title") in the cell's.
+    static Rect iconChooserPart(const Rect& page, const char* part);
+    static Rect iconCellPart(const Rect& page, const char* part);
     static Rect markerList(const Rect& page);
     // The sheet of the markers over the upright page's strips; empty sideways.
     static Rect markersSheet(const Rect& page);
@@ -256,7 +262,8 @@ struct PageLayout {
     // The show page's part of that name ("mixer", "show overview", "song overview", "total time",
     // "set list", "players", "patches", ...), and its patch (or set-list item) cell at an index.
     static Rect showPagePart(const Rect& page, const char* name);
-    static Rect showPatchCell(const Rect& page, int32 index);
+    // Cell index of count in the show page's grid of patches (or items); empty without room.
+    static Rect showPatchCell(const Rect& page, int32 index, int32 count);
     static Rect lastNoteText(const Rect& page);
     static Rect padCell(const Rect& page, int32 index);
     static Rect velocitySlider(const Rect& page);
@@ -422,6 +429,9 @@ public:
     // when there is none.
     Rect findControl(const std::string& name) const;
     std::vector<std::string> getControlNames() const;
+    // A text attribute of a control's view (kViewTitle: the name it is known by, kViewTooltip);
+    // empty for none.
+    std::string getControlText(const std::string& name, int32 attribute) const;
 
     // A mouse or touch event in root coordinates; true when a control took it.
     bool handleMouse(const MouseEvent& event);
@@ -523,6 +533,15 @@ private:
     void fillSongStrip();
     bool songStripWheel(const MouseWheelEvent& event);
     void invalidateSongStrip();
+    // Gives each control of the page the words of its element in the form: the title as the
+    // name it is known by (a glyph button's: its tooltip's word) and the tooltip.
+    void exposeFormWords(const char* formName);
+    // The ☰ menu of the title buttons without room: its entries ("Commands" first; none while
+    // every button has room), opening it (or the command bar when it has none) and its rows.
+    bool titleMenu = false;
+    std::vector<std::string> titleMenuEntries() const;
+    void openTitleMenu();
+    void buildTitleMenu();
 
     void invalidateAll();
     // Invalidates the controls whose values differ from before (the host page shown earlier).

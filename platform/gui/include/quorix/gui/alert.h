@@ -18,6 +18,7 @@
 #pragma once
 
 #include "quorix/gui/asyncoperation.h"
+#include "quorix/gui/layout.h"
 #include "quorix/gui/view.h"
 
 namespace Quorix {
@@ -101,6 +102,14 @@ struct AlertLook {
     int32 buttonHeight = 28;
     int32 minButtonWidth = 80;
     int32 buttonGap = 8;
+    // The panel as a form (a skin's, read by SkinLayout), or none (no name): the layout above.
+    // The form is a column: its margin is the padding and its narrowest width the panel's;
+    // a child "title" shows the text's first line (bold, 2 larger) when the text has more than
+    // one; a child "message" holds a copy of its child "line" for each line of the rest; a
+    // child "buttons" is a row of copies of its child "button", each as wide as its title
+    // needs (at least the button's narrowest width), "spacing" apart, at the row's right end.
+    // The panel is as high as the form's children ask for.
+    LayoutNode form;
 };
 
 // An alert host that answers this interface has its alerts drawn in its look, read when an
