@@ -99,8 +99,8 @@ void PageContent::buildSongStrip(const Rect& frame) {
         songStrip.reset(new HostSongStrip);
         songStrip->arrangement = share(arrangement);
         Tessaly::SongStripModel& model = songStrip->model;
-        model.timeLine = adopt(new Tessaly::TimeLine(&arrangement->getTimeContext(), 60.0,
-                                                     Tessaly::TimeLineOverviewBase::kDefaultZoom));
+        // The arrangement's own time line: its zoom is kept in the user settings across restarts.
+        model.timeLine = share(&arrangement->getTimeLine());
         // A drag settles on the nearest bar; a tap locates to it while snapping is on.
         model.snapper = adopt(new Tessaly::TimeSnapper);
         model.snapper->setSnapBase(Tessaly::TimeSnapper::kBar);
