@@ -133,9 +133,7 @@ std::vector<std::string> strings(IRecordingPort& port) {
 TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
     // The parts of a host with every view mode, the inspector and the command bar, without a
     // show, whatever page an earlier test built.
-    setUprightHostRows(true, true);
-    setHostPageParts(~0u, true);
-    setHostShowButton(false);
+    PageLayout::useHostParts(HostPageParts());
     struct Case {
         const char* name;
         Rect actual, expected;
