@@ -8,6 +8,7 @@
 #include "quorix/object/message.h"
 #include "tessaly/pages/showpage.h"
 #include "tessaly/show/arrangementcomponent.h"
+#include "tessaly/show/showcomponent.h"
 #include "tessaly/show/showdocument.h"
 #include "tessaly/show/showperformance.h"
 #include "tessaly/show/showplayers.h"
@@ -287,8 +288,33 @@ void PageContent::ShowPageState::fill() {
     place(songModel, songOverview, 0.0, songEnd);
 }
 
+namespace {
+
+// The panel's local "Show" component: its "performanceMode" says whether the show page (the
+// performance screen) or the mixer is shown.
+Tessaly::ShowComponent* performanceOf(Component* panel) {
+    return panel ? dynamic_cast<Tessaly::ShowComponent*>(
+                       panel->findChildComponent(String::fromASCII(Tessaly::ShowComponent::kName)))
+                 : nullptr;
+}
+
+}  // namespace
+
 void PageContent::openShowPage() {
+    if (Tessaly::ShowComponent* performance = performanceOf(getPanel()))
+        performance->setPerformanceMode(true);
     showShowPage(readShowPageData(getPanel()));
+}
+
+void PageContent::followPerformanceMode() {
+    Tessaly::ShowComponent* performance = hostShown ? performanceOf(getPanel()) : nullptr;
+    if (!performance)
+        return;
+    const bool on = performance->isPerformanceMode();
+    if (on && !showState && Tessaly::findShow(getPanel()))
+        openShowPage();
+    else if (!on && showState)
+        closeShowPage();
 }
 
 void PageContent::showShowPage(const ShowPageData& data) {
@@ -301,6 +327,8 @@ void PageContent::showShowPage(const ShowPageData& data) {
 void PageContent::closeShowPage() {
     if (!showState)
         return;
+    if (Tessaly::ShowComponent* performance = hostShown ? performanceOf(getPanel()) : nullptr)
+        performance->setPerformanceMode(false);
     showState.reset();
     rebuild();
 }

@@ -882,6 +882,7 @@ void WindowFrontEnd::refresh() {
         if (content.isKeyboardShown())
             content.showKeyboardPage(readKeyboardPage(*panel));
         content.followLyrics();
+        content.followPerformanceMode();
         if (content.isShowPageShown())
             content.refreshShowPage();
         dialogAlert.follow(model.dialog, panel);

@@ -5,12 +5,14 @@
 // screen's size in both schemes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "demo_client_fixture.h"
 #include "golden_image.h"
 #include "quorix/gui/cairoport.h"
+#include "tessaly/show/showcomponent.h"
 #include "tessaly/show/showperformance.h"
 #include "tessaly/window/gallery.h"
 #include "tessaly/window/pageviews.h"
@@ -120,6 +122,36 @@ TEST_F(ShowPageTest, TapsChooseAPatchAPlayerTheTogglesAndAnItem) {
     content.closeShowPage();
     EXPECT_FALSE(content.isShowPageShown());
     EXPECT_FALSE(content.findControl("play").isEmpty());
+}
+
+// The show page is the performance screen: it and the client's "Show"/"performanceMode" follow
+// each other both ways.
+TEST_F(ShowPageTest, TheShowPageAndThePerformanceModeFollowEachOther) {
+    PageContent content({0, 0, 1024, 640}, actions);
+    content.showHostPage(readHostPage(*client, nullptr), client.get());
+    auto* performance = dynamic_cast<ShowComponent*>(client->findChildComponent(String::fromASCII(ShowComponent::kName)));
+    ASSERT_NE(performance, nullptr);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool mode, shown;
+    };
+    const Step steps[] = {
+        {"nothing happened", [] {}, false, false},
+        {"the page opened", [&] { content.openShowPage(); }, true, true},
+        {"followed with the mode on", [&] { content.followPerformanceMode(); }, true, true},
+        {"the page closed", [&] { content.closeShowPage(); }, false, false},
+        {"the mode set elsewhere", [&] { performance->setPerformanceMode(true); content.followPerformanceMode(); }, true, true},
+        {"the mode ended elsewhere (no show, Back)", [&] { performance->setPerformanceMode(false); content.followPerformanceMode(); }, false, false},
+        {"followed again", [&] { content.followPerformanceMode(); }, false, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        settle();
+        EXPECT_EQ(performance->isPerformanceMode(), step.mode) << step.name;
+        EXPECT_EQ(content.isShowPageShown(), step.shown) << step.name;
+    }
+    EXPECT_FALSE(content.findControl("play").isEmpty()) << "the mixer is back";
 }
 
 TEST(ShowPageGallery, TheShowPageMatchesItsGoldenImages) {

@@ -407,9 +407,13 @@ public:
     // there now), the song overview (arranger, markers, loop and position; a tap locates a
     // section), the toggles "Total time" and "Set list", the players and the selected
     // player's patches (a tap selects), and the chord at the song position. refreshShowPage
-    // reads the panel anew; closeShowPage goes back to the mixer.
+    // reads the panel anew; closeShowPage goes back to the mixer. The page follows the panel's
+    // "Show"/"performanceMode" both ways: opening and closing it set the mode, and
+    // followPerformanceMode opens or closes it when the mode changed elsewhere (the host's
+    // document is no show any more, "Back").
     void openShowPage();
     void closeShowPage();
+    void followPerformanceMode();
     void refreshShowPage();
     // The show page with these values (the gallery's; openShowPage reads the panel's).
     void showShowPage(const ShowPageData& data);
