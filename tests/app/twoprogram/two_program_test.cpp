@@ -29,6 +29,8 @@ namespace {
 // Building the whole model takes seconds under the sanitizers on a loaded machine.
 constexpr auto kStartLimit = 180s;
 constexpr auto kStepLimit = 60s;
+// A listing asked for again when the one asked for did not show what a step waits for.
+constexpr auto kRetryLimit = 5s;
 // A lost host is reported after the device network's 3 s of silence or the client's keep-alive
 // time-out; a loaded machine stretches both, so the wait leaves a wide margin over them.
 constexpr auto kLossLimit = 90s;
@@ -245,17 +247,18 @@ TEST_F(TwoProgramTest, TheLyricsFollowTheHostsListsAndTheSongPosition) {
 
     ASSERT_TRUE(program->type("set transport/tempo 60\n"));
     // The host sends the lines again after the tempo; until they are in, "lyrics" lists the
-    // lines as they were. Each listing ends with the last line.
+    // lines as they were, and a listing made while they arrive ends before the last line. Asked
+    // again until one listing holds the moved lines up to the last.
     const auto deadline = std::chrono::steady_clock::now() + kStepLimit;
     bool moved = false;
     while (!moved && std::chrono::steady_clock::now() < deadline) {
         const size_t mark = program->log.size();
         ASSERT_TRUE(program->type("lyrics\n"));
-        ASSERT_TRUE(program->waitFor(" Start again tomorrow\n", kStepLimit, mark)) << program->log;
-        moved = program->log.find("  0:04.00 A metronome counts the hour\n", mark) != std::string::npos;
+        program->waitFor("  5:48.00 Start again tomorrow\n", kRetryLimit, mark);
+        moved = program->log.find("  0:04.00 A metronome counts the hour\n", mark) != std::string::npos &&
+                program->log.find("  5:48.00 Start again tomorrow\n", mark) != std::string::npos;
     }
-    EXPECT_TRUE(moved) << program->log;
-    EXPECT_NE(program->log.find("  5:48.00 Start again tomorrow\n"), std::string::npos) << "4 quarter notes at 60 per minute";
+    EXPECT_TRUE(moved) << "4 quarter notes at 60 per minute\n" << program->log;
 
     program->endInput();
     EXPECT_EQ(program->wait(), 0) << program->log;
