@@ -7,17 +7,30 @@
 //                         under 200 µs).
 //   ShowPage/PlainRows    the peer: the same rows copied from a plain array of structs into the
 //                         page's vectors (the floor of any page read).
-// The drawing of the page with cairo comes with the window's show page.
+// The window's show page, 1280x800 at scale 1, the set list shown (its rows in place of the
+// patches, as many as fit), refreshed and drawn as the window does when the host's show moved:
+//   ShowPage/Refresh      PageContent::refreshShowPage (the page's data read from the client, the
+//                         page's views told) and PageContent::draw of what that invalidated (the
+//                         whole page) into a cairo image port (µs per refresh; aim: under 200 µs
+//                         for the read, the drawing counted on top).
+//   ShowPage/DirectCairo  the peer: the page's own fills, lines, text runs and images (recorded
+//                         once, a plain array of call structs) drawn straight with cairo and pango
+//                         into an image surface of the same size, one PangoLayout reused.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cairo_replay.h"
 #include "daw_host_session.h"
+#include "quorix/gui/cairoport.h"
 #include "tessaly/daw/dawclient.h"
 #include "tessaly/pages/showpage.h"
 #include "tessaly/show/showdocument.h"
+#include "tessaly/show/showperformance.h"
+#include "tessaly/window/pageviews.h"
 
 using namespace Quorix;
 using namespace Tessaly;
@@ -138,5 +151,86 @@ void ShowPage_PlainRows(benchmark::State& state) {
     }
 }
 BENCHMARK(ShowPage_PlainRows)->Unit(benchmark::kMicrosecond);
+
+//------------------------------------------------------------------------------------------
+// The window's show page
+//------------------------------------------------------------------------------------------
+
+constexpr int32 kPageWidth = 1280;
+constexpr int32 kPageHeight = 800;
+
+// The show page of the session's client with its set list shown, made once.
+PageContent* showContent() {
+    static std::unique_ptr<PageContent> content;
+    static const bool tried = [] {
+        ShowSession& show = session();
+        if (!show.error.empty())
+            return true;
+        Component* ui = show.client->findChildComponent(String::fromASCII(ShowUIComponent::kName));
+        IParameter* setList = ui ? ui->findParameter("showSetList") : nullptr;
+        if (!setList)
+            return true;
+        setList->setValue(Variant(int32(1)), true);
+        GetSignalHandler()->flush();
+        content = std::make_unique<PageContent>(Rect{0, 0, kPageWidth, kPageHeight}, PageActions());
+        content->showHostPage(readHostPage(*show.client, nullptr), show.client.get());
+        content->openShowPage();
+        if (!content->isShowPageShown() || content->findControl("item 2").isEmpty())
+            content.reset();
+        return true;
+    }();
+    (void)tried;
+    return content.get();
+}
+
+void ShowPage_Refresh(benchmark::State& state) {
+    PageContent* content = showContent();
+    if (!content) {
+        state.SkipWithError("the show page with its set list was not made");
+        return;
+    }
+    auto port = adopt(CreateCairoImagePort(kPageWidth, kPageHeight, 1.f));
+    content->draw(*port, true);
+    for (auto _ : state) {
+        content->refreshShowPage();
+        content->draw(*port);
+        benchmark::DoNotOptimize(GetCairoPortSurface(port.get()));  // flushed
+    }
+}
+BENCHMARK(ShowPage_Refresh)->Unit(benchmark::kMicrosecond);
+
+void ShowPage_DirectCairo(benchmark::State& state) {
+    PageContent* content = showContent();
+    if (!content) {
+        state.SkipWithError("the show page with its set list was not made");
+        return;
+    }
+    auto recording = adopt(CreateRecordingPort(1));
+    content->draw(*recording, true);
+    std::vector<GraphicsCall> calls;
+    int32 texts = 0;
+    for (int32 i = 0; i < recording->countCalls(); i++) {
+        const GraphicsCall& call = *recording->getCall(i);
+        switch (call.kind) {
+            case GraphicsCall::kFillRect:
+            case GraphicsCall::kFillRoundRect:
+            case GraphicsCall::kDrawLine:
+            case GraphicsCall::kDrawImage:
+                break;
+            case GraphicsCall::kDrawString:
+                texts++;
+                break;
+            default:
+                continue;  // state, clips and transforms: the peer places by the origin
+        }
+        calls.push_back(call);
+    }
+    Bench::DirectCairo peer(kPageWidth, kPageHeight, 1.f, Bench::DirectCairo::Placement::kByOrigin);
+    if (Bench::timeReplay(state, peer, calls)) {
+        state.counters["calls"] = double(calls.size());
+        state.counters["text_runs"] = double(texts);
+    }
+}
+BENCHMARK(ShowPage_DirectCairo)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
