@@ -54,10 +54,9 @@ void setHostValues(UniversalComponent& component, int& counter) {
             setHostValues(*child, counter);
 }
 
-// The client's size cap without its cap of entries: the description of this model with its
-// disabled parameters holds more entries than that cap (both routes refuse it alike, see the
-// remote end-to-end tests for the caps).
-constexpr MessageLimits kLimits{ComponentClient::kServerLimits.maxSize, 0};
+// The client's own caps: the description of the built-in model, with a parameter in 13
+// disabled, is a session the client takes whole.
+constexpr MessageLimits kLimits = ComponentClient::kServerLimits;
 
 TEST(MorvaneSynchronize, TheTextRouteLeavesWhatTheDecodedMessageLeaves) {
     Quorix::Test::MemoryNetwork net;

@@ -332,7 +332,7 @@ TEST_F(ClientTest, AServersMessageBeyondTheClientsLimitsIsDroppedWithTheReason) 
         EXPECT_EQ(root->refused, c.refused);
         EXPECT_EQ(root->getRefusal().empty(), c.refused == 0) << root->getRefusal();
     }
-    EXPECT_NE(root->getRefusal().find("131072 entries"), std::string::npos) << root->getRefusal();
+    EXPECT_NE(root->getRefusal().find("262144 entries"), std::string::npos) << root->getRefusal();
     root->subscribe(server.id, 0);
     EXPECT_EQ(root->getRefusal(), "");
 }

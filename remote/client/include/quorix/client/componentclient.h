@@ -31,10 +31,11 @@ public:
     static constexpr uint32 kWanConnection = 0x1000;  // connection flag
     static constexpr int64 kKeepAliveInterval = 1500;  // ms
     // What the client reads of one message of its server: a tree's description of a large
-    // session (its entries at 32 bytes of text each) and no more. A message beyond decodes to
+    // session (its entries at 16 bytes of text each: the built-in model's description, 131,000
+    // entries, fits twice) and no more. A message beyond decodes to
     // nothing (see messages.h), so that a host cannot make the client hold more than this, nor
     // keep its loop reading one text for longer than a typed line may wait.
-    static constexpr MessageLimits kServerLimits{4u << 20, 131072};
+    static constexpr MessageLimits kServerLimits{4u << 20, 262144};
     static constexpr int64 kRecentChangeTime = 1000;   // ms
     // A subscription lost again before the server confirmed it is retried after a delay that
     // starts at kFirstRetryDelay and doubles up to kMaxRetryDelay.
