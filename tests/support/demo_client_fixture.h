@@ -9,7 +9,9 @@
 #include "quorix/demo/dawdemo.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/object/startup.h"
+#include "quorix/storage/settings.h"
 #include "tessaly/daw/dawclient.h"
+#include "tessaly/show/arrangementcomponent.h"
 
 namespace Tessaly::Test {
 
@@ -27,6 +29,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(runInitializers());
         registerParts();
+        // The client's arrangement reads its zoom and format from the user settings, which an
+        // earlier client of the same process stored at its end: each test starts from the defaults.
+        if (Attributes* arrangement = Settings::getUserSettings().getAttributes(
+                String::fromASCII(ArrangementComponent::kSettingsSection)))
+            arrangement->removeAll();
         demo = adopt(new DAWDemoComponent);
         ASSERT_EQ(demo->initialize(nullptr), kResultOk);
         GetSignalHandler()->flush();
