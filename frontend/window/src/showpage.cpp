@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "quorix/client/pagescomponent.h"
 #include "quorix/music/chord.h"
 #include "quorix/object/message.h"
+#include "quorix/params/listparam.h"
 #include "tessaly/pages/showpage.h"
 #include "tessaly/show/arrangementcomponent.h"
 #include "tessaly/show/showcomponent.h"
@@ -30,6 +32,12 @@ constexpr int32 kPatchCellWidth = 168;
 constexpr int32 kPatchCellHeight = 52;     // at the least; taller where the grid has room
 constexpr int32 kPatchCellMaxHeight = 144;
 constexpr int32 kCellGap = 8;
+// The performance pages, in the order of their tabs.
+constexpr const char* kPerformancePages[] = {"Players", "Macros"};
+constexpr int32 kPerformancePageCount = int32(std::size(kPerformancePages));
+constexpr const char* kPerformancePageTabs[] = {"players tab", "macros tab"};
+constexpr int32 kPlayersPage = 0;
+constexpr int32 kMacrosPage = 1;
 
 Rect showFrame(const Rect& page, const char* name) {
     return pageFormFrame(kShowForm, page, name);
@@ -126,6 +134,61 @@ void setParameterValue(Component* owner, const char* name, int32 value) {
         parameter->setValue(Variant(value), true);
 }
 
+PagesComponent* performancePagesOf(Component* panel) {
+    Component* ui = showUIOf(panel);
+    return ui ? dynamic_cast<PagesComponent*>(ui->findChildComponent(String::fromASCII("PerformancePages")))
+              : nullptr;
+}
+
+// The performance pages as the pages component sees them: side by side, one in view at a
+// time. Switching pages moves at once, so no control moves under a finger.
+class ShowPageStrip : public Unknown, public IPageContainer {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    static constexpr int32 kPageWidth = 1000, kPageHeight = 600;
+
+    // Called when a page came into view.
+    std::function<void()> scrolled;
+
+    // Shows page (its left edge) and tells the component the scroll position.
+    void showPage(PagesComponent& pages, int32 page) {
+        position = std::clamp(page, 0, kPerformancePageCount - 1) * kPageWidth;
+        if (ListParam* scroll = pages.getScroll()) {
+            scroll->setMax(Variant(int32((kPerformancePageCount - 1) * kPageWidth)));
+            scroll->setValue(Variant(position), false);
+        }
+    }
+    void setPages(PagesComponent* now) { pages = now; }
+
+    int32 countPages() override { return kPerformancePageCount; }
+    void getPageTitle(String& out, int32 index) override {
+        out = index >= 0 && index < kPerformancePageCount ? String::fromASCII(kPerformancePages[index]) : String();
+    }
+    PageRect getPageRect(int32 index) override {
+        return {index * kPageWidth, 0, (index + 1) * kPageWidth, kPageHeight};
+    }
+    PageRect getVisibleRect() override { return {position, 0, position + kPageWidth, kPageHeight}; }
+    int32 findPageAt(int32 x, int32) override {
+        return x >= 0 && x < kPerformancePageCount * kPageWidth ? x / kPageWidth : -1;
+    }
+    void scrollTo(int32 to, bool) override {
+        if (pages)
+            showPage(*pages, (std::max(0, to) + kPageWidth / 2) / kPageWidth);
+        if (scrolled)
+            scrolled();
+    }
+
+private:
+    int32 position = 0;
+    PagesComponent* pages = nullptr;  // the one it is attached to
+};
+
+tresult ShowPageStrip::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IPageContainer)
+    return Unknown::queryInterface(iid, object);
+}
+
 }  // namespace
 
 // What the show page shows, and its overviews.
@@ -135,9 +198,22 @@ struct PageContent::ShowPageState : ShowPageData {
     AutoPtr<IView> showView, songView;
     Tessaly::ShowOverview* showOverview = nullptr;
     Tessaly::ArrangerOverview* songOverview = nullptr;
+    // The performance pages the tabs switch, and the container it sees.
+    AutoPtr<PagesComponent> pages;
+    AutoPtr<ShowPageStrip> strip = adopt(new ShowPageStrip);
+    String restoredKey;      // the "ShowUI"'s state restored last
+    bool refreshing = false;  // a page that came into view meanwhile is read anyway
+
+    ~ShowPageState() { bindPages(nullptr); }
 
     // Reads the panel's show, arrangement and page state (the views stay).
-    void read(Component* panel) { static_cast<ShowPageData&>(*this) = readShowPageData(panel); }
+    void read(Component* panel) {
+        bindPages(panel);
+        static_cast<ShowPageData&>(*this) = readShowPageData(panel);
+    }
+    // Attaches the container to the panel's performance pages; a page restored with the state
+    // comes into view.
+    void bindPages(Component* panel);
     // Hands what was read to the overviews' models.
     void fill();
 
@@ -147,9 +223,40 @@ struct PageContent::ShowPageState : ShowPageData {
                                             : (selectedPlayer < int32(page.players.size())
                                                    ? page.players[std::size_t(selectedPlayer)].patches.size()
                                                    : 0);
-        return {page.players.size(), patches, setList ? 1u : 0u};
+        const std::size_t shown = setList ? page.items.size()
+                                          : performancePage == kMacrosPage ? page.macros.size() : patches;
+        return {page.players.size(), shown, setList ? 1u : 0u, std::size_t(performancePage)};
     }
 };
+
+void PageContent::ShowPageState::bindPages(Component* panel) {
+    PagesComponent* now = panel ? performancePagesOf(panel) : nullptr;
+    Tessaly::ShowUIComponent* ui = panel ? dynamic_cast<Tessaly::ShowUIComponent*>(showUIOf(panel)) : nullptr;
+    const String key = ui ? ui->getRestoredKey() : String();
+    if (now == pages.get()) {
+        if (now && key != restoredKey) {
+            // The state of another song was restored: its page comes into view.
+            restoredKey = key;
+            now->containerChanged();
+            now->updateVisiblePage();
+        }
+        return;
+    }
+    if (pages)
+        pages->attachContainer(nullptr);
+    strip->setPages(now);
+    pages = share(now);
+    restoredKey = key;
+    if (!now)
+        return;
+    Variant current;
+    if (now->getPages())
+        now->getPages()->getValue(current);
+    strip->showPage(*now, current.asInt());
+    now->attachContainer(strip.get());
+    // The titles and a stored page at once, not from the event loop.
+    now->updateVisiblePage();
+}
 
 Rect PageLayout::showButton(const Rect& page) {
     HostPageParts parts = currentHostPageParts();
@@ -200,6 +307,9 @@ ShowPageData readShowPageData(Component* panel) {
     setList = parameterValue(ui, "showSetList") != 0;
     if (Component* selector = patchSelectorOf(panel))
         selectedPlayer = parameterValue(selector, "player");
+    if (PagesComponent* pages = performancePagesOf(panel); pages && pages->getPages())
+        data.performancePage = parameterValue(pages, "pages");
+    data.performancePage = std::clamp(data.performancePage, 0, kPerformancePageCount - 1);
     selectedPlayer = std::clamp(selectedPlayer, 0, std::max(0, int32(page.players.size()) - 1));
     currentPatch = -1;
     if (selectedPlayer < int32(page.players.size())) {
@@ -303,7 +413,14 @@ Tessaly::ShowComponent* performanceOf(Component* panel) {
 void PageContent::openShowPage() {
     if (Tessaly::ShowComponent* performance = performanceOf(getPanel()))
         performance->setPerformanceMode(true);
-    showShowPage(readShowPageData(getPanel()));
+    if (!showState) {
+        showState.reset(new ShowPageState);
+        showState->strip->scrolled = [this] { refreshShowPage(); };
+    }
+    showState->refreshing = true;
+    showState->read(getPanel());
+    showState->refreshing = false;
+    rebuild();
 }
 
 void PageContent::followPerformanceMode() {
@@ -334,8 +451,13 @@ void PageContent::closeShowPage() {
 }
 
 void PageContent::refreshShowPage() {
-    if (!showState)
+    if (!showState || showState->refreshing)
         return;
+    struct Refreshing {
+        bool& flag;
+        explicit Refreshing(bool& flag) : flag(flag) { flag = true; }
+        ~Refreshing() { flag = false; }
+    } refreshing(showState->refreshing);
     const std::vector<std::size_t> before = showState->makeUp();
     showState->read(getPanel());
     if (showState->makeUp() != before) {
@@ -471,9 +593,24 @@ void PageContent::buildShowPage() {
     };
     time.changed = never;
 
+    // The tabs of the performance pages: a tap brings its page into view.
+    for (int32 i = 0; i < kPerformancePageCount; i++) {
+        const char* tab = kPerformancePageTabs[i];
+        PageControl& control = addControl(tab, showFrame(pageRect, tab));
+        control.painter = [this, &state, i](IGraphicsPort& port, const Rect& bounds) {
+            paintButton(port, bounds, kPerformancePages[i], state.performancePage == i);
+        };
+        control.changed = never;
+        control.mouse = onTap(after([i](Component& panel) {
+            if (PagesComponent* pages = performancePagesOf(&panel); pages && pages->getPages())
+                pages->getPages()->setValue(Variant(i), true);
+        }));
+    }
+
     // The players side by side, as many as fit.
     const Rect players = inset(showFrame(pageRect, "players"), 6);
-    for (int32 i = 0; i < int32(state.page.players.size()); i++) {
+    const int32 playerCount = state.performancePage == kPlayersPage ? int32(state.page.players.size()) : 0;
+    for (int32 i = 0; i < playerCount; i++) {
         const int32 left = players.left + i * (kPlayerButtonWidth + kCellGap);
         if (left + kPlayerButtonWidth > players.right || players.getHeight() < 44)
             break;
@@ -496,9 +633,35 @@ void PageContent::buildShowPage() {
         }));
     }
 
-    // The selected player's patches (or, with "Set list" on, the set list's items) as a grid.
+    // The selected player's patches (or, with "Set list" on, the set list's items; on the page
+    // "Macros" the macro controls) as a grid.
     const std::size_t count = state.makeUp()[1];
-    for (int32 i = 0; i < int32(count); i++) {
+    const bool macros = !state.setList && state.performancePage == kMacrosPage;
+    for (int32 i = 0; macros && i < int32(count); i++) {
+        const Rect cell = PageLayout::showPatchCell(pageRect, i, int32(count));
+        if (cell.isEmpty())
+            break;
+        PageControl& control = addControl("macro " + std::to_string(i + 1), cell);
+        control.painter = [this, &state, i](IGraphicsPort& port, const Rect& bounds) {
+            if (i >= int32(state.page.macros.size()))
+                return;
+            const Tessaly::MacroRow& row = state.page.macros[std::size_t(i)];
+            port.fillRoundRect(bounds, 8, 8, theme.button);
+            // The value as a bar along the foot of the cell.
+            const Rect track{bounds.left + 8, bounds.bottom - 10, bounds.right - 8, bounds.bottom - 6};
+            port.fillRect(track, theme.track);
+            const int32 filled = int32(std::lround(std::clamp(row.value, 0.f, 1.f) * float(track.getWidth())));
+            port.fillRect({track.left, track.top, track.left + filled, track.bottom}, theme.accent);
+            const int32 middle = bounds.top + (bounds.getHeight() - 10) / 2;
+            drawFitted(port, {bounds.left + 8, bounds.top + 2, bounds.right - 8, middle},
+                       row.title.empty() ? "Macro " + std::to_string(row.number) : row.title,
+                       fontOf(15, Font::kBold), theme.text, kAlignCenter);
+            drawFitted(port, {bounds.left + 8, middle, bounds.right - 8, bounds.bottom - 10}, row.text, fontOf(14),
+                       theme.dimText, kAlignCenter);
+        };
+        control.changed = never;
+    }
+    for (int32 i = 0; !macros && i < int32(count); i++) {
         const Rect cell = PageLayout::showPatchCell(pageRect, i, int32(count));
         if (cell.isEmpty())
             break;

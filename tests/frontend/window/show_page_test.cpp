@@ -11,7 +11,10 @@
 
 #include "demo_client_fixture.h"
 #include "golden_image.h"
+#include "placed_calls.h"
 #include "quorix/gui/cairoport.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/storage.h"
 #include "tessaly/show/showcomponent.h"
 #include "tessaly/show/showperformance.h"
 #include "tessaly/window/gallery.h"
@@ -152,6 +155,84 @@ TEST_F(ShowPageTest, TheShowPageAndThePerformanceModeFollowEachOther) {
         EXPECT_EQ(content.isShowPageShown(), step.shown) << step.name;
     }
     EXPECT_FALSE(content.findControl("play").isEmpty()) << "the mixer is back";
+}
+
+// The tabs switch the "ShowUI"'s performance pages: "Players" shows the players and the
+// patches, "Macros" the show's macro controls; the page in view is the pages component's, so it
+// comes back with the song's stored state.
+TEST_F(ShowPageTest, TheTabsSwitchThePerformancePagesKeptWithTheSongsState) {
+    auto* ui = dynamic_cast<ShowUIComponent*>(showUI());
+    ASSERT_NE(ui, nullptr);
+    Component* pages = ui->findChildComponent(String::fromASCII("PerformancePages"));
+    ASSERT_NE(pages, nullptr);
+    const ShowPageModel model = readShowPageData(client.get()).page;
+    ASSERT_FALSE(model.macros.empty()) << "the demo host's show has macro controls";
+
+    PageContent content({0, 0, 1024, 640}, actions);
+    content.showHostPage(readHostPage(*client, nullptr), client.get());
+    content.openShowPage();
+    settle();
+    ASSERT_TRUE(content.isShowPageShown());
+    Variant count;
+    pages->getProperty(count, "numPages");
+    EXPECT_EQ(count.asLargeInt(), 2) << "the pages component sees both pages";
+
+    struct Step {
+        const char* tap;
+        int32 page;
+        const char* shown;  // a control of the page in view
+        const char* gone;   // one of the other page
+    };
+    const Step steps[] = {
+        {"macros tab", 1, "macro 1", "player 1"},
+        {"macros tab", 1, "macro 1", "patch 1"},
+        {"players tab", 0, "player 1", "macro 1"},
+        {"macros tab", 1, "macro 1", "player 2"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.tap);
+        tap(content, step.tap);
+        EXPECT_EQ(valueOf(pages, "pages"), step.page);
+        EXPECT_EQ(valueOf(pages, ("activePage" + std::to_string(step.page)).c_str()), 1);
+        EXPECT_FALSE(content.findControl(step.shown).isEmpty());
+        EXPECT_TRUE(content.findControl(step.gone).isEmpty());
+        for (const char* tab : {"players tab", "macros tab"}) {
+            const Rect frame = content.findControl(tab);
+            EXPECT_EQ(frame, PageLayout::showPagePart({0, 0, 1024, 640}, tab)) << tab;
+            EXPECT_GE(frame.getHeight(), 44) << tab << ": a touch target";
+            EXPECT_GE(frame.getWidth(), 44) << tab << ": a touch target";
+        }
+        // The tab of the page in view is drawn as the chosen one, the other as a button.
+        const std::vector<Quorix::Test::PlacedCall> calls = Quorix::Test::drawPlaced(content);
+        const auto fillOf = [&](const char* tab) {
+            const Rect frame = content.findControl(tab);
+            for (const auto& call : calls)
+                if (call.rect == frame && call.kind == GraphicsCall::kFillRoundRect)
+                    return call.color;
+            return Color();
+        };
+        EXPECT_NE(fillOf("players tab"), fillOf("macros tab"));
+    }
+    const Rect macro = content.findControl("macro 1");
+    EXPECT_EQ(macro, PageLayout::showPatchCell({0, 0, 1024, 640}, 0, int32(model.macros.size())));
+    bool titled = false;
+    for (const auto& call : Quorix::Test::drawPlaced(content))
+        titled = titled || (call.kind == GraphicsCall::kDrawString && call.text == model.macros[0].title);
+    EXPECT_TRUE(titled) << "the first macro control's title: " << model.macros[0].title;
+
+    // The page is the pages component's state: saved with "Macros" in view, and once loaded
+    // (as the song's state is when the show appears) the page opened anew shows it.
+    Attributes stored;
+    ASSERT_TRUE(pages->save(Storage(&stored)));
+    tap(content, "players tab");
+    content.closeShowPage();
+    ASSERT_TRUE(pages->load(Storage(&stored)));
+    content.openShowPage();
+    settle();
+    EXPECT_EQ(valueOf(pages, "pages"), 1);
+    EXPECT_FALSE(content.findControl("macro 1").isEmpty()) << "the stored page is in view again";
+    EXPECT_TRUE(content.findControl("player 1").isEmpty());
+    tap(content, "players tab");
 }
 
 TEST(ShowPageGallery, TheShowPageMatchesItsGoldenImages) {

@@ -130,6 +130,7 @@ struct ShowPageData {
     bool setList = false;
     int32 selectedPlayer = 0;  // index into page.players
     int32 currentPatch = -1;   // of the selected player
+    int32 performancePage = 0;  // the "ShowUI"'s "PerformancePages": 0 players, 1 macro controls
     double position = 0.0;
     double songEnd = 0.0;
     double loopStart = -1.0, loopEnd = -1.0;
@@ -406,7 +407,9 @@ public:
     // (its sections and chords; a tap asks the host to go to a section, a double tap to go
     // there now), the song overview (arranger, markers, loop and position; a tap locates a
     // section), the toggles "Total time" and "Set list", the players and the selected
-    // player's patches (a tap selects), and the chord at the song position. refreshShowPage
+    // player's patches (a tap selects) or, on the tab "Macros", the show's macro controls
+    // (the tabs are the "ShowUI"'s "PerformancePages", kept with its state), and the chord at
+    // the song position. refreshShowPage
     // reads the panel anew; closeShowPage goes back to the mixer. The page follows the panel's
     // "Show"/"performanceMode" both ways: opening and closing it set the mode, and
     // followPerformanceMode opens or closes it when the mode changed elsewhere (the host's
