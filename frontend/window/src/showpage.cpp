@@ -86,8 +86,6 @@ AutoPtr<IVisualStyle> overviewStyle(const PageTheme& theme, int32 songHeight) {
     style->setFont(CString("textfont.marker"), Font{String(), 10.f, Font::kNormal});
     style->setMetric(CString("splitHeight"), 56.f);
     style->setMetric(CString("arranger.height.separate"), float(std::max(28, songHeight / 2)));
-    // Light text on a block where it stands out more than dark text does.
-    style->setMetric(CString("arranger.textthreshold"), 0.45f);
     style->setMetric(CString("arranger.height"), 20.f);
     style->setMetric(CString("marker.text"), 1.f);
     style->setMetric(CString("loopHeight"), 6.f);

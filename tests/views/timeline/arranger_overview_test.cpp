@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,6 +231,74 @@ TEST(ArrangerOverviewPaint, BlocksNamesCurrentLoopMarkersAndPosition) {
     ASSERT_EQ(cursor.size(), 1u);
     EXPECT_EQ(cursor[0].rect, Rect(199, 0, 201, 70));
     EXPECT_EQ(port->getCall(port->countCalls() - 2)->color, kOverviewCursor);
+}
+
+// The names and icons on a block take the text colour of the higher contrast ratio against it,
+// so that one of 4.5:1 or more is kept wherever either colour reaches it; a brightness
+// threshold put light text on pure red or magenta and on a mid green (under 4:1).
+double relativeLuminanceOf(const Color& c) {
+    const auto linear = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.getRed()) + 0.7152 * linear(c.getGreen()) + 0.0722 * linear(c.getBlue());
+}
+
+double contrastOf(const Color& a, const Color& b) {
+    const double la = relativeLuminanceOf(a), lb = relativeLuminanceOf(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(ArrangerSectionText, TheTextColourOfTheHigherContrast) {
+    struct TextColours {
+        const char* name;
+        Color light, dark;
+    };
+    const TextColours schemes[] = {
+        {"white and black", Color(255, 255, 255), Color(0, 0, 0)},
+        {"the fixture's", kLightText, kDarkText},
+    };
+    struct Case {
+        const char* name;
+        Color block;
+        bool light;  // light text expected
+    };
+    const Case cases[] = {
+        {"pure red", Color(255, 0, 0), false},
+        {"magenta", Color(255, 0, 255), false},
+        {"mid green", Color(0, 0x99, 0), false},
+        {"pure blue", Color(0, 0, 255), true},
+        {"crimson", Color(0xC0, 0x40, 0x60), true},
+        {"brick", Color(0xD0, 0x60, 0x40), false},
+        {"steel blue", Color(0x3A, 0x5B, 0xA0), true},
+        {"gold", Color(0xE0, 0xB0, 0x40), false},
+        {"teal", Color(0x40, 0xA0, 0x80), false},
+        {"slate", Color(0x50, 0x50, 0x58), true},
+        {"black", Color(0, 0, 0), true},
+        {"white", Color(255, 255, 255), false},
+        {"mid grey, as near one as the other", Color(0x75, 0x75, 0x75), true},
+    };
+    for (const TextColours& scheme : schemes) {
+        auto style = adopt(CreateVisualStyle(CString("TextStyle")));
+        style->setColor(CString("arranger.textcolor"), scheme.light);
+        style->setColor(CString("arranger.textcolor.dark"), scheme.dark);
+        ArrangerSectionPainter painter;
+        painter.readStyle(style.get());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(scheme.name) + ", " + c.name);
+            const Color chosen = painter.textColorOn(c.block);
+            EXPECT_EQ(chosen, c.light ? scheme.light : scheme.dark);
+            const double ratio = contrastOf(chosen, c.block);
+            const double other = contrastOf(chosen == scheme.light ? scheme.dark : scheme.light, c.block);
+            EXPECT_GE(ratio, other);
+            if (other >= 4.5)
+                EXPECT_GE(ratio, 4.5);
+        }
+    }
+    // Every block of the table keeps 4.5:1 with white and black text.
+    ArrangerSectionPainter plain;
+    for (const Case& c : cases)
+        EXPECT_GE(contrastOf(plain.textColorOn(c.block), c.block), 4.5) << c.name;
 }
 
 TEST(ArrangerOverviewPaint, LowViewsDrawTheRowOverTheRulerInTheSmallFont) {

@@ -21,9 +21,19 @@ constexpr uint32 kMarkerKind = fourCC("Mark");
 constexpr uint32 kSongStartKind = fourCC("MSta");
 constexpr uint32 kSongEndKind = fourCC("MEnd");
 
-float brightnessOf(const Color& c) {
-    return 0.30f * float(c.getRed()) / 255.f + 0.59f * float(c.getGreen()) / 255.f +
-           0.11f * float(c.getBlue()) / 255.f;
+// Relative luminance of an sRGB colour, in [0, 1].
+double luminanceOf(const Color& c) {
+    const auto channel = [](uint32 value) {
+        const double v = double(value) / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue());
+}
+
+// (lighter + 0.05) / (darker + 0.05), from 1 to 21.
+double contrastRatio(const Color& a, const Color& b) {
+    const double la = luminanceOf(a), lb = luminanceOf(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 int32 pixelOf(int64 value) {
@@ -77,14 +87,16 @@ void ArrangerSectionPainter::readStyle(IVisualStyle* style) {
     currentColor = style->getColor(CString("arranger.current"), Color(255, 255, 255));
     const float split = style->getMetric(CString("splitHeight"), 0.f);
     splitHeight = std::isfinite(split) ? int32(std::clamp(split, -1e9f, 1e9f)) : 0;
-    textThreshold = style->getMetric(CString("arranger.textthreshold"), 0.3f);
     framePen = Pen{style->getColor(CString("framecolor"), Color(255, 255, 255)),
                    style->getMetric(CString("framewidth"), 0.f)};
     drawFrame = framePen.width > 0.f;
 }
 
 Color ArrangerSectionPainter::textColorOn(const Color& block) const {
-    return brightnessOf(block) < textThreshold ? lightTextColor : darkTextColor;
+    // The block is drawn opaque.
+    const Color face(block.getRed(), block.getGreen(), block.getBlue());
+    return contrastRatio(lightTextColor, face) >= contrastRatio(darkTextColor, face) ? lightTextColor
+                                                                                     : darkTextColor;
 }
 
 void ArrangerSectionPainter::fillSection(const OverviewBlock& block, IGraphicsPort& port, const Rect& rect) {

@@ -14,8 +14,8 @@
 // "arranger.height" (8) over the top of the main area; without sections there is no row.
 //
 // Style of the blocks: fonts "arranger" (views lower than "splitHeight") and
-// "arranger.separate"; colours "arranger.textcolor" (on dark blocks: brightness below the
-// metric "arranger.textthreshold", 0.3) and "arranger.textcolor.dark"; "framecolor" with the
+// "arranger.separate"; colours "arranger.textcolor" and "arranger.textcolor.dark", of which a
+// block's name and icon take the one of the higher contrast against it; "framecolor" with the
 // metric "framewidth" (no frames at 0); "arranger.current" frames the current section. Main
 // area: metrics "ruleroffset" and "loopHeight", "marker.text" (names drawn unless 0), fonts
 // "textfont" and "textfont.marker", colour "textcolor"; "cursor" is the position line. The
@@ -82,7 +82,8 @@ public:
     void drawSections(const std::vector<OverviewBlock>& blocks, IGraphicsPort& port, const Rect& rect,
                       const Rect& update, const TimeLineOverviewBase& view, int32 current = -1);
 
-    // The text colour on a block of that colour.
+    // The text colour on a block of that colour: of the two text colours the one of the higher
+    // contrast ratio against it (light on a tie).
     Color textColorOn(const Color& block) const;
 
 protected:
@@ -92,7 +93,6 @@ protected:
     Color darkTextColor{0, 0, 0};
     Color currentColor{255, 255, 255};
     int32 splitHeight = 0;
-    float textThreshold = 0.3f;
     Pen framePen{Color(255, 255, 255), 0.f};
     bool drawFrame = false;
 };
