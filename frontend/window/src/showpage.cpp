@@ -29,8 +29,7 @@ namespace {
 constexpr char kShowForm[] = "Window/ShowPage";
 constexpr int32 kPlayerButtonWidth = 136;
 constexpr int32 kPatchCellWidth = 168;
-constexpr int32 kPatchCellHeight = 52;     // at the least; taller where the grid has room
-constexpr int32 kPatchCellMaxHeight = 144;
+constexpr int32 kPatchCellHeight = 52;  // at the least; the rows share the grid's height
 constexpr int32 kCellGap = 8;
 // The performance pages, in the order of their tabs.
 constexpr const char* kPerformancePages[] = {"Players", "Macros"};
@@ -38,6 +37,11 @@ constexpr int32 kPerformancePageCount = int32(std::size(kPerformancePages));
 constexpr const char* kPerformancePageTabs[] = {"players tab", "macros tab"};
 constexpr int32 kPlayersPage = 0;
 constexpr int32 kMacrosPage = 1;
+
+// A cell's label grows with the cell, to be read from a distance on a large screen.
+float cellFontSize(const Rect& cell) {
+    return float(std::clamp(cell.getHeight() / 5, 15, 28));
+}
 
 Rect showFrame(const Rect& page, const char* name) {
     return pageFormFrame(kShowForm, page, name);
@@ -268,12 +272,13 @@ Rect PageLayout::showPagePart(const Rect& page, const char* name) {
 
 Rect PageLayout::showPatchCell(const Rect& page, int32 index, int32 count) {
     const Rect cells = inset(showFrame(page, "patches"), 6);
-    const int32 columns = std::max(1, (cells.getWidth() + kCellGap) / (kPatchCellWidth + kCellGap));
+    // As many columns as fit, no more than there are cells: the grid fills its width and its
+    // height, however few the cells.
+    const int32 fitting = std::max(1, (cells.getWidth() + kCellGap) / (kPatchCellWidth + kCellGap));
+    const int32 columns = std::clamp(count, 1, fitting);
     const int32 cellWidth = std::max(0, (cells.getWidth() - (columns - 1) * kCellGap) / columns);
-    // The rows share the grid's height, each between the least and the most a cell is high.
     const int32 rows = std::max(1, (count + columns - 1) / columns);
-    const int32 cellHeight =
-        std::clamp((cells.getHeight() - (rows - 1) * kCellGap) / rows, kPatchCellHeight, kPatchCellMaxHeight);
+    const int32 cellHeight = std::max((cells.getHeight() - (rows - 1) * kCellGap) / rows, kPatchCellHeight);
     const int32 left = cells.left + (index % columns) * (cellWidth + kCellGap);
     const int32 top = cells.top + (index / columns) * (cellHeight + kCellGap);
     if (index < 0 || index >= count || top + cellHeight > cells.bottom)
@@ -381,12 +386,8 @@ void PageContent::ShowPageState::fill() {
         MediaTimeContext* context = model.timeLine->getContext();
         model.position = MediaTime(context, TimeFormats::kSeconds, position);
         model.endSeconds = std::max(end, position);
-        const int32 width = view->getView() ? view->getView()->getSize().getWidth() : 1;
-        // The song (or the item) in half the width: all of it shows beside the position.
-        // Twice as long as the song: the zoom may show all of it in half the width.
-        model.timeLine->setLength(2.0 * (std::max(model.endSeconds, 1.0) + 1.0));
-        model.timeLine->setPixelWidth(std::max(1, width));
-        model.timeLine->setZoom(std::max(end - start, 1.0) / std::max(1.0, width / 2.0));
+        // The song (or the item) across the width, the position moving through it.
+        view->setFittedRange(start, std::max(end, start + 1.0));
         Tessaly::LoopState& loop = model.timeLine->getRuler().getLoop();
         loop.loopStart = loopStart;
         loop.loopEnd = loopEnd;
@@ -653,7 +654,7 @@ void PageContent::buildShowPage() {
             const int32 middle = bounds.top + (bounds.getHeight() - 10) / 2;
             drawFitted(port, {bounds.left + 8, bounds.top + 2, bounds.right - 8, middle},
                        row.title.empty() ? "Macro " + std::to_string(row.number) : row.title,
-                       fontOf(15, Font::kBold), theme.text, kAlignCenter);
+                       fontOf(cellFontSize(bounds), Font::kBold), theme.text, kAlignCenter);
             drawFitted(port, {bounds.left + 8, middle, bounds.right - 8, bounds.bottom - 10}, row.text, fontOf(14),
                        theme.dimText, kAlignCenter);
         };
@@ -679,7 +680,7 @@ void PageContent::buildShowPage() {
             }
             port.fillRoundRect(bounds, 8, 8, current ? theme.accent : theme.button);
             drawFitted(port, {bounds.left + 8, bounds.top, bounds.right - 8, bounds.bottom}, label,
-                       fontOf(15), current ? textOn(theme.accent) : theme.text, kAlignCenter);
+                       fontOf(cellFontSize(bounds)), current ? textOn(theme.accent) : theme.text, kAlignCenter);
         };
         control.changed = never;
         control.mouse = onTap(after([this, i, items](Component& panel) {

@@ -10,6 +10,7 @@
 
 #include "demo_client_fixture.h"
 #include "page_fit_checks.h"
+#include "placed_calls.h"
 #include "quorix/object/startup.h"
 #include "tessaly/daw/musicinput.h"
 #include "tessaly/pages/musicinputpage.h"
@@ -231,11 +232,25 @@ TEST_F(PagesFitTest, TheShowPageFitsEverySizeInBothSchemes) {
                 const int32 overviews =
                     content.findControl("show overview").getHeight() + content.findControl("song overview").getHeight();
                 EXPECT_GE(overviews, size.height / 5) << "the overviews stay small on a tall window";
-                // The cells end no further from the page's foot than a quarter of its height.
+                // The cells fill the page down to its foot (less the margins).
                 int32 lowest = 0;
                 for (const std::string& name : content.getControlNames())
                     lowest = std::max(lowest, content.findControl(name).bottom);
-                EXPECT_GE(lowest, size.height * 3 / 4) << "an empty band under the controls";
+                EXPECT_GE(lowest, size.height - 24) << "an empty band under the controls";
+                // The song spans the song overview: its first section starts at the left edge,
+                // its last one ends at the right edge.
+                const Rect song = content.findControl("song overview");
+                const auto blockOf = [&](const Color& color) {
+                    for (const auto& call : Quorix::Test::drawPlaced(content))
+                        if (call.kind == GraphicsCall::kFillRect && call.color == color &&
+                            call.rect.top >= song.top && call.rect.bottom <= song.bottom)
+                            return call.rect;
+                    return Rect();
+                };
+                const Rect first = blockOf(data.arranger.front().color);
+                const Rect last = blockOf(data.arranger.back().color);
+                EXPECT_EQ(first.left, song.left) << "the song starts at the overview's left edge";
+                EXPECT_NEAR(last.right, song.right, 1) << "the song ends at its right edge";
                 expectReadableTexts(content, page);
             }
         }

@@ -1,8 +1,8 @@
 // The show page with the demo host and a DAW client on the in-memory network: what it reads of
 // the host's show, what its taps change (a patch and an item asked of the host, the player
 // shown, the performance toggles kept by the client's "ShowUI"), the way back to the mixer, and
-// the gallery's show page against its golden images at a phone's, a laptop's and a large
-// screen's size in both schemes.
+// the tabs of the performance pages, and the gallery's show page against its golden images at
+// a phone's, a laptop's, a desktop's and a large screen's size in both schemes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -245,6 +245,8 @@ TEST(ShowPageGallery, TheShowPageMatchesItsGoldenImages) {
         {{"show", 480, 800, 1, true}, "show_page_480x800_dark.png"},
         {{"show", 480, 800, 1, false}, "show_page_480x800_light.png"},
         {{"show", 1280, 800, 1, false}, "show_page_1280x800_light.png"},
+        {{"show", 1920, 1080, 1, false}, "show_page_1920x1080_light.png"},
+        {{"show", 1920, 1080, 1, true}, "show_page_1920x1080_dark.png"},
         {{"show", 2560, 1440, 1, true}, "show_page_2560x1440_dark.png"},
     };
     ASSERT_TRUE(runInitializers());

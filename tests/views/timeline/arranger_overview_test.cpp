@@ -385,6 +385,75 @@ TEST(ArrangerOverviewTouch, TapsAndDoubleTapsOnSectionsAskForThemOtherTapsLocate
     }
 }
 
+// A fitted range lies across the whole width: the song stays while the position moves through
+// it, a drag moves the position with the finger, zoom gestures keep the fit, and a range that
+// starts later puts its start at the left edge.
+TEST(ArrangerOverviewFit, AFittedRangeSpansTheWidth) {
+    struct Case {
+        const char* what;
+        double start, end;
+        Rect content;       // for every position
+        Rect intro, verse;  // the blocks' fills (empty: out of view)
+    };
+    const Case cases[] = {
+        {"the song from 0 to 10 s", 0.0, 10.0, Rect(0, 0, 400, 70), Rect(0, 0, 80, 24), Rect(86, 0, 240, 24)},
+        {"the range from 2 to 6 s", 2.0, 6.0, Rect(-200, 0, 400, 70), Rect(), Rect(15, 0, 400, 24)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OverviewFixture f(70);
+        f.model.endSeconds = c.end;
+        f.overview->setFittedRange(c.start, c.end);
+        ASSERT_TRUE(f.overview->isFitted());
+        EXPECT_DOUBLE_EQ(f.model.timeLine->getZoom(), (c.end - c.start) / 400.0);
+        for (double position : {c.start, (c.start + c.end) / 2, c.end}) {
+            f.model.position = MediaTime(f.context.get(), TimeFormats::kSeconds, position);
+            EXPECT_EQ(f.overview->getContentRect(), c.content) << position << " s";
+        }
+        // The position line where the position is: at three quarters of the range.
+        const double at = c.start + 0.75 * (c.end - c.start);
+        f.model.position = MediaTime(f.context.get(), TimeFormats::kSeconds, at);
+        auto port = adopt(CreateRecordingPort(1));
+        f.overview->paint(*port, Rect(0, 0, 400, 70));
+        // Drawn in the content's coordinates: back to the view's.
+        const auto placed = [&](const Color& color) {
+            for (int32 i = 0; i < port->countCalls(); i++) {
+                const GraphicsCall* call = port->getCall(i);
+                if (call->kind == GraphicsCall::kFillRect && call->color == color) {
+                    Rect rect = call->rect;
+                    rect.offset(call->origin.x, call->origin.y);
+                    return rect.intersected(Rect(0, 0, 400, 70));
+                }
+            }
+            return Rect();
+        };
+        EXPECT_EQ(fillsOf(*port, kOverviewCursor).size(), 1u);
+        EXPECT_EQ(placed(kOverviewCursor), Rect(299, 0, 301, 70));
+        EXPECT_EQ(placed(kIntro), c.intro);
+        EXPECT_EQ(placed(kVerse), c.verse);
+
+        // A drag to the right moves the position to the right, as far as the finger went.
+        f.overview->beginScroll();
+        f.overview->scrollBy(40);
+        ASSERT_FALSE(f.located.empty());
+        EXPECT_NEAR(f.located.back(), at + 40 * (c.end - c.start) / 400.0, 1e-6);
+        EXPECT_EQ(f.overview->getContentRect(), c.content) << "the song stays";
+        f.overview->endScroll();
+
+        const double zoom = f.model.timeLine->getZoom();
+        f.overview->doubleTap();
+        f.overview->pinch(2.0, true);
+        f.overview->wheel(1.f, kShift, false);
+        EXPECT_DOUBLE_EQ(f.model.timeLine->getZoom(), zoom) << "zoom gestures keep the fit";
+
+        // Without a range the position is under the middle again.
+        f.overview->setFittedRange(0.0, 0.0);
+        EXPECT_FALSE(f.overview->isFitted());
+        f.model.position = MediaTime(f.context.get(), TimeFormats::kSeconds, c.start);
+        EXPECT_EQ(f.overview->getContentRect().left, 200 - f.overview->timeToPixel(c.start));
+    }
+}
+
 TEST(ArrangerOverviewTouch, ADoubleClickOnASectionGoesNowAndMakesNoHandler) {
     OverviewFixture f(70);
     MouseEvent event;

@@ -122,6 +122,8 @@ void TimeLineOverviewBase::notify(ISubject* subject, const IMessage& message) {
     }
     if (isMessageID(message, kUpdateAll) || isMessageID(message, "sizeChanged")) {
         updatePending = false;
+        if (isFitted() && isMessageID(message, "sizeChanged"))
+            setFittedRange(fitStart, fitEnd);
         if (IView* view = getView())
             view->invalidate(view->getSize());
         return;
@@ -144,9 +146,29 @@ double TimeLineOverviewBase::secondsAtPixel(int32 pixel) const {
 Rect TimeLineOverviewBase::getContentRect() const {
     const Rect size = getView() ? getView()->getSize() : Rect();
     MediaTime position(getTimeLine() ? getTimeLine()->getContext() : nullptr, TimeFormats::kSeconds, 0.0);
-    const int32 left = size.getWidth() / 2 - timeToPixel(getPosition(position).getSeconds());
+    const int32 left = isFitted() ? -timeToPixel(fitStart)
+                                  : size.getWidth() / 2 - timeToPixel(getPosition(position).getSeconds());
     const int64 right = int64(left) + timeToPixel(getEndTime());
     return Rect(left, 0, int32(std::clamp<int64>(right, -2147483647 - 1, 2147483647)), size.getHeight());
+}
+
+void TimeLineOverviewBase::setFittedRange(double start, double end) {
+    if (!std::isfinite(start) || !std::isfinite(end) || end <= start) {
+        fitStart = fitEnd = 0.0;
+        return;
+    }
+    fitStart = std::max(0.0, start);
+    fitEnd = std::max(end, fitStart + 1e-3);
+    const int32 width = getView() ? getView()->getSize().getWidth() : 0;
+    if (TimeLine* timeLine = getTimeLine(); timeLine && width > 0) {
+        // Room for the range at any zoom the fit asks for.
+        const double length = timeLine->getEnd().getSeconds() - timeLine->getStart().getSeconds();
+        timeLine->setLength(std::max(length, fitEnd + 1.0));
+        timeLine->setPixelWidth(width);
+        timeLine->setZoom((fitEnd - fitStart) / double(width));
+    }
+    if (IView* view = getView())
+        view->invalidate(view->getSize());
 }
 
 void TimeLineOverviewBase::setZoom(double zoom) {
@@ -196,17 +218,19 @@ void TimeLineOverviewBase::scrollBy(int32 dx) {
     if (!scrolling || !getTimeLine() || dx == lastScrollX)
         return;
     lastScrollX = dx;
-    locateSeconds(secondsAtPixel(int32(std::clamp<int64>(int64(scrollStartPixel) - dx, -2147483647 - 1, 2147483647))), false,
-                  false);
+    // Fitted, the position follows the finger; otherwise the song does.
+    const int64 pixel = isFitted() ? int64(scrollStartPixel) + dx : int64(scrollStartPixel) - dx;
+    locateSeconds(secondsAtPixel(int32(std::clamp<int64>(pixel, -2147483647 - 1, 2147483647))), false, false);
 }
 
 void TimeLineOverviewBase::endScroll() {
     if (!scrolling)
         return;
     scrolling = false;
-    if (getTimeLine())
-        locateSeconds(secondsAtPixel(int32(std::clamp<int64>(int64(scrollStartPixel) - lastScrollX, -2147483647 - 1, 2147483647))),
-                      true, false);
+    if (getTimeLine()) {
+        const int64 pixel = isFitted() ? int64(scrollStartPixel) + lastScrollX : int64(scrollStartPixel) - lastScrollX;
+        locateSeconds(secondsAtPixel(int32(std::clamp<int64>(pixel, -2147483647 - 1, 2147483647))), true, false);
+    }
     onScrollEnd();
 }
 
@@ -219,12 +243,13 @@ void TimeLineOverviewBase::tap(const Point& where) {
 }
 
 void TimeLineOverviewBase::doubleTap() {
-    setZoom(defaultZoom);
+    if (!isFitted())
+        setZoom(defaultZoom);
 }
 
 void TimeLineOverviewBase::wheel(float delta, uint32 keys, bool fine) {
     const TimeLine* timeLine = getTimeLine();
-    if (!timeLine || !(keys & kModifierMask) || !std::isfinite(delta))
+    if (!timeLine || isFitted() || !(keys & kModifierMask) || !std::isfinite(delta))
         return;
     const double d = fine ? delta * 0.025 : delta;
     const double factor = d <= 0 ? 1.0 - d : 1.0 / (d + 1.0);
@@ -234,7 +259,7 @@ void TimeLineOverviewBase::wheel(float delta, uint32 keys, bool fine) {
 
 void TimeLineOverviewBase::pinch(double scale, bool begin) {
     const TimeLine* timeLine = getTimeLine();
-    if (!timeLine)
+    if (!timeLine || isFitted())
         return;
     if (begin || pinchStartZoom <= 0)
         pinchStartZoom = timeLine->getZoom();

@@ -52,8 +52,16 @@ public:
 
     void setZoom(double zoom);
     int32 timeToPixel(double seconds) const;
-    // Where the song lies in view coordinates: the position under the middle.
+    // Where the song lies in view coordinates: the position under the middle, or with a fitted
+    // range that range's start at the left edge.
     Rect getContentRect() const;
+
+    // Shows the range from start to end (seconds) across the view's width: the time line's
+    // zoom is fitted to the width, the song stays and the position moves through it, a drag
+    // moves the position with the finger, and zoom gestures change nothing. Again on every
+    // change of the range or the width; end <= start: the position under the middle again.
+    void setFittedRange(double start, double end);
+    bool isFitted() const { return fitEnd > fitStart; }
 
     // The gestures, as the event hooks and the window's tests drive them.
     void beginScroll();
@@ -111,6 +119,7 @@ private:
     double pinchStartZoom = 0;
     AutoPtr<TimeLine> observed;  // while attached
     bool updatePending = false;
+    double fitStart = 0.0, fitEnd = 0.0;  // seconds; empty: not fitted
 
     void stopObserving();
 
