@@ -95,11 +95,12 @@ bool ArrangementComponent::paramChanged(IParameter* parameter) {
     return true;
 }
 
-IView* ArrangementComponent::createView(const CString& name, const Variant&, const Rect& bounds) {
+IView* ArrangementComponent::createView(const CString& name, const Variant& data, const Rect& bounds) {
+    const bool own = data.isInt() && data.asLargeInt() == kOwnTimeLine;
     if (name == CString(kTimeLineOverview))
-        return (new DAWTimeLineOverview(*this, bounds))->takeView().detach();
+        return (new DAWTimeLineOverview(*this, bounds, own))->takeView().detach();
     if (name == CString(kShowTimeLineOverview))
-        return (new DAWShowTimeLineOverview(*this, bounds))->takeView().detach();
+        return (new DAWShowTimeLineOverview(*this, bounds, own))->takeView().detach();
     return nullptr;
 }
 

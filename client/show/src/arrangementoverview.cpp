@@ -55,8 +55,12 @@ void fillOverviewModel(const ArrangementComponent& arrangement, ArrangerOverview
 }
 
 ArrangementFollower::ArrangementFollower(ArrangementComponent& arrangement, ArrangerOverviewModel& model, bool show,
-                                         TimeLineOverviewBase& view)
-    : arrangement(share(&arrangement)), model(model), show(show), view(view) {
+                                         TimeLineOverviewBase& view, bool ownTimeLine)
+    : arrangement(share(&arrangement)),
+      model(model),
+      show(show),
+      view(view),
+      ownTimeLine(ownTimeLine ? adopt(new TimeLine(&arrangement.getTimeContext(), 60.0, 0.01)) : nullptr) {
     ArrangementComponent* owner = this->arrangement.get();
     model.onLocate = [owner](const MediaTime& time) { owner->getTimeModel().locate(time); };
     if (show)
@@ -84,6 +88,8 @@ ArrangementFollower::~ArrangementFollower() {
 
 void ArrangementFollower::refill() {
     fillOverviewModel(*arrangement, model, show);
+    if (ownTimeLine)
+        model.timeLine = ownTimeLine;
 }
 
 void ArrangementFollower::scrubbing(bool state) {
@@ -105,15 +111,16 @@ void ArrangementFollower::notify(ISubject* subject, const IMessage&) {
     view.notify(nullptr, Message(Signals::kChanged));
 }
 
-DAWTimeLineOverview::DAWTimeLineOverview(ArrangementComponent& arrangement, const Rect& size)
+DAWTimeLineOverview::DAWTimeLineOverview(ArrangementComponent& arrangement, const Rect& size, bool ownTimeLine)
     : ArrangerOverview(size, ownModel),
-      follower(adopt(new ArrangementFollower(arrangement, ownModel, false, *this))) {}
+      follower(adopt(new ArrangementFollower(arrangement, ownModel, false, *this, ownTimeLine))) {}
 
 DAWTimeLineOverview::~DAWTimeLineOverview() = default;
 
-DAWShowTimeLineOverview::DAWShowTimeLineOverview(ArrangementComponent& arrangement, const Rect& size)
+DAWShowTimeLineOverview::DAWShowTimeLineOverview(ArrangementComponent& arrangement, const Rect& size,
+                                                 bool ownTimeLine)
     : ShowOverview(size, ownModel),
-      follower(adopt(new ArrangementFollower(arrangement, ownModel, true, *this))) {}
+      follower(adopt(new ArrangementFollower(arrangement, ownModel, true, *this, ownTimeLine))) {}
 
 DAWShowTimeLineOverview::~DAWShowTimeLineOverview() = default;
 

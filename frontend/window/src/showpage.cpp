@@ -3,6 +3,8 @@
 // chord at the song position. Laid out from the skin's form "Window/ShowPage".
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "quorix/client/pagescomponent.h"
 #include "quorix/music/chord.h"
@@ -195,11 +197,15 @@ tresult ShowPageStrip::queryInterface(const UID& iid, void** object) {
 
 // What the show page shows, and its overviews.
 struct PageContent::ShowPageState : ShowPageData {
-    // The views and their models, made when the page is built.
+    // The overviews, made when the page is built: the arrangement's views of the panel (live,
+    // they follow the arrangement), or for values handed over views of their own on these
+    // models.
+    bool live = false;
     Tessaly::ArrangerOverviewModel showModel, songModel;
     AutoPtr<IView> showView, songView;
-    Tessaly::ShowOverview* showOverview = nullptr;
+    Tessaly::ArrangerOverview* showOverview = nullptr;  // the view's
     Tessaly::ArrangerOverview* songOverview = nullptr;
+    bool fromArrangement = false;
     // The performance pages the tabs switch, and the container it sees.
     AutoPtr<PagesComponent> pages;
     AutoPtr<ShowPageStrip> strip = adopt(new ShowPageStrip);
@@ -216,8 +222,10 @@ struct PageContent::ShowPageState : ShowPageData {
     // Attaches the container to the panel's performance pages; a page restored with the state
     // comes into view.
     void bindPages(Component* panel);
-    // Hands what was read to the overviews' models.
+    // Fits the overviews to the item and the song, with the loop read.
     void fill();
+    // The own views' models from what was read.
+    void fillOwnModels();
 
     // How many controls the page has: another count builds the page anew.
     std::vector<std::size_t> makeUp() const {
@@ -362,6 +370,23 @@ ShowPageData readShowPageData(Component* panel) {
 void PageContent::ShowPageState::fill() {
     const double itemStart = page.currentItem() ? page.currentItem()->start : 0.0;
     const double itemEnd = page.currentItem() ? page.currentItem()->end : songEnd;
+    if (!fromArrangement)
+        fillOwnModels();
+    // The song (or the item) across the width, the position moving through it.
+    const auto place = [this](Tessaly::ArrangerOverview* view, double start, double end) {
+        if (!view || !view->getModel().timeLine)
+            return;
+        Tessaly::LoopState& loop = view->getModel().timeLine->getRuler().getLoop();
+        loop.loopStart = loopStart;
+        loop.loopEnd = loopEnd;
+        loop.loopActive = loopActive;
+        view->setFittedRange(start, std::max(end, start + 1.0));
+    };
+    place(showOverview, itemStart, itemEnd);
+    place(songOverview, 0.0, songEnd);
+}
+
+void PageContent::ShowPageState::fillOwnModels() {
     showModel.sections.clear();
     showModel.currentSection = -1;
     for (const Tessaly::SectionRow& row : page.sections) {
@@ -379,22 +404,13 @@ void PageContent::ShowPageState::fill() {
     for (std::size_t i = 0; i < arranger.size(); i++)
         if (position >= arranger[i].start && position < arranger[i].end)
             songModel.currentSection = int32(i);
-    const auto place = [this](Tessaly::ArrangerOverviewModel& model, Tessaly::TimeLineOverviewBase* view,
-                              double start, double end) {
-        if (!model.timeLine || !view)
-            return;
-        MediaTimeContext* context = model.timeLine->getContext();
-        model.position = MediaTime(context, TimeFormats::kSeconds, position);
-        model.endSeconds = std::max(end, position);
-        // The song (or the item) across the width, the position moving through it.
-        view->setFittedRange(start, std::max(end, start + 1.0));
-        Tessaly::LoopState& loop = model.timeLine->getRuler().getLoop();
-        loop.loopStart = loopStart;
-        loop.loopEnd = loopEnd;
-        loop.loopActive = loopActive;
-    };
-    place(showModel, showOverview, itemStart, itemEnd);
-    place(songModel, songOverview, 0.0, songEnd);
+    const double itemEnd = page.currentItem() ? page.currentItem()->end : songEnd;
+    for (Tessaly::ArrangerOverviewModel* model : {&showModel, &songModel}) {
+        if (!model->timeLine)
+            continue;
+        model->position = MediaTime(model->timeLine->getContext(), TimeFormats::kSeconds, position);
+        model->endSeconds = std::max(model == &showModel ? itemEnd : songEnd, position);
+    }
 }
 
 namespace {
@@ -416,6 +432,7 @@ void PageContent::openShowPage() {
         showState.reset(new ShowPageState);
         showState->strip->scrolled = [this] { refreshShowPage(); };
     }
+    showState->live = true;
     showState->refreshing = true;
     showState->read(getPanel());
     showState->refreshing = false;
@@ -509,25 +526,33 @@ void PageContent::buildShowPage() {
     };
     chord.changed = never;
 
-    // The overviews: each a control painted by its view.
+    // The overviews: each a control painted by its view. Live, the arrangement makes them (each
+    // on a time line of its own, so that fitting the song leaves the arrangement's zoom); the
+    // page binds what a tap does and fits them to the item and the song.
     AutoPtr<IVisualStyle> style = overviewStyle(theme, inset(showFrame(pageRect, "song overview"), 4).getHeight());
     AutoPtr<IVisualStyle> ruler = rulerStyle(theme);
-    Component* panel = getPanel();
-    Tessaly::ArrangementComponent* arrangement = arrangementOf(panel);
-    MediaTimeContext* context = arrangement ? &arrangement->getTimeContext() : nullptr;
-    const auto makeOverview = [&](const char* name, bool show) {
+    Tessaly::ArrangementComponent* arrangement = state.live ? arrangementOf(getPanel()) : nullptr;
+    state.fromArrangement = arrangement != nullptr;
+    const auto makeOverview = [&](const char* name, bool show) -> Tessaly::ArrangerOverview* {
         const Rect frame = inset(showFrame(pageRect, name), 4);
-        Tessaly::ArrangerOverviewModel& model = show ? state.showModel : state.songModel;
-        model.timeLine = adopt(new Tessaly::TimeLine(context, 60.0, 0.01));
-        model.snapper = adopt(new Tessaly::TimeSnapper);
         const Rect size(0, 0, std::max(0, frame.getWidth()), std::max(0, frame.getHeight()));
-        Tessaly::ArrangerOverview* overview =
-            show ? new Tessaly::ShowOverview(size, model) : new Tessaly::ArrangerOverview(size, model);
-        (show ? state.showView : state.songView) = overview->takeView();
-        if (show)
-            state.showOverview = static_cast<Tessaly::ShowOverview*>(overview);
-        else
-            state.songOverview = overview;
+        AutoPtr<IView>& view = show ? state.showView : state.songView;
+        Tessaly::ArrangerOverview* overview = nullptr;
+        if (arrangement) {
+            using Tessaly::ArrangementComponent;
+            view = adopt(arrangement->createView(
+                CString(show ? ArrangementComponent::kShowTimeLineOverview : ArrangementComponent::kTimeLineOverview),
+                Variant(int32(ArrangementComponent::kOwnTimeLine)), size));
+            overview = Tessaly::ArrangerOverview::fromView(view.get());
+        } else {
+            Tessaly::ArrangerOverviewModel& model = show ? state.showModel : state.songModel;
+            model.timeLine = adopt(new Tessaly::TimeLine(nullptr, 60.0, 0.01));
+            model.snapper = adopt(new Tessaly::TimeSnapper);
+            overview = show ? new Tessaly::ShowOverview(size, model) : new Tessaly::ArrangerOverview(size, model);
+            view = overview->takeView();
+        }
+        if (!overview)
+            return nullptr;
         overview->applyStyle(style.get());
         overview->setRulerStyle(ruler.get());
         PageControl& control = addControl(name, frame);
@@ -535,41 +560,94 @@ void PageContent::buildShowPage() {
             overview->paint(port, bounds);
         };
         control.changed = never;
-        control.mouse = [overview](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseDown && event.clickCount == 2)
-                overview->tapAt(event.where, true);
-            else if (event.eventType == MouseEvent::kMouseUp && event.clickCount < 2 &&
-                     bounds.pointInside(event.where))
-                overview->tapAt(event.where, false);
+        // A tap goes to a section or locates, a double tap goes now; a drag scrubs the song.
+        struct Press {
+            Point from;
+            bool down = false, moved = false;
         };
-    };
-    makeOverview("show overview", true);
-    makeOverview("song overview", false);
-    state.showModel.onSection = [after](int32 index, bool now) {
-        after([index, now](Component& panel) {
-            if (Tessaly::DAWShowComponent* show = Tessaly::findShow(&panel))
-                if (Tessaly::DAWSetListComponent* setList = show->getSetList())
-                    setList->selectSection(index + 1, now);
-        })();
-    };
-    state.songModel.onSection = [after](int32 index, bool) {
-        after([index](Component& panel) {
-            if (Tessaly::ArrangementComponent* arranged = arrangementOf(&panel)) {
-                const std::string command =
-                    Tessaly::ArrangementComponent::kLocateSection + std::to_string(index + 1);
-                arranged->interpretCommand(CommandMsg(
-                    CString(Tessaly::ArrangementComponent::kCommandCategory), CString(command.c_str())));
+        control.mouse = [overview, press = std::make_shared<Press>()](const MouseEvent& event, const Rect& bounds) {
+            const int32 dx = event.where.x - press->from.x;
+            switch (event.eventType) {
+            case MouseEvent::kMouseDown:
+                press->down = event.clickCount != 2;
+                press->moved = false;
+                press->from = event.where;
+                if (event.clickCount == 2)
+                    overview->tapAt(event.where, true);
+                break;
+            case MouseEvent::kMouseMove:
+                if (!press->down)
+                    break;
+                if (!press->moved && (std::abs(dx) >= Tessaly::TimeLineOverviewBase::kTapSlop ||
+                                      std::abs(event.where.y - press->from.y) >= Tessaly::TimeLineOverviewBase::kTapSlop)) {
+                    press->moved = true;
+                    overview->beginScroll();
+                }
+                if (press->moved)
+                    overview->scrollBy(dx);
+                break;
+            case MouseEvent::kMouseUp:
+                if (!std::exchange(press->down, false))
+                    break;
+                if (press->moved) {
+                    overview->scrollBy(dx);
+                    overview->endScroll();
+                } else if (event.clickCount < 2 && bounds.pointInside(event.where)) {
+                    overview->tapAt(event.where, false);
+                }
+                break;
+            default:
+                break;
             }
-        })();
+        };
+        return overview;
     };
-    state.showModel.onLocate = state.songModel.onLocate = [after](const MediaTime& time) {
-        const double seconds = time.getSeconds();
-        after([seconds](Component& panel) {
-            if (Tessaly::ArrangementComponent* arranged = arrangementOf(&panel))
-                arranged->getTimeModel().locate(
-                    MediaTime(arranged->getTimeModel().getContext(), TimeFormats::kSeconds, seconds));
-        })();
-    };
+    state.showOverview = makeOverview("show overview", true);
+    state.songOverview = makeOverview("song overview", false);
+    if (Tessaly::ArrangerOverview* overview = state.showOverview) {
+        // A block of the show's strip is a section of the current item, found by its start.
+        overview->getModel().onSection = [this, after, overview](int32 index, bool now) {
+            const auto& blocks = overview->getModel().sections;
+            if (!showState || index < 0 || index >= int32(blocks.size()))
+                return;
+            int32 number = 0;
+            const auto& rows = showState->page.sections;
+            for (std::size_t i = 0; i < rows.size() && number == 0; i++)
+                if (std::abs(rows[i].start - blocks[std::size_t(index)].start) < 1e-6)
+                    number = int32(i) + 1;
+            if (number == 0)
+                return;
+            after([number, now](Component& panel) {
+                if (Tessaly::DAWShowComponent* show = Tessaly::findShow(&panel))
+                    if (Tessaly::DAWSetListComponent* setList = show->getSetList())
+                        setList->selectSection(number, now);
+            })();
+        };
+    }
+    if (state.songOverview) {
+        state.songOverview->getModel().onSection = [after](int32 index, bool) {
+            after([index](Component& panel) {
+                if (Tessaly::ArrangementComponent* arranged = arrangementOf(&panel)) {
+                    const std::string command =
+                        Tessaly::ArrangementComponent::kLocateSection + std::to_string(index + 1);
+                    arranged->interpretCommand(CommandMsg(
+                        CString(Tessaly::ArrangementComponent::kCommandCategory), CString(command.c_str())));
+                }
+            })();
+        };
+    }
+    for (Tessaly::ArrangerOverview* overview : {state.showOverview, state.songOverview}) {
+        if (!overview)
+            continue;
+        overview->getModel().onLocate = [after](const MediaTime& time) {
+            const double seconds = time.getSeconds();
+            after([seconds](Component& panel) {
+                if (Tessaly::ArrangementComponent* arranged = arrangementOf(&panel))
+                    arranged->getTimeModel().locate(
+                        MediaTime(arranged->getTimeModel().getContext(), TimeFormats::kSeconds, seconds));
+            })();
+        };
+    }
     state.fill();
 
     // The performance toggles and the time.

@@ -152,6 +152,37 @@ TEST_F(ArrangementViewsTest, OverviewsAreMadeByName) {
     }
 }
 
+// An overview made with a time line of its own fits the song to its width without touching the
+// arrangement's zoom (which the song strip shows and the settings keep), also after the lists
+// changed; without the data it draws on the arrangement's time line.
+TEST_F(ArrangementViewsTest, AnOverviewWithATimeLineOfItsOwnLeavesTheArrangementsZoom) {
+    for (const char* name : {ArrangementComponent::kTimeLineOverview, ArrangementComponent::kShowTimeLineOverview}) {
+        SCOPED_TRACE(name);
+        const double zoom = arrangement->getTimeLine().getZoom();
+        AutoPtr<IView> shared = adopt(arrangement->createView(CString(name), Variant(), Rect(0, 0, 400, 40)));
+        ArrangerOverview* onShared = ArrangerOverview::fromView(shared.get());
+        ASSERT_NE(onShared, nullptr);
+        EXPECT_EQ(onShared->getTimeLine(), &arrangement->getTimeLine());
+
+        AutoPtr<IView> own = adopt(arrangement->createView(
+            CString(name), Variant(int32(ArrangementComponent::kOwnTimeLine)), Rect(0, 0, 400, 40)));
+        ArrangerOverview* overview = ArrangerOverview::fromView(own.get());
+        ASSERT_NE(overview, nullptr);
+        ASSERT_NE(overview->getTimeLine(), nullptr);
+        EXPECT_NE(overview->getTimeLine(), &arrangement->getTimeLine());
+        EXPECT_EQ(overview->getTimeLine()->getContext(), &arrangement->getTimeContext());
+        overview->setFittedRange(0.0, 20.0);
+        EXPECT_DOUBLE_EQ(overview->getTimeLine()->getZoom(), 20.0 / 400);
+        EXPECT_DOUBLE_EQ(arrangement->getTimeLine().getZoom(), zoom);
+
+        setList(arrangement->getDataModel(), DAWDataKind::kMarkers, {record(DAWDataKind::kSongEnd, 20, 20, "")});
+        GetSignalHandler()->flush();
+        EXPECT_NE(overview->getTimeLine(), &arrangement->getTimeLine()) << "kept when the lists change";
+        EXPECT_DOUBLE_EQ(overview->getTimeLine()->getZoom(), 20.0 / 400);
+    }
+    EXPECT_EQ(ArrangerOverview::fromView(nullptr), nullptr);
+}
+
 TEST_F(ArrangementViewsTest, TheOverviewsShowTheArrangementsLists) {
     DAWDataModel& data = arrangement->getDataModel();
     setList(data, DAWDataKind::kArranger,

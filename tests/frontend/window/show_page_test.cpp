@@ -5,6 +5,9 @@
 // a phone's, a laptop's, a desktop's and a large screen's size in both schemes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <utility>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "quorix/gui/cairoport.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/storage.h"
+#include "tessaly/show/arrangementcomponent.h"
+#include "tessaly/show/arrangementtimemodel.h"
 #include "tessaly/show/showcomponent.h"
 #include "tessaly/show/showperformance.h"
 #include "tessaly/window/gallery.h"
@@ -23,6 +28,23 @@
 namespace show_page_test {
 
 using namespace Tessaly;
+
+// The kinds of the time packets among records sent ("position" for a plain locate) with the
+// number of their time entries.
+std::vector<std::string> timePacketKinds(const std::vector<std::vector<unsigned char>>& sent) {
+    std::vector<std::string> out;
+    for (const auto& bytes : sent) {
+        TimePacket p{};
+        if (bytes.size() != sizeof p)
+            continue;
+        std::memcpy(&p, bytes.data(), sizeof p);
+        const std::string kind = p.kind == 0 ? "position"
+                                             : std::string{char(p.kind >> 24), char(p.kind >> 16),
+                                                           char(p.kind >> 8), char(p.kind)};
+        out.push_back(kind + "/" + std::to_string(p.count));
+    }
+    return out;
+}
 
 class ShowPageTest : public Tessaly::Test::DemoClientFixture {
 protected:
@@ -155,6 +177,81 @@ TEST_F(ShowPageTest, TheShowPageAndThePerformanceModeFollowEachOther) {
         EXPECT_EQ(content.isShowPageShown(), step.shown) << step.name;
     }
     EXPECT_FALSE(content.findControl("play").isEmpty()) << "the mixer is back";
+}
+
+// The overviews on the demo host: a tap on a section of the show's strip asks the host to go
+// there (the jump target), a double tap to go now (the current section); a tap on a block of
+// the song's arranger locates to it; a drag scrubs the song and moves the position with the
+// finger.
+TEST_F(ShowPageTest, TheOverviewsGoToSectionsLocateAndScrub) {
+    PageContent content({0, 0, 1024, 640}, actions);
+    content.showHostPage(readHostPage(*client, nullptr), client.get());
+    content.openShowPage();
+    settle();
+    const ShowPageData data = readShowPageData(client.get());
+    const SetListRow* item = data.page.currentItem();
+    ASSERT_NE(item, nullptr);
+    ASSERT_GE(data.page.sections.size(), 3u);
+    ASSERT_GE(data.arranger.size(), 3u);
+    const auto press = [&](Point where, uint32 clicks) {
+        MouseEvent down(MouseEvent::kMouseDown, where, kLeftButton);
+        down.clickCount = clicks;
+        content.handleMouse(down);
+        MouseEvent up(MouseEvent::kMouseUp, where, kLeftButton);
+        up.clickCount = clicks;
+        content.handleMouse(up);
+        settle();
+    };
+    // The middle of a block in an overview showing the range from start to end.
+    const auto middleOf = [](const Rect& frame, double start, double end, double from, double to, int32 y) {
+        const double middle = (from + to) / 2;
+        return Point(frame.left + int32(std::lround((middle - start) / (end - start) * frame.getWidth())), frame.top + y);
+    };
+    const Rect show = content.findControl("show overview");
+    ASSERT_FALSE(show.isEmpty());
+    struct SectionTap {
+        std::size_t section;
+        uint32 clicks;
+        bool current;  // went there now; otherwise it is the jump target
+    };
+    for (const SectionTap& t : {SectionTap{2, 1, false}, SectionTap{1, 2, true}}) {
+        SCOPED_TRACE(t.section);
+        const SectionRow& row = data.page.sections[t.section];
+        press(middleOf(show, item->start, item->end, row.start, row.end, 8), t.clicks);
+        const ShowPageData after = readShowPageData(client.get());
+        ASSERT_GT(after.page.sections.size(), t.section);
+        EXPECT_EQ(after.page.sections[t.section].current, t.current);
+        EXPECT_EQ(after.page.sections[t.section].jumpTarget, !t.current);
+    }
+
+    // The song's overview: a tap on a block locates (a position sent to the host), a drag
+    // scrubs (its beginning, the locates on the way and its end).
+    const Rect song = content.findControl("song overview");
+    const Tessaly::OverviewBlock& block = data.arranger[2];
+    net.sent.clear();
+    press(middleOf(song, 0.0, data.songEnd, block.start, block.end, 4), 1);
+    EXPECT_EQ(timePacketKinds(net.sent), std::vector<std::string>{"position/1"});
+
+    auto* arrangement = dynamic_cast<ArrangementComponent*>(
+        client->findChildComponent(String::fromASCII(ArrangementComponent::kName)));
+    ASSERT_NE(arrangement, nullptr);
+    net.sent.clear();
+    const Point from(song.left + song.getWidth() / 4, song.bottom - 4);
+    struct Step {
+        uint32 type;
+        int32 dx;
+        bool scrubbing;  // afterwards
+    };
+    for (const Step& step : {Step{MouseEvent::kMouseDown, 0, false}, Step{MouseEvent::kMouseMove, 30, true},
+                             Step{MouseEvent::kMouseMove, 60, true}, Step{MouseEvent::kMouseUp, 60, false}}) {
+        MouseEvent event(step.type, Point(from.x + step.dx, from.y), kLeftButton);
+        event.clickCount = 1;
+        content.handleMouse(event);
+        EXPECT_EQ(arrangement->getTimeModel().isScrubbing(), step.scrubbing) << step.dx;
+    }
+    // Both moves and the release (snapped) as scrub locates.
+    EXPECT_EQ(timePacketKinds(net.sent),
+              (std::vector<std::string>{"FCBe/0", "FCUp/1", "FCUp/1", "FCUp/1", "FCEn/0"}));
 }
 
 // The tabs switch the "ShowUI"'s performance pages: "Players" shows the players and the

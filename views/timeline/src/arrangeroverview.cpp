@@ -346,6 +346,11 @@ int32 ArrangerOverview::sectionAt(const Point& where) const {
     return -1;
 }
 
+ArrangerOverview* ArrangerOverview::fromView(IView* view) {
+    auto host = adopt(queryInterfaceOf<IViewDelegateHost>(view));
+    return host ? dynamic_cast<ArrangerOverview*>(host->getDelegate()) : nullptr;
+}
+
 bool ArrangerOverview::tapAt(const Point& where, bool twice) {
     const int32 index = sectionAt(where);
     if (index >= 0 && model.onSection) {

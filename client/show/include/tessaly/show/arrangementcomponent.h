@@ -36,6 +36,9 @@ public:
     static constexpr int32 kTimeFormatTag = 100;
     static constexpr char kTimeLineOverview[] = "TimeLineOverview";
     static constexpr char kShowTimeLineOverview[] = "ShowTimeLineOverview";
+    // createView's data for an overview with a time line of its own, for a strip that fits
+    // the song to its width without changing the arrangement's zoom.
+    static constexpr int32 kOwnTimeLine = 1;
 
     explicit ArrangementComponent(Component* transport);
     // The copy shares the time model (and with it the time context), the time line and the
@@ -62,6 +65,7 @@ public:
     bool paramChanged(IParameter* parameter) override;
     // "TimeLineOverview" (the song's sections, markers and position) and "ShowTimeLineOverview"
     // (the show's sections and chords), each owned by the view returned; null for other names.
+    // With the data kOwnTimeLine the view draws on a time line of its own (same time context).
     IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
 
     // ICommandHandler: "Arranger", then those of Component.

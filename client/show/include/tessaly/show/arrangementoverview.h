@@ -28,11 +28,12 @@ struct OwnOverviewModel {
 }  // namespace Detail
 
 // Follows one arrangement: observes its data model (the lists read again) and time model (the
-// position and current section), and redraws when they change.
+// position and current section), and redraws when they change. With a time line of its own the
+// model keeps that one; otherwise it draws on the arrangement's.
 class ArrangementFollower : public Object {
 public:
     ArrangementFollower(ArrangementComponent& arrangement, ArrangerOverviewModel& model, bool show,
-                        TimeLineOverviewBase& view);
+                        TimeLineOverviewBase& view, bool ownTimeLine = false);
     ~ArrangementFollower() override;
     void notify(ISubject* subject, const IMessage& message) override;
     void refill();
@@ -44,13 +45,14 @@ private:
     ArrangerOverviewModel& model;
     bool show;
     TimeLineOverviewBase& view;
+    AutoPtr<TimeLine> ownTimeLine;  // null: the arrangement's
 };
 
 class DAWTimeLineOverview : private Detail::OwnOverviewModel, public ArrangerOverview {
 public:
     DECLARE_CLASS_ABSTRACT(DAWTimeLineOverview, ArrangerOverview)
 
-    DAWTimeLineOverview(ArrangementComponent& arrangement, const Rect& size);
+    DAWTimeLineOverview(ArrangementComponent& arrangement, const Rect& size, bool ownTimeLine = false);
     ~DAWTimeLineOverview() override;
 
     ArrangementFollower& getFollower() const { return *follower; }
@@ -65,7 +67,7 @@ class DAWShowTimeLineOverview : private Detail::OwnOverviewModel, public ShowOve
 public:
     DECLARE_CLASS_ABSTRACT(DAWShowTimeLineOverview, ShowOverview)
 
-    DAWShowTimeLineOverview(ArrangementComponent& arrangement, const Rect& size);
+    DAWShowTimeLineOverview(ArrangementComponent& arrangement, const Rect& size, bool ownTimeLine = false);
     ~DAWShowTimeLineOverview() override;
 
     ArrangementFollower& getFollower() const { return *follower; }

@@ -118,6 +118,8 @@ public:
     DECLARE_CLASS_ABSTRACT(ArrangerOverview, TimeLineOverviewBase)
 
     ArrangerOverview(const Rect& size, ArrangerOverviewModel& model);
+    // The overview behind a view (one a factory made by name), or null.
+    static ArrangerOverview* fromView(IView* view);
 
     ArrangerOverviewModel& getModel() const { return model; }
 
