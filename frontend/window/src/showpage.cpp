@@ -557,7 +557,11 @@ void PageContent::buildShowPage() {
         overview->setRulerStyle(ruler.get());
         PageControl& control = addControl(name, frame);
         control.painter = [overview](IGraphicsPort& port, const Rect& bounds) {
+            // The song goes on past a fitted item: only the overview's own rectangle shows.
+            port.saveState();
+            port.addClip(bounds);
             overview->paint(port, bounds);
+            port.restoreState();
         };
         control.changed = never;
         // A tap goes to a section or locates, a double tap goes now; a drag scrubs the song.
