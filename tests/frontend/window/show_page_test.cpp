@@ -15,6 +15,7 @@
 #include "demo_client_fixture.h"
 #include "golden_image.h"
 #include "placed_calls.h"
+#include "quorix/discovery/serverdescription.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/storage.h"
@@ -329,6 +330,53 @@ TEST_F(ShowPageTest, TheTabsSwitchThePerformancePagesKeptWithTheSongsState) {
     EXPECT_EQ(valueOf(pages, "pages"), 1);
     EXPECT_FALSE(content.findControl("macro 1").isEmpty()) << "the stored page is in view again";
     EXPECT_TRUE(content.findControl("player 1").isEmpty());
+    tap(content, "players tab");
+}
+
+// With a host of a persistent id each song keeps its page: when the host's show comes back with
+// another song the page stored for that song comes into view on the open page.
+TEST_F(ShowPageTest, EachSongBringsBackItsPageOnTheOpenPage) {
+    client->unsubscribe(true);
+    settle();
+    auto described = adopt(new ServerDescription);
+    described->serverId = int32(demo->getServerId());
+    described->persistentId = String::fromASCII("show-page-test-host");
+    ASSERT_EQ(client->connect(described.get()), kResultOk);
+    settle();
+    auto* ui = dynamic_cast<ShowUIComponent*>(showUI());
+    ASSERT_NE(ui, nullptr);
+    Component* pages = ui->findChildComponent(String::fromASCII("PerformancePages"));
+    ASSERT_NE(pages, nullptr);
+    IParameter* title = demo->findParameterByPath(String::fromASCII("document/title"));
+    ASSERT_NE(title, nullptr);
+    const auto songIs = [&](const char* song) {
+        title->setValue(Variant(String::fromASCII(song)), true);
+        settle();
+        ui->showReplaced();  // as when the host sends its show anew
+        settle();
+    };
+
+    PageContent content({0, 0, 1024, 640}, actions);
+    content.showHostPage(readHostPage(*client, nullptr), client.get());
+    songIs("Song A");
+    ASSERT_FALSE(ui->getStateKey().isEmpty());
+    content.openShowPage();
+    settle();
+    tap(content, "macros tab");
+    songIs("Song B");
+    tap(content, "players tab");
+    struct Step {
+        const char* song;
+        int32 page;
+        const char* shown;
+    };
+    for (const Step& step : {Step{"Song A", 1, "macro 1"}, Step{"Song B", 0, "player 1"}, Step{"Song A", 1, "macro 1"}}) {
+        SCOPED_TRACE(step.song);
+        songIs(step.song);
+        content.refreshShowPage();
+        EXPECT_EQ(valueOf(pages, "pages"), step.page);
+        EXPECT_FALSE(content.findControl(step.shown).isEmpty());
+    }
     tap(content, "players tab");
 }
 
