@@ -236,6 +236,11 @@ ShowPageData makeGalleryShowPage() {
     page.players = {{1, "Keys", "Rhodes", {"Grand", "Rhodes", "Organ", "Strings", "Pad"}},
                     {2, "Bass", "Finger", {"Finger", "Pick"}},
                     {3, "Pads", "Warm", {"Warm"}}};
+    // The macro controls the tab "Macros" shows.
+    page.macros = {{1, "float-1", "Drive", "42 %", 0.42f},
+                   {2, "float-2", "Reverb send", "-12.0 dB", 0.6f},
+                   {3, "float-3", "Filter cutoff of the pad layer", "2.4 kHz", 0.75f},
+                   {4, "float-4", "", "Off", 0.f}};
     page.itemTime = {15., 120., 0.125f};
     page.remainingTime = {105., 120., 0.875f};
     data.title = formatSetListRow(page.items[1]);

@@ -278,8 +278,10 @@ Rect PageLayout::showPagePart(const Rect& page, const char* name) {
     return showFrame(page, name);
 }
 
-Rect PageLayout::showPatchCell(const Rect& page, int32 index, int32 count) {
-    const Rect cells = inset(showFrame(page, "patches"), 6);
+namespace {
+
+// Cell index of count in a grid over cells.
+Rect gridCell(const Rect& cells, int32 index, int32 count) {
     // As many columns as fit, no more than there are cells: the grid fills its width and its
     // height, however few the cells.
     const int32 fitting = std::max(1, (cells.getWidth() + kCellGap) / (kPatchCellWidth + kCellGap));
@@ -292,6 +294,19 @@ Rect PageLayout::showPatchCell(const Rect& page, int32 index, int32 count) {
     if (index < 0 || index >= count || top + cellHeight > cells.bottom)
         return Rect();
     return {left, top, left + cellWidth, top + cellHeight};
+}
+
+// The macro controls take the players' row too.
+Rect macroCell(const Rect& page, int32 index, int32 count) {
+    const Rect players = showFrame(page, "players");
+    const Rect patches = showFrame(page, "patches");
+    return gridCell(inset({patches.left, players.top, patches.right, patches.bottom}, 6), index, count);
+}
+
+}  // namespace
+
+Rect PageLayout::showPatchCell(const Rect& page, int32 index, int32 count) {
+    return gridCell(inset(showFrame(page, "patches"), 6), index, count);
 }
 
 void PageContent::ShowPageStateDeleter::operator()(ShowPageState* state) const {
@@ -719,7 +734,7 @@ void PageContent::buildShowPage() {
     const std::size_t count = state.makeUp()[1];
     const bool macros = !state.setList && state.performancePage == kMacrosPage;
     for (int32 i = 0; macros && i < int32(count); i++) {
-        const Rect cell = PageLayout::showPatchCell(pageRect, i, int32(count));
+        const Rect cell = macroCell(pageRect, i, int32(count));
         if (cell.isEmpty())
             break;
         PageControl& control = addControl("macro " + std::to_string(i + 1), cell);
@@ -737,7 +752,8 @@ void PageContent::buildShowPage() {
             drawFitted(port, {bounds.left + 8, bounds.top + 2, bounds.right - 8, middle},
                        row.title.empty() ? "Macro " + std::to_string(row.number) : row.title,
                        fontOf(cellFontSize(bounds), Font::kBold), theme.text, kAlignCenter);
-            drawFitted(port, {bounds.left + 8, middle, bounds.right - 8, bounds.bottom - 10}, row.text, fontOf(14),
+            drawFitted(port, {bounds.left + 8, middle, bounds.right - 8, bounds.bottom - 10}, row.text,
+                       fontOf(std::max(14.f, cellFontSize(bounds) * 0.7f)),
                        theme.dimText, kAlignCenter);
         };
         control.changed = never;

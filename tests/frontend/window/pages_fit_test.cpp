@@ -195,31 +195,36 @@ TEST_F(PagesFitTest, TheCommandBarSheetFitsEverySizeInBothSchemes) {
     }
 }
 
-// The show page with the gallery's show (a chosen patch, the set list's current item, a chord)
-// and with the set list's items in place of the patches: its buttons and cells a finger wide,
+// The show page with the gallery's show (a chosen patch, the set list's current item, a chord),
+// with the set list's items in place of the patches and on the tab "Macros": its buttons, tabs
+// and cells a finger wide,
 // nothing over another, every text readable, and the page's height used: the overviews grow
 // with the window and the last row of controls ends near its foot.
 TEST_F(PagesFitTest, TheShowPageFitsEverySizeInBothSchemes) {
     for (const FitSize& size : kFitSizes) {
         for (bool dark : {true, false}) {
-            for (bool setList : {false, true}) {
-                SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light") +
-                             (setList ? " set list" : " patches"));
+            for (const char* shown : {"patches", "set list", "macros"}) {
+                const bool setList = std::string(shown) == "set list";
+                const bool macros = std::string(shown) == "macros";
+                SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark " : " light ") +
+                             shown);
                 const Rect page{0, 0, size.width, size.height};
                 PageContent content(page, PageActions());
                 content.setTheme(PageTheme::make(dark));
                 content.showHostPage(readHostPage(*client, nullptr), client.get());
                 ShowPageData data = makeGalleryShowPage();
                 data.setList = setList;
+                data.performancePage = macros ? 1 : 0;
                 content.showShowPage(data);
 
                 expectTidyParts(fitControlsOf(content), page, {"title"});
-                std::vector<std::string> touched = {"mixer", "total time", "set list"};
-                const std::size_t cells = setList ? data.page.items.size()
-                                                  : data.page.players[std::size_t(data.selectedPlayer)].patches.size();
+                std::vector<std::string> touched = {"mixer", "total time", "set list", "players tab", "macros tab"};
+                const std::size_t cells = setList  ? data.page.items.size()
+                                          : macros ? data.page.macros.size()
+                                                   : data.page.players[std::size_t(data.selectedPlayer)].patches.size();
                 for (std::size_t i = 1; i <= cells; i++)
-                    touched.push_back((setList ? "item " : "patch ") + std::to_string(i));
-                for (std::size_t i = 1; i <= data.page.players.size(); i++)
+                    touched.push_back((setList ? "item " : macros ? "macro " : "patch ") + std::to_string(i));
+                for (std::size_t i = 1; !macros && i <= data.page.players.size(); i++)
                     touched.push_back("player " + std::to_string(i));
                 for (const std::string& name : touched) {
                     const Rect target = content.findControl(name);

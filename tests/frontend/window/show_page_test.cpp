@@ -5,6 +5,7 @@
 // a phone's, a laptop's, a desktop's and a large screen's size in both schemes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -312,7 +313,13 @@ TEST_F(ShowPageTest, TheTabsSwitchThePerformancePagesKeptWithTheSongsState) {
         EXPECT_NE(fillOf("players tab"), fillOf("macros tab"));
     }
     const Rect macro = content.findControl("macro 1");
-    EXPECT_EQ(macro, PageLayout::showPatchCell({0, 0, 1024, 640}, 0, int32(model.macros.size())));
+    // The macro controls' grid takes the players' row too, down to the patches' foot.
+    EXPECT_EQ(macro.top, PageLayout::showPagePart({0, 0, 1024, 640}, "players").top + 6);
+    EXPECT_EQ(macro.left, PageLayout::showPatchCell({0, 0, 1024, 640}, 0, 1).left);
+    int32 lowest = 0;
+    for (std::size_t i = 1; i <= model.macros.size(); i++)
+        lowest = std::max(lowest, content.findControl("macro " + std::to_string(i)).bottom);
+    EXPECT_GE(lowest, PageLayout::showPagePart({0, 0, 1024, 640}, "patches").bottom - 6 - 8);
     bool titled = false;
     for (const auto& call : Quorix::Test::drawPlaced(content))
         titled = titled || (call.kind == GraphicsCall::kDrawString && call.text == model.macros[0].title);
