@@ -1,8 +1,11 @@
 // The show page of an opened host: the show's sections and chords and the song's arranger as
-// overviews, the performance toggles, the players and the selected player's patches, and the
-// chord at the song position. Laid out from the skin's form "Window/ShowPage".
+// overviews (the arrangement's views, fitted to the item and the song), the performance toggles,
+// the tabs of the performance pages (the players and the selected player's patches, or the
+// macro controls), and the chord at the song position. Laid out from the skin's form
+// "Window/ShowPage".
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -144,6 +147,8 @@ PagesComponent* performancePagesOf(Component* panel) {
               : nullptr;
 }
 
+}  // namespace
+
 // The performance pages as the pages component sees them: side by side, one in view at a
 // time. Switching pages moves at once, so no control moves under a finger.
 class ShowPageStrip : public Unknown, public IPageContainer {
@@ -192,8 +197,6 @@ tresult ShowPageStrip::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IPageContainer)
     return Unknown::queryInterface(iid, object);
 }
-
-}  // namespace
 
 // What the show page shows, and its overviews.
 struct PageContent::ShowPageState : ShowPageData {
