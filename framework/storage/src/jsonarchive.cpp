@@ -7,6 +7,9 @@
 #include "quorix/object/attributequeue.h"
 #include "quorix/quorixtext.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
 
 namespace Quorix {
@@ -35,11 +38,11 @@ bool saveThrough(Archive& archive, IJsonHandler* newWriter, const Attributes& li
 
 // Reads the archive's document with the parser into the list; the type ids are resolved when
 // the reader goes.
-bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, IJsonHandler*)) {
+bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, IJsonEvents*)) {
     auto reader = adopt(new JsonAttributeReader(&list, false, &archive));
     if (!reader)
         return false;
-    bool result = parse(archive.getStream(), reader->asJsonHandler()) == kResultOk && !reader->hasFailed();
+    bool result = parse(archive.getStream(), reader->asJsonEvents()) == kResultOk && !reader->hasFailed();
     if (!result && reader->getError().failed()) {
         const Error& error = reader->getError();
         archive.fail(error.code, error.message, 0, error.offset);
@@ -235,7 +238,7 @@ constexpr const char* kTooDeepMessage = "Objects and arrays nest deeper than the
 
 }  // namespace
 
-bool JsonAttributeReader::beginObject(const String& name) {
+bool JsonAttributeReader::openList(const CString& name) {
     if (skipped > 0)
         return refuse();
     if (stack.isEmpty())
@@ -247,15 +250,14 @@ bool JsonAttributeReader::beginObject(const String& name) {
     auto* list = new Attributes;
     if (!list)
         return refuse();
-    store(makeAttributeName(name), Variant(jsonObjectPointer(list)), IAttributeList::kTakeOver);
+    store(name, Variant(jsonObjectPointer(list)), IAttributeList::kTakeOver);
     return push(list, true) || refuse();
 }
 
-bool JsonAttributeReader::beginArray(const String& name) {
+bool JsonAttributeReader::openQueue(const CString& name, bool documentRoot) {
     if (skipped > 0)
         return refuse();
     // A root array goes into the root list under the empty name: the list is the first level.
-    bool documentRoot = stack.isEmpty();
     if (documentRoot && !root)
         return refuse(Error::kMalformed, "No list to read into");
     if (documentRoot && !push(root, true))
@@ -267,33 +269,159 @@ bool JsonAttributeReader::beginArray(const String& name) {
     auto* queue = new AttributeQueue;
     if (!queue)
         return refuse();
-    store(documentRoot ? CString() : makeAttributeName(name), Variant(jsonObjectPointer(queue)),
-          IAttributeList::kTakeOver);
+    store(documentRoot ? CString() : name, Variant(jsonObjectPointer(queue)), IAttributeList::kTakeOver);
     return push(queue, false) || refuse();
 }
 
-bool JsonAttributeReader::endObject(const String&) {
+void JsonAttributeReader::closeContainer() {
     if (skipped > 0)
         skipped--;
     else if (!stack.isEmpty())
         pop();
+}
+
+void JsonAttributeReader::storeValue(const CString& name, const Variant& value) {
+    if (skipped == 0 && !stack.isEmpty() && admit())
+        store(name, value, 0);
+}
+
+bool JsonAttributeReader::beginObject(const String& name) {
+    return openList(stack.isEmpty() ? CString() : makeAttributeName(name));
+}
+
+bool JsonAttributeReader::beginArray(const String& name) {
+    bool documentRoot = stack.isEmpty();
+    return openQueue(documentRoot ? CString() : makeAttributeName(name), documentRoot);
+}
+
+bool JsonAttributeReader::endObject(const String&) {
+    closeContainer();
     return true;
 }
 
-bool JsonAttributeReader::endArray(const String& name) {
-    return endObject(name);
+bool JsonAttributeReader::endArray(const String&) {
+    closeContainer();
+    return true;
 }
 
 bool JsonAttributeReader::setValue(const char* name, const Variant& value) {
-    if (skipped == 0 && !stack.isEmpty() && admit())
-        store(makeAttributeName(name), value, 0);
+    if (skipped == 0 && !stack.isEmpty())
+        storeValue(makeAttributeName(name), value);
     return true;
 }
 
 bool JsonAttributeReader::setValue(const String& name, const Variant& value) {
-    if (skipped == 0 && !stack.isEmpty() && admit())
-        store(makeAttributeName(name), value, 0);
+    if (skipped == 0 && !stack.isEmpty())
+        storeValue(makeAttributeName(name), value);
     return true;
+}
+
+namespace {
+
+// Strings of the texts that documents repeat (names of things, units, states), remembered by
+// their bytes per thread, two in each pair of slots: a text met lately shares the string made
+// for it then instead of getting one of its own. Where both places are taken, a text is taken
+// in at its second sighting only, so that a stream of texts that never come again passes by
+// without pushing out those that do. A slot holds a reference of its string, so copy-on-write
+// keeps the text from changing while it is remembered.
+class RecentTexts {
+public:
+    static constexpr size_t kMaxLength = 47;
+
+    // The string of text (UTF-8; longer texts, and texts when memory is short, get a string of
+    // their own).
+    String get(const char* text, size_t length) {
+        if (length == 0)
+            return String();
+        if (length > kMaxLength || (!slots && !(slots = std::unique_ptr<Slot[]>(new (std::nothrow) Slot[kSlots]))))
+            return String(CreateStringFromUTF8(text, length));
+        uint64 hash = 14695981039346656037u;
+        for (size_t i = 0; i < length; i++)
+            hash = (hash ^ uint8(text[i])) * 1099511628211u;
+        // The top bits of a final mix: those of a plain FNV product hardly see the last bytes.
+        Slot* pair = &slots[((hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9u >> 54) & (kSlots - 2)];
+        for (int i = 0; i < 2; i++)
+            if (pair[i].hash == hash && pair[i].length == length && std::memcmp(pair[i].bytes, text, length) == 0)
+                return pair[i].value;
+        String value(CreateStringFromUTF8(text, length));
+        if (pair[1].length != 0) {
+            if (pair[1].seen != hash) {
+                pair[1].seen = hash;
+                return value;
+            }
+            pair[1].seen = 0;
+        }
+        pair[1] = std::move(pair[0]);
+        pair[0].hash = hash;
+        pair[0].length = uint32(length);
+        std::memcpy(pair[0].bytes, text, length);
+        pair[0].value = value;
+        return value;
+    }
+
+private:
+    static constexpr size_t kSlots = 1024;
+    struct Slot {
+        uint64 hash = 0;
+        uint64 seen = 0;  // in the second slot of a pair: the last text that found both taken
+        uint32 length = 0;
+        char bytes[kMaxLength];
+        String value;
+    };
+    std::unique_ptr<Slot[]> slots;
+};
+
+thread_local RecentTexts recentTexts;
+
+CString spanName(const char* name, size_t length) {
+    return length ? makeAttributeName(name, int32(std::min(length, size_t(INT32_MAX)))) : CString();
+}
+
+}  // namespace
+
+void JsonAttributeReader::beginObject(const char* name, size_t nameLength) {
+    openList(stack.isEmpty() ? CString() : spanName(name, nameLength));
+}
+
+void JsonAttributeReader::endObject() {
+    closeContainer();
+}
+
+void JsonAttributeReader::beginArray(const char* name, size_t nameLength) {
+    bool documentRoot = stack.isEmpty();
+    openQueue(documentRoot ? CString() : spanName(name, nameLength), documentRoot);
+}
+
+void JsonAttributeReader::endArray() {
+    closeContainer();
+}
+
+void JsonAttributeReader::stringValue(const char* name, size_t nameLength, const char* text, size_t length) {
+    if (skipped == 0 && !stack.isEmpty())
+        storeValue(spanName(name, nameLength), Variant(recentTexts.get(text, length)));
+}
+
+void JsonAttributeReader::intValue(const char* name, size_t nameLength, int64 value) {
+    if (skipped == 0 && !stack.isEmpty())
+        storeValue(spanName(name, nameLength), Variant(value));
+}
+
+void JsonAttributeReader::floatValue(const char* name, size_t nameLength, double value) {
+    if (skipped == 0 && !stack.isEmpty())
+        storeValue(spanName(name, nameLength), Variant(value));
+}
+
+void JsonAttributeReader::nullValue(const char* name, size_t nameLength) {
+    if (skipped == 0 && !stack.isEmpty())
+        storeValue(spanName(name, nameLength), Variant());
+}
+
+void JsonAttributeReader::boolValue(const char* name, size_t nameLength, bool value) {
+    if (skipped == 0 && !stack.isEmpty()) {
+        Variant flag;
+        flag.setBool(value);
+        storeValue(spanName(name, nameLength), flag);
+    }
 }
 
 void JsonAttributeReader::resolveTypeIds(Attributes& list) {
@@ -333,7 +461,7 @@ bool JsonArchive::save(const CString&, const Attributes& attributes) {
 }
 
 bool JsonArchive::loadDocument(const CString&, Attributes& attributes) {
-    return loadThrough(*this, attributes, JsonParse);
+    return loadThrough(*this, attributes, JsonParseEvents);
 }
 
 IJsonHandler* UBJsonArchive::createWriter() {
@@ -345,7 +473,7 @@ bool UBJsonArchive::save(const CString&, const Attributes& attributes) {
 }
 
 bool UBJsonArchive::loadDocument(const CString&, Attributes& attributes) {
-    return loadThrough(*this, attributes, UBJsonParse);
+    return loadThrough(*this, attributes, UBJsonParseEvents);
 }
 
 }  // namespace Quorix
