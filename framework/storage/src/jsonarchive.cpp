@@ -147,8 +147,28 @@ void JsonAttributeReader::reportError(int64 offset, const char* message) {
     error.offset = offset;
 }
 
+namespace {
+
+// One of 64 bits for a name, by its first two bytes: a list whose bits lack a name's bit holds
+// no entry of that name.
+uint64 nameBit(const char* name) {
+    uint32 code = uint8(name[0]);
+    if (code)
+        code = code * 257 + uint8(name[1]);
+    return uint64(1) << ((code * 0x9E3779B1u) >> 26);
+}
+
+}  // namespace
+
 bool JsonAttributeReader::push(Object* container, bool isList) {
-    return stack.add(Entry{container, isList});
+    Entry entry{container, isList};
+    if (isList) {
+        // A list that holds entries already (the root) has their bits from the start.
+        auto* list = static_cast<Attributes*>(container);
+        for (int32 i = 0, count = list->countAttributes(); i < count; i++)
+            entry.names |= nameBit(list->getAttributeAt(i)->getName().text());
+    }
+    return stack.add(entry);
 }
 
 void JsonAttributeReader::store(const CString& name, const Variant& value, int32 flags) {
@@ -177,6 +197,13 @@ void JsonAttributeReader::storeInList(Entry& top, const CString& name, const Var
         }
     }
     if (!top.index) {
+        // Mostly a new name: appended without looking through the list.
+        const uint64 bit = nameBit(name.text());
+        if ((top.names & bit) == 0 && list->appendAttribute(name, value, flags)) {
+            top.names |= bit;
+            return;
+        }
+        top.names |= bit;
         list->setAttribute(name, value, flags);
         return;
     }
@@ -329,25 +356,38 @@ public:
     static constexpr size_t kMaxLength = 47;
 
     // The string of text (UTF-8; longer texts, and texts when memory is short, get a string of
-    // their own).
-    String get(const char* text, size_t length) {
-        if (length == 0)
-            return String();
-        if (length > kMaxLength || (!slots && !(slots = std::unique_ptr<Slot[]>(new (std::nothrow) Slot[kSlots]))))
-            return String(CreateStringFromUTF8(text, length));
-        uint64 hash = 14695981039346656037u;
-        for (size_t i = 0; i < length; i++)
-            hash = (hash ^ uint8(text[i])) * 1099511628211u;
-        // The top bits of a final mix: those of a plain FNV product hardly see the last bytes.
-        Slot* pair = &slots[((hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9u >> 54) & (kSlots - 2)];
+    // their own). Valid until the next call.
+    const String& get(const char* text, size_t length) {
+        if (length == 0) {
+            passing = String();
+            return passing;
+        }
+        if (length > kMaxLength || (!slots && !(slots = std::unique_ptr<Slot[]>(new (std::nothrow) Slot[kSlots])))) {
+            passing = String(CreateStringFromUTF8(text, length));
+            return passing;
+        }
+        // The first and the last eight bytes (all of a text of up to 16 bytes) with the length,
+        // mixed; the bytes are compared in full.
+        uint64 head = 0;
+        uint64 tail = 0;
+        if (length >= 8) {
+            std::memcpy(&head, text, 8);
+            std::memcpy(&tail, text + length - 8, 8);
+        } else {
+            std::memcpy(&head, text, length);
+        }
+        uint64 hash = (head ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ length) * 0x9E3779B97F4A7C15u;
+        hash ^= hash >> 31;
+        hash |= 1;  // never 0, the hash of an empty slot
+        Slot* pair = &slots[(hash >> 54) & (kSlots - 2)];
         for (int i = 0; i < 2; i++)
             if (pair[i].hash == hash && pair[i].length == length && std::memcmp(pair[i].bytes, text, length) == 0)
                 return pair[i].value;
-        String value(CreateStringFromUTF8(text, length));
+        passing = String(CreateStringFromUTF8(text, length));
         if (pair[1].length != 0) {
             if (pair[1].seen != hash) {
                 pair[1].seen = hash;
-                return value;
+                return passing;
             }
             pair[1].seen = 0;
         }
@@ -355,8 +395,8 @@ public:
         pair[0].hash = hash;
         pair[0].length = uint32(length);
         std::memcpy(pair[0].bytes, text, length);
-        pair[0].value = value;
-        return value;
+        pair[0].value = passing;
+        return pair[0].value;
     }
 
 private:
@@ -369,6 +409,7 @@ private:
         String value;
     };
     std::unique_ptr<Slot[]> slots;
+    String passing;  // the last text that is not remembered
 };
 
 thread_local RecentTexts recentTexts;

@@ -424,6 +424,13 @@ TEST_F(JsonArchiveTest, ArchiveReadsKeepBooleansFaultsAndTexts) {
     EXPECT_EQ(again->getString("unit"), String::fromASCII("gain.db"));
     EXPECT_EQ(list->getString("unit"), String::fromASCII("gain.db"));
 
+    // Read into a list that holds entries already: a name it holds is replaced in its place.
+    auto filled = adopt(new Attributes);
+    filled->setInt("x", 1);
+    filled->setInt("on", 0);
+    ASSERT_TRUE(load(text, *filled.get(), 0));
+    EXPECT_EQ(describeTyped(*filled.get()), "x=i:1,on=b:1,off=b:0,unit=s:gain.db");
+
     const std::string malformed = R"({"a":1,"b":})";
     TestStream broken(malformed);
     JsonArchive archive(&broken);

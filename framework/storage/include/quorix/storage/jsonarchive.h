@@ -125,6 +125,7 @@ private:
         Object* container = nullptr;  // Attributes (isList) or AttributeQueue; not counted
         bool isList = false;
         NameIndex* index = nullptr;   // the last of indexes, while the list has one
+        uint64 names = 0;  // of a list without index: a bit for each name it holds (nameBit)
     };
 
     Vector<Entry> stack{16};
