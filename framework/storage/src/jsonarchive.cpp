@@ -59,6 +59,8 @@ bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, 
 String JsonAttributeWriter::nameOf(const CString& name) {
     // A document with very many different names keeps the first ones only.
     constexpr size_t kMaxNames = 4096;
+    if (name.isEmpty())
+        return String();  // the elements of a queue
     auto found = names.find(name.text());
     if (found != names.end())
         return found->second;
