@@ -422,8 +422,24 @@ CString spanName(const char* name, size_t length) {
 
 }  // namespace
 
+CString JsonAttributeReader::memberName(const char* text, size_t length) {
+    if (length == 0 || stack.isEmpty())
+        return CString();
+    const int32 level = stack.count() - 1;
+    Entry& top = stack.at(level);
+    const int32 place = top.members++;
+    if (level >= kNameLevels || place >= kNamePlaces)
+        return spanName(text, length);
+    PlaceName& known = placeNames[level][place];
+    if (known.length == length && std::memcmp(known.name.text(), text, length) == 0)
+        return known.name;
+    known.name = spanName(text, length);
+    known.length = size_t(known.name.length()) == length ? length : 0;
+    return known.name;
+}
+
 void JsonAttributeReader::beginObject(const char* name, size_t nameLength) {
-    openList(stack.isEmpty() ? CString() : spanName(name, nameLength));
+    openList(memberName(name, nameLength));
 }
 
 void JsonAttributeReader::endObject() {
@@ -432,7 +448,7 @@ void JsonAttributeReader::endObject() {
 
 void JsonAttributeReader::beginArray(const char* name, size_t nameLength) {
     bool documentRoot = stack.isEmpty();
-    openQueue(documentRoot ? CString() : spanName(name, nameLength), documentRoot);
+    openQueue(documentRoot ? CString() : memberName(name, nameLength), documentRoot);
 }
 
 void JsonAttributeReader::endArray() {
@@ -441,29 +457,29 @@ void JsonAttributeReader::endArray() {
 
 void JsonAttributeReader::stringValue(const char* name, size_t nameLength, const char* text, size_t length) {
     if (skipped == 0 && !stack.isEmpty())
-        storeValue(spanName(name, nameLength), Variant(recentTexts.get(text, length)));
+        storeValue(memberName(name, nameLength), Variant(recentTexts.get(text, length)));
 }
 
 void JsonAttributeReader::intValue(const char* name, size_t nameLength, int64 value) {
     if (skipped == 0 && !stack.isEmpty())
-        storeValue(spanName(name, nameLength), Variant(value));
+        storeValue(memberName(name, nameLength), Variant(value));
 }
 
 void JsonAttributeReader::floatValue(const char* name, size_t nameLength, double value) {
     if (skipped == 0 && !stack.isEmpty())
-        storeValue(spanName(name, nameLength), Variant(value));
+        storeValue(memberName(name, nameLength), Variant(value));
 }
 
 void JsonAttributeReader::nullValue(const char* name, size_t nameLength) {
     if (skipped == 0 && !stack.isEmpty())
-        storeValue(spanName(name, nameLength), Variant());
+        storeValue(memberName(name, nameLength), Variant());
 }
 
 void JsonAttributeReader::boolValue(const char* name, size_t nameLength, bool value) {
     if (skipped == 0 && !stack.isEmpty()) {
         Variant flag;
         flag.setBool(value);
-        storeValue(spanName(name, nameLength), flag);
+        storeValue(memberName(name, nameLength), flag);
     }
 }
 

@@ -126,7 +126,18 @@ private:
         bool isList = false;
         NameIndex* index = nullptr;   // the last of indexes, while the list has one
         uint64 names = 0;  // of a list without index: a bit for each name it holds (nameBit)
+        int32 members = 0;  // named members met so far
     };
+
+    // The names met at each place of the lists of the first levels: lists of one shape (the
+    // elements of a queue) find the names of the list before without looking them up.
+    static constexpr int32 kNameLevels = 8;
+    static constexpr int32 kNamePlaces = 16;
+    struct PlaceName {
+        CString name;
+        size_t length = 0;
+    };
+    PlaceName placeNames[kNameLevels][kNamePlaces];
 
     Vector<Entry> stack{16};
     std::vector<std::unique_ptr<NameIndex>> indexes;  // of the open lists that have one
@@ -143,6 +154,8 @@ private:
     bool openQueue(const CString& name, bool documentRoot);
     void closeContainer();
     void storeValue(const CString& name, const Variant& value);
+    // The name of the next member of the open list, from 8-bit text.
+    CString memberName(const char* text, size_t length);
     bool push(Object* container, bool isList);
     bool refuse(Error::Code code = Error::kMalformed, const char* message = "Out of memory");
     void store(const CString& name, const Variant& value, int32 flags);
