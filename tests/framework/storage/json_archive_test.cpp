@@ -445,6 +445,42 @@ TEST_F(JsonArchiveTest, ArchiveReadsKeepBooleansFaultsAndTexts) {
     EXPECT_EQ(archive.getError().offset, 12);
 }
 
+// Names, texts and entries taken out of a document read from text stay whole after the
+// document has gone and many documents of other names and texts have been read since.
+TEST_F(JsonArchiveTest, ValuesTakenOutOutliveTheirDocument) {
+    auto document = [](int n) {
+        std::string text = "{";
+        for (int i = 0; i < 40; i++)
+            text += (i ? ",\"" : "\"") + std::string("unknown.name.") + std::to_string(n * 40 + i) + "\":\"text " +
+                    std::to_string(n * 40 + i) + "\"";
+        return text + ",\"q\":[\"kept\",{\"gr\\u00fc\\u00df\":\"\\u00e9\"}]}";
+    };
+    CString name;
+    String text;
+    AutoPtr<Attribute> entry;
+    AutoPtr<Attributes> nested;
+    {
+        auto list = adopt(new Attributes);
+        ASSERT_TRUE(load(document(0), *list.get(), 0));
+        name = list->getAttributeAt(7)->getName();
+        ASSERT_TRUE(list->getString(name, text));
+        entry = adopt(new Attribute(*list->getAttributeAt(3)));
+        AttributeQueue* queue = Archive::asQueue(list->getAttributeAt(40)->getValue());
+        ASSERT_NE(queue, nullptr);
+        nested = share(Archive::asAttributes(static_cast<Attribute*>(queue->at(1))->getValue()));
+        ASSERT_NE(nested.get(), nullptr);
+    }
+    for (int n = 1; n < 64; n++) {
+        auto other = adopt(new Attributes);
+        ASSERT_TRUE(load(document(n), *other.get(), 0));
+    }
+    EXPECT_STREQ(name.text(), "unknown.name.7");
+    EXPECT_EQ(text, String::fromASCII("text 7"));
+    EXPECT_STREQ(entry->getName().text(), "unknown.name.3");
+    EXPECT_EQ(entry->getValue().asString(), String::fromASCII("text 3"));
+    EXPECT_EQ(describeTyped(*nested.get()), "gr\xC3\xBC\xC3\x9F=s:\xC3\xA9");
+}
+
 TEST_F(JsonArchiveTest, UBJsonKeepsDoublesOnlyWithDoublePrecision) {
     auto list = adopt(new Attributes);
     list->setFloat("tenth", 0.1);
