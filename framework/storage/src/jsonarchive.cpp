@@ -353,6 +353,31 @@ namespace {
 // in at its second sighting only, so that a stream of texts that never come again passes by
 // without pushing out those that do. A slot holds a reference of its string, so copy-on-write
 // keeps the text from changing while it is remembered.
+// The first and the last eight bytes of a text (all of a text of up to 16 bytes): two texts
+// of one length with equal words are equal up to 16 bytes, longer ones compare the rest.
+struct TextWords {
+    uint64 head = 0;
+    uint64 tail = 0;
+
+    TextWords() = default;
+    TextWords(uint64 head, uint64 tail) : head(head), tail(tail) {}
+    TextWords(const char* text, size_t length) {
+        if (length >= 8) {
+            std::memcpy(&head, text, 8);
+            std::memcpy(&tail, text + length - 8, 8);
+        } else {
+            for (size_t i = 0; i < length; i++)
+                head |= uint64(uint8(text[i])) << (8 * i);
+        }
+    }
+    // Whether length bytes at text (whose words these are) equal length bytes at other, whose
+    // words are otherWords.
+    bool sameText(const TextWords& otherWords, const char* text, const char* other, size_t length) const {
+        return head == otherWords.head && tail == otherWords.tail &&
+               (length <= 16 || std::memcmp(text + 8, other + 8, length - 16) == 0);
+    }
+};
+
 class RecentTexts {
 public:
     static constexpr size_t kMaxLength = 47;
@@ -368,22 +393,13 @@ public:
             passing = String(CreateStringFromUTF8(text, length));
             return passing;
         }
-        // The first and the last eight bytes (all of a text of up to 16 bytes) with the length,
-        // mixed; the bytes are compared in full.
-        uint64 head = 0;
-        uint64 tail = 0;
-        if (length >= 8) {
-            std::memcpy(&head, text, 8);
-            std::memcpy(&tail, text + length - 8, 8);
-        } else {
-            std::memcpy(&head, text, length);
-        }
-        uint64 hash = (head ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ length) * 0x9E3779B97F4A7C15u;
+        const TextWords words(text, length);
+        uint64 hash = (words.head ^ (words.tail * 0xC2B2AE3D27D4EB4Fu) ^ length) * 0x9E3779B97F4A7C15u;
         hash ^= hash >> 31;
         hash |= 1;  // never 0, the hash of an empty slot
         Slot* pair = &slots[(hash >> 54) & (kSlots - 2)];
         for (int i = 0; i < 2; i++)
-            if (pair[i].hash == hash && pair[i].length == length && std::memcmp(pair[i].bytes, text, length) == 0)
+            if (pair[i].hash == hash && pair[i].length == length && words.sameText(pair[i].words, text, pair[i].bytes, length))
                 return pair[i].value;
         passing = String(CreateStringFromUTF8(text, length));
         if (pair[1].length != 0) {
@@ -395,6 +411,7 @@ public:
         }
         pair[1] = std::move(pair[0]);
         pair[0].hash = hash;
+        pair[0].words = words;
         pair[0].length = uint32(length);
         std::memcpy(pair[0].bytes, text, length);
         pair[0].value = passing;
@@ -406,6 +423,7 @@ private:
     struct Slot {
         uint64 hash = 0;
         uint64 seen = 0;  // in the second slot of a pair: the last text that found both taken
+        TextWords words;
         uint32 length = 0;
         char bytes[kMaxLength];
         String value;
@@ -431,10 +449,13 @@ CString JsonAttributeReader::memberName(const char* text, size_t length) {
     if (level >= kNameLevels || place >= kNamePlaces)
         return spanName(text, length);
     PlaceName& known = placeNames[level][place];
-    if (known.length == length && std::memcmp(known.name.text(), text, length) == 0)
+    const TextWords words(text, length);
+    if (known.length == length && words.sameText(TextWords(known.head, known.tail), text, known.name.text(), length))
         return known.name;
     known.name = spanName(text, length);
     known.length = size_t(known.name.length()) == length ? length : 0;
+    known.head = words.head;
+    known.tail = words.tail;
     return known.name;
 }
 

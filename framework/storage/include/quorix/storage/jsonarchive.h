@@ -136,6 +136,8 @@ private:
     struct PlaceName {
         CString name;
         size_t length = 0;
+        uint64 head = 0;  // the name's first and last eight bytes
+        uint64 tail = 0;
     };
     PlaceName placeNames[kNameLevels][kNamePlaces];
 
