@@ -15,7 +15,10 @@
 // Each side does one parse and one write of the same document per round, from and into its own
 // tree form. A list's entries are name/value pairs built in place: the first twelve in the
 // list object itself, the next fifteen in one block of the object heap; each nested list, each
-// queue and each queued value is an object of its own, and a string value a string object. "allocs" counts every
+// queue and each queued value is an object of its own, and a string value a string object: the
+// reader takes the parser's 8-bit events, finds a name by its bytes (the name at the same place
+// of the list before first) and gives a text it remembers the string made for it then (the
+// changing value texts still cost a string each). "allocs" counts every
 // allocation of one round with thread-local counters (allocation_count.h), not in sanitizer
 // builds: the heap's (malloc, calloc, realloc) and the blocks that framework objects and lists
 // take from the free lists behind Object::operator new, which reach the heap only when those
