@@ -151,12 +151,12 @@ void JsonAttributeReader::reportError(int64 offset, const char* message) {
 
 namespace {
 
-// One of 64 bits for a name, by its first two bytes: a list whose bits lack a name's bit holds
+// One of 64 bits for a name, by its first three bytes: a list whose bits lack a name's bit holds
 // no entry of that name.
 uint64 nameBit(const char* name) {
-    uint32 code = uint8(name[0]);
-    if (code)
-        code = code * 257 + uint8(name[1]);
+    uint32 code = 0;
+    for (int i = 0; i < 3 && name[i]; i++)
+        code = code * 257 + uint8(name[i]);
     return uint64(1) << ((code * 0x9E3779B1u) >> 26);
 }
 
