@@ -435,7 +435,16 @@ private:
 thread_local RecentTexts recentTexts;
 
 CString spanName(const char* name, size_t length) {
-    return length ? makeAttributeName(name, int32(std::min(length, size_t(INT32_MAX)))) : CString();
+    if (length == 0)
+        return CString();
+    uint8 high = 0;
+    for (size_t i = 0; i < length; i++)
+        high |= uint8(name[i]);
+    if (high < 0x80)
+        return makeAttributeName(name, int32(std::min(length, size_t(INT32_MAX))));
+    // Beyond ASCII the name is the UTF-8 form of its string, as the string events give it: text
+    // that is not well-formed becomes what the string holds.
+    return makeAttributeName(String(CreateStringFromUTF8(name, length)));
 }
 
 }  // namespace

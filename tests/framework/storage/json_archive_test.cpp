@@ -405,6 +405,23 @@ TEST_F(JsonArchiveTest, EventsOfTextGiveTheTreeOfStringEvents) {
             EXPECT_EQ(handlerOk, c.entryLimit == 0);
         }
     }
+    // Names and texts that are no well-formed UTF-8 (a stray byte, a cut sequence, an overlong
+    // form, an encoded surrogate) read as the string events read them.
+    for (const std::string& bad :
+         {std::string("\xFF"), std::string("a\xC3"), std::string("\xC0\x80z"), std::string("\xED\xA0\x80")}) {
+        const std::string name = "k" + bad;
+        for (bool isBinary : {false, true}) {
+            const std::string bytes = isBinary ? "{i" + std::string(1, char(name.size())) + name + "Si" +
+                                                     std::string(1, char(bad.size())) + bad + "}"
+                                               : "{\"" + name + "\":\"" + bad + "\"}";
+            SCOPED_TRACE(testing::PrintToString(bytes));
+            bool handlerOk = false;
+            bool eventsOk = false;
+            const std::string expected = readWith(bytes, isBinary, false, 0, handlerOk);
+            EXPECT_EQ(readWith(bytes, isBinary, true, 0, eventsOk), expected);
+            EXPECT_EQ(eventsOk, handlerOk);
+        }
+    }
 }
 
 // Archives and messages read through the text events: a boolean read comes back as a boolean
