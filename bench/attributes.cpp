@@ -5,7 +5,8 @@
 //   Attributes   the program's path for protocol messages: the tree (nested Attributes lists,
 //                channels and parameters as queues) is written to compact JSON through
 //                JsonAttributeWriter and JsonStringify, and the text is read back through
-//                JsonParse and JsonAttributeReader into a new tree (names read as outside data).
+//                JsonParseEvents and JsonAttributeReader into a new tree (names and texts
+//                taken as 8-bit spans; names read as outside data).
 //   JsonArchive  the same round through the JSON archive (no type ids, no classes allowed).
 //   nlohmann     the tree's JSON text is parsed into nlohmann::json's DOM and dumped again.
 //   RapidJSON    the tree's JSON text is parsed into a rapidjson::Document with full precision
@@ -14,7 +15,10 @@
 // Each side does one parse and one write of the same document per round, from and into its own
 // tree form. A list's entries are name/value pairs built in place: the first twelve in the
 // list object itself, the next fifteen in one block of the object heap; each nested list, each
-// queue and each queued value is an object of its own, and a string value a string object. "allocs" counts every
+// queue and each queued value is an object of its own, and a string value a string object: the
+// reader takes the parser's 8-bit events, finds a name by its bytes (the name at the same place
+// of the list before first) and gives a text it remembers the string made for it then (the
+// changing value texts still cost a string each). "allocs" counts every
 // allocation of one round with thread-local counters (allocation_count.h), not in sanitizer
 // builds: the heap's (malloc, calloc, realloc) and the blocks that framework objects and lists
 // take from the free lists behind Object::operator new, which reach the heap only when those
@@ -22,7 +26,8 @@
 // RapidJSON's MemoryPoolAllocator carves its values out of chunks of the heap: its count is
 // that of its chunks, as its values are no allocations of their own.
 // The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
-// alone into a handler that counts the events, the floor of the Read row.
+// alone into a handler that counts the events (JsonParse: names and texts as string objects;
+// JsonParseEvents: as 8-bit spans, the floor of the Read row).
 //
 // The Drain rows take 200,000 integers from the front of a queue, as an object that reads a
 // long array of a document does: through the list's unqueueAttribute, and popped from a
@@ -120,7 +125,7 @@ bool writeTree(const Attributes& tree, IStream& stream) {
 AutoPtr<Attributes> readTree(IStream& stream) {
     auto tree = adopt(new Attributes);
     auto reader = adopt(new JsonAttributeReader(tree.get(), false));
-    if (JsonParse(&stream, reader->asJsonHandler()) != kResultOk || reader->hasFailed())
+    if (JsonParseEvents(&stream, reader->asJsonEvents()) != kResultOk || reader->hasFailed())
         return nullptr;
     return tree;
 }
@@ -250,6 +255,34 @@ void BM_JsonParse_EventsOnly(benchmark::State& state) {
     });
 }
 
+// The same parse into an IJsonEvents that only counts: names and texts as 8-bit spans, no
+// string objects made.
+void BM_JsonParseEvents_EventsOnly(benchmark::State& state) {
+    struct Counter : IJsonEvents {
+        void beginObject(const char*, size_t) override { ++count; }
+        void endObject() override { ++count; }
+        void beginArray(const char*, size_t) override { ++count; }
+        void endArray() override { ++count; }
+        void stringValue(const char*, size_t, const char*, size_t) override { ++count; }
+        void intValue(const char*, size_t, int64) override { ++count; }
+        void floatValue(const char*, size_t, double) override { ++count; }
+        void nullValue(const char*, size_t) override { ++count; }
+        void reportError(int64, const char*) override {}
+        int64 count = 0;
+    };
+    const Fixture& f = fixture();
+    std::vector<MemoryStream> streams(kTrees);
+    for (int t = 0; t < kTrees; t++)
+        load(streams[size_t(t)], f.texts[size_t(t)]);
+    measure(state, [&](int tree) {
+        MemoryStream& stream = streams[size_t(tree)];
+        stream.seek(0, IStream::kSeekSet);
+        Counter counter;
+        JsonParseEvents(&stream, &counter);
+        benchmark::DoNotOptimize(counter.count);
+    });
+}
+
 void BM_JsonArchive_RoundTrip(benchmark::State& state) {
     const Fixture& f = fixture();
     MemoryStream stream;
@@ -344,6 +377,7 @@ BENCHMARK(BM_Attributes_RoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Attributes_Write)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Attributes_Read)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JsonParse_EventsOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JsonParseEvents_EventsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JsonArchive_RoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Nlohmann_RoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RapidJSON_RoundTrip)->Unit(benchmark::kMicrosecond);

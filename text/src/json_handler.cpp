@@ -459,6 +459,10 @@ tresult UBJsonParse(IStream* stream, IJsonHandler* handler) {
     return parseWith(readUBJsonInto, stream, handler);
 }
 
+IString* CreateStringFromUTF8(const char* text, size_t length) {
+    return createStringFromUTF8(text, length);
+}
+
 tresult JsonParseEvents(IStream* stream, IJsonEvents* events) {
     return parseEventsWith(readJson, stream, events);
 }

@@ -239,7 +239,7 @@ public:
     void asciiStringValue(const char* name, size_t nameLength, const char* text, size_t length) {
         events.stringValue(name, nameLength, text, length);
     }
-    void boolValue(const char* name, size_t length, bool value) { events.intValue(name, length, value ? 1 : 0); }
+    void boolValue(const char* name, size_t length, bool value) { events.boolValue(name, length, value); }
     void floatValue(const char* name, size_t length, double value) { events.floatValue(name, length, value); }
     void intValue(const char* name, size_t length, int64 value) { events.intValue(name, length, value); }
     void nullValue(const char* name, size_t length) { events.nullValue(name, length); }

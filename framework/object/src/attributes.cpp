@@ -260,8 +260,29 @@ CString makeAttributeName(const char* text, int32 length) {
         return CString();
     if (const CString* known = nameTable().find(text, size))
         return tableName(*known);
+    // Names the program does not know, met lately by this thread, two in each pair of slots: a
+    // name that a document repeats shares one counted copy.
+    struct Recent {
+        CString name;
+        size_t length = 0;
+        TextKey key{0, 0};
+    };
+    constexpr size_t kMaxRecentLength = 64;
+    static thread_local Recent recent[256];
+    TextKey key = keyOf(text, size);
+    Recent* pair = size <= kMaxRecentLength ? &recent[key.slot(size) & 254] : nullptr;
+    if (pair)
+        for (int i = 0; i < 2; i++)
+            if (pair[i].length == size && pair[i].key == key && std::memcmp(pair[i].name.text(), text, size) == 0)
+                return pair[i].name;
     MutableCString name;
     name.append(text, int32(size));
+    if (pair && name.length() == int32(size)) {
+        pair[1] = std::move(pair[0]);
+        pair[0].name = name;
+        pair[0].length = size;
+        pair[0].key = key;
+    }
     return name;
 }
 

@@ -7,6 +7,9 @@
 #include "quorix/object/attributequeue.h"
 #include "quorix/quorixtext.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
 
 namespace Quorix {
@@ -35,11 +38,11 @@ bool saveThrough(Archive& archive, IJsonHandler* newWriter, const Attributes& li
 
 // Reads the archive's document with the parser into the list; the type ids are resolved when
 // the reader goes.
-bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, IJsonHandler*)) {
+bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, IJsonEvents*)) {
     auto reader = adopt(new JsonAttributeReader(&list, false, &archive));
     if (!reader)
         return false;
-    bool result = parse(archive.getStream(), reader->asJsonHandler()) == kResultOk && !reader->hasFailed();
+    bool result = parse(archive.getStream(), reader->asJsonEvents()) == kResultOk && !reader->hasFailed();
     if (!result && reader->getError().failed()) {
         const Error& error = reader->getError();
         archive.fail(error.code, error.message, 0, error.offset);
@@ -56,6 +59,8 @@ bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, 
 String JsonAttributeWriter::nameOf(const CString& name) {
     // A document with very many different names keeps the first ones only.
     constexpr size_t kMaxNames = 4096;
+    if (name.isEmpty())
+        return String();  // the elements of a queue
     auto found = names.find(name.text());
     if (found != names.end())
         return found->second;
@@ -144,8 +149,28 @@ void JsonAttributeReader::reportError(int64 offset, const char* message) {
     error.offset = offset;
 }
 
+namespace {
+
+// One of 64 bits for a name, by its first three bytes: a list whose bits lack a name's bit holds
+// no entry of that name.
+uint64 nameBit(const char* name) {
+    uint32 code = 0;
+    for (int i = 0; i < 3 && name[i]; i++)
+        code = code * 257 + uint8(name[i]);
+    return uint64(1) << ((code * 0x9E3779B1u) >> 26);
+}
+
+}  // namespace
+
 bool JsonAttributeReader::push(Object* container, bool isList) {
-    return stack.add(Entry{container, isList});
+    Entry entry{container, isList};
+    if (isList) {
+        // A list that holds entries already (the root) has their bits from the start.
+        auto* list = static_cast<Attributes*>(container);
+        for (int32 i = 0, count = list->countAttributes(); i < count; i++)
+            entry.names |= nameBit(list->getAttributeAt(i)->getName().text());
+    }
+    return stack.add(entry);
 }
 
 void JsonAttributeReader::store(const CString& name, const Variant& value, int32 flags) {
@@ -174,6 +199,13 @@ void JsonAttributeReader::storeInList(Entry& top, const CString& name, const Var
         }
     }
     if (!top.index) {
+        // Mostly a new name: appended without looking through the list.
+        const uint64 bit = nameBit(name.text());
+        if ((top.names & bit) == 0 && list->appendAttribute(name, value, flags)) {
+            top.names |= bit;
+            return;
+        }
+        top.names |= bit;
         list->setAttribute(name, value, flags);
         return;
     }
@@ -235,7 +267,7 @@ constexpr const char* kTooDeepMessage = "Objects and arrays nest deeper than the
 
 }  // namespace
 
-bool JsonAttributeReader::beginObject(const String& name) {
+bool JsonAttributeReader::openList(const CString& name) {
     if (skipped > 0)
         return refuse();
     if (stack.isEmpty())
@@ -247,15 +279,14 @@ bool JsonAttributeReader::beginObject(const String& name) {
     auto* list = new Attributes;
     if (!list)
         return refuse();
-    store(makeAttributeName(name), Variant(jsonObjectPointer(list)), IAttributeList::kTakeOver);
+    store(name, Variant(jsonObjectPointer(list)), IAttributeList::kTakeOver);
     return push(list, true) || refuse();
 }
 
-bool JsonAttributeReader::beginArray(const String& name) {
+bool JsonAttributeReader::openQueue(const CString& name, bool documentRoot) {
     if (skipped > 0)
         return refuse();
     // A root array goes into the root list under the empty name: the list is the first level.
-    bool documentRoot = stack.isEmpty();
     if (documentRoot && !root)
         return refuse(Error::kMalformed, "No list to read into");
     if (documentRoot && !push(root, true))
@@ -267,33 +298,219 @@ bool JsonAttributeReader::beginArray(const String& name) {
     auto* queue = new AttributeQueue;
     if (!queue)
         return refuse();
-    store(documentRoot ? CString() : makeAttributeName(name), Variant(jsonObjectPointer(queue)),
-          IAttributeList::kTakeOver);
+    store(documentRoot ? CString() : name, Variant(jsonObjectPointer(queue)), IAttributeList::kTakeOver);
     return push(queue, false) || refuse();
 }
 
-bool JsonAttributeReader::endObject(const String&) {
+void JsonAttributeReader::closeContainer() {
     if (skipped > 0)
         skipped--;
     else if (!stack.isEmpty())
         pop();
+}
+
+void JsonAttributeReader::storeValue(const CString& name, const Variant& value) {
+    if (skipped == 0 && !stack.isEmpty() && admit())
+        store(name, value, 0);
+}
+
+bool JsonAttributeReader::beginObject(const String& name) {
+    return openList(stack.isEmpty() ? CString() : makeAttributeName(name));
+}
+
+bool JsonAttributeReader::beginArray(const String& name) {
+    bool documentRoot = stack.isEmpty();
+    return openQueue(documentRoot ? CString() : makeAttributeName(name), documentRoot);
+}
+
+bool JsonAttributeReader::endObject(const String&) {
+    closeContainer();
     return true;
 }
 
-bool JsonAttributeReader::endArray(const String& name) {
-    return endObject(name);
+bool JsonAttributeReader::endArray(const String&) {
+    closeContainer();
+    return true;
 }
 
 bool JsonAttributeReader::setValue(const char* name, const Variant& value) {
-    if (skipped == 0 && !stack.isEmpty() && admit())
-        store(makeAttributeName(name), value, 0);
+    if (skipped == 0 && !stack.isEmpty())
+        storeValue(makeAttributeName(name), value);
     return true;
 }
 
 bool JsonAttributeReader::setValue(const String& name, const Variant& value) {
-    if (skipped == 0 && !stack.isEmpty() && admit())
-        store(makeAttributeName(name), value, 0);
+    if (skipped == 0 && !stack.isEmpty())
+        storeValue(makeAttributeName(name), value);
     return true;
+}
+
+namespace {
+
+// Strings of the texts that documents repeat (names of things, units, states), remembered by
+// their bytes per thread, two in each pair of slots: a text met lately shares the string made
+// for it then instead of getting one of its own. Where both places are taken, a text is taken
+// in at its second sighting only, so that a stream of texts that never come again passes by
+// without pushing out those that do. A slot holds a reference of its string, so copy-on-write
+// keeps the text from changing while it is remembered.
+// The first and the last eight bytes of a text (all of a text of up to 16 bytes): two texts
+// of one length with equal words are equal up to 16 bytes, longer ones compare the rest.
+struct TextWords {
+    uint64 head = 0;
+    uint64 tail = 0;
+
+    TextWords() = default;
+    TextWords(uint64 head, uint64 tail) : head(head), tail(tail) {}
+    TextWords(const char* text, size_t length) {
+        if (length >= 8) {
+            std::memcpy(&head, text, 8);
+            std::memcpy(&tail, text + length - 8, 8);
+        } else {
+            for (size_t i = 0; i < length; i++)
+                head |= uint64(uint8(text[i])) << (8 * i);
+        }
+    }
+    // Whether length bytes at text (whose words these are) equal length bytes at other, whose
+    // words are otherWords.
+    bool sameText(const TextWords& otherWords, const char* text, const char* other, size_t length) const {
+        return head == otherWords.head && tail == otherWords.tail &&
+               (length <= 16 || std::memcmp(text + 8, other + 8, length - 16) == 0);
+    }
+};
+
+class RecentTexts {
+public:
+    static constexpr size_t kMaxLength = 47;
+
+    // The string of text (UTF-8; longer texts, and texts when memory is short, get a string of
+    // their own). Valid until the next call.
+    const String& get(const char* text, size_t length) {
+        if (length == 0) {
+            passing = String();
+            return passing;
+        }
+        if (length > kMaxLength || (!slots && !(slots = std::unique_ptr<Slot[]>(new (std::nothrow) Slot[kSlots])))) {
+            passing = String(CreateStringFromUTF8(text, length));
+            return passing;
+        }
+        const TextWords words(text, length);
+        uint64 hash = (words.head ^ (words.tail * 0xC2B2AE3D27D4EB4Fu) ^ length) * 0x9E3779B97F4A7C15u;
+        hash ^= hash >> 31;
+        hash |= 1;  // never 0, the hash of an empty slot
+        Slot* pair = &slots[(hash >> 54) & (kSlots - 2)];
+        for (int i = 0; i < 2; i++)
+            if (pair[i].hash == hash && pair[i].length == length && words.sameText(pair[i].words, text, pair[i].bytes, length))
+                return pair[i].value;
+        passing = String(CreateStringFromUTF8(text, length));
+        if (pair[1].length != 0) {
+            if (pair[1].seen != hash) {
+                pair[1].seen = hash;
+                return passing;
+            }
+            pair[1].seen = 0;
+        }
+        pair[1] = std::move(pair[0]);
+        pair[0].hash = hash;
+        pair[0].words = words;
+        pair[0].length = uint32(length);
+        std::memcpy(pair[0].bytes, text, length);
+        pair[0].value = passing;
+        return pair[0].value;
+    }
+
+private:
+    static constexpr size_t kSlots = 1024;
+    struct Slot {
+        uint64 hash = 0;
+        uint64 seen = 0;  // in the second slot of a pair: the last text that found both taken
+        TextWords words;
+        uint32 length = 0;
+        char bytes[kMaxLength];
+        String value;
+    };
+    std::unique_ptr<Slot[]> slots;
+    String passing;  // the last text that is not remembered
+};
+
+thread_local RecentTexts recentTexts;
+
+CString spanName(const char* name, size_t length) {
+    if (length == 0)
+        return CString();
+    uint8 high = 0;
+    for (size_t i = 0; i < length; i++)
+        high |= uint8(name[i]);
+    if (high < 0x80)
+        return makeAttributeName(name, int32(std::min(length, size_t(INT32_MAX))));
+    // Beyond ASCII the name is the UTF-8 form of its string, as the string events give it: text
+    // that is not well-formed becomes what the string holds.
+    return makeAttributeName(String(CreateStringFromUTF8(name, length)));
+}
+
+}  // namespace
+
+CString JsonAttributeReader::memberName(const char* text, size_t length) {
+    if (length == 0 || stack.isEmpty())
+        return CString();
+    const int32 level = stack.count() - 1;
+    Entry& top = stack.at(level);
+    const int32 place = top.members++;
+    if (level >= kNameLevels || place >= kNamePlaces)
+        return spanName(text, length);
+    PlaceName& known = placeNames[level][place];
+    const TextWords words(text, length);
+    if (known.length == length && words.sameText(TextWords(known.head, known.tail), text, known.name.text(), length))
+        return known.name;
+    known.name = spanName(text, length);
+    known.length = size_t(known.name.length()) == length ? length : 0;
+    known.head = words.head;
+    known.tail = words.tail;
+    return known.name;
+}
+
+void JsonAttributeReader::beginObject(const char* name, size_t nameLength) {
+    openList(memberName(name, nameLength));
+}
+
+void JsonAttributeReader::endObject() {
+    closeContainer();
+}
+
+void JsonAttributeReader::beginArray(const char* name, size_t nameLength) {
+    bool documentRoot = stack.isEmpty();
+    openQueue(documentRoot ? CString() : memberName(name, nameLength), documentRoot);
+}
+
+void JsonAttributeReader::endArray() {
+    closeContainer();
+}
+
+void JsonAttributeReader::stringValue(const char* name, size_t nameLength, const char* text, size_t length) {
+    if (skipped == 0 && !stack.isEmpty())
+        storeValue(memberName(name, nameLength), Variant(recentTexts.get(text, length)));
+}
+
+void JsonAttributeReader::intValue(const char* name, size_t nameLength, int64 value) {
+    if (skipped == 0 && !stack.isEmpty())
+        storeValue(memberName(name, nameLength), Variant(value));
+}
+
+void JsonAttributeReader::floatValue(const char* name, size_t nameLength, double value) {
+    if (skipped == 0 && !stack.isEmpty())
+        storeValue(memberName(name, nameLength), Variant(value));
+}
+
+void JsonAttributeReader::nullValue(const char* name, size_t nameLength) {
+    if (skipped == 0 && !stack.isEmpty())
+        storeValue(memberName(name, nameLength), Variant());
+}
+
+void JsonAttributeReader::boolValue(const char* name, size_t nameLength, bool value) {
+    if (skipped == 0 && !stack.isEmpty()) {
+        Variant flag;
+        flag.setBool(value);
+        storeValue(memberName(name, nameLength), flag);
+    }
 }
 
 void JsonAttributeReader::resolveTypeIds(Attributes& list) {
@@ -333,7 +550,7 @@ bool JsonArchive::save(const CString&, const Attributes& attributes) {
 }
 
 bool JsonArchive::loadDocument(const CString&, Attributes& attributes) {
-    return loadThrough(*this, attributes, JsonParse);
+    return loadThrough(*this, attributes, JsonParseEvents);
 }
 
 IJsonHandler* UBJsonArchive::createWriter() {
@@ -345,7 +562,7 @@ bool UBJsonArchive::save(const CString&, const Attributes& attributes) {
 }
 
 bool UBJsonArchive::loadDocument(const CString&, Attributes& attributes) {
-    return loadThrough(*this, attributes, UBJsonParse);
+    return loadThrough(*this, attributes, UBJsonParseEvents);
 }
 
 }  // namespace Quorix

@@ -159,9 +159,9 @@ protected:
         if (!reader)
             return refused = true, false;
         reader->setEntryLimit(maxEntries);
-        IJsonHandler* handler = reader->asJsonHandler();
+        IJsonEvents* events = reader->asJsonEvents();
         bool parsed =
-            (binary ? UBJsonParse(getStream(), handler) : JsonParse(getStream(), handler)) == kResultOk;
+            (binary ? UBJsonParseEvents(getStream(), events) : JsonParseEvents(getStream(), events)) == kResultOk;
         refused = reader->hasFailed();
         return parsed && !refused;
     }

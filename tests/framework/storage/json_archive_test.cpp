@@ -294,6 +294,210 @@ TEST_F(JsonArchiveTest, ARepeatedMemberReplacesTheFirstInItsPlace) {
     }
 }
 
+// The entries of a list with the kind of each value: "name=i:1", "b:1" (a boolean), "f:0.5",
+// "s:text", "null"; nested lists in braces, queues in brackets.
+std::string describeTyped(const Attributes& list);
+
+std::string describeTypedValue(const Variant& value) {
+    if (Attributes* nested = Archive::asAttributes(value))
+        return "{" + describeTyped(*nested) + "}";
+    if (AttributeQueue* queue = Archive::asQueue(value)) {
+        std::string text = "[";
+        for (Object* element : *queue)
+            text += (text.size() > 1 ? "," : "") + describeTypedValue(static_cast<Attribute*>(element)->getValue());
+        return text + "]";
+    }
+    if (value.isObject())
+        return "object";
+    if (value.getKind() == Variant::kEmpty)
+        return "null";
+    String text;
+    value.toString(text);
+    const char* kind = value.isString() ? "s:" : value.isFloat() ? "f:" : value.isBoolValue() ? "b:" : "i:";
+    return kind + std::string(MutableCString(text, Encoding::kUTF8).text());
+}
+
+std::string describeTyped(const Attributes& list) {
+    std::string text;
+    for (int32 i = 0, count = const_cast<Attributes&>(list).countAttributes(); i < count; i++) {
+        AttributeEntry* entry = list.getAttributeAt(i);
+        text += (i ? "," : "") + std::string(entry->getName().text()) + "=" + describeTypedValue(entry->getValue());
+    }
+    return text;
+}
+
+// A document read by the reader from its 8-bit events (the archives' and messages' route) gives
+// the tree that the string-object events give, for JSON and UBJSON: every kind of value
+// (booleans stay booleans), texts longer than those the reader remembers, names the program
+// does not know (also ones that differ only in their middle bytes), non-ASCII names and
+// texts, an escaped NUL, repeated members, lists of 0 to 300 entries around the steps of
+// their storage, nested lists and queues, root arrays, and the refusals of the limits.
+TEST_F(JsonArchiveTest, EventsOfTextGiveTheTreeOfStringEvents) {
+    struct Case {
+        std::string name;
+        std::string json;
+        int64 entryLimit = 0;
+    };
+    std::vector<Case> cases = {
+        {"every kind", R"({"i":-7,"f":0.25,"s":"text","t":true,"n":false,"z":null,"e":"","big":9007199254740993})"},
+        {"long and repeated texts",
+         "{\"a\":\"" + std::string(47, 'x') + "\",\"b\":\"" + std::string(48, 'x') + "\",\"c\":\"" +
+             std::string(300, 'y') + "\",\"q\":[\"u\",\"u\",\"" + std::string(48, 'x') + "\",\"u\"]}"},
+        {"unknown names", R"({"aaaaaaaaXbbbbbbbbb":1,"aaaaaaaaYbbbbbbbbb":2,"n1":{"x9":1},"n2":{"x9":2,"x8":3}})"},
+        {"long unknown name", "{\"" + std::string(70, 'k') + "\":1,\"" + std::string(71, 'k') + "\":2}"},
+        {"non-ASCII", "{\"gr\\u00fc\\u00dfe\":\"\\u00e9t\\u00e9 \\ud83c\\udfb5\",\"\xE2\x82\xAC\":\"\xE2\x82\xAC 5\"}"},
+        {"escaped NUL", R"({"a\u0000b":"x\u0000y","c":"\u0000"})"},
+        {"repeats", R"({"a":1,"b":{"c":2},"a":"s","b":[1,true],"a":{}})"},
+        {"nested", R"({"l":{"m":{"n":[[1,2],[],{"o":[{"p":null}]}]}},"q":[]})"},
+        {"root array", R"([1,"two",{"three":3},[4]])"},
+        {"empty", "{}"},
+        {"entry limit", R"({"a":1,"b":{"c":2,"d":3},"e":[4,5]})", 4},
+    };
+    for (int length : {0, 1, 11, 12, 13, 16, 17, 28, 29, 60, 300}) {
+        std::string members;
+        for (int i = 0; i < length; i++)
+            members += (i ? ",\"" : "\"") + std::string(i % 3 ? "name" : "k") + std::to_string(i) + "\":" +
+                       (i % 2 ? "\"v" + std::to_string(i % 5) + "\"" : std::to_string(i));
+        cases.push_back({"list of " + std::to_string(length), "{\"o\":{" + members + "},\"r\":[{" + members + "}]}"});
+    }
+    auto readWith = [](const std::string& bytes, bool binary, bool events, int64 limit, bool& ok) {
+        auto list = adopt(new Attributes);
+        auto reader = adopt(new JsonAttributeReader(list.get(), false));
+        reader->setEntryLimit(limit);
+        TestStream stream(bytes);
+        tresult result;
+        if (events)
+            result = binary ? UBJsonParseEvents(&stream, reader->asJsonEvents())
+                            : JsonParseEvents(&stream, reader->asJsonEvents());
+        else
+            result = binary ? UBJsonParse(&stream, reader->asJsonHandler())
+                            : JsonParse(&stream, reader->asJsonHandler());
+        ok = result == kResultOk && !reader->hasFailed();
+        return describeTyped(*list.get());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The UBJSON form of the same document, written from the tree the JSON text gives.
+        auto tree = adopt(new Attributes);
+        {
+            auto reader = adopt(new JsonAttributeReader(tree.get(), false));
+            TestStream stream(c.json);
+            ASSERT_EQ(JsonParse(&stream, reader->asJsonHandler()), kResultOk);
+        }
+        MemoryStream binary;
+        UBJsonArchive writer(&binary);
+        writer.flags = UBJsonArchive::kDoublePrecision;
+        ASSERT_TRUE(writer.save(CString(), *tree.get()));
+        const bool rootArray = c.json[0] == '[';
+        for (bool isBinary : {false, true}) {
+            if (isBinary && rootArray)
+                continue;  // written back, a root array is a member of the root object
+            SCOPED_TRACE(isBinary ? "UBJSON" : "JSON");
+            const std::string bytes = isBinary ? bytesOf(binary) : c.json;
+            bool handlerOk = false;
+            bool eventsOk = false;
+            const std::string expected = readWith(bytes, isBinary, false, c.entryLimit, handlerOk);
+            // Twice: the second time the reader finds the texts and names it met.
+            for (int pass = 0; pass < 2; pass++) {
+                EXPECT_EQ(readWith(bytes, isBinary, true, c.entryLimit, eventsOk), expected);
+                EXPECT_EQ(eventsOk, handlerOk);
+            }
+            EXPECT_EQ(handlerOk, c.entryLimit == 0);
+        }
+    }
+    // Names and texts that are no well-formed UTF-8 (a stray byte, a cut sequence, an overlong
+    // form, an encoded surrogate) read as the string events read them.
+    for (const std::string& bad :
+         {std::string("\xFF"), std::string("a\xC3"), std::string("\xC0\x80z"), std::string("\xED\xA0\x80")}) {
+        const std::string name = "k" + bad;
+        for (bool isBinary : {false, true}) {
+            const std::string bytes = isBinary ? "{i" + std::string(1, char(name.size())) + name + "Si" +
+                                                     std::string(1, char(bad.size())) + bad + "}"
+                                               : "{\"" + name + "\":\"" + bad + "\"}";
+            SCOPED_TRACE(testing::PrintToString(bytes));
+            bool handlerOk = false;
+            bool eventsOk = false;
+            const std::string expected = readWith(bytes, isBinary, false, 0, handlerOk);
+            EXPECT_EQ(readWith(bytes, isBinary, true, 0, eventsOk), expected);
+            EXPECT_EQ(eventsOk, handlerOk);
+        }
+    }
+}
+
+// Archives and messages read through the text events: a boolean read comes back as a boolean
+// when written again, a malformed text fails with the offset of its fault, and a string taken
+// from a list and changed leaves the next document's equal text as it was.
+TEST_F(JsonArchiveTest, ArchiveReadsKeepBooleansFaultsAndTexts) {
+    const std::string text = R"({"on":true,"off":false,"unit":"gain.db"})";
+    auto list = adopt(new Attributes);
+    ASSERT_TRUE(load(text, *list.get(), 0));
+    EXPECT_EQ(save(*list.get(), Archive::kCompact), R"({"on": true,"off": false,"unit": "gain.db"})");
+
+    String unit;
+    ASSERT_TRUE(list->getString("unit", unit));
+    unit.appendASCII("!");
+    auto again = adopt(new Attributes);
+    ASSERT_TRUE(load(text, *again.get(), 0));
+    EXPECT_EQ(again->getString("unit"), String::fromASCII("gain.db"));
+    EXPECT_EQ(list->getString("unit"), String::fromASCII("gain.db"));
+
+    // Read into a list that holds entries already: a name it holds is replaced in its place.
+    auto filled = adopt(new Attributes);
+    filled->setInt("x", 1);
+    filled->setInt("on", 0);
+    ASSERT_TRUE(load(text, *filled.get(), 0));
+    EXPECT_EQ(describeTyped(*filled.get()), "x=i:1,on=b:1,off=b:0,unit=s:gain.db");
+
+    const std::string malformed = R"({"a":1,"b":})";
+    TestStream broken(malformed);
+    JsonArchive archive(&broken);
+    auto partial = adopt(new Attributes);
+    EXPECT_FALSE(archive.load("doc", *partial.get(), AllowedClasses()));
+    EXPECT_EQ(archive.getError().code, Error::kMalformed);
+    auto byStrings = adopt(new Attributes);
+    auto reader = adopt(new JsonAttributeReader(byStrings.get(), false));
+    TestStream same(malformed);
+    EXPECT_NE(JsonParse(&same, reader->asJsonHandler()), kResultOk);
+    EXPECT_EQ(archive.getError().offset, reader->getError().offset);
+    EXPECT_EQ(archive.getError().offset, 12);
+}
+
+// Names, texts and entries taken out of a document read from text stay whole after the
+// document has gone and many documents of other names and texts have been read since.
+TEST_F(JsonArchiveTest, ValuesTakenOutOutliveTheirDocument) {
+    auto document = [](int n) {
+        std::string text = "{";
+        for (int i = 0; i < 40; i++)
+            text += (i ? ",\"" : "\"") + std::string("unknown.name.") + std::to_string(n * 40 + i) + "\":\"text " +
+                    std::to_string(n * 40 + i) + "\"";
+        return text + ",\"q\":[\"kept\",{\"gr\\u00fc\\u00df\":\"\\u00e9\"}]}";
+    };
+    CString name;
+    String text;
+    AutoPtr<Attribute> entry;
+    AutoPtr<Attributes> nested;
+    {
+        auto list = adopt(new Attributes);
+        ASSERT_TRUE(load(document(0), *list.get(), 0));
+        name = list->getAttributeAt(7)->getName();
+        ASSERT_TRUE(list->getString(name, text));
+        entry = adopt(new Attribute(*list->getAttributeAt(3)));
+        AttributeQueue* queue = Archive::asQueue(list->getAttributeAt(40)->getValue());
+        ASSERT_NE(queue, nullptr);
+        nested = share(Archive::asAttributes(static_cast<Attribute*>(queue->at(1))->getValue()));
+        ASSERT_NE(nested.get(), nullptr);
+    }
+    for (int n = 1; n < 64; n++) {
+        auto other = adopt(new Attributes);
+        ASSERT_TRUE(load(document(n), *other.get(), 0));
+    }
+    EXPECT_STREQ(name.text(), "unknown.name.7");
+    EXPECT_EQ(text, String::fromASCII("text 7"));
+    EXPECT_STREQ(entry->getName().text(), "unknown.name.3");
+    EXPECT_EQ(entry->getValue().asString(), String::fromASCII("text 3"));
+    EXPECT_EQ(describeTyped(*nested.get()), "gr\xC3\xBC\xC3\x9F=s:\xC3\xA9");
+}
+
 TEST_F(JsonArchiveTest, UBJsonKeepsDoublesOnlyWithDoublePrecision) {
     auto list = adopt(new Attributes);
     list->setFloat("tenth", 0.1);

@@ -25,7 +25,7 @@ protected:
 // Receives the events of a document as 8-bit text, for readers that keep no tree: names and
 // texts are UTF-8, given with their length in bytes and followed by a NUL byte; they are valid
 // during the call only. Names are empty for the root and for the elements of an array.
-// Booleans come as the integers 0 and 1. reportError tells the first fault of the text (the
+// Booleans come to boolValue, which by default hands them on as the integers 0 and 1. reportError tells the first fault of the text (the
 // parse then fails), with the byte offset at which the reader found it.
 class IJsonEvents {
 public:
@@ -37,6 +37,7 @@ public:
     virtual void intValue(const char* name, size_t nameLength, int64 value) = 0;
     virtual void floatValue(const char* name, size_t nameLength, double value) = 0;
     virtual void nullValue(const char* name, size_t nameLength) = 0;
+    virtual void boolValue(const char* name, size_t nameLength, bool value) { intValue(name, nameLength, value ? 1 : 0); }
     virtual void reportError(int64 offset, const char* message) = 0;
 
 protected:

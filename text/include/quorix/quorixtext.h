@@ -39,6 +39,9 @@ QUORIX_TEXT_API const Quorix::CString& GetConstantCString(const char* text);
 #pragma clang diagnostic pop
 #endif
 QUORIX_TEXT_API Quorix::IMutableCString* CreateMutableCString(const char* text);
+// A new string object (one reference) of length bytes of UTF-8 text, its block sized once;
+// null when memory is short. Text that is not well-formed is read as String::fromUTF8 reads it.
+QUORIX_TEXT_API Quorix::IString* CreateStringFromUTF8(const char* text, size_t length);
 QUORIX_TEXT_API Quorix::IUnicodeUtilities* GetUnicodeUtilities();
 QUORIX_TEXT_API Quorix::tresult ParseVariantString(Quorix::Variant& value, const Quorix::String& text);
 

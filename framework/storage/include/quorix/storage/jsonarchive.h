@@ -59,11 +59,13 @@ private:
 };
 
 // Builds an attribute list from JSON events: objects become nested Attributes lists, arrays
-// AttributeQueues, member names attribute names. When the reader goes and its archive has
+// AttributeQueues, member names attribute names. It takes the events as string objects
+// (IJsonHandler) or as 8-bit text (IJsonEvents, the faster route: names are looked up by their
+// bytes, and a text that came lately shares the string made for it then). When the reader goes and its archive has
 // kTypeIds, every nested list with a "__typeid" of an allowed class is replaced by a new
 // object of that class loaded from the list (an empty object value when the class is
 // unknown, not allowed or its load fails).
-class JsonAttributeReader : public Object, public IJsonHandler, public IJsonErrorHandler {
+class JsonAttributeReader : public Object, public IJsonHandler, public IJsonErrorHandler, public IJsonEvents {
 public:
     DECLARE_CLASS_ABSTRACT(JsonAttributeReader, Object)
 
@@ -87,7 +89,19 @@ public:
     bool setValue(const char* name, const Variant& value) override;
     bool setValue(const String& name, const Variant& value) override;
 
-    // IJsonErrorHandler: the first error the parser reports is kept.
+    // IJsonEvents: the same as the IJsonHandler events (a refused object or array is skipped
+    // with all it holds, and the reader has failed).
+    void beginObject(const char* name, size_t nameLength) override;
+    void endObject() override;
+    void beginArray(const char* name, size_t nameLength) override;
+    void endArray() override;
+    void stringValue(const char* name, size_t nameLength, const char* text, size_t length) override;
+    void intValue(const char* name, size_t nameLength, int64 value) override;
+    void floatValue(const char* name, size_t nameLength, double value) override;
+    void nullValue(const char* name, size_t nameLength) override;
+    void boolValue(const char* name, size_t nameLength, bool value) override;
+
+    // IJsonErrorHandler and IJsonEvents: the first error the parser reports is kept.
     void reportError(int64 offset, const char* message) override;
 
     // At most limit values, lists and queues are stored (the root list not counted); the
@@ -95,6 +109,7 @@ public:
     void setEntryLimit(int64 limit) { entryLimit = limit; }
 
     IJsonHandler* asJsonHandler() { return this; }
+    IJsonEvents* asJsonEvents() { return this; }
     // Whether something was refused (the list lacks it).
     bool hasFailed() const { return failed; }
     // The first refusal, or else the first error the parser reported (code kNone: none).
@@ -110,7 +125,21 @@ private:
         Object* container = nullptr;  // Attributes (isList) or AttributeQueue; not counted
         bool isList = false;
         NameIndex* index = nullptr;   // the last of indexes, while the list has one
+        uint64 names = 0;  // of a list without index: a bit for each name it holds (nameBit)
+        int32 members = 0;  // named members met so far
     };
+
+    // The names met at each place of the lists of the first levels: lists of one shape (the
+    // elements of a queue) find the names of the list before without looking them up.
+    static constexpr int32 kNameLevels = 8;
+    static constexpr int32 kNamePlaces = 16;
+    struct PlaceName {
+        CString name;
+        size_t length = 0;
+        uint64 head = 0;  // the name's first and last eight bytes
+        uint64 tail = 0;
+    };
+    PlaceName placeNames[kNameLevels][kNamePlaces];
 
     Vector<Entry> stack{16};
     std::vector<std::unique_ptr<NameIndex>> indexes;  // of the open lists that have one
@@ -123,6 +152,12 @@ private:
     Error error;
 
     int32 maxDepth() const { return archive ? archive->maxDepth : Archive::kMaxDepth; }
+    bool openList(const CString& name);
+    bool openQueue(const CString& name, bool documentRoot);
+    void closeContainer();
+    void storeValue(const CString& name, const Variant& value);
+    // The name of the next member of the open list, from 8-bit text.
+    CString memberName(const char* text, size_t length);
     bool push(Object* container, bool isList);
     bool refuse(Error::Code code = Error::kMalformed, const char* message = "Out of memory");
     void store(const CString& name, const Variant& value, int32 flags);
