@@ -12,6 +12,7 @@
 #include "tessaly/window/gallery.h"
 #include "tessaly/window/gtkaccessible.h"
 #include "tessaly/window/pageviews.h"
+#include "quorix/gui/viewwords.h"
 
 namespace accessible_items_test {
 
@@ -149,6 +150,33 @@ TEST(AccessibleItemsTest, ThePageIsNamedByTheHostAndThePageShownInPlaceOfTheMixe
     untitled.title.clear();
     content.showHostPage(untitled, nullptr);
     EXPECT_EQ(accessiblePageName(content), "Host");
+}
+
+}  // namespace accessible_items_test
+
+namespace accessible_items_test {
+
+// Held upright the transport's glyphs have their words as tooltips, found under the pointer over
+// each button's whole rectangle; held sideways the buttons show their words and have none.
+TEST(AccessibleItemsTest, TheTooltipUnderThePointerIsTheGlyphButtonsWord) {
+    for (const FitSize& size : {FitSize{480, 800}, FitSize{1280, 800}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const bool upright = size.height > size.width;
+        PageContent content({0, 0, size.width, size.height}, PageActions());
+        content.showHostPage(accessibleHostPage(), nullptr);
+        for (const auto& [control, word] : {std::pair{"play", "Play"}, {"stop", "Stop"}, {"record", "Record"}}) {
+            SCOPED_TRACE(control);
+            const Rect button = content.findControl(control);
+            ASSERT_FALSE(button.isEmpty());
+            for (const Point& where : {Point{button.left, button.top}, Point{(button.left + button.right) / 2, (button.top + button.bottom) / 2},
+                                       Point{button.right - 1, button.bottom - 1}}) {
+                ViewWords words;
+                EXPECT_EQ(FindViewTooltip(content.getRoot(), where, words), upright);
+                EXPECT_EQ(words.tooltip, upright ? word : "");
+                EXPECT_EQ(words.rect, upright ? button : Rect());
+            }
+        }
+    }
 }
 
 }  // namespace accessible_items_test
