@@ -129,18 +129,6 @@ GtkAccessibleRole gtkRoleOf(AccessibleRole role) {
     return GTK_ACCESSIBLE_ROLE_BUTTON;
 }
 
-// What the children were made for: another value after a frame means another make-up.
-struct PageMakeUp {
-    int32 layoutCount = -1;
-    int32 rootChildren = -1;
-    Rect page;
-    bool operator==(const PageMakeUp&) const = default;
-};
-
-PageMakeUp makeUpOf(PageContent& content) {
-    return {content.getLayoutCount(), content.getRoot().countChildren(), content.getPageRect()};
-}
-
 }  // namespace
 
 namespace {
@@ -160,11 +148,22 @@ gboolean queryViewTooltip(GtkWidget*, int x, int y, gboolean keyboard, GtkToolti
 }  // namespace
 
 struct GtkAccessibleViews::Parts {
+    // What the children were made for: another value after a frame means another make-up.
+    struct MakeUp {
+        int32 layoutCount = -1;
+        int32 rootChildren = -1;
+        Rect page;
+        bool operator==(const MakeUp&) const = default;
+    };
+    static MakeUp makeUpOf(PageContent& content) {
+        return {content.getLayoutCount(), content.getRoot().countChildren(), content.getPageRect()};
+    }
+
     GtkWidget* canvas;  // one reference of ours
     PageContent& content;
     gulong tooltipHandler = 0;
     guint idle = 0;  // the pass that follows the page; 0: none pending
-    PageMakeUp seen;
+    MakeUp seen;
     std::vector<AccessibleItem> items;
     std::string pageName;
 
@@ -216,7 +215,7 @@ GtkAccessibleViews::~GtkAccessibleViews() {
 }
 
 void GtkAccessibleViews::pageDrawn() {
-    if (parts->idle || makeUpOf(parts->content) == parts->seen)
+    if (parts->idle || Parts::makeUpOf(parts->content) == parts->seen)
         return;
     parts->idle = g_idle_add(
         +[](gpointer data) {
@@ -229,7 +228,7 @@ void GtkAccessibleViews::pageDrawn() {
 }
 
 void GtkAccessibleViews::follow() {
-    parts->seen = makeUpOf(parts->content);
+    parts->seen = Parts::makeUpOf(parts->content);
     if (std::string name = accessiblePageName(parts->content); name != parts->pageName) {
         parts->pageName = std::move(name);
         gtk_accessible_update_property(GTK_ACCESSIBLE(parts->canvas), GTK_ACCESSIBLE_PROPERTY_LABEL,
