@@ -136,8 +136,10 @@ void PageContent::exposeFormWords(const char* formName) {
         if (!node || !view)
             continue;
         const std::string& known = node->tooltip.empty() ? node->title : node->tooltip;
-        if (!known.empty())
+        if (!known.empty()) {
+            view->setAttribute(kViewName, Variant(textOf(control->getName())));
             view->setAttribute(kViewTitle, Variant(textOf(known)));
+        }
         if (!node->tooltip.empty())
             view->setAttribute(kViewTooltip, Variant(textOf(node->tooltip)));
     }

@@ -580,6 +580,7 @@ void PageContent::clearControls() {
         layer->removeChild(control->getView());
     controls.clear();
     meters.clear();
+    layoutCount++;
 }
 
 PageControl& PageContent::addControl(const std::string& name, const Rect& size) {
@@ -921,7 +922,7 @@ void PageContent::buildStartPage() {
             port.drawString(bounds, fittedText(port, startModel.error, fontOf(14), bounds.getWidth()), fontOf(14),
                             theme.error, kAlignLeft | kAlignVCenter);
         };
-    }
+    }    exposeFormWords("Window/StartPage");
 }
 
 void PageContent::fillHostList() {

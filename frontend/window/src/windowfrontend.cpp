@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tessaly/window/contentscale.h"
+#include "tessaly/window/gtkaccessible.h"
 #include "tessaly/window/gtkclipboard.h"
 #include "tessaly/window/windowplacement.h"
 #include "quorix/storage/settings.h"
@@ -182,6 +183,7 @@ struct WindowFrontEnd::Gtk {
     int32 portWidth = 0, portHeight = 0;
     std::vector<Tile> tiles;  // row by row
     AutoPtr<GtkClipboardBackend> clipboard;  // the program's clipboard while the window is open
+    std::unique_ptr<GtkAccessibleViews> accessible;  // the canvas's tooltips and accessible views
 
     void snapshot(PageContent& page, GtkSnapshot* snapshot, int width, int height);
     // A node with the port's current pixels of rect (logical); none when nothing of it is there.
@@ -191,6 +193,7 @@ struct WindowFrontEnd::Gtk {
     void patchTile(Tile& tile, const Rect& bounds, const std::vector<Rect>& parts);
 
     ~Gtk() {
+        accessible = nullptr;
         if (window)
             gtk_window_destroy(GTK_WINDOW(window));
     }
@@ -416,18 +419,20 @@ bool WindowFrontEnd::open() {
         WindowPlacement::read(*stored, placement);
     placement = placement.fittedTo(placement.chooseScreen(monitorAreas(gtk_widget_get_display(gtk->window))));
     gtk_window_set_default_size(GTK_WINDOW(gtk->window), placement.width, placement.height);
-    gtk->area = GTK_WIDGET(g_object_new(tessaly_canvas_get_type(), nullptr));
+    gtk->area = GTK_WIDGET(g_object_new(tessaly_canvas_get_type(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr));
     auto* canvas = reinterpret_cast<TessalyCanvas*>(gtk->area);
     canvas->data = this;
     canvas->snapshot = +[](void* data, GtkSnapshot* snapshot, int width, int height) {
         auto* self = static_cast<WindowFrontEnd*>(data);
         self->framePending = false;
         self->gtk->snapshot(self->content, snapshot, width, height);
+        self->gtk->accessible->pageDrawn();
     };
     gtk_widget_set_focusable(gtk->area, TRUE);
     gtk_widget_set_hexpand(gtk->area, TRUE);
     gtk_widget_set_vexpand(gtk->area, TRUE);
     gtk_window_set_child(GTK_WINDOW(gtk->window), gtk->area);
+    gtk->accessible = std::make_unique<GtkAccessibleViews>(gtk->area, content);
     // The monitor's scale: drawn anew at the new device scale.
     g_signal_connect(gtk->area, "notify::scale-factor",
                      G_CALLBACK(+[](GtkWidget* area, GParamSpec*, gpointer) { gtk_widget_queue_draw(area); }), nullptr);

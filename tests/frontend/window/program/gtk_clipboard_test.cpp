@@ -4,6 +4,7 @@
 //
 // Skipped, with the reason, only where no X server can be started.
 #include "scoped_variable.h"
+#include "shared_x_server.h"
 #include "x_server.h"
 
 #include <glib.h>
@@ -33,17 +34,6 @@ using Quorix::Test::findProgram;
 using Quorix::Test::ScopedVariable;
 using Quorix::Test::XServer;
 
-// The X server of every case of the program, started on first use: GTK keeps the display it
-// was set up with until the process ends, and leaves the process when that display's server
-// goes. Empty display with the reason when none can be started.
-const XServer& sharedServer(std::string& problem) {
-    static std::string startProblem;
-    static const std::string xvfb = findProgram("Xvfb");
-    static XServer server(xvfb, startProblem);
-    problem = xvfb.empty() ? "Xvfb is not installed (package xvfb)" : startProblem;
-    return server;
-}
-
 // Runs GLib's main loop until the backend holds that text, or a minute has passed (a timeout
 // source wakes the loop then); true when it does.
 bool waitForText(GtkClipboardBackend& backend, const std::string& expected) {
@@ -72,7 +62,7 @@ std::string textOf(GtkClipboardBackend& backend) {
 
 TEST(GtkClipboardTest, TextCopiedByOneProgramIsReadByTheOtherAndCtrlCCopiesTheSelectedRow) {
     std::string problem;
-    const XServer& server = sharedServer(problem);
+    const XServer& server = Quorix::Test::sharedXServer(problem);
     if (server.display.empty())
         GTEST_SKIP() << "no X server can be started here: " << problem;
     ScopedVariable display("DISPLAY", server.display);

@@ -466,6 +466,9 @@ public:
     Tessaly::LyricsDisplaySetup* getLyricsSetup() const;
 
     bool needsRedraw() { return root->countInvalidRects() > 0; }
+    // How often the page's controls were made anew (another page, size or make-up): what
+    // follows the controls (the window's accessible views) looks again when it changed.
+    int32 getLayoutCount() const { return layoutCount; }
     // Draws what is invalid through port; everything with all.
     void draw(IGraphicsPort& port, bool all = false);
 
@@ -476,6 +479,7 @@ private:
     AutoPtr<IView> root;
     AutoPtr<IView> layer;  // the page's controls, beneath the overlays
     std::vector<AutoPtr<PageControl>> controls;
+    int32 layoutCount = 0;
     AutoPtr<IView> captured;  // the control a press went to, until the release
     bool startShown = false;
     bool hostShown = false;
@@ -541,7 +545,8 @@ private:
     bool songStripWheel(const MouseWheelEvent& event);
     void invalidateSongStrip();
     // Gives each control of the page the words of its element in the form: the title as the
-    // name it is known by (a glyph button's: its tooltip's word) and the tooltip.
+    // name it is known by (a glyph button's: its tooltip's word) and the tooltip; a control with
+    // words gets its control name as the view's name (kViewName).
     void exposeFormWords(const char* formName);
     // The ☰ menu of the title buttons without room: its entries ("Commands" first; none while
     // every button has room), opening it (or the command bar when it has none) and its rows.

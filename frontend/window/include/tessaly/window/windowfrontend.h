@@ -3,7 +3,8 @@
 // image between frames: a frame draws what changed and hands GTK the image as tiles; a tile
 // that changed in part gets patches of the changed parts over its pixels, so that GTK composes
 // again only where the page changed (a meter's bar, not the tiles around it). GTK's pointer,
-// touch, scroll and key events become the page's events; GTK sees none of the controls.
+// touch, scroll and key events become the page's events; GTK sees the controls only through
+// their words: tooltips and accessible children of the canvas (GtkAccessibleViews).
 //
 // What the window shows follows the console front-end, which stays the control panels' window
 // manager and the reader of the typed commands: the start page while it shows no host, else
