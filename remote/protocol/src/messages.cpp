@@ -327,11 +327,32 @@ void EncodedMessage::free() {
     packet.length = 0;
 }
 
+namespace {
+
+// The text of a message list.
+class ListTextSource final : public MessageTextSource {
+public:
+    explicit ListTextSource(const MessageAttributes& msg) : msg(msg) {}
+    bool writeText(IStream& out, bool binary) override { return writeMessage(out, msg, binary); }
+
+private:
+    const MessageAttributes& msg;
+};
+
+}  // namespace
+
 EncodedMessage& encodeMessagePacket(EncodedMessage& out, const MessageAttributes& msg, uint32 code) {
+    ListTextSource source(msg);
+    encodeMessageText(out, source, code);
+    out.packet.header.sender = packetId(msg.getSender());
+    out.packet.header.receiver = packetId(msg.getReceiver());
+    return out;
+}
+
+EncodedMessage& encodeMessageText(EncodedMessage& out, MessageTextSource& source, uint32 code) {
     out.free();
     out.packet = MessagePacket{};
-    out.packet.header = PacketHeader{code, uint32(sizeof(MessagePacket)), packetId(msg.getSender()),
-                                     packetId(msg.getReceiver())};
+    out.packet.header = PacketHeader{code, uint32(sizeof(MessagePacket)), 0, 0};
 
     MessageCodec* codec = MessageCodec::forThread();
     MemoryStream ownText;
@@ -345,7 +366,7 @@ EncodedMessage& encodeMessagePacket(EncodedMessage& out, const MessageAttributes
         }
     } returnKept{kept ? codec : nullptr};
 
-    if (!writeMessage(text, msg, isBinaryMessageCode(code)))
+    if (!source.writeText(text, isBinaryMessageCode(code)))
         return out;
 
     if (isCompressedMessageCode(code)) {

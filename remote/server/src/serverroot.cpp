@@ -107,10 +107,8 @@ EncodedMessage* ServerRootComponent::codedDescription(uint32 code) {
         return it->encoded.get();
     if (it != descriptions.end())
         descriptions.erase(it);
-    MessageAttributes message(MessageName::kSynchronize);
-    makeSynchronize(message);
     auto encoded = std::make_unique<EncodedMessage>();
-    if (!encodeMessagePacket(*encoded, message, code).isEncoded())
+    if (!encodeSynchronize(*encoded, code).isEncoded())
         return nullptr;
     descriptions.push_back({code, treeChanges, t, std::move(encoded)});
     return descriptions.back().encoded.get();
