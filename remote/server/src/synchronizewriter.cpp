@@ -32,116 +32,167 @@ bool isASCII(std::string_view text) {
     return true;
 }
 
-// Whether some name of the list comes twice; names is reordered.
-bool hasDuplicate(std::vector<std::string_view>& names) {
-    const size_t count = names.size();
+// FNV-1a of the text.
+uint64 hashOf(std::string_view text) {
+    uint64 hash = 14695981039346656037u;
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211u;
+    }
+    return hash;
+}
+
+// Whether some hash of the list comes twice (two names may then be equal); hashes is
+// reordered.
+bool hasDuplicate(std::vector<uint64>& hashes) {
+    const size_t count = hashes.size();
     if (count < 2)
         return false;
     if (count <= 8) {
         for (size_t i = 1; i < count; i++)
             for (size_t j = 0; j < i; j++)
-                if (names[i] == names[j])
+                if (hashes[i] == hashes[j])
                     return true;
         return false;
     }
-    std::sort(names.begin(), names.end());
-    return std::adjacent_find(names.begin(), names.end()) != names.end();
+    std::sort(hashes.begin(), hashes.end());
+    return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
 }
 
 // The sections of a description before "values", in the order in which the parameters first
 // ask for them.
 enum Section : uint8 { kRanges, kStrings, kStates };
 
+// A visible component of the tree in depth-first order.
+struct TreeNode {
+    ServerComponent* component;
+    uint32 next;          // the index behind its subtree
+    uint32 nameOffset;    // its name as the description writes it (ASCII), in names
+    uint32 nameLength;
+    bool describes;       // its description is not empty
+    bool twinChildren;    // two described children may have one name (their hashes are equal)
+};
+
+// The record of the tree, kept by the thread from one description to the next up to
+// kKeptNodes nodes, so that a large tree's record is not made (and faulted in) anew every
+// time; a description written while another one is (taken) records into its own.
+struct TreeRecord {
+    static constexpr size_t kKeptNodes = 64 * 1024;
+    std::vector<TreeNode> nodes;
+    std::string names;
+    bool taken = false;
+};
+
+TreeRecord& keptRecord() {
+    thread_local TreeRecord kept;
+    return kept;
+}
+
+// A public parameter of the component being written, with its name held.
+struct PublicParameter {
+    IParameter* parameter;
+    CString name;
+};
+
 class SynchronizeText final : public MessageTextSource {
 public:
     explicit SynchronizeText(ServerComponent& root) : root(root) {}
+    SynchronizeText(const SynchronizeText&) = delete;
+    SynchronizeText& operator=(const SynchronizeText&) = delete;
+    ~SynchronizeText();
 
-    // Looks at the tree; false when the root is to be described through its lists.
-    bool prepare();
     bool writeText(IStream& out, bool binary) override;
 
 private:
-    // A visible component of the tree in depth-first order.
-    struct Node {
-        ServerComponent* component;
-        uint32 next;           // the index behind its subtree
-        uint32 nameOffset;     // its name (ASCII) in names
-        uint32 nameLength;
-        bool describes;        // its description is not empty
-        bool throughLists;     // described by writeDescription
-    };
-
     ServerComponent& root;
-    std::vector<Node> nodes;
-    std::string names;
-    std::vector<std::string_view> scratch;
+    TreeRecord own;
+    TreeRecord& kept = keptRecord();
+    const bool keeps = !kept.taken;
+    TreeRecord& record = keeps ? (kept.taken = true, kept) : own;
+    std::vector<TreeNode>& nodes = record.nodes;
+    std::vector<uint64> hashes;
+    std::vector<PublicParameter> parameters;  // of the component being written
     IJsonHandler* handler = nullptr;
     IJsonUtf8Writer* writer = nullptr;
 
     uint32 scan(ServerComponent* component);
+    void appendName(const String& name);
+    std::string_view nameOf(const TreeNode& node) const {
+        return std::string_view(record.names.data() + node.nameOffset, node.nameLength);
+    }
     bool writeMembers(uint32 index, int32 depth);
+    bool writeMembersThroughLists(ServerComponent* component, int32 depth);
+    bool writeSection(Section section, int32 depth);
+    bool writeValues(int32 depth);
     bool writeChildren(uint32 index, int32 depth);
-    bool writeThroughLists(uint32 index, int32 depth);
-    bool writeSection(Section section, ParamContainer& parameters, int32 depth);
-    bool writeValues(ParamContainer& parameters, int32 depth);
-    // Opens an object or array under a parameter's name, as the list writer names it.
+    // Opens an object or array under a name, as the list writer names nested lists.
     bool beginNamed(std::string_view name, bool array);
     bool writeList(const Attributes& list);
 
-    std::string_view nameOf(const Node& node) const {
-        return std::string_view(names.data() + node.nameOffset, node.nameLength);
-    }
     static bool tooDeep(int32 depth) { return depth > kMaxMessageDepth; }
 };
+
+SynchronizeText::~SynchronizeText() {
+    if (!keeps)
+        return;
+    nodes.clear();
+    record.names.clear();
+    if (nodes.capacity() > TreeRecord::kKeptNodes) {
+        nodes.shrink_to_fit();
+        record.names.shrink_to_fit();
+    }
+    kept.taken = false;
+}
+
+// The component's name as the description names it (MutableCString(name, kASCII)) at the end
+// of names.
+void SynchronizeText::appendName(const String& name) {
+    std::string& names = record.names;
+    const size_t start = names.size();
+    if (const uchar* units = name.text()) {
+        for (; *units; units++) {
+            if (*units >= 0x80) {
+                names.resize(start);
+                names.append(textOf(MutableCString(name, Encoding::kASCII)));
+                return;
+            }
+            names.push_back(char(*units));
+        }
+    }
+}
 
 // Records the component and its visible subtree; answers its index.
 uint32 SynchronizeText::scan(ServerComponent* component) {
     const uint32 index = uint32(nodes.size());
     nodes.push_back({component, 0, 0, 0, false, false});
-    ParamContainer& parameters = component->getParameters();
     bool describes = component->isMutable();
-    scratch.clear();
-    for (int32 i = 0, count = parameters.countParameters(); i < count; i++) {
-        IParameter* parameter = parameters.getParameterAt(i);
-        if (parameter->isFlag(ParamFlags::kPublic))
-            scratch.push_back(textOf(parameter->getName()));
-    }
-    describes = describes || !scratch.empty();
-    bool throughLists = hasDuplicate(scratch);
+    ParamContainer& list = component->getParameters();
+    for (int32 i = 0, count = list.countParameters(); i < count && !describes; i++)
+        describes = list.getParameterAt(i)->isFlag(ParamFlags::kPublic);
 
     for (int32 i = 0, count = component->countChildren(); i < count; i++) {
         ServerComponent* child = component->getDescribedChild(i);
         if (!child)
             continue;
-        const MutableCString name(child->getName(), Encoding::kASCII);
-        const std::string_view text = textOf(name);
         const uint32 at = scan(child);
-        nodes[at].nameOffset = uint32(names.size());
-        nodes[at].nameLength = uint32(text.size());
-        names.append(text);
-    }
-    scratch.clear();
-    for (uint32 at = index + 1; at < nodes.size(); at = nodes[at].next)
-        if (nodes[at].describes)
-            scratch.push_back(nameOf(nodes[at]));
-    if (!scratch.empty()) {
-        describes = true;
-        throughLists = throughLists || hasDuplicate(scratch);
+        nodes[at].nameOffset = uint32(record.names.size());
+        appendName(child->getName());
+        nodes[at].nameLength = uint32(record.names.size()) - nodes[at].nameOffset;
     }
     nodes[index].next = uint32(nodes.size());
-    nodes[index].describes = describes;
-    nodes[index].throughLists = throughLists;
+    hashes.clear();
+    for (uint32 at = index + 1; at < nodes.size(); at = nodes[at].next)
+        if (nodes[at].describes)
+            hashes.push_back(hashOf(nameOf(nodes[at])));
+    nodes[index].describes = describes || !hashes.empty();
+    nodes[index].twinChildren = hasDuplicate(hashes);
     return index;
 }
 
-bool SynchronizeText::prepare() {
-    nodes.clear();
-    names.clear();
-    scan(&root);
-    return !nodes[0].throughLists;
-}
-
 bool SynchronizeText::writeText(IStream& out, bool binary) {
+    nodes.clear();
+    record.names.clear();
+    scan(&root);
     auto made = adopt(binary ? UBJsonWrite(&out, 0) : JsonStringify(&out, JsonFlags::kCompact));
     auto utf8 = adopt(queryInterfaceOf<IJsonUtf8Writer>(made.get()));
     auto flushable = adopt(queryInterfaceOf<IJsonWriter>(made.get()));
@@ -161,29 +212,39 @@ bool SynchronizeText::writeText(IStream& out, bool binary) {
 // The members of the description of nodes[index], whose object is open at depth.
 bool SynchronizeText::writeMembers(uint32 index, int32 depth) {
     ServerComponent* component = nodes[index].component;
+    parameters.clear();
+    hashes.clear();
+    ParamContainer& list = component->getParameters();
+    for (int32 i = 0, count = list.countParameters(); i < count; i++) {
+        IParameter* parameter = list.getParameterAt(i);
+        if (parameter->isFlag(ParamFlags::kPublic)) {
+            parameters.push_back({parameter, parameter->getName()});
+            hashes.push_back(hashOf(parameters.back().name.text()));
+        }
+    }
+    // Lists merge entries of one name: such a component is described through its lists (two
+    // names whose hashes are equal may be the same).
+    if (nodes[index].twinChildren || hasDuplicate(hashes))
+        return writeMembersThroughLists(component, depth);
+
     if (component->isMutable()) {
         String classId;
         component->getClassID().toString(classId);
         if (!writer->setValue(DescriptionKey::kClassId, std::strlen(DescriptionKey::kClassId), Variant(classId)))
             return false;
     }
-    ParamContainer& parameters = component->getParameters();
     // The sections in the order in which the parameters first ask for them.
     Section order[3];
     int32 sections = 0;
     bool asked[3] = {};
-    bool anyPublic = false;
     const auto ask = [&](Section section) {
         if (!asked[section]) {
             asked[section] = true;
             order[sections++] = section;
         }
     };
-    for (int32 i = 0, count = parameters.countParameters(); i < count && sections < 3; i++) {
-        IParameter* parameter = parameters.getParameterAt(i);
-        if (!parameter->isFlag(ParamFlags::kPublic))
-            continue;
-        anyPublic = true;
+    for (size_t i = 0; i < parameters.size() && sections < 3; i++) {
+        IParameter* parameter = parameters[i].parameter;
         const bool rangeMayChange = parameter->isFlag(ParamFlags::kMutable);
         switch (parameter->getType()) {
             case ParamType::kColor:
@@ -201,12 +262,35 @@ bool SynchronizeText::writeMembers(uint32 index, int32 depth) {
             ask(kStates);
     }
     for (int32 i = 0; i < sections; i++)
-        if (!writeSection(order[i], parameters, depth + 1))
+        if (!writeSection(order[i], depth + 1))
             return false;
-    if (anyPublic)
-        if (!writeValues(parameters, depth + 1))
-            return false;
+    if (!parameters.empty() && !writeValues(depth + 1))
+        return false;
     return writeChildren(index, depth);
+}
+
+// The members as writeDescription puts them into a list, written as the list writer writes
+// them.
+bool SynchronizeText::writeMembersThroughLists(ServerComponent* component, int32 depth) {
+    auto description = adopt(new Attributes);
+    if (!description)
+        return false;
+    ServerComponent::writeDescription(*description, component);
+    JsonArchive limits(nullptr);
+    limits.maxDepth = kMaxMessageDepth - depth;  // a member list is at depth + 1
+    for (int32 i = 0, count = description->countAttributes(); i < count; i++) {
+        AttributeEntry* entry = description->getAttributeAt(i);
+        const std::string_view name = textOf(entry->getName());
+        const Variant& value = entry->getValue();
+        if (Attributes* nested = Archive::asAttributes(value)) {
+            if (limits.maxDepth < 1 ||
+                !JsonAttributeWriter(&limits, handler).writeObject(String::fromUTF8(entry->getName().text()), *nested))
+                return false;
+        } else if (!writer->setValue(name.data(), name.size(), value)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool SynchronizeText::beginNamed(std::string_view name, bool array) {
@@ -227,16 +311,14 @@ bool SynchronizeText::writeList(const Attributes& list) {
     return true;
 }
 
-bool SynchronizeText::writeSection(Section section, ParamContainer& parameters, int32 depth) {
+bool SynchronizeText::writeSection(Section section, int32 depth) {
     static constexpr const char* kNames[] = {DescriptionKey::kRanges, DescriptionKey::kStrings,
                                              DescriptionKey::kStates};
     if (tooDeep(depth) || !writer->beginObject(kNames[section], std::strlen(kNames[section])))
         return false;
-    for (int32 i = 0, count = parameters.countParameters(); i < count; i++) {
-        IParameter* parameter = parameters.getParameterAt(i);
-        if (!parameter->isFlag(ParamFlags::kPublic))
-            continue;
-        const std::string_view name = textOf(parameter->getName());
+    for (const PublicParameter& entry : parameters) {
+        IParameter* parameter = entry.parameter;
+        const std::string_view name = entry.name.text();
         if (section == kStates) {
             if (!parameter->isEnabled() && !writer->setValue(name.data(), name.size(), Variant(int64(1))))
                 return false;
@@ -252,9 +334,9 @@ bool SynchronizeText::writeSection(Section section, ParamContainer& parameters, 
             Variant max;
             parameter->getMax(max);
             const int64 last = max.asLargeInt();
-            for (int64 entry = 0; entry <= last && entry <= INT32_MAX; entry++) {
+            for (int64 i = 0; i <= last && i <= INT32_MAX; i++) {
                 String text;
-                parameter->printValue(text, Variant(int32(entry)));
+                parameter->printValue(text, Variant(int32(i)));
                 if (!writer->setValue("", 0, Variant(text)))
                     return false;
             }
@@ -281,14 +363,12 @@ bool SynchronizeText::writeSection(Section section, ParamContainer& parameters, 
     return writer->endObject();
 }
 
-bool SynchronizeText::writeValues(ParamContainer& parameters, int32 depth) {
+bool SynchronizeText::writeValues(int32 depth) {
     if (tooDeep(depth) || !writer->beginObject(DescriptionKey::kValues, std::strlen(DescriptionKey::kValues)))
         return false;
-    for (int32 i = 0, count = parameters.countParameters(); i < count; i++) {
-        IParameter* parameter = parameters.getParameterAt(i);
-        if (!parameter->isFlag(ParamFlags::kPublic))
-            continue;
-        const std::string_view name = textOf(parameter->getName());
+    for (const PublicParameter& entry : parameters) {
+        IParameter* parameter = entry.parameter;
+        const std::string_view name = entry.name.text();
         bool written;
         switch (parameter->getType()) {
             case ParamType::kColor:
@@ -314,8 +394,7 @@ bool SynchronizeText::writeValues(ParamContainer& parameters, int32 depth) {
 bool SynchronizeText::writeChildren(uint32 index, int32 depth) {
     bool open = false;
     for (uint32 at = index + 1; at < nodes[index].next; at = nodes[at].next) {
-        const Node& child = nodes[at];
-        if (!child.describes)
+        if (!nodes[at].describes)
             continue;
         if (!open) {
             if (tooDeep(depth + 1) ||
@@ -323,41 +402,18 @@ bool SynchronizeText::writeChildren(uint32 index, int32 depth) {
                 return false;
             open = true;
         }
-        if (child.throughLists) {
-            if (!writeThroughLists(at, depth + 2))
-                return false;
-            continue;
-        }
-        const std::string_view name = nameOf(child);
-        if (tooDeep(depth + 2) || !beginNamed(name, false) || !writeMembers(at, depth + 2) ||
+        if (tooDeep(depth + 2) || !beginNamed(nameOf(nodes[at]), false) || !writeMembers(at, depth + 2) ||
             !writer->endObject())
             return false;
     }
     return !open || writer->endObject();
 }
 
-// The description of nodes[index] as writeDescription makes it, an object at depth.
-bool SynchronizeText::writeThroughLists(uint32 index, int32 depth) {
-    auto list = adopt(new Attributes);
-    if (!list || !ServerComponent::writeDescription(*list, nodes[index].component))
-        return false;
-    JsonArchive limits(nullptr);
-    limits.maxDepth = kMaxMessageDepth - (depth - 1);
-    if (limits.maxDepth < 1)
-        return false;
-    return JsonAttributeWriter(&limits, handler).writeObject(String::fromUTF8(std::string(nameOf(nodes[index])).c_str()),
-                                                             *list);
-}
-
 }  // namespace
 
 EncodedMessage& ServerRootComponent::encodeSynchronize(EncodedMessage& out, uint32 code) {
     SynchronizeText text(*this);
-    if (text.prepare())
-        return encodeMessageText(out, text, code);
-    MessageAttributes message(MessageName::kSynchronize);
-    makeSynchronize(message);
-    return encodeMessagePacket(out, message, code);
+    return encodeMessageText(out, text, code);
 }
 
 }  // namespace Quorix
