@@ -1,14 +1,16 @@
 // ServerRootComponent::encodeSynchronize: the tree's description written from the components
 // straight into the JSON or UBJSON writer, in the order in which writeDescription fills its
-// lists, without building them. A component whose lists would merge entries (two public
-// parameters, or two described children, of one name) is described through its lists, as
-// writeDescription does.
+// lists, without building them; a child is looked at first to leave out one that describes
+// nothing. Where the lists would merge entries of one name (two public parameters of a
+// component, two described children of one name) that part is described through its lists,
+// as writeDescription does.
 #include "quorix/server/serverroot.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "quorix/json.h"
@@ -63,35 +65,17 @@ bool hasDuplicate(std::vector<uint64>& hashes) {
 // ask for them.
 enum Section : uint8 { kRanges, kStrings, kStates };
 
-// A visible component of the tree in depth-first order.
-struct TreeNode {
-    ServerComponent* component;
-    uint32 next;          // the index behind its subtree
-    uint32 nameOffset;    // its name as the description writes it (ASCII), in names
-    uint32 nameLength;
-    bool describes;       // its description is not empty
-    bool twinChildren;    // two described children may have one name (their hashes are equal)
-};
-
-// The record of the tree, kept by the thread from one description to the next up to
-// kKeptNodes nodes, so that a large tree's record is not made (and faulted in) anew every
-// time; a description written while another one is (taken) records into its own.
-struct TreeRecord {
-    static constexpr size_t kKeptNodes = 64 * 1024;
-    std::vector<TreeNode> nodes;
-    std::string names;
-    bool taken = false;
-};
-
-TreeRecord& keptRecord() {
-    thread_local TreeRecord kept;
-    return kept;
-}
-
 // A public parameter of the component being written, with its name held.
 struct PublicParameter {
     IParameter* parameter;
     CString name;
+};
+
+// A described child of a component being written, its name in the writer's name stack.
+struct DescribedChild {
+    ServerComponent* component;
+    uint32 nameOffset;
+    uint32 nameLength;
 };
 
 class SynchronizeText final : public MessageTextSource {
@@ -99,32 +83,33 @@ public:
     explicit SynchronizeText(ServerComponent& root) : root(root) {}
     SynchronizeText(const SynchronizeText&) = delete;
     SynchronizeText& operator=(const SynchronizeText&) = delete;
-    ~SynchronizeText();
 
     bool writeText(IStream& out, bool binary) override;
 
 private:
     ServerComponent& root;
-    TreeRecord own;
-    TreeRecord& kept = keptRecord();
-    const bool keeps = !kept.taken;
-    TreeRecord& record = keeps ? (kept.taken = true, kept) : own;
-    std::vector<TreeNode>& nodes = record.nodes;
     std::vector<uint64> hashes;
     std::vector<PublicParameter> parameters;  // of the component being written
+    // The described children of the components on the way down, and their names.
+    std::vector<DescribedChild> children;
+    std::string names;
+    // Whether a component without public parameters describes anything, once looked at.
+    std::unordered_map<ServerComponent*, bool> looked;
     IJsonHandler* handler = nullptr;
     IJsonUtf8Writer* writer = nullptr;
 
-    uint32 scan(ServerComponent* component);
+    // Whether the component's description is not empty: it is mutable, has a public
+    // parameter or a visible child whose description is not empty.
+    bool describes(ServerComponent* component);
+    // The component's name as the description names it (MutableCString(name, kASCII)),
+    // appended to names.
     void appendName(const String& name);
-    std::string_view nameOf(const TreeNode& node) const {
-        return std::string_view(record.names.data() + node.nameOffset, node.nameLength);
-    }
-    bool writeMembers(uint32 index, int32 depth);
+    bool writeMembers(ServerComponent* component, int32 depth);
     bool writeMembersThroughLists(ServerComponent* component, int32 depth);
     bool writeSection(Section section, int32 depth);
     bool writeValues(int32 depth);
-    bool writeChildren(uint32 index, int32 depth);
+    bool writeChildren(ServerComponent* component, int32 depth);
+    bool writeChildrenThroughLists(size_t first, int32 depth);
     // Opens an object or array under a name, as the list writer names nested lists.
     bool beginNamed(std::string_view name, bool array);
     bool writeList(const Attributes& list);
@@ -132,22 +117,26 @@ private:
     static bool tooDeep(int32 depth) { return depth > kMaxMessageDepth; }
 };
 
-SynchronizeText::~SynchronizeText() {
-    if (!keeps)
-        return;
-    nodes.clear();
-    record.names.clear();
-    if (nodes.capacity() > TreeRecord::kKeptNodes) {
-        nodes.shrink_to_fit();
-        record.names.shrink_to_fit();
-    }
-    kept.taken = false;
+bool SynchronizeText::describes(ServerComponent* component) {
+    if (component->isMutable())
+        return true;
+    ParamContainer& list = component->getParameters();
+    for (int32 i = 0, count = list.countParameters(); i < count; i++)
+        if (list.getParameterAt(i)->isFlag(ParamFlags::kPublic))
+            return true;
+    // A group: its answer is kept, so that the groups below are looked at once.
+    const auto found = looked.find(component);
+    if (found != looked.end())
+        return found->second;
+    bool result = false;
+    for (int32 i = 0, count = component->countChildren(); i < count && !result; i++)
+        if (ServerComponent* child = component->getDescribedChild(i))
+            result = describes(child);
+    looked.emplace(component, result);
+    return result;
 }
 
-// The component's name as the description names it (MutableCString(name, kASCII)) at the end
-// of names.
 void SynchronizeText::appendName(const String& name) {
-    std::string& names = record.names;
     const size_t start = names.size();
     if (const uchar* units = name.text()) {
         for (; *units; units++) {
@@ -161,38 +150,10 @@ void SynchronizeText::appendName(const String& name) {
     }
 }
 
-// Records the component and its visible subtree; answers its index.
-uint32 SynchronizeText::scan(ServerComponent* component) {
-    const uint32 index = uint32(nodes.size());
-    nodes.push_back({component, 0, 0, 0, false, false});
-    bool describes = component->isMutable();
-    ParamContainer& list = component->getParameters();
-    for (int32 i = 0, count = list.countParameters(); i < count && !describes; i++)
-        describes = list.getParameterAt(i)->isFlag(ParamFlags::kPublic);
-
-    for (int32 i = 0, count = component->countChildren(); i < count; i++) {
-        ServerComponent* child = component->getDescribedChild(i);
-        if (!child)
-            continue;
-        const uint32 at = scan(child);
-        nodes[at].nameOffset = uint32(record.names.size());
-        appendName(child->getName());
-        nodes[at].nameLength = uint32(record.names.size()) - nodes[at].nameOffset;
-    }
-    nodes[index].next = uint32(nodes.size());
-    hashes.clear();
-    for (uint32 at = index + 1; at < nodes.size(); at = nodes[at].next)
-        if (nodes[at].describes)
-            hashes.push_back(hashOf(nameOf(nodes[at])));
-    nodes[index].describes = describes || !hashes.empty();
-    nodes[index].twinChildren = hasDuplicate(hashes);
-    return index;
-}
-
 bool SynchronizeText::writeText(IStream& out, bool binary) {
-    nodes.clear();
-    record.names.clear();
-    scan(&root);
+    children.clear();
+    names.clear();
+    looked.clear();
     auto made = adopt(binary ? UBJsonWrite(&out, 0) : JsonStringify(&out, JsonFlags::kCompact));
     auto utf8 = adopt(queryInterfaceOf<IJsonUtf8Writer>(made.get()));
     auto flushable = adopt(queryInterfaceOf<IJsonWriter>(made.get()));
@@ -203,15 +164,14 @@ bool SynchronizeText::writeText(IStream& out, bool binary) {
     const bool written = writer->beginObject("", 0) &&
                          writer->setValue(MessageKey::kId, std::strlen(MessageKey::kId),
                                           Variant(String::fromASCII(MessageName::kSynchronize))) &&
-                         writeMembers(0, 1) && writer->endObject();
+                         writeMembers(&root, 1) && writer->endObject();
     handler = nullptr;
     writer = nullptr;
     return written && flushable->flush() == kResultOk;
 }
 
-// The members of the description of nodes[index], whose object is open at depth.
-bool SynchronizeText::writeMembers(uint32 index, int32 depth) {
-    ServerComponent* component = nodes[index].component;
+// The members of the component's description, whose object is open at depth.
+bool SynchronizeText::writeMembers(ServerComponent* component, int32 depth) {
     parameters.clear();
     hashes.clear();
     ParamContainer& list = component->getParameters();
@@ -224,7 +184,7 @@ bool SynchronizeText::writeMembers(uint32 index, int32 depth) {
     }
     // Lists merge entries of one name: such a component is described through its lists (two
     // names whose hashes are equal may be the same).
-    if (nodes[index].twinChildren || hasDuplicate(hashes))
+    if (hasDuplicate(hashes))
         return writeMembersThroughLists(component, depth);
 
     if (component->isMutable()) {
@@ -266,7 +226,7 @@ bool SynchronizeText::writeMembers(uint32 index, int32 depth) {
             return false;
     if (!parameters.empty() && !writeValues(depth + 1))
         return false;
-    return writeChildren(index, depth);
+    return writeChildren(component, depth);
 }
 
 // The members as writeDescription puts them into a list, written as the list writer writes
@@ -390,23 +350,63 @@ bool SynchronizeText::writeValues(int32 depth) {
     return writer->endObject();
 }
 
-// "children" with the described children of nodes[index], whose object is open at depth.
-bool SynchronizeText::writeChildren(uint32 index, int32 depth) {
-    bool open = false;
-    for (uint32 at = index + 1; at < nodes[index].next; at = nodes[at].next) {
-        if (!nodes[at].describes)
-            continue;
-        if (!open) {
-            if (tooDeep(depth + 1) ||
-                !writer->beginObject(DescriptionKey::kChildren, std::strlen(DescriptionKey::kChildren)))
-                return false;
-            open = true;
+// "children" with the component's described children, whose object is open at depth.
+bool SynchronizeText::writeChildren(ServerComponent* component, int32 depth) {
+    const size_t first = children.size();
+    const size_t firstName = names.size();
+    struct Pop {
+        SynchronizeText& text;
+        size_t first, firstName;
+        ~Pop() {
+            text.children.resize(first);
+            text.names.resize(firstName);
         }
-        if (tooDeep(depth + 2) || !beginNamed(nameOf(nodes[at]), false) || !writeMembers(at, depth + 2) ||
+    } pop{*this, first, firstName};
+
+    hashes.clear();
+    for (int32 i = 0, count = component->countChildren(); i < count; i++) {
+        ServerComponent* child = component->getDescribedChild(i);
+        if (!child || !describes(child))
+            continue;
+        const size_t offset = names.size();
+        appendName(child->getName());
+        children.push_back({child, uint32(offset), uint32(names.size() - offset)});
+        hashes.push_back(hashOf(std::string_view(names.data() + offset, names.size() - offset)));
+    }
+    if (children.size() == first)
+        return true;
+    if (tooDeep(depth + 1))
+        return false;
+    // Two children of one name merge in the list (names whose hashes are equal may be one).
+    if (hasDuplicate(hashes))
+        return writeChildrenThroughLists(first, depth + 1);
+    if (!writer->beginObject(DescriptionKey::kChildren, std::strlen(DescriptionKey::kChildren)))
+        return false;
+    for (size_t i = first, last = children.size(); i < last; i++) {
+        const DescribedChild child = children[i];
+        const std::string_view name(names.data() + child.nameOffset, child.nameLength);
+        if (tooDeep(depth + 2) || !beginNamed(name, false) || !writeMembers(child.component, depth + 2) ||
             !writer->endObject())
             return false;
     }
-    return !open || writer->endObject();
+    return writer->endObject();
+}
+
+// "children" as writeDescription puts it into a list, at depth.
+bool SynchronizeText::writeChildrenThroughLists(size_t first, int32 depth) {
+    auto list = adopt(new Attributes);
+    if (!list)
+        return false;
+    for (size_t i = first; i < children.size(); i++) {
+        auto description = adopt(new Attributes);
+        if (!description || !ServerComponent::writeDescription(*description, children[i].component))
+            continue;
+        const MutableCString name(std::string(names.data() + children[i].nameOffset, children[i].nameLength).c_str());
+        list->setObject(name, description.get(), IAttributeList::kShare);
+    }
+    JsonArchive limits(nullptr);
+    limits.maxDepth = kMaxMessageDepth - (depth - 1);
+    return JsonAttributeWriter(&limits, handler).writeObject(String::fromASCII(DescriptionKey::kChildren), *list);
 }
 
 }  // namespace
