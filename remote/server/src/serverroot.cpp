@@ -116,11 +116,7 @@ EncodedMessage* ServerRootComponent::codedDescription(uint32 code) {
 
 void ServerRootComponent::synchronizeAll() {
     noteTreeChanged();
-    if (clients.empty())
-        return;
-    MessageAttributes message(MessageName::kSynchronize);
-    makeSynchronize(message);
-    broadcastMessage(message, nullptr);
+    broadcastCoded([&](EncodedMessage& out, uint32 code) { return encodeSynchronize(out, code).isEncoded(); });
 }
 
 bool ServerRootComponent::isMethodAllowed(IUnknown* target, const CString& method) {
