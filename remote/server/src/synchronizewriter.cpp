@@ -194,7 +194,7 @@ bool SynchronizeText::writeMembers(ServerComponent* component, int32 depth) {
             return false;
     }
     // The sections in the order in which the parameters first ask for them.
-    Section order[3];
+    Section order[3] = {};
     int32 sections = 0;
     bool asked[3] = {};
     const auto ask = [&](Section section) {
