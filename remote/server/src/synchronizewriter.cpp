@@ -65,8 +65,10 @@ bool hasDuplicate(std::vector<uint64>& hashes) {
 // ask for them.
 enum Section : uint8 { kRanges, kStrings, kStates };
 
-// A public parameter of the component being written, with its name held.
+// A public parameter of the component being written, with its name held (made in place: a
+// copy of a name costs a reference more).
 struct PublicParameter {
+    explicit PublicParameter(IParameter* parameter) : parameter(parameter), name(parameter->getName()) {}
     IParameter* parameter;
     CString name;
 };
@@ -178,7 +180,7 @@ bool SynchronizeText::writeMembers(ServerComponent* component, int32 depth) {
     for (int32 i = 0, count = list.countParameters(); i < count; i++) {
         IParameter* parameter = list.getParameterAt(i);
         if (parameter->isFlag(ParamFlags::kPublic)) {
-            parameters.push_back({parameter, parameter->getName()});
+            parameters.emplace_back(parameter);
             hashes.push_back(hashOf(parameters.back().name.text()));
         }
     }
