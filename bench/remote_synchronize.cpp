@@ -3,9 +3,10 @@
 //   Server/Ends      ServerRootComponent::makeSynchronize (the tree's description from its
 //                    parameters), then encodeMessagePacket ('MJ' JSON, 'BU' UBJSON, 'MZ' and
 //                    'BZ' the same through zlib at level 5).
-//   Server/Direct    ServerRootComponent::encodeSynchronize: the same bytes as Server/Ends,
-//                    written from the parameters straight into the JSON or UBJSON writer,
-//                    without the message's lists.
+//   Server/Direct    ServerRootComponent::encodeSynchronize, the host's route: the same bytes
+//                    as Server/Ends, written from the parameters straight into the JSON or
+//                    UBJSON writer without the message's lists, and for 'MZ' and 'BZ' through
+//                    the compressor as it is written.
 //   Server/Nlohmann  the same description as an nlohmann::json tree (default, map-ordered
 //                    objects) read from the same parameters through the same export
 //                    functions, then dump or to_ubjson, and for 'MZ' and 'BZ' zlib's compress2
@@ -30,8 +31,8 @@
 // that clients ask for, 'MZ', against zlib alone on the same bytes:
 //   Morvane_Server_Ends       as Server/Ends.
 //   Morvane_Server_Direct     as Server/Direct: the host's route.
-//   Morvane_Server_DirectText the same in 'MJ' (no compression): the part of the host's route
-//                             before zlib.
+//   Morvane_Server_DirectText the same in 'MJ' (no compression): the text without zlib (its
+//                             1.78 MB block included, which 'MZ' does not make).
 //   Morvane_Server_ZlibAlone  the peer: compress2 at level 5 of the same JSON text (the 'MJ'
 //                             bytes of the same message), the part of the above that zlib does.
 //   Morvane_Client_Ends       as Client/Ends, to a client tree built from the same model.
