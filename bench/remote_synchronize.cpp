@@ -3,6 +3,10 @@
 //   Server/Ends      ServerRootComponent::makeSynchronize (the tree's description from its
 //                    parameters), then encodeMessagePacket ('MJ' JSON, 'BU' UBJSON, 'MZ' and
 //                    'BZ' the same through zlib at level 5).
+//   Server/Direct    ServerRootComponent::encodeSynchronize, the host's route: the same bytes
+//                    as Server/Ends, written from the parameters straight into the JSON or
+//                    UBJSON writer without the message's lists, and for 'MZ' and 'BZ' through
+//                    the compressor as it is written.
 //   Server/Nlohmann  the same description as an nlohmann::json tree (default, map-ordered
 //                    objects) read from the same parameters through the same export
 //                    functions, then dump or to_ubjson, and for 'MZ' and 'BZ' zlib's compress2
@@ -26,14 +30,17 @@
 // the root; ServerComponent on the host's side, RemoteComponent on the client's), in the code
 // that clients ask for, 'MZ', against zlib alone on the same bytes:
 //   Morvane_Server_Ends       as Server/Ends.
+//   Morvane_Server_Direct     as Server/Direct: the host's route.
+//   Morvane_Server_DirectText the same in 'MJ' (no compression): the text without zlib (its
+//                             1.78 MB block included, which 'MZ' does not make).
 //   Morvane_Server_ZlibAlone  the peer: compress2 at level 5 of the same JSON text (the 'MJ'
 //                             bytes of the same message), the part of the above that zlib does.
 //   Morvane_Client_Ends       as Client/Ends, to a client tree built from the same model.
 //   Morvane_Client_Tree       as Client/Tree, to the same client tree.
 //   Morvane_Client_ZlibAlone  the peer: uncompress of the same 'MZ' bytes into a buffer of the
 //                             known size.
-// "json_bytes" is the JSON text before compression. "allocs" (the client rows) counts the
-// allocations per round, the framework's pooled blocks included.
+// "json_bytes" is the JSON text before compression. "allocs" counts the allocations per round,
+// the framework's pooled blocks included.
 #define BENCH_COUNT_OBJECT_BLOCKS 1
 #include "allocation_count.h"
 
@@ -254,16 +261,23 @@ Fixture& fixture() {
     return *instance;
 }
 
-// The server's rounds: the description of the whole tree, coded.
-void encodeRounds(benchmark::State& state, ServerRootComponent& server, uint32 code) {
+// The server's rounds: the description of the whole tree, coded; straight from the tree when
+// direct is set.
+void encodeRounds(benchmark::State& state, ServerRootComponent& server, uint32 code, bool direct = false) {
     uint32 bytes = 0;
+    const uint64_t before = allocations.load();
     for (auto _ : state) {
-        MessageAttributes message(MessageName::kSynchronize);
-        server.makeSynchronize(message);
         EncodedMessage encoded;
-        encodeMessagePacket(encoded, message, code);
+        if (direct) {
+            server.encodeSynchronize(encoded, code);
+        } else {
+            MessageAttributes message(MessageName::kSynchronize);
+            server.makeSynchronize(message);
+            encodeMessagePacket(encoded, message, code);
+        }
         bytes = encoded.packet.length;
     }
+    state.counters["allocs"] = double(allocations.load() - before) / double(state.iterations());
     state.counters["bytes"] = bytes;
 }
 
@@ -293,6 +307,10 @@ void applyRounds(benchmark::State& state, ServerRootComponent& server, ClientRoo
 
 void Server_Ends(benchmark::State& state) {
     encodeRounds(state, *fixture().server, kCodes[state.range(0)]);
+}
+
+void Server_Direct(benchmark::State& state) {
+    encodeRounds(state, *fixture().server, kCodes[state.range(0)], true);
 }
 
 void Server_Nlohmann(benchmark::State& state) {
@@ -384,6 +402,15 @@ void Morvane_Server_Ends(benchmark::State& state) {
     state.counters["json_bytes"] = double(morvane().json.size());
 }
 
+void Morvane_Server_Direct(benchmark::State& state) {
+    encodeRounds(state, *morvane().server, PacketCode::kMZ, true);
+    state.counters["json_bytes"] = double(morvane().json.size());
+}
+
+void Morvane_Server_DirectText(benchmark::State& state) {
+    encodeRounds(state, *morvane().server, PacketCode::kMJ, true);
+}
+
 void Morvane_Server_ZlibAlone(benchmark::State& state) {
     MorvaneFixture& f = morvane();
     std::vector<Bytef> out(compressBound(uLong(f.json.size())));
@@ -438,11 +465,14 @@ void codeNames(benchmark::internal::Benchmark* benchmark) {
 
 // code 0 'MJ', 1 'BU', 2 'MZ', 3 'BZ'.
 BENCHMARK(Server_Ends)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Server_Direct)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Server_Nlohmann)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Client_Ends)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Client_Tree)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Client_Nlohmann)->Apply(codeNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Morvane_Server_Ends)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Morvane_Server_Direct)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Morvane_Server_DirectText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Morvane_Server_ZlibAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Morvane_Client_Ends)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Morvane_Client_Tree)->Unit(benchmark::kMicrosecond);

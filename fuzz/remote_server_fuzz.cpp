@@ -9,7 +9,9 @@
 // arguments whatever "argc" claims; a packet from a sender that was not subscribed when it
 // arrived changes no parameter and opens no edit; the client list holds only the two senders;
 // every position stays within 0 .. 1; the tree's description written after the run reads back
-// the same in every message code.
+// the same in every message code, and written straight from the tree gives the same bytes.
+#include <cstring>
+
 #include "memory_network.h"
 #include "protocol_peer.h"
 #include "remote_fuzz.h"
@@ -199,6 +201,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
     MessageAttributes description(MessageName::kSynchronize);
     root->makeSynchronize(description);
     checkDescriptionReadsBack(description);
+    for (uint32 code : kMessageCodes) {
+        EncodedMessage fromLists, direct;
+        encodeMessagePacket(fromLists, description, code);
+        root->encodeSynchronize(direct, code);
+        FUZZ_CHECK(direct.packet.length == fromLists.packet.length &&
+                       std::memcmp(reinterpret_cast<const void*>(uintptr_t(direct.packet.data)),
+                                   reinterpret_cast<const void*>(uintptr_t(fromLists.packet.data)),
+                                   direct.packet.length) == 0,
+                   "the description written straight from the tree differs from its lists' bytes");
+    }
 
     root->unpublish();
     root->terminate();

@@ -229,6 +229,7 @@ const UID* const kOwnIds[] = {
     &IWorkspaceInstance::iid,
     &IWorkspaceManager::iid,
     &IJsonWriter::iid,
+    &IJsonUtf8Writer::iid,
     &IJsonErrorHandler::iid,
     &ITranslationListener::iid,
     &INativeThread::iid,

@@ -325,7 +325,7 @@ private:
 
 // Writer: the format writer's class (JsonTextWriter or UBJsonWriter), called directly.
 template <class Writer>
-class JsonWriterHandler final : public IJsonHandler, public Unknown, public IJsonWriter {
+class JsonWriterHandler final : public IJsonHandler, public Unknown, public IJsonWriter, public IJsonUtf8Writer {
 public:
     explicit JsonWriterHandler(IStream* stream) : channel(share(stream)) {}
     ~JsonWriterHandler() override { delete writer; }  // writes out what is buffered; then the stream goes
@@ -361,8 +361,32 @@ public:
 
     tresult flush() override { return writer->flush() ? kResultOk : kResultFailed; }
 
+    // IJsonUtf8Writer
+    bool beginObject(const char* name, size_t length) override {
+        return withPaddedName(name, length, [&](const char* key) { return writer->beginObject(key, length); });
+    }
+    bool endObject() override { return writer->endObject("", 0); }
+    bool beginArray(const char* name, size_t length) override {
+        return withPaddedName(name, length, [&](const char* key) { return writer->beginArray(key, length); });
+    }
+    bool endArray() override { return writer->endArray("", 0); }
+    bool setValue(const char* name, size_t length, const Variant& value) override {
+        return withPaddedName(name, length, [&](const char* key) { return write(key, length, value); });
+    }
+
 private:
     enum Container { kBeginObject, kBeginArray };
+    // The format writers may read 16 bytes from the start of a name: a shorter one is copied
+    // into 16 bytes first.
+    template <class Event>
+    static bool withPaddedName(const char* name, size_t length, Event event) {
+        if (length >= 16)
+            return event(name);
+        char padded[16] = {};
+        if (length)
+            std::memcpy(padded, name, length);
+        return event(padded);
+    }
     // An event that opens an object or array, with the UTF-8 text of its name.
     __attribute__((always_inline)) bool container(Container event, const String& name) {
         size_t length;
@@ -424,6 +448,7 @@ template <class Writer>
 tresult JsonWriterHandler<Writer>::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IJsonHandler)
     QUORIX_QUERY_INTERFACE(iid, object, IJsonWriter)
+    QUORIX_QUERY_INTERFACE(iid, object, IJsonUtf8Writer)
     return Unknown::queryInterface(iid, object);
 }
 

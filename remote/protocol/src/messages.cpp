@@ -29,6 +29,23 @@ public:
     bool compress(const void* data, int32 size, IStream& out) {
         return run(encoder.get(), encoderStream.get(), data, size, out, nullptr, nullptr);
     }
+    // The compressor as a stream into out, for a text written piece by piece (the same bytes
+    // as compress of the whole text); null while another text of the thread is compressed
+    // so. endCompress flushes it and makes it ready for the next message.
+    IStream* beginCompress(IStream& out) {
+        if (compressing)
+            return nullptr;
+        compressing = true;
+        encoderStream->setStream(&out);
+        return encoderStream.get();
+    }
+    bool endCompress() {
+        const bool result = encoderStream->flush() == kResultOk;
+        encoder->reset();
+        encoderStream->setStream(nullptr);
+        compressing = false;
+        return result;
+    }
     // False for corrupt or truncated bytes, bytes behind the end of the zlib stream, and an
     // output beyond limit bytes (overLimit set).
     bool inflate(const void* data, int32 size, IStream& out, uint32 limit, bool& overLimit) {
@@ -58,6 +75,7 @@ private:
 
     MemoryStream text;
     bool textTaken = false;
+    bool compressing = false;
     AutoPtr<IDataTransformer> encoder;
     AutoPtr<IDataTransformer> decoder;
     AutoPtr<IZlibSettings> decoderSettings;
@@ -327,11 +345,58 @@ void EncodedMessage::free() {
     packet.length = 0;
 }
 
+namespace {
+
+EncodedMessage& encodeWholeText(EncodedMessage& out, MessageTextSource& source, uint32 code);
+
+// The text of a message list.
+class ListTextSource final : public MessageTextSource {
+public:
+    explicit ListTextSource(const MessageAttributes& msg) : msg(msg) {}
+    bool writeText(IStream& out, bool binary) override { return writeMessage(out, msg, binary); }
+
+private:
+    const MessageAttributes& msg;
+};
+
+}  // namespace
+
 EncodedMessage& encodeMessagePacket(EncodedMessage& out, const MessageAttributes& msg, uint32 code) {
+    ListTextSource source(msg);
+    encodeWholeText(out, source, code);
+    out.packet.header.sender = packetId(msg.getSender());
+    out.packet.header.receiver = packetId(msg.getReceiver());
+    return out;
+}
+
+EncodedMessage& encodeMessageText(EncodedMessage& out, MessageTextSource& source, uint32 code) {
     out.free();
     out.packet = MessagePacket{};
-    out.packet.header = PacketHeader{code, uint32(sizeof(MessagePacket)), packetId(msg.getSender()),
-                                     packetId(msg.getReceiver())};
+    out.packet.header = PacketHeader{code, uint32(sizeof(MessagePacket)), 0, 0};
+
+    // A compressed message goes through the compressor as it is written: no text as large
+    // as the message is made.
+    MessageCodec* codec = isCompressedMessageCode(code) ? MessageCodec::forThread() : nullptr;
+    MemoryStream compressed;
+    if (IStream* compressor = codec ? codec->beginCompress(compressed) : nullptr) {
+        const bool written = source.writeText(*compressor, isBinaryMessageCode(code));
+        if (!codec->endCompress() || !written)
+            return out;
+        compressed.detachBuffer(out.buffer);
+        out.packet.data = uint64(uintptr_t(out.buffer.data));
+        out.packet.length = out.buffer.size;
+        return out;
+    }
+    return encodeWholeText(out, source, code);
+}
+
+namespace {
+
+// The message's text written whole, then compressed for 'MZ' and 'BZ'.
+EncodedMessage& encodeWholeText(EncodedMessage& out, MessageTextSource& source, uint32 code) {
+    out.free();
+    out.packet = MessagePacket{};
+    out.packet.header = PacketHeader{code, uint32(sizeof(MessagePacket)), 0, 0};
 
     MessageCodec* codec = MessageCodec::forThread();
     MemoryStream ownText;
@@ -345,7 +410,7 @@ EncodedMessage& encodeMessagePacket(EncodedMessage& out, const MessageAttributes
         }
     } returnKept{kept ? codec : nullptr};
 
-    if (!writeMessage(text, msg, isBinaryMessageCode(code)))
+    if (!source.writeText(text, isBinaryMessageCode(code)))
         return out;
 
     if (isCompressedMessageCode(code)) {
@@ -367,5 +432,7 @@ EncodedMessage& encodeMessagePacket(EncodedMessage& out, const MessageAttributes
     out.packet.length = out.buffer.size;
     return out;
 }
+
+}  // namespace
 
 }  // namespace Quorix

@@ -119,6 +119,10 @@ void ComponentServer::broadcastMessage(const MessageAttributes& message, ClientR
         sendMessage(message, chooseMessageCode(client->encoding, messageCode), client->clientId);
         return;
     }
+    broadcastCoded([&](EncodedMessage& out, uint32 code) { return encodeMessagePacket(out, message, code).isEncoded(); });
+}
+
+void ComponentServer::broadcastCoded(const std::function<bool(EncodedMessage& out, uint32 code)>& encode) {
     if (clients.empty())
         return;
     // Two groups, each packet coded once: 'BZ' for the clients that asked for UBJSON (unless
@@ -132,7 +136,7 @@ void ComponentServer::broadcastMessage(const MessageAttributes& message, ClientR
         if (receivers.empty())
             return;
         EncodedMessage encoded;
-        if (!encodeMessagePacket(encoded, message, code).isEncoded())
+        if (!encode(encoded, code))
             return;
         encoded.packet.header.sender = serverId;
         for (uint32 receiver : receivers) {

@@ -107,10 +107,8 @@ EncodedMessage* ServerRootComponent::codedDescription(uint32 code) {
         return it->encoded.get();
     if (it != descriptions.end())
         descriptions.erase(it);
-    MessageAttributes message(MessageName::kSynchronize);
-    makeSynchronize(message);
     auto encoded = std::make_unique<EncodedMessage>();
-    if (!encodeMessagePacket(*encoded, message, code).isEncoded())
+    if (!encodeSynchronize(*encoded, code).isEncoded())
         return nullptr;
     descriptions.push_back({code, treeChanges, t, std::move(encoded)});
     return descriptions.back().encoded.get();
@@ -118,11 +116,7 @@ EncodedMessage* ServerRootComponent::codedDescription(uint32 code) {
 
 void ServerRootComponent::synchronizeAll() {
     noteTreeChanged();
-    if (clients.empty())
-        return;
-    MessageAttributes message(MessageName::kSynchronize);
-    makeSynchronize(message);
-    broadcastMessage(message, nullptr);
+    broadcastCoded([&](EncodedMessage& out, uint32 code) { return encodeSynchronize(out, code).isEncoded(); });
 }
 
 bool ServerRootComponent::isMethodAllowed(IUnknown* target, const CString& method) {

@@ -57,6 +57,22 @@ protected:
     ~IJsonWriter() = default;
 };
 
+// Answered by the writer objects of JsonStringify and UBJsonWrite besides IJsonHandler: the
+// same events with names as UTF-8 text of a known length (no NUL needed), for writers that
+// keep names as 8-bit text. Values are written as IJsonHandler::setValue writes them.
+struct IJsonUtf8Writer : IUnknown {
+    QUORIX_DECLARE_IID(0x5C1D7A30, 0x2E44, 0x4B8F, 0x9A, 0x61, 0x3D, 0x07, 0xC2, 0x58, 0xE1, 0x4B)
+
+    virtual bool beginObject(const char* name, size_t length) = 0;
+    virtual bool endObject() = 0;
+    virtual bool beginArray(const char* name, size_t length) = 0;
+    virtual bool endArray() = 0;
+    virtual bool setValue(const char* name, size_t length, const Variant& value) = 0;
+
+protected:
+    ~IJsonUtf8Writer() = default;
+};
+
 // Answered by a handler that wants to know why a document failed: JsonParse and UBJsonParse
 // then report each error with the byte offset at which the reader found it (UTF-8 message).
 struct IJsonErrorHandler : IUnknown {

@@ -172,4 +172,19 @@ struct EncodedMessage {
 // out carries no bytes. The caller sets the real ids and sends.
 EncodedMessage& encodeMessagePacket(EncodedMessage& out, const MessageAttributes& msg, uint32 code);
 
+// Writes the text of a message for encodeMessageText (UBJSON when binary, else compact JSON);
+// false when it cannot be written.
+class MessageTextSource {
+public:
+    virtual bool writeText(IStream& out, bool binary) = 0;
+
+protected:
+    ~MessageTextSource() = default;
+};
+
+// Encodes the message whose text source writes as encodeMessagePacket encodes a message:
+// header {code, 32, 0, 0}, the text compressed for 'MZ' and 'BZ'. out carries no bytes when
+// the text cannot be written.
+EncodedMessage& encodeMessageText(EncodedMessage& out, MessageTextSource& source, uint32 code);
+
 }  // namespace Quorix

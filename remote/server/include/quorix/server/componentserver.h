@@ -16,6 +16,7 @@
 // handleMessage takes a decoded message directly (the packet path decodes and calls it).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -139,6 +140,8 @@ public:
     // client: 'BZ' to those that asked for 'BU' or 'BZ', messageCode to the others, each
     // group's packet coded once.
     void broadcastMessage(const MessageAttributes& message, ClientRecord* client);
+    // The same to every client for a message that encode codes (false: it cannot be coded).
+    void broadcastCoded(const std::function<bool(EncodedMessage& out, uint32 code)>& encode);
     // Sends message coded with code to one receiver (sender: the server), then afterPacket.
     void sendMessage(const MessageAttributes& message, uint32 code, uint32 receiver);
     // Sends packet to each client (sender the server, receiver the client; flag 0 for a

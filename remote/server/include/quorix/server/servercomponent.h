@@ -37,6 +37,12 @@ public:
 
     bool isHidden() const { return hidden; }
     void setHidden(bool state);
+    // The child at index when it is a visible ServerComponent (a child that descriptions
+    // hold), else null.
+    ServerComponent* getDescribedChild(int32 index) const {
+        auto* child = dynamic_cast<ServerComponent*>(childAt(index));
+        return child && !child->isHidden() ? child : nullptr;
+    }
 
     // The root of the tree: the parent's when the parent is a ServerComponent; the root
     // answers itself.

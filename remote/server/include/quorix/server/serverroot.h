@@ -41,6 +41,10 @@ public:
     void sendParameter(IParameter* parameter, const IMessage& message);
     // The description of the whole tree as "Synchronize".
     void makeSynchronize(MessageAttributes& message);
+    // The same description coded for code (the bytes that makeSynchronize and
+    // encodeMessagePacket give), written from the tree straight into the text; out carries no
+    // bytes when it cannot be coded.
+    EncodedMessage& encodeSynchronize(EncodedMessage& out, uint32 code);
 
     // The tree's change count. It counts the changes of public parameters (values, ranges,
     // states), children added or removed, components hidden or shown and synchronizeAll; a
