@@ -802,6 +802,7 @@ void WindowFrontEnd::followChanges(bool state) {
     if (state == following)
         return;
     following = state;
+    console->setPageReadElsewhere(state);  // the console's rows show the pages read here
     if (state) {
         stale = true;  // the first pass reads the page
         refreshed = false;
@@ -871,6 +872,7 @@ void WindowFrontEnd::refresh() {
         shown = console->getShownPanel();
     if (Component* panel = shown) {
         const HostPageModel model = readHostPage(*panel, console->getHostList());
+        console->pageRead(panel, &model);
         content.showHostPage(model, panel);
         // An open icon chooser follows the inspected channel and its icon.
         if (content.isIconChooserShown())
@@ -891,6 +893,7 @@ void WindowFrontEnd::refresh() {
         dialogAlert.takeAway();
         // The reason of a lost host stands at the top, not in the error line.
         StartPageModel start = readStartPage(console->getHostList(), std::string());
+        console->pageRead(nullptr, nullptr);
         lostNotice.follow(start);
         start.lostReason = lostNotice.getReason();
         shownHosts = start.hosts;
