@@ -28,6 +28,8 @@
 // frame. Once the batch is handed over whole (no message of it is due any more), the page is
 // read once and one frame is asked for when something shows differently, at most one every
 // kRefreshPeriod. Without work and without invalid views nothing is read and no frame is drawn.
+// While it follows changes, the console's rows are drawn from the pages it reads
+// (ConsoleFrontEnd::setPageReadElsewhere): one read of the host page per batch for both.
 //
 //     if (WindowFrontEnd::hasDisplay()) {
 //         auto window = adopt(new WindowFrontEnd(*console));
