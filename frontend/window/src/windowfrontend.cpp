@@ -83,7 +83,14 @@ gboolean checkLoop(GSource* source) {
 
 gboolean dispatchLoop(GSource* source, GSourceFunc, gpointer) {
     IEventLoop* loop = GetEventLoop();
-    loop->runPass(0);
+    // What a pass leaves due at once (the next messages of a batch of packets) runs in the same
+    // dispatch: GLib's poll and GTK's look at its events come once for the batch, at least every
+    // kPassesPerDispatch passes.
+    for (int32 pass = 0; pass < EventLoopSource::kPassesPerDispatch; pass++) {
+        loop->runPass(0);
+        if (loop->isQuitRequested() || loop->getWaitTime() != 0)
+            break;
+    }
     if (loop->isQuitRequested())
         g_main_loop_quit(reinterpret_cast<LoopSource*>(source)->mainLoop);
     return G_SOURCE_CONTINUE;

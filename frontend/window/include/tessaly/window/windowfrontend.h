@@ -58,6 +58,10 @@ namespace Quorix {
 // work runs on time too. Made after the event loop's startup; detached when destroyed.
 class EventLoopSource {
 public:
+    // Passes run one after another while the loop has work due at once, before GTK's events
+    // are looked at again.
+    static constexpr int32 kPassesPerDispatch = 8;
+
     EventLoopSource();
     ~EventLoopSource();
     EventLoopSource(const EventLoopSource&) = delete;
