@@ -151,6 +151,26 @@ void ConsoleFrontEnd::setRowsShown(bool shown) {
         timer.stop();
 }
 
+void ConsoleFrontEnd::setPageReadElsewhere(bool state) {
+    pageReadElsewhere = state;
+    pageReadPending = state;  // the next redraw shows what is there now, read by the rows
+    sharedPanel = nullptr;
+    sharedPage.reset();
+    timer.setChanged();
+}
+
+void ConsoleFrontEnd::pageRead(Component* panel, const HostPageModel* page) {
+    if (!pageReadElsewhere)
+        return;
+    sharedPanel = share(panel);
+    if (panel && page)
+        sharedPage = *page;
+    else
+        sharedPage.reset();
+    pageReadPending = true;
+    timer.setChanged();
+}
+
 void ConsoleFrontEnd::detach() {
     if (!attached)
         return;
@@ -362,7 +382,11 @@ void ConsoleFrontEnd::collectStartPage(std::vector<Row>& rows) {
 }
 
 void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) {
-    const HostPageModel page = readHostPage(panel, getHostList());
+    const bool shared = pageReadElsewhere && sharedPage && sharedPanel.get() == &panel;
+    if (!shared)
+        pageReads++;
+    HostPageModel read;
+    const HostPageModel& page = shared ? *sharedPage : (read = readHostPage(panel, getHostList()));
     rows.push_back({"title", page.title});
     if (!page.connection.empty())
         rows.push_back({"connection", page.connection});
@@ -430,6 +454,7 @@ int32 ConsoleFrontEnd::redraw() {
     const String now = top ? top->name : String();
     const bool newWindow = !headingShown || now != shownWindow;
     std::vector<Row> rows = collectRows();
+    pageReadPending = false;
     const int32 printed = terminal ? drawScreen(rows) : drawLines(rows, newWindow);
     shownWindow = now;
     headingShown = true;

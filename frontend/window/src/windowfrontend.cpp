@@ -84,7 +84,14 @@ gboolean checkLoop(GSource* source) {
 
 gboolean dispatchLoop(GSource* source, GSourceFunc, gpointer) {
     IEventLoop* loop = GetEventLoop();
-    loop->runPass(0);
+    // What a pass leaves due at once (the next messages of a batch of packets) runs in the same
+    // dispatch: GLib's poll and GTK's look at its events come once for the batch, at least every
+    // kPassesPerDispatch passes.
+    for (int32 pass = 0; pass < EventLoopSource::kPassesPerDispatch; pass++) {
+        loop->runPass(0);
+        if (loop->isQuitRequested() || loop->getWaitTime() != 0)
+            break;
+    }
     if (loop->isQuitRequested())
         g_main_loop_quit(reinterpret_cast<LoopSource*>(source)->mainLoop);
     return G_SOURCE_CONTINUE;
@@ -807,6 +814,7 @@ void WindowFrontEnd::followChanges(bool state) {
     if (state == following)
         return;
     following = state;
+    console->setPageReadElsewhere(state);  // the console's rows show the pages read here
     if (state) {
         stale = true;  // the first pass reads the page
         refreshed = false;
@@ -876,6 +884,7 @@ void WindowFrontEnd::refresh() {
         shown = console->getShownPanel();
     if (Component* panel = shown) {
         const HostPageModel model = readHostPage(*panel, console->getHostList());
+        console->pageRead(panel, &model);
         content.showHostPage(model, panel);
         // An open icon chooser follows the inspected channel and its icon.
         if (content.isIconChooserShown())
@@ -896,6 +905,7 @@ void WindowFrontEnd::refresh() {
         dialogAlert.takeAway();
         // The reason of a lost host stands at the top, not in the error line.
         StartPageModel start = readStartPage(console->getHostList(), std::string());
+        console->pageRead(nullptr, nullptr);
         lostNotice.follow(start);
         start.lostReason = lostNotice.getReason();
         shownHosts = start.hosts;

@@ -987,6 +987,56 @@ TEST_F(ConsoleFrontEndTest, AChangeAfterARedrawThatShowedNothingShowsAtOnce) {
     EXPECT_EQ(printed().size(), 1u);
 }
 
+// With the window reading the page after each change, the rows are redrawn only after its
+// reads and from its host page: a pass with no new read reads no page and prints nothing.
+TEST_F(ConsoleFrontEndTest, RowsFollowThePageReadElsewhereAndReadNoPageOfTheirOwn) {
+    openFirstHost();
+    printed();
+    Component* panel = frontEnd->getShownPanel();
+    frontEnd->setPageReadElsewhere(true);
+    const int32 reads = frontEnd->countPageReads();
+    IParameter* level = panelParameter("mixer/channel/ch1", "level1");
+    level->setNormalized(0.55f, false);
+    settle();
+    EXPECT_EQ(frontEnd->countPageReads(), reads + 1) << "the first redraw shows what is there now";
+    EXPECT_EQ(printed().size(), 1u);
+
+    // Changes that no read elsewhere has seen yet: no redraw, whenever the passes come.
+    level->setNormalized(0.25f, false);
+    for (int32 i = 0; i < 5; i++)
+        settle();
+    EXPECT_TRUE(printed().empty());
+
+    // The read elsewhere is shown as it was read: the rows take its host page.
+    HostPageModel page = readHostPage(*panel, manager.get());
+    const std::string signature = " " + page.signatureNumerator + "/" + page.signatureDenominator;
+    const std::string tempoRow = "tempo: " + page.tempo + signature;
+    page.tempo = "99";
+    frontEnd->pageRead(panel, &page);
+    settle();
+    const std::vector<std::string> lines = printed();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "tempo: 99" + signature), lines.end());
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.rfind("channel/ch1: ", 0) == 0; }),
+              lines.end());
+    EXPECT_EQ(frontEnd->countPageReads(), reads + 1);
+    settle();
+    EXPECT_TRUE(printed().empty());
+
+    // A read of another page (the start page) leaves the rows to read the host page themselves.
+    frontEnd->pageRead(nullptr, nullptr);
+    settle();
+    EXPECT_EQ(printed(), (std::vector<std::string>{tempoRow}));
+    EXPECT_EQ(frontEnd->countPageReads(), reads + 2);
+
+    // No window any more: every pass with a change redraws as before.
+    frontEnd->setPageReadElsewhere(false);
+    level->setNormalized(0.75f, false);
+    settle();
+    EXPECT_EQ(printed().size(), 1u);
+    EXPECT_EQ(frontEnd->countPageReads(), reads + 3);
+}
+
 TEST_F(ConsoleFrontEndTest, OnATerminalOnlyChangedLinesAreRewrittenInPlace) {
     announceHost();
     auto screen = adopt(new ConsoleFrontEnd(output, true));

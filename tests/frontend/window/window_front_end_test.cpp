@@ -16,6 +16,7 @@
 #include "temporary_folder.h"
 #include "test_message.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -120,6 +121,36 @@ TEST_F(EventLoopSourceTest, AnIterationOfGLibsLoopAsksForTheDueTimesOnce) {
     g_main_context_iteration(nullptr, FALSE);
     EXPECT_EQ(counter.asked, 1);
     GetGUI()->removeIdleTask(&counter);
+}
+
+// Messages that bring the next one at once (a batch of packets handed over) are run by one
+// iteration of GLib's loop, up to kPassesPerDispatch passes: then GTK's events come first.
+TEST_F(EventLoopSourceTest, WorkDueAtOnceRunsInOneIterationOfGLibsLoop) {
+    struct Chain : Unknown, IObserver {
+        int32 delivered = 0;
+        int32 length = 0;
+        void notify(ISubject*, const IMessage&) override {
+            if (++delivered < length)
+                GetSignalHandler()->postMessage(this, new Quorix::Test::TestMessage("next"), 0);
+        }
+        uint32 retain() override { return Unknown::retain(); }
+        uint32 release() override { return Unknown::release(); }
+        tresult queryInterface(const UID& iid, void** object) override { return Unknown::queryInterface(iid, object); }
+    };
+    const int32 lengths[] = {5, EventLoopSource::kPassesPerDispatch, 3 * EventLoopSource::kPassesPerDispatch};
+    for (int32 length : lengths) {
+        SCOPED_TRACE(length);
+        Chain chain;
+        chain.length = length;
+        EventLoopSource source;
+        GetSignalHandler()->postMessage(&chain, new Quorix::Test::TestMessage("first"), 0);
+        g_main_context_iteration(nullptr, FALSE);
+        EXPECT_EQ(chain.delivered, std::min(length, EventLoopSource::kPassesPerDispatch));
+        while (chain.delivered < length && g_main_context_iteration(nullptr, FALSE)) {
+        }
+        EXPECT_EQ(chain.delivered, length);
+        GetSignalHandler()->cancelMessages(&chain);
+    }
 }
 
 TEST(WindowFrontEndTest, ShowsTheStartPageAndFollowsTheLuminance) {

@@ -130,6 +130,36 @@ TEST_F(WindowHostLossTest, TheBannerShowsAtOnceAndTheStartPageTellsWhyUntilTheHo
     EXPECT_EQ(page().findControl("lost"), Rect());
 }
 
+// While the window follows the page, the console's rows are drawn from the window's reads: one
+// read of the host page per change, not one per front-end.
+TEST_F(WindowHostLossTest, TheConsoleRowsShowTheHostPagesTheWindowRead) {
+    announceHost();
+    console->interpretLine("open 1");
+    settle(DAWNetworkItem::kOpenDelay);
+    settle();
+    ASSERT_TRUE(page().isHostPageShown());
+    window->followChanges(true);
+    settle();
+    const int32 consoleReads = console->countPageReads();
+    const int32 windowReads = window->countPageReads();
+    IParameter* tempo = console->findPanelParameter("transport/tempo");
+    ASSERT_NE(tempo, nullptr);
+    for (const char* value : {"101", "102", "103"}) {
+        tempo->fromString(String::fromASCII(value), false);
+        settle();  // the console, then the window's read
+        settle();  // the console shows that read
+        std::fflush(output);
+        std::string written;
+        std::rewind(output);
+        for (int c; (c = std::fgetc(output)) != EOF;)
+            written += char(c);
+        EXPECT_NE(written.find(std::string("\ntempo: ") + value), std::string::npos) << value;
+    }
+    EXPECT_EQ(console->countPageReads(), consoleReads);
+    EXPECT_EQ(window->countPageReads(), windowReads + 6);
+    window->followChanges(false);
+}
+
 // A host that describes more than the client reads: the client gives it up at once, and the
 // start page says so and why, not that the connection was lost.
 TEST_F(WindowHostLossTest, AHostBeyondTheClientsLimitsIsLeftWithTheReasonOnTheStartPage) {

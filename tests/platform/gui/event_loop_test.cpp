@@ -247,6 +247,33 @@ TEST_F(EventLoopTest, AnIdleStartPageSleepsUntilSomethingHappens) {
     quiet.stop();
 }
 
+// A redraw that waits for work sleeps while nothing happens; a change its owner is told of
+// apart from the loop's work (a page read elsewhere) wakes the loop at its due time, once.
+TEST_F(EventLoopTest, AChangeNoticeWakesATimerThatWaitsForWork) {
+    Timer redraw;
+    redraw.setWaitsForWork(true);
+    redraw.start(50);
+    int passes = 0;
+    runFor(loop, 6000, passes);
+    EXPECT_EQ(redraw.fired, (std::vector<int64>{5050}));
+    EXPECT_EQ(loop->getWaitTime(), -1);
+
+    redraw.setChanged();
+    EXPECT_EQ(loop->getWaitTime(), 0) << "its due time has come";
+    runFor(loop, 7000, passes);
+    EXPECT_EQ(redraw.fired, (std::vector<int64>{5050, 6000}));
+    EXPECT_EQ(loop->getWaitTime(), -1) << "one notice, one pass";
+
+    // A notice before the due time waits for it.
+    at(7010);
+    redraw.setDueTime(7040);
+    redraw.setChanged();
+    EXPECT_EQ(loop->getWaitTime(), 30);
+    runFor(loop, 8000, passes);
+    EXPECT_EQ(redraw.fired, (std::vector<int64>{5050, 6000, 7040}));
+    redraw.stop();
+}
+
 // A descriptor that only wakes the loop (the device network's: its poll runs in an idle task
 // and what it brings comes as messages) is no work of its own, unlike an ordinary
 // descriptor's input; the messages it brought are.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Quorix::Gui {
@@ -48,6 +49,148 @@ void roundRectPath(cairo_t* cr, double left, double top, double width, double he
 // Marks a surface whose pixels are opaque with their fourth byte set (a snapshot of an opaque
 // port): the port copies such pixels as they are.
 const cairo_user_data_key_t kOpaqueWords{};
+
+// One font's glyphs of the digits and the marks of times and positions, read from a layout of
+// every pair of them: usable only when each character is one glyph of one font, the same
+// wherever it stands, with no offset (no kerning or ligature between them), so that the glyphs
+// stand exactly where a layout of the text puts them.
+struct DigitGlyphs {
+    static constexpr char kCharacters[] = "0123456789.:- ";
+    static constexpr size_t kCount = sizeof kCharacters - 1;
+    static constexpr size_t kMaxLength = 64;
+    static constexpr size_t kMaxFonts = 8;
+
+    std::string face;
+    float size = 0;
+    uint32 style = 0;
+    guint serial = 0;  // of the text context the glyphs were read with
+    bool usable = false;
+    std::shared_ptr<cairo_scaled_font_t> font;
+    PangoGlyph glyphs[kCount] = {};
+    int32 advances[kCount] = {};  // pango units, at the end of a text
+    int32 pairAdvances[kCount][kCount] = {};  // pango units, followed by the second
+    int32 height = 0;             // pixels, the line's
+    int32 baseline = 0;           // pango units from the top
+
+    // Every ordered pair of the characters, each character standing after every other one.
+    static const std::string& pairs() {
+        static const std::string text = [] {
+            std::string all;
+            for (char first : std::string_view(kCharacters))
+                for (char second : std::string_view(kCharacters)) {
+                    all += first;
+                    all += second;
+                }
+            return all;
+        }();
+        return text;
+    }
+    static size_t indexOf(char c) { return size_t(std::strchr(kCharacters, c) - kCharacters); }
+
+    // Reads the glyphs from a layout of every pair (kerned advances) and one of each character
+    // alone (its advance at the end of a text), made by layout; usable when they agree.
+    template <class MakeLayout>
+    void read(guint contextSerial, MakeLayout layout) {
+        serial = contextSerial;
+        usable = false;
+        font.reset();
+        PangoFont* runFont = nullptr;
+        bool seen[kCount] = {};
+        bool paired[kCount][kCount] = {};
+        const std::string& text = pairs();
+        auto pairsLayout = layout(text.c_str());
+        const bool pairsRead = eachGlyph(pairsLayout.get(), text, runFont, [&](size_t at, const PangoGlyphInfo& info) {
+            const size_t index = indexOf(text[at]);
+            if (seen[index] && glyphs[index] != info.glyph)
+                return false;
+            seen[index] = true;
+            glyphs[index] = info.glyph;
+            if (at + 1 == text.size())
+                return true;
+            const size_t next = indexOf(text[at + 1]);
+            if (paired[index][next] && pairAdvances[index][next] != info.geometry.width)
+                return false;
+            paired[index][next] = true;
+            pairAdvances[index][next] = info.geometry.width;
+            return true;
+        });
+        if (!pairsRead)
+            return;
+        for (size_t index = 0; index < kCount; index++) {
+            const std::string alone(1, kCharacters[index]);
+            auto single = layout(alone.c_str());
+            const bool read = eachGlyph(single.get(), alone, runFont, [&](size_t, const PangoGlyphInfo& info) {
+                advances[index] = info.geometry.width;
+                return glyphs[index] == info.glyph;
+            });
+            if (!read)
+                return;
+        }
+        if (!runFont || !PANGO_IS_CAIRO_FONT(runFont))
+            return;
+        cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(runFont));
+        if (!scaled)
+            return;
+        font.reset(cairo_scaled_font_reference(scaled), cairo_scaled_font_destroy);
+        int width = 0;
+        int lineHeight = 0;
+        pango_layout_get_pixel_size(pairsLayout.get(), &width, &lineHeight);
+        height = lineHeight;
+        baseline = pango_layout_get_baseline(pairsLayout.get());
+        usable = true;
+    }
+    // Each glyph of a one-line layout of text with the byte it stands for; false when a character
+    // is not exactly one glyph of one font (runFont), or each answers false.
+    template <class Each>
+    static bool eachGlyph(PangoLayout* layout, const std::string& text, PangoFont*& runFont, Each each) {
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+        if (!line || pango_layout_get_line_count(layout) != 1)
+            return false;
+        size_t count = 0;
+        for (GSList* run = line->runs; run; run = run->next) {
+            auto* item = static_cast<PangoGlyphItem*>(run->data);
+            if (runFont && item->item->analysis.font != runFont)
+                return false;
+            runFont = item->item->analysis.font;
+            for (int i = 0; i < item->glyphs->num_glyphs; i++) {
+                const PangoGlyphInfo& info = item->glyphs->glyphs[i];
+                const int byte = item->item->offset + item->glyphs->log_clusters[i];
+                if (byte < 0 || size_t(byte) != count || info.geometry.x_offset != 0 ||
+                    info.geometry.y_offset != 0 || info.glyph == PANGO_GLYPH_EMPTY ||
+                    (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) || !each(size_t(byte), info))
+                    return false;
+                count++;
+            }
+        }
+        return count == text.size();
+    }
+    // The advance of the character at text[at] in pango units: kerned with the next one.
+    int32 advanceAt(const char* text, size_t at) const {
+        const size_t index = indexOf(text[at]);
+        return text[at + 1] ? pairAdvances[index][indexOf(text[at + 1])] : advances[index];
+    }
+    // As pango_layout_get_pixel_size of the text's layout.
+    void measure(const char* text, int& width, int& lineHeight) const {
+        int32 units = 0;
+        for (size_t at = 0; text[at]; at++)
+            units += advanceAt(text, at);
+        width = PANGO_PIXELS_CEIL(units);
+        lineHeight = height;
+    }
+    // As pango_cairo_show_layout of the text's layout with its top left at x, y.
+    void show(cairo_t* cr, const char* text, double x, double y) const {
+        cairo_glyph_t run[kMaxLength];
+        int count = 0;
+        int32 units = 0;
+        const double base = y + double(baseline) / PANGO_SCALE;
+        for (size_t at = 0; text[at]; at++) {
+            run[count++] = cairo_glyph_t{glyphs[indexOf(text[at])], x + double(units) / PANGO_SCALE, base};
+            units += advanceAt(text, at);
+        }
+        cairo_set_scaled_font(cr, font.get());
+        cairo_show_glyphs(cr, run, count);
+    }
+};
 
 class CairoImagePort : public Unknown, public IImagePort {
 public:
@@ -181,10 +324,15 @@ public:
         if (rect.isEmpty() || rect.right <= clipLeft || rect.left >= clipRight || rect.bottom <= clipTop ||
             rect.top >= clipBottom)
             return;
-        PangoLayout* layout = makeLayout(text, font);
+        MutableCString utf8(text, Encoding::kUTF8);
+        const DigitGlyphs* glyphs = digitGlyphsFor(utf8, font);
+        PangoLayout* layout = glyphs ? nullptr : makeLayout(utf8, font);
         int width = 0;
         int height = 0;
-        pango_layout_get_pixel_size(layout, &width, &height);
+        if (glyphs)
+            glyphs->measure(utf8.text(), width, height);
+        else
+            pango_layout_get_pixel_size(layout, &width, &height);
         double x = rect.left;
         if (alignment & kAlignRight)
             x = rect.right - width;
@@ -199,17 +347,25 @@ public:
         cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
         cairo_clip(cr);
         setColor(cr, color);
-        cairo_move_to(cr, x, y);
-        pango_cairo_show_layout(cr, layout);
+        if (glyphs) {
+            glyphs->show(cr, utf8.text(), x, y);
+        } else {
+            cairo_move_to(cr, x, y);
+            pango_cairo_show_layout(cr, layout);
+        }
         cairo_restore(cr);
     }
     Point measureString(const String& text, const Font& font) override {
-        PangoLayout* layout = makeLayout(text, font);
+        MutableCString utf8(text, Encoding::kUTF8);
         int width = 0;
         int height = 0;
-        pango_layout_get_pixel_size(layout, &width, &height);
+        if (const DigitGlyphs* glyphs = digitGlyphsFor(utf8, font))
+            glyphs->measure(utf8.text(), width, height);
+        else
+            pango_layout_get_pixel_size(makeLayout(utf8, font), &width, &height);
         return {width, height};
     }
+    int32 countLayoutsMade() const { return layoutsMade; }
     void drawImage(IImage* image, const Rect& source, const Rect& destination) override {
         if (!image || source.isEmpty() || destination.isEmpty())
             return;
@@ -289,11 +445,16 @@ private:
         std::string text, face;
         float size;
         uint32 style;
+        guint contextSerial;  // of the context it was laid out with
         LayoutHandle layout;
     };
     // The texts drawn last, the latest first: a page's labels and values.
     static constexpr size_t kKeptLayouts = 64;
     std::vector<KeptLayout> layouts;
+    std::vector<DigitGlyphs> digitFonts;
+    int32 layoutsMade = 0;  // and laid out again
+    cairo_matrix_t contextMatrix{};
+    bool contextMatrixValid = false;
 
     // The transform and clip in force while they are whole-pixel translations and rectangles,
     // in logical pixels of the surface; one per saved state.
@@ -385,17 +546,42 @@ private:
 
     // The layout of a text in a font, kept for the next draw of the same text: a text that did
     // not change is not laid out again. The port keeps the layout.
-    PangoLayout* makeLayout(const String& text, const Font& font) {
-        MutableCString utf8(text, Encoding::kUTF8);
+    PangoLayout* makeLayout(const MutableCString& utf8, const Font& font) {
         MutableCString face(font.face, Encoding::kUTF8);
-        // The context follows the transform; its layouts lay out again only when it changed.
-        pango_cairo_update_context(cr, textContext.get());
+        updateTextContext();
+        const guint serial = pango_context_get_serial(textContext.get());
         for (auto entry = layouts.begin(); entry != layouts.end(); ++entry)
             if (entry->size == font.size && entry->style == font.style && entry->text == utf8.text() &&
                 entry->face == face.text()) {
+                if (entry->contextSerial != serial) {  // pango lays it out again
+                    entry->contextSerial = serial;
+                    layoutsMade++;
+                }
                 std::rotate(layouts.begin(), entry, entry + 1);
                 return layouts.front().layout.get();
             }
+        LayoutHandle layout = newLayout(utf8.text(), face, font);
+        if (layouts.size() >= kKeptLayouts)
+            layouts.pop_back();
+        layouts.insert(layouts.begin(),
+                       KeptLayout{utf8.text(), face.text(), font.size, font.style, serial, std::move(layout)});
+        return layouts.front().layout.get();
+    }
+    // The text context follows the transform's scale and rotation (pango leaves out the
+    // translation). Told only when they changed: every change makes pango lay out each layout of
+    // the context again.
+    void updateTextContext() {
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr, &matrix);
+        if (contextMatrixValid && matrix.xx == contextMatrix.xx && matrix.yx == contextMatrix.yx &&
+            matrix.xy == contextMatrix.xy && matrix.yy == contextMatrix.yy)
+            return;
+        pango_cairo_update_context(cr, textContext.get());
+        contextMatrix = matrix;
+        contextMatrixValid = true;
+    }
+    LayoutHandle newLayout(const char* utf8, const MutableCString& face, const Font& font) {
+        layoutsMade++;
         LayoutHandle layout(pango_layout_new(textContext.get()));
         PangoFontDescription* description = pango_font_description_new();
         pango_font_description_set_family(description, face.isEmpty() ? Font::kDefaultFace : face.text());
@@ -406,12 +592,37 @@ private:
                                          (font.style & Font::kItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         pango_layout_set_font_description(layout.get(), description);
         pango_font_description_free(description);
-        pango_layout_set_text(layout.get(), utf8.text(), -1);
+        pango_layout_set_text(layout.get(), utf8, -1);
         pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-        if (layouts.size() >= kKeptLayouts)
-            layouts.pop_back();
-        layouts.insert(layouts.begin(), KeptLayout{utf8.text(), face.text(), font.size, font.style, std::move(layout)});
-        return layouts.front().layout.get();
+        return layout;
+    }
+
+    // The glyphs of a font for a text of digits and the marks between them (a running time,
+    // a position), when every character of it is one: such a text is drawn and measured from
+    // the glyphs, laid out once per font, not laid out anew each time it changes.
+    const DigitGlyphs* digitGlyphsFor(const MutableCString& utf8, const Font& font) {
+        const char* text = utf8.text();
+        const size_t length = std::strlen(text);
+        if (length == 0 || length > DigitGlyphs::kMaxLength ||
+            std::strspn(text, DigitGlyphs::kCharacters) != length)
+            return nullptr;
+        MutableCString face(font.face, Encoding::kUTF8);
+        updateTextContext();
+        const guint serial = pango_context_get_serial(textContext.get());
+        for (DigitGlyphs& glyphs : digitFonts)
+            if (glyphs.size == font.size && glyphs.style == font.style && glyphs.face == face.text()) {
+                if (glyphs.serial != serial)
+                    glyphs.read(serial, [&](const char* text) { return newLayout(text, face, font); });
+                return glyphs.usable ? &glyphs : nullptr;
+            }
+        if (digitFonts.size() >= DigitGlyphs::kMaxFonts)
+            digitFonts.erase(digitFonts.begin());
+        DigitGlyphs& glyphs = digitFonts.emplace_back();
+        glyphs.face = face.text();
+        glyphs.size = font.size;
+        glyphs.style = font.style;
+        glyphs.read(serial, [&](const char* text) { return newLayout(text, face, font); });
+        return glyphs.usable ? &glyphs : nullptr;
     }
 };
 
@@ -528,6 +739,11 @@ Quorix::IImagePort* CreateCairoImagePort(Quorix::int32 width, Quorix::int32 heig
         return nullptr;
     }
     return port;
+}
+
+Quorix::int32 CountCairoPortLayouts(Quorix::IImagePort* port) {
+    auto* cairoPort = dynamic_cast<Quorix::Gui::CairoImagePort*>(port);
+    return cairoPort ? cairoPort->countLayoutsMade() : 0;
 }
 
 _cairo_surface* GetCairoPortSurface(Quorix::IImagePort* port) {

@@ -8,6 +8,7 @@
 #include "test_stream.h"
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -130,6 +131,116 @@ TEST(CairoPortTest, TextDrawnAgainMatchesTextDrawnOnANewPort) {
             EXPECT_EQ(differing, 0);
         }
     }
+}
+
+// Times and positions change with every frame: a text of digits and their marks in a font seen
+// before is drawn without a layout of its own, and shows exactly as its layout does, in any
+// size, style and scale; any other text is laid out (once: drawn again, it is not).
+TEST(CairoPortTest, DigitTextsAreDrawnFromTheFontsGlyphsAsTheirLayoutsShowThem) {
+    struct Case {
+        const char* text;
+        float size;
+        uint32 style;
+        float scale;
+        Transform transform;
+    };
+    const Case cases[] = {
+        {"00:00:12.272", 13, Font::kNormal, 1, Transform()},
+        {"0007.01.03.18", 13, Font::kNormal, 1, Transform()},
+        {"0007.01.03.18", 20, Font::kBold, 1, Transform()},
+        {"-12 : 7.0", 17.5f, Font::kItalic, 2, Transform()},
+        {"1.2.3.040", 12, Font::kNormal, 1, {1.5f, 0, 0, 1.5f, -80, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at scale " + std::to_string(c.scale));
+        Font font;
+        font.size = c.size;
+        font.style = c.style;
+        const Rect rect{3, 2, 150, 40};
+        auto port = makePort(160, 50, c.scale);
+        port->fillRect({0, 0, 160, 50}, Color(0, 0, 0));
+        port->saveState();
+        port->addTransform(c.transform);
+        port->drawString(rect, String::fromASCII("0"), font, kWhite, kAlignLeft | kAlignTop);  // the font seen
+        port->fillRect({0, 0, 160, 50}, Color(0, 0, 0));
+        const int32 layouts = CountCairoPortLayouts(port.get());
+        const Point size = port->measureString(String::fromASCII(c.text), font);
+        port->drawString(rect, String::fromASCII(c.text), font, kWhite, kAlignRight | kAlignVCenter);
+        port->restoreState();
+        EXPECT_EQ(CountCairoPortLayouts(port.get()), layouts) << "no layout of the text";
+
+        // The text's own layout, drawn straight with pango as the port places it.
+        cairo_surface_t* surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, port->getPixelWidth(), port->getPixelHeight());
+        cairo_surface_set_device_scale(surface, c.scale, c.scale);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_matrix_t matrix;
+        cairo_matrix_init(&matrix, c.transform.a, c.transform.b, c.transform.c, c.transform.d, c.transform.tx,
+                          c.transform.ty);
+        cairo_transform(cr, &matrix);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        PangoContext* context = pango_cairo_create_context(cr);
+        pango_cairo_context_set_font_options(context, options);
+        PangoLayout* layout = pango_layout_new(context);
+        PangoFontDescription* description = pango_font_description_new();
+        pango_font_description_set_family(description, Font::kDefaultFace);
+        pango_font_description_set_absolute_size(description, double(c.size) * PANGO_SCALE);
+        pango_font_description_set_weight(description, c.style & Font::kBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(description, c.style & Font::kItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_layout_set_font_description(layout, description);
+        pango_layout_set_text(layout, c.text, -1);
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        EXPECT_EQ(size, Point(width, height));
+        cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_move_to(cr, rect.right - width, rect.top + (rect.getHeight() - height) / 2.0);
+        pango_cairo_show_layout(cr, layout);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        int32 differing = 0, lit = 0;
+        for (int32 y = 0; y < port->getPixelHeight(); y++)
+            for (int32 x = 0; x < port->getPixelWidth(); x++) {
+                const unsigned char* pixel = data + y * stride + x * 4;  // B, G, R, A
+                const Color drawn = port->getPixel(x, y);
+                differing += drawn == Color(pixel[2], pixel[1], pixel[0]) ? 0 : 1;
+                lit += pixel[1] > 0 ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(lit, 20) << "the text shows";
+        pango_font_description_free(description);
+        g_object_unref(layout);
+        g_object_unref(context);
+        cairo_font_options_destroy(options);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+
+    // Other texts are laid out once, and again only for another scale or rotation.
+    auto port = makePort(160, 50, 1);
+    Font font;
+    const String label = String::fromASCII("Bar 7");
+    const int32 layouts = CountCairoPortLayouts(port.get());
+    EXPECT_GT(port->measureString(label, font).x, 0);
+    port->drawString({0, 0, 160, 50}, label, font, kWhite, kAlignLeft);
+    port->saveState();
+    port->addTransform(Transform::translation(20, 7));
+    port->drawString({0, 0, 160, 50}, label, font, kWhite, kAlignLeft);
+    port->restoreState();
+    port->drawString({0, 0, 160, 50}, label, font, kWhite, kAlignLeft);
+    EXPECT_EQ(CountCairoPortLayouts(port.get()), layouts + 1) << "moved, not laid out again";
+    port->saveState();
+    port->addTransform({2, 0, 0, 2, 0, 0});
+    port->drawString({0, 0, 160, 50}, label, font, kWhite, kAlignLeft);
+    port->restoreState();
+    EXPECT_EQ(CountCairoPortLayouts(port.get()), layouts + 2);
 }
 
 // Element names as the text library's XML parser delivers them.

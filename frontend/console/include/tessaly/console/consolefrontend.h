@@ -65,10 +65,12 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "quorix/discovery/controlpanelmanager.h"
+#include "tessaly/pages/pagemodels.h"
 #include "tessaly/pages/showpage.h"
 #include "quorix/gui/eventloop.h"
 #include "quorix/gui/idletimer.h"
@@ -135,6 +137,15 @@ public:
     // The idle pass: redraws when kRedrawPeriod has passed since the last redraw.
     void onIdle() { timer.onIdle(); }
 
+    // Another front-end that reads the shown page after each change (the window) tells of each
+    // read with pageRead (a null panel and page: the start page). While it does
+    // (setPageReadElsewhere), the idle passes redraw the rows only after such a read, within
+    // kRedrawPeriod, and take the host page from it: the rows read no host page of their own.
+    void setPageReadElsewhere(bool state);
+    void pageRead(Component* panel, const HostPageModel* page);
+    // Host pages read for the rows so far.
+    int32 countPageReads() const { return pageReads; }
+
     // The control panel (a component) whose window is on top, or null.
     Component* getShownPanel() const;
     // Why the last host window went away without "close"; empty when none or after the next
@@ -169,6 +180,8 @@ private:
         // At most one redraw that shows something per period; one that showed nothing lets the
         // next change show at once.
         void onTimer() override {
+            if (owner.pageReadElsewhere && !owner.pageReadPending)
+                return;  // nothing read since the last redraw: nothing to show
             const int64 now = GetSignalHandler()->getTime();
             setDueTime(owner.redraw() > 0 ? now + kRedrawPeriod : now);
         }
@@ -224,6 +237,12 @@ private:
     bool startPageComing = false;     // the start page closes the host windows
     std::string lostReason;
     int32 redraws = 0;
+    // The page as read elsewhere: its panel, kept so that it is not taken for a later one.
+    bool pageReadElsewhere = false;
+    bool pageReadPending = false;  // a read elsewhere that the rows have not shown yet
+    AutoPtr<Component> sharedPanel;
+    std::optional<HostPageModel> sharedPage;
+    int32 pageReads = 0;
 
     Window* findWindow(const String& name);
     const Window* topWindow() const;

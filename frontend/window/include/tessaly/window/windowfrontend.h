@@ -29,6 +29,8 @@
 // frame. Once the batch is handed over whole (no message of it is due any more), the page is
 // read once and one frame is asked for when something shows differently, at most one every
 // kRefreshPeriod. Without work and without invalid views nothing is read and no frame is drawn.
+// While it follows changes, the console's rows are drawn from the pages it reads
+// (ConsoleFrontEnd::setPageReadElsewhere): one read of the host page per batch for both.
 //
 //     if (WindowFrontEnd::hasDisplay()) {
 //         auto window = adopt(new WindowFrontEnd(*console));
@@ -57,6 +59,10 @@ namespace Quorix {
 // work runs on time too. Made after the event loop's startup; detached when destroyed.
 class EventLoopSource {
 public:
+    // Passes run one after another while the loop has work due at once, before GTK's events
+    // are looked at again.
+    static constexpr int32 kPassesPerDispatch = 8;
+
     EventLoopSource();
     ~EventLoopSource();
     EventLoopSource(const EventLoopSource&) = delete;

@@ -39,6 +39,9 @@ public:
     // handled no descriptor and delivered no message since the last onTimer, the timer asks
     // for no pass of its own. It still runs at its due times on the passes that come.
     void setWaitsForWork(bool state) { waitsForWork = state; }
+    // What the timer shows changed apart from the loop's work (a page read elsewhere): a timer
+    // that waits for work asks for its next due time again.
+    void setChanged() { workSeenValid = false; }
     // Moves the next due time of a timer with a period; the schedule goes on from there. An
     // onTimer that found nothing to do may bring the next one forward this way (to now: at the
     // next pass that comes).

@@ -49,6 +49,11 @@ Quorix::IImage* CreateCairoSnapshot(Quorix::IImagePort* port);
 // paint from (the port keeps it); null for any other port.
 _cairo_surface* GetCairoPortSurface(Quorix::IImagePort* port);
 
+// The text layouts a port of CreateCairoImagePort has made or laid out again so far (0 for any
+// other port): a text drawn again under a transform of the same scale and rotation, and a text
+// of digits and the marks of times in a font seen before, add none.
+Quorix::int32 CountCairoPortLayouts(Quorix::IImagePort* port);
+
 // A new port (one reference) over a transparent image of width × height logical pixels at the
 // content scale factor (0 or less: 1). Null when a side is not in 1 .. 16384 pixels after
 // scaling or the surface cannot be made.
