@@ -157,6 +157,20 @@ public:
             cancelSharedEntries(subject);
     }
 
+    bool takeLastReference(IUnknown* object, std::atomic<uint32>& mark) override {
+        // The delivering thread destroys an object whose notice only waits (the notice goes with
+        // it), not one whose observers it is telling right now.
+        if (!object || (isDeliveringThread() && !(mark.load(std::memory_order_relaxed) & kMarkTelling)))
+            return false;
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
+            lastReferences.push_back(object);
+            foreignCancelsPending.store(true, std::memory_order_release);
+        }
+        wakeEventLoop();
+        return true;
+    }
+
     void cancelMessages(IObserver* observer) override {
         removeWhere([this, observer] { return observerEntries.find(observer) != nullptr; },
                     [observer](const Entry& entry) { return entry.kind == Entry::kPost && entry.observer == observer; });
@@ -236,6 +250,7 @@ public:
 
     void shutdown() {
         removeWhere([] { return true; }, [](const Entry&) { return true; });
+        releaseLastReferences();
         {
             std::lock_guard<std::mutex> guard(queueLock);
             for (LocalChange& change : local)
@@ -311,7 +326,27 @@ private:
     };
 
     static constexpr uint32 kMarkPending = 0x80000000u;
-    static constexpr uint32 kMarkNumber = 0x7FFFFFFFu;
+    // Set while the delivering thread tells the subject's observers of its change: the subject's
+    // last release then leaves its destruction to that thread (takeLastReference).
+    static constexpr uint32 kMarkTelling = 0x40000000u;
+    static constexpr uint32 kMarkNumber = 0x3FFFFFFFu;
+
+    // The notice of a subject with a mark is being told from here until endTelling: the mark
+    // says so instead of pending. Answers the telling bit it had (a flush nested in an earlier
+    // notice of the same subject), which endTelling puts back.
+    static uint32 beginTelling(std::atomic<uint32>* mark) {
+        if (!mark)
+            return 0;
+        const uint32 outer = mark->load(std::memory_order_relaxed) & kMarkTelling;
+        mark->store(kMarkTelling, std::memory_order_relaxed);
+        return outer;
+    }
+    // The observers have been told: once the mark is clear, another thread may destroy the
+    // subject, which must see everything this thread did to it before.
+    static void endTelling(std::atomic<uint32>* mark, uint32 outer) {
+        if (mark)
+            mark->store((mark->load(std::memory_order_relaxed) & ~kMarkTelling) | outer, std::memory_order_release);
+    }
 
     // A subject that died on another thread while the delivering thread held a notice of it:
     // with a mark, the mark's bits as they were (the mark itself is gone), else 0.
@@ -483,6 +518,10 @@ private:
     // Subjects cancelled by other threads while the delivering thread held change notices: it
     // drops their notices before it queues or delivers the next one.
     std::vector<ForeignCancel> foreignCancels;
+    // Last references of objects released elsewhere (or during their own notice) while a notice
+    // of theirs was pending or being told: released by the delivering thread, also announced by
+    // foreignCancelsPending.
+    std::vector<IUnknown*> lastReferences;
     std::atomic<bool> foreignCancelsPending{false};
 
     // The thread that flushes (the first to call flush) and its own change notices. Only that
@@ -690,7 +729,8 @@ private:
         }
         local.push(LocalChange{subject, due, 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 1, mark});
         if (mark)
-            mark->store(kMarkPending | (uint32(number) & kMarkNumber), std::memory_order_relaxed);
+            mark->store(kMarkPending | (uint32(number) & kMarkNumber) | (mark->load(std::memory_order_relaxed) & kMarkTelling),
+                        std::memory_order_relaxed);
         localCount.store(localCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
 
@@ -740,7 +780,7 @@ private:
     int32 takeLocalAt(uint64 number) {
         LocalChange& change = localAt(number);
         if (change.mark)
-            change.mark->store(0, std::memory_order_relaxed);
+            change.mark->store(change.mark->load(std::memory_order_relaxed) & kMarkTelling, std::memory_order_relaxed);
         change.subject = nullptr;
         change.mark = nullptr;
         int32 count = localCount.load(std::memory_order_relaxed) - 1;
@@ -754,7 +794,9 @@ private:
             if (change.subject) {
                 const uint64 number = localBase + kept;
                 if (change.mark)
-                    change.mark->store(kMarkPending | (uint32(number) & kMarkNumber), std::memory_order_relaxed);
+                    change.mark->store(kMarkPending | (uint32(number) & kMarkNumber) |
+                                           (change.mark->load(std::memory_order_relaxed) & kMarkTelling),
+                                       std::memory_order_relaxed);
                 else
                     *localPending.find(change.subject) = number;
                 local[kept++] = change;
@@ -770,11 +812,16 @@ private:
 
     [[gnu::noinline]] void applyForeignCancels() {
         std::vector<ForeignCancel> cancelled;
+        std::vector<IUnknown*> released;
         {
             std::lock_guard<std::mutex> guard(queueLock);
             cancelled.swap(foreignCancels);
+            released.swap(lastReferences);
             foreignCancelsPending.store(false, std::memory_order_relaxed);
         }
+        // An object whose observers are still being told (a nested flush) comes back.
+        for (IUnknown* object : released)
+            object->release();
         for (const ForeignCancel& cancel : cancelled) {
             if (!(cancel.markBits & kMarkPending)) {
                 dropLocalChange(cancel.subject, nullptr, false);
@@ -886,8 +933,8 @@ private:
             ISubject* subject = change.subject;
             if (!subject)
                 continue;  // cancelled
-            if (change.mark)
-                change.mark->store(0, std::memory_order_relaxed);
+            std::atomic<uint32>* const mark = change.mark;
+            const uint32 outerTelling = beginTelling(mark);
             change.subject = nullptr;
             change.mark = nullptr;
             localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
@@ -902,6 +949,7 @@ private:
                 lastListsVersion = version;
             }
             signalListWhileReading(subject, lastList, changed);
+            endTelling(mark, outerTelling);
             delivered++;
             if (foreignCancelsPending.load(std::memory_order_acquire))
                 applyForeignCancels();
@@ -985,12 +1033,15 @@ private:
             if (!candidate)
                 break;
             ISubject* subject = candidate->subject;
+            std::atomic<uint32>* const mark = candidate->mark;
+            const uint32 outerTelling = beginTelling(mark);
             takeLocalAt(next++);
             if (sharedChanged.load(std::memory_order_acquire) != 0)
                 dropSharedChange(subject);
             // This is the delivering thread.
             if (observedIn(subject).load(std::memory_order_acquire) != 0)
                 signalHere(subject, changed);
+            endTelling(mark, outerTelling);
             delivered++;
         }
         dropDeliveredLocal(end);
@@ -1211,6 +1262,16 @@ private:
             cancelledEntries = 0;
             publishCountsLocked();
         }
+    }
+
+    void releaseLastReferences() {
+        std::vector<IUnknown*> released;
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
+            released.swap(lastReferences);
+        }
+        for (IUnknown* object : released)
+            object->release();
     }
 
     void deliver(const Entry& entry) {
