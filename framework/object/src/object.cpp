@@ -107,11 +107,6 @@ void Object::deferChanged() {
     deferChangedNotice();
 }
 
-void Object::deferChangedNotice() {
-    static ISignalHandler* const handler = GetSignalHandler();  // the same to the end of the process
-    handler->deferChangedMarked(asSubject(), changeMark);
-}
-
 void Object::cancelSignals() {
     GetSignalHandler()->cancelSignalsMarked(asSubject(), changeMark);
 }

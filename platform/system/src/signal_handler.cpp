@@ -1,6 +1,7 @@
 // The signal handler: observer lists, immediate delivery and the queue of deferred
 // signals, change notices and posted messages that the event loop drains with flush().
 #include "entryring.h"
+#include "quorix/system/changemark.h"
 #include "pointermap.h"
 #include "service.h"
 
@@ -15,10 +16,11 @@
 #include <vector>
 
 namespace Quorix::System {
-namespace {
 
 // Set on the thread that flushes (the first to call flush), for the handler of the process.
-[[gnu::tls_model("initial-exec")]] thread_local bool deliversOnThisThread = false;
+constinit thread_local bool deliversOnThisThread = false;
+
+namespace {
 
 class SignalHandler final : public StaticService<ISignalHandler> {
 public:
@@ -325,7 +327,7 @@ private:
         size_t used = 0;
     };
 
-    static constexpr uint32 kMarkPending = 0x80000000u;
+    static constexpr uint32 kMarkPending = kChangeMarkPending;
     // Set while the delivering thread tells the subject's observers of its change: the subject's
     // last release then leaves its destruction to that thread (takeLastReference).
     static constexpr uint32 kMarkTelling = 0x40000000u;
@@ -1300,6 +1302,10 @@ SignalHandler& handler() {
 
 void shutdownSignalHandler() {
     handler().shutdown();
+}
+
+void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) {
+    handler().deferChangedMarked(subject, mark);
 }
 
 }  // namespace Quorix::System

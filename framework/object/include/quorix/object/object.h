@@ -20,6 +20,7 @@
 #pragma once
 
 #include "quorix/object/metaclass.h"
+#include "quorix/system/changemark.h"
 
 #include <atomic>
 #include <cstddef>
@@ -105,8 +106,9 @@ public:
     uint32 getRetainCount() const { return refCount.load(std::memory_order_relaxed); }
 
 protected:
-    // Queues the "changed" notice through the object's mark (see deferChanged).
-    void deferChangedNotice();
+    // Queues the "changed" notice through the object's mark (see deferChanged); a notice still
+    // pending on the delivering thread is found inline.
+    void deferChangedNotice() { System::deferChangedWithMark(asSubject(), changeMark); }
 
 private:
     // ISubject's form, for callers that hold only the interface: takes over the reference

@@ -10,6 +10,7 @@
 #include "quorix/istream.h"
 #include "quorix/system/location.h"
 #include "quorix/system/logging.h"
+#include "quorix/system/changemark.h"
 #include "quorix/system/messaging.h"
 
 #include <atomic>
