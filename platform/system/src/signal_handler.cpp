@@ -114,7 +114,10 @@ public:
         deferChangedShared(subject, nullptr);
     }
 
-    void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) override {
+    void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) override { queueMarked(subject, mark); }
+
+    // deferChangedMarked, also for the direct call of the framework's change paths.
+    [[gnu::always_inline]] void queueMarked(ISubject* subject, std::atomic<uint32>& mark) {
         if (!subject)
             return;
         if (!isDeliveringThread()) {
@@ -1305,7 +1308,7 @@ void shutdownSignalHandler() {
 }
 
 void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) {
-    handler().deferChangedMarked(subject, mark);
+    handler().queueMarked(subject, mark);
 }
 
 }  // namespace Quorix::System
