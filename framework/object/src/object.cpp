@@ -73,13 +73,11 @@ uint32 Object::release() {
     if (previous != 1)
         previous = refCount.fetch_sub(1, std::memory_order_acq_rel);
     if (previous == 1) {
-        // A notice of the object waits or is being told: the delivering thread may take over.
-        if (changeMark.load(std::memory_order_acquire) != 0) {
-            static ISignalHandler* const handler = GetSignalHandler();  // the same to the end of the process
-            refCount.store(1, std::memory_order_relaxed);
-            if (handler->takeLastReference(asUnknown(), changeMark))
-                return 0;
-        }
+        // While a notice of the object waits or is being told, the delivering thread may take over.
+        static ISignalHandler* const handler = GetSignalHandler();  // the same to the end of the process
+        refCount.store(1, std::memory_order_relaxed);
+        if (handler->takeLastReference(asUnknown(), changeMark))
+            return 0;
         refCount.store(kDeadObjectMarker, std::memory_order_relaxed);
         delete this;
         return 0;

@@ -163,12 +163,25 @@ public:
     }
 
     bool takeLastReference(IUnknown* object, std::atomic<uint32>& mark) override {
+        if (!object)
+            return false;
         // The delivering thread destroys an object whose notice only waits (the notice goes with
         // it), not one whose observers it is telling right now.
-        if (!object || (isDeliveringThread() && !(mark.load(std::memory_order_relaxed) & kMarkTelling)))
+        const uint32 bits = mark.load(std::memory_order_acquire);
+        const bool keepForMark = bits != 0 && (!isDeliveringThread() || (bits & kMarkTelling));
+        // The shared queue's count first: an entry taken out of it is counted as told before.
+        if (!keepForMark && sharedPending.load(std::memory_order_acquire) == 0 &&
+            tellingSharedCount.load(std::memory_order_acquire) == 0)
             return false;
+        std::vector<AutoPtr<IMessage>> dropped;
         {
             std::lock_guard<std::mutex> guard(queueLock);
+            if (!keepForMark && std::find(tellingShared.begin(), tellingShared.end(), object) == tellingShared.end()) {
+                // Destroyed now: its entries go before anybody can take one out.
+                if (sharedPending.load(std::memory_order_relaxed) != 0)
+                    cancelSharedEntriesLocked(object, dropped);
+                return false;
+            }
             lastReferences.push_back(object);
             foreignCancelsPending.store(true, std::memory_order_release);
         }
@@ -527,6 +540,10 @@ private:
     // of theirs was pending or being told: released by the delivering thread, also announced by
     // foreignCancelsPending.
     std::vector<IUnknown*> lastReferences;
+    // The subjects of shared entries taken out of the queue and being told (a subject once per
+    // entry), with their number for a look without the lock.
+    std::vector<const void*> tellingShared;
+    std::atomic<int32> tellingSharedCount{0};
     std::atomic<bool> foreignCancelsPending{false};
 
     // The thread that flushes (the first to call flush) and its own change notices. Only that
@@ -1031,6 +1048,7 @@ private:
                     if (entry.kind == Entry::kChanged)
                         dropLocalChange(entry.subject, entry.mark);
                     deliver(entry);
+                    endTellingShared(entry);
                     delivered++;
                     continue;
                 }
@@ -1073,9 +1091,25 @@ private:
             return false;
         countLocked(first, false);
         out = std::move(queue[index]);
+        if (out.subject) {
+            // Counted before the entry leaves the queue's count (see takeLastReference).
+            tellingShared.push_back(out.subject);
+            tellingSharedCount.store(static_cast<int32>(tellingShared.size()), std::memory_order_release);
+        }
         eraseLocked(index);
         publishCountsLocked();
         return true;
+    }
+
+    // The subject of a shared entry has been told.
+    void endTellingShared(const Entry& entry) {
+        if (!entry.subject)
+            return;
+        std::lock_guard<std::mutex> guard(queueLock);
+        auto found = std::find(tellingShared.begin(), tellingShared.end(), entry.subject);
+        if (found != tellingShared.end())
+            tellingShared.erase(found);
+        tellingSharedCount.store(static_cast<int32>(tellingShared.size()), std::memory_order_release);
     }
 
     // A flush on another thread than the delivering one: the shared queue only.
@@ -1087,6 +1121,7 @@ private:
         bool more = true;
         while (takeDueEntry(now, sequenceLimit, nullptr, entry, more)) {
             deliver(entry);  // the entry's message goes with it, outside the lock
+            endTellingShared(entry);
             entry = Entry();
             delivered++;
         }
@@ -1197,6 +1232,10 @@ private:
         // are taken out first and go after the lock.
         std::vector<AutoPtr<IMessage>> dropped;
         std::lock_guard<std::mutex> guard(queueLock);
+        cancelSharedEntriesLocked(subject, dropped);
+    }
+
+    void cancelSharedEntriesLocked(const void* subject, std::vector<AutoPtr<IMessage>>& dropped) {
         SubjectEntries* found = subjectEntries.find(subject);
         if (!found)
             return;

@@ -547,22 +547,25 @@ struct LastReleaseCase {
     bool duringNotice;       // released while the observer is told, else while the notice waits
     bool onAnotherThread;
     std::vector<int> read;   // what the observer reads
+    bool deferredSignal = false;  // a deferred "changed" signal instead of the change notice
 };
 
 }  // namespace
 
-// The last reference of an object may go while its change notice waits or while its observers are
-// being told, on this thread or another: no observer may then meet a freed object. Told, the
-// object stays whole until its observers have been told; waiting, its notice goes with it. Either
-// way it dies on this thread, by the end of the flush.
+// The last reference of an object may go while its change notice (or a deferred signal) waits or
+// while its observers are being told, on this thread or another: no observer may then meet a freed
+// object. Told, the object stays whole until its observers have been told; waiting, its notice goes
+// with it. Either way it is gone by the end of the flush.
 TEST_F(ChangeMarkTest, LastReleaseWhileTheNoticeWaitsOrIsToldLeavesNoFreedObjectBehind) {
     const LastReleaseCase cases[] = {
         {"released on another thread while told", true, true, {42}},
         {"released on this thread while told", true, false, {42}},
         {"released on another thread while the notice waits", false, true, {}},
         {"released on this thread while the notice waits", false, false, {}},
+        {"a deferred signal, released on another thread while told", true, true, {42}, true},
+        {"a deferred signal, released on this thread while told", true, false, {42}, true},
+        {"a deferred signal, released on another thread while it waits", false, true, {}, true},
     };
-    const std::thread::id self = std::this_thread::get_id();
     for (const LastReleaseCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::thread::id diedOn;
@@ -577,14 +580,17 @@ TEST_F(ChangeMarkTest, LastReleaseWhileTheNoticeWaitsOrIsToldLeavesNoFreedObject
             std::thread other([taken = std::move(watched)]() mutable { taken.reset(); });
             other.join();
         };
-        watched->deferChanged();
+        if (c.deferredSignal)
+            watched->deferSignal(adopt(new Message(CString(Signals::kChanged))));
+        else
+            watched->deferChanged();
         if (c.duringNotice)
             reader.beforeReading = releaseLast;
         else
             releaseLast();
         handler->flush();
         EXPECT_EQ(reader.read, c.read);
-        EXPECT_EQ(diedOn, self);
+        EXPECT_NE(diedOn, std::thread::id()) << "still alive after the flush";
         EXPECT_EQ(handler->countPending(), 0);
     }
 }

@@ -72,11 +72,12 @@ struct ISignalHandler : IUnknown {
     // other throughout its life.
     virtual void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) = 0;
     virtual void cancelSignalsMarked(ISubject* subject, std::atomic<uint32>& mark) = 0;
-    // The last release of a counted subject whose mark is not 0 (a notice of it waits or is being
-    // told) asks first: true when the handler takes over that last reference, to release it on
-    // the delivering thread once nothing of the subject is being told (so that no notice reaches
-    // a freed subject); false when the caller destroys the object now (on the delivering thread,
-    // outside the subject's own notice, the notice then goes with it).
+    // The last release of a counted subject with a mark asks first: true when the handler takes
+    // over that last reference (a notice of the subject waits or is being told, or a deferred
+    // signal of it is being told), to release it on the delivering thread once nothing of the
+    // subject is being told, so that no observer meets a freed subject; false when the caller
+    // destroys the object now (its entries in the shared queue are cancelled already; on the
+    // delivering thread, outside the subject's own notice, a waiting notice goes with it).
     virtual bool takeLastReference(IUnknown* object, std::atomic<uint32>& mark) = 0;
     // Nothing posted to the observer is delivered.
     virtual void cancelMessages(IObserver* observer) = 0;
