@@ -169,8 +169,9 @@ public:
         // it), not one whose observers it is telling right now.
         const uint32 bits = mark.load(std::memory_order_acquire);
         const bool keepForMark = bits != 0 && (!isDeliveringThread() || (bits & kMarkTelling));
-        // The shared queue's count first: an entry taken out of it is counted as told before.
-        if (!keepForMark && sharedPending.load(std::memory_order_acquire) == 0 &&
+        // Most objects die with nothing in the shared queue. The queue's count of the subject
+        // first: an entry taken out of it is counted as told before.
+        if (!keepForMark && queuedIn(object).load(std::memory_order_acquire) == 0 &&
             tellingSharedCount.load(std::memory_order_acquire) == 0)
             return false;
         std::vector<AutoPtr<IMessage>> dropped;
@@ -484,6 +485,7 @@ private:
     // whose count is 0 has no observers, found without the lock.
     static constexpr size_t kObservedCounts = 1024;
     std::atomic<uint32> observedCounts[kObservedCounts] = {};
+    std::atomic<uint32> queuedCounts[kObservedCounts] = {};
 
     std::mutex queueLock;
     EntryRing<Entry> queue;  // sorted by due time, then sequence; drained from the front
@@ -600,6 +602,12 @@ private:
     std::atomic<uint32>& observedIn(ISubject* subject) {
         auto address = reinterpret_cast<uintptr_t>(subject);
         return observedCounts[((address >> 4) ^ (address >> 14)) % kObservedCounts];
+    }
+
+    // The number of subjects with signal or change entries in the shared queue, by the same hash.
+    std::atomic<uint32>& queuedIn(const void* subject) {
+        auto address = reinterpret_cast<uintptr_t>(subject);
+        return queuedCounts[((address >> 4) ^ (address >> 14)) % kObservedCounts];
     }
 
     // The delivering thread's delivery: no lock unless an observer went during it.
@@ -1089,13 +1097,13 @@ private:
         const Entry& first = queue[index];
         if (candidate && (candidate->due < first.due || (candidate->due == first.due && candidate->sequence < first.sequence)))
             return false;
-        countLocked(first, false);
-        out = std::move(queue[index]);
-        if (out.subject) {
-            // Counted before the entry leaves the queue's count (see takeLastReference).
-            tellingShared.push_back(out.subject);
+        if (first.subject) {
+            // Counted as told before the entry leaves the queue's counts (see takeLastReference).
+            tellingShared.push_back(first.subject);
             tellingSharedCount.store(static_cast<int32>(tellingShared.size()), std::memory_order_release);
         }
+        countLocked(first, false);
+        out = std::move(queue[index]);
         eraseLocked(index);
         publishCountsLocked();
         return true;
@@ -1143,14 +1151,18 @@ private:
         if (added) {
             bool isNew = false;
             subjectEntries.insert(entry.subject, isNew).add(key);
+            if (isNew)
+                queuedIn(entry.subject).fetch_add(1, std::memory_order_release);
             return;
         }
         SubjectEntries* found = subjectEntries.find(entry.subject);
         if (!found)
             return;
         found->remove(key);
-        if (found->count == 0)
+        if (found->count == 0) {
             subjectEntries.erase(entry.subject);
+            queuedIn(entry.subject).fetch_sub(1, std::memory_order_release);
+        }
     }
 
     static void countIn(PointerMap<uint32>& counts, const void* key, bool added) {
@@ -1241,6 +1253,7 @@ private:
             return;
         SubjectEntries keys = std::move(*found);
         subjectEntries.erase(subject);
+        queuedIn(subject).fetch_sub(1, std::memory_order_release);
         changedSubjects.erase(subject);
         auto cancel = [&](const EntryKey& key) {
             // The entry lies just before the upper bound of its key, among the notices that the

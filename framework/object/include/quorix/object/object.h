@@ -56,7 +56,8 @@ public:
     tresult queryInterface(const UID& iid, void** object) override;
     uint32 retain() override;
     // The release that takes the count from 1 to 0 writes the dead-object marker into the
-    // count and destroys the object.
+    // count and destroys the object, unless the signal handler takes over the last reference
+    // while something of the object is being told (see ISignalHandler::takeLastReference).
     uint32 release() override;
 
     // Main virtual operations, in table order after the destructor.
