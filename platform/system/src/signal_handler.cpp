@@ -145,7 +145,7 @@ public:
             else
                 cancelLocalChangeLater(ForeignCancel{subject, 0});
         }
-        if (sharedPending.load(std::memory_order_acquire) != 0)
+        if (queuedIn(subject).load(std::memory_order_acquire) != 0)
             cancelSharedEntries(subject);
     }
 
@@ -158,7 +158,7 @@ public:
             else
                 cancelLocalChangeLater(ForeignCancel{subject, bits});  // the mark dies with the subject
         }
-        if (sharedPending.load(std::memory_order_acquire) != 0)
+        if (queuedIn(subject).load(std::memory_order_acquire) != 0)
             cancelSharedEntries(subject);
     }
 
