@@ -13,6 +13,12 @@
 //   Function              a plain struct {min, max, value, std::function<void(double)>}: bounds
 //                         the value, compares it with the stored one, stores it and calls the
 //                         callback, which stores the value into a sink.
+//   Parameter/ObserverNumberFast  Parameter/ObserverNumber with four changes per event loop turn,
+//                         as a fader moved faster than the screen refreshes: the first change
+//                         queues the notice, the three others find it pending and queue nothing;
+//                         the flush tells the observer once. Items are changes.
+//   FunctionFast          Function with the same four changes per round (the callback runs for
+//                         each, as a plain callback has no turn to wait for).
 //   Parameter/ObserverTimer  Parameter/Observer while a timed message waits in the queue, as
 //                         in a live session (idle timers): the flush then reads the clock once
 //                         (the cheap coarse clock, which tells that the message is not due).
@@ -123,6 +129,27 @@ void Parameter_ObserverNumber(benchmark::State& state) {
 }
 BENCHMARK(Parameter_ObserverNumber);
 
+// Four changes per turn, never twice the same value.
+constexpr int kChangesPerTurn = 4;
+
+void Parameter_ObserverNumberFast(benchmark::State& state) {
+    FloatParam parameter(0.0, 1.0, "volume");
+    NumberObserver observer(parameter);
+    parameter.addObserver(observer.asObserver());
+    ISignalHandler* handler = GetSignalHandler();
+    int64 round = 0;
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        for (int i = 0; i < kChangesPerTurn; i++)
+            parameter.setValue(nextValue(++round), false);
+        handler->flush();
+    }
+    parameter.removeObserver(observer.asObserver());
+    countAllocations(state, before);
+    state.SetItemsProcessed(state.iterations() * kChangesPerTurn);
+}
+BENCHMARK(Parameter_ObserverNumberFast);
+
 void Parameter_ObserverTimer(benchmark::State& state) {
     FloatParam parameter(0.0, 1.0, "volume");
     ValueObserver observer(parameter.asParameter());
@@ -192,5 +219,25 @@ void Function(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Function);
+
+void FunctionFast(benchmark::State& state) {
+    PlainValue plain;
+    plain.changed = [](double value) {
+        sink = value;
+        benchmark::DoNotOptimize(sink);
+    };
+    int64 round = 0;
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        for (int i = 0; i < kChangesPerTurn; i++) {
+            double next = nextValue(++round);
+            benchmark::DoNotOptimize(next);
+            plain.set(next);
+        }
+    }
+    countAllocations(state, before);
+    state.SetItemsProcessed(state.iterations() * kChangesPerTurn);
+}
+BENCHMARK(FunctionFast);
 
 }  // namespace

@@ -73,6 +73,11 @@ uint32 Object::release() {
     if (previous != 1)
         previous = refCount.fetch_sub(1, std::memory_order_acq_rel);
     if (previous == 1) {
+        // While a notice of the object waits or is being told, the delivering thread may take over.
+        static ISignalHandler* const handler = GetSignalHandler();  // the same to the end of the process
+        refCount.store(1, std::memory_order_relaxed);
+        if (handler->takeLastReference(asUnknown(), changeMark))
+            return 0;
         refCount.store(kDeadObjectMarker, std::memory_order_relaxed);
         delete this;
         return 0;
@@ -98,11 +103,6 @@ Object* Object::clone() const {
 
 void Object::deferChanged() {
     deferChangedNotice();
-}
-
-void Object::deferChangedNotice() {
-    static ISignalHandler* const handler = GetSignalHandler();  // the same to the end of the process
-    handler->deferChangedMarked(asSubject(), changeMark);
 }
 
 void Object::cancelSignals() {

@@ -1,6 +1,7 @@
 // The signal handler: observer lists, immediate delivery and the queue of deferred
 // signals, change notices and posted messages that the event loop drains with flush().
 #include "entryring.h"
+#include "quorix/system/changemark.h"
 #include "pointermap.h"
 #include "service.h"
 
@@ -15,10 +16,11 @@
 #include <vector>
 
 namespace Quorix::System {
-namespace {
 
 // Set on the thread that flushes (the first to call flush), for the handler of the process.
-[[gnu::tls_model("initial-exec")]] thread_local bool deliversOnThisThread = false;
+constinit thread_local bool deliversOnThisThread = false;
+
+namespace {
 
 class SignalHandler final : public StaticService<ISignalHandler> {
 public:
@@ -112,7 +114,10 @@ public:
         deferChangedShared(subject, nullptr);
     }
 
-    void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) override {
+    void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) override { queueMarked(subject, mark); }
+
+    // deferChangedMarked, also for the direct call of the framework's change paths.
+    [[gnu::always_inline]] void queueMarked(ISubject* subject, std::atomic<uint32>& mark) {
         if (!subject)
             return;
         if (!isDeliveringThread()) {
@@ -140,7 +145,7 @@ public:
             else
                 cancelLocalChangeLater(ForeignCancel{subject, 0});
         }
-        if (sharedPending.load(std::memory_order_acquire) != 0)
+        if (queuedIn(subject).load(std::memory_order_acquire) != 0)
             cancelSharedEntries(subject);
     }
 
@@ -153,8 +158,36 @@ public:
             else
                 cancelLocalChangeLater(ForeignCancel{subject, bits});  // the mark dies with the subject
         }
-        if (sharedPending.load(std::memory_order_acquire) != 0)
+        if (queuedIn(subject).load(std::memory_order_acquire) != 0)
             cancelSharedEntries(subject);
+    }
+
+    bool takeLastReference(IUnknown* object, std::atomic<uint32>& mark) override {
+        if (!object)
+            return false;
+        // The delivering thread destroys an object whose notice only waits (the notice goes with
+        // it), not one whose observers it is telling right now.
+        const uint32 bits = mark.load(std::memory_order_acquire);
+        const bool keepForMark = bits != 0 && (!isDeliveringThread() || (bits & kMarkTelling));
+        // Most objects die with nothing in the shared queue. The queue's count of the subject
+        // first: an entry taken out of it is counted as told before.
+        if (!keepForMark && queuedIn(object).load(std::memory_order_acquire) == 0 &&
+            tellingSharedCount.load(std::memory_order_acquire) == 0)
+            return false;
+        std::vector<AutoPtr<IMessage>> dropped;
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
+            if (!keepForMark && std::find(tellingShared.begin(), tellingShared.end(), object) == tellingShared.end()) {
+                // Destroyed now: its entries go before anybody can take one out.
+                if (sharedPending.load(std::memory_order_relaxed) != 0)
+                    cancelSharedEntriesLocked(object, dropped);
+                return false;
+            }
+            lastReferences.push_back(object);
+            foreignCancelsPending.store(true, std::memory_order_release);
+        }
+        wakeEventLoop();
+        return true;
     }
 
     void cancelMessages(IObserver* observer) override {
@@ -236,6 +269,7 @@ public:
 
     void shutdown() {
         removeWhere([] { return true; }, [](const Entry&) { return true; });
+        releaseLastReferences();
         {
             std::lock_guard<std::mutex> guard(queueLock);
             for (LocalChange& change : local)
@@ -310,8 +344,28 @@ private:
         size_t used = 0;
     };
 
-    static constexpr uint32 kMarkPending = 0x80000000u;
-    static constexpr uint32 kMarkNumber = 0x7FFFFFFFu;
+    static constexpr uint32 kMarkPending = kChangeMarkPending;
+    // Set while the delivering thread tells the subject's observers of its change: the subject's
+    // last release then leaves its destruction to that thread (takeLastReference).
+    static constexpr uint32 kMarkTelling = 0x40000000u;
+    static constexpr uint32 kMarkNumber = 0x3FFFFFFFu;
+
+    // The notice of a subject with a mark is being told from here until endTelling: the mark
+    // says so instead of pending. Answers the telling bit it had (a flush nested in an earlier
+    // notice of the same subject), which endTelling puts back.
+    static uint32 beginTelling(std::atomic<uint32>* mark) {
+        if (!mark)
+            return 0;
+        const uint32 outer = mark->load(std::memory_order_relaxed) & kMarkTelling;
+        mark->store(kMarkTelling, std::memory_order_relaxed);
+        return outer;
+    }
+    // The observers have been told: once the mark is clear, another thread may destroy the
+    // subject, which must see everything this thread did to it before.
+    static void endTelling(std::atomic<uint32>* mark, uint32 outer) {
+        if (mark)
+            mark->store((mark->load(std::memory_order_relaxed) & ~kMarkTelling) | outer, std::memory_order_release);
+    }
 
     // A subject that died on another thread while the delivering thread held a notice of it:
     // with a mark, the mark's bits as they were (the mark itself is gone), else 0.
@@ -431,6 +485,7 @@ private:
     // whose count is 0 has no observers, found without the lock.
     static constexpr size_t kObservedCounts = 1024;
     std::atomic<uint32> observedCounts[kObservedCounts] = {};
+    std::atomic<uint32> queuedCounts[kObservedCounts] = {};
 
     std::mutex queueLock;
     EntryRing<Entry> queue;  // sorted by due time, then sequence; drained from the front
@@ -483,6 +538,14 @@ private:
     // Subjects cancelled by other threads while the delivering thread held change notices: it
     // drops their notices before it queues or delivers the next one.
     std::vector<ForeignCancel> foreignCancels;
+    // Last references of objects released elsewhere (or during their own notice) while a notice
+    // of theirs was pending or being told: released by the delivering thread, also announced by
+    // foreignCancelsPending.
+    std::vector<IUnknown*> lastReferences;
+    // The subjects of shared entries taken out of the queue and being told (a subject once per
+    // entry), with their number for a look without the lock.
+    std::vector<const void*> tellingShared;
+    std::atomic<int32> tellingSharedCount{0};
     std::atomic<bool> foreignCancelsPending{false};
 
     // The thread that flushes (the first to call flush) and its own change notices. Only that
@@ -539,6 +602,12 @@ private:
     std::atomic<uint32>& observedIn(ISubject* subject) {
         auto address = reinterpret_cast<uintptr_t>(subject);
         return observedCounts[((address >> 4) ^ (address >> 14)) % kObservedCounts];
+    }
+
+    // The number of subjects with signal or change entries in the shared queue, by the same hash.
+    std::atomic<uint32>& queuedIn(const void* subject) {
+        auto address = reinterpret_cast<uintptr_t>(subject);
+        return queuedCounts[((address >> 4) ^ (address >> 14)) % kObservedCounts];
     }
 
     // The delivering thread's delivery: no lock unless an observer went during it.
@@ -690,7 +759,8 @@ private:
         }
         local.push(LocalChange{subject, due, 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 1, mark});
         if (mark)
-            mark->store(kMarkPending | (uint32(number) & kMarkNumber), std::memory_order_relaxed);
+            mark->store(kMarkPending | (uint32(number) & kMarkNumber) | (mark->load(std::memory_order_relaxed) & kMarkTelling),
+                        std::memory_order_relaxed);
         localCount.store(localCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
 
@@ -740,7 +810,7 @@ private:
     int32 takeLocalAt(uint64 number) {
         LocalChange& change = localAt(number);
         if (change.mark)
-            change.mark->store(0, std::memory_order_relaxed);
+            change.mark->store(change.mark->load(std::memory_order_relaxed) & kMarkTelling, std::memory_order_relaxed);
         change.subject = nullptr;
         change.mark = nullptr;
         int32 count = localCount.load(std::memory_order_relaxed) - 1;
@@ -754,7 +824,9 @@ private:
             if (change.subject) {
                 const uint64 number = localBase + kept;
                 if (change.mark)
-                    change.mark->store(kMarkPending | (uint32(number) & kMarkNumber), std::memory_order_relaxed);
+                    change.mark->store(kMarkPending | (uint32(number) & kMarkNumber) |
+                                           (change.mark->load(std::memory_order_relaxed) & kMarkTelling),
+                                       std::memory_order_relaxed);
                 else
                     *localPending.find(change.subject) = number;
                 local[kept++] = change;
@@ -770,11 +842,16 @@ private:
 
     [[gnu::noinline]] void applyForeignCancels() {
         std::vector<ForeignCancel> cancelled;
+        std::vector<IUnknown*> released;
         {
             std::lock_guard<std::mutex> guard(queueLock);
             cancelled.swap(foreignCancels);
+            released.swap(lastReferences);
             foreignCancelsPending.store(false, std::memory_order_relaxed);
         }
+        // An object whose observers are still being told (a nested flush) comes back.
+        for (IUnknown* object : released)
+            object->release();
         for (const ForeignCancel& cancel : cancelled) {
             if (!(cancel.markBits & kMarkPending)) {
                 dropLocalChange(cancel.subject, nullptr, false);
@@ -886,8 +963,8 @@ private:
             ISubject* subject = change.subject;
             if (!subject)
                 continue;  // cancelled
-            if (change.mark)
-                change.mark->store(0, std::memory_order_relaxed);
+            std::atomic<uint32>* const mark = change.mark;
+            const uint32 outerTelling = beginTelling(mark);
             change.subject = nullptr;
             change.mark = nullptr;
             localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
@@ -902,6 +979,7 @@ private:
                 lastListsVersion = version;
             }
             signalListWhileReading(subject, lastList, changed);
+            endTelling(mark, outerTelling);
             delivered++;
             if (foreignCancelsPending.load(std::memory_order_acquire))
                 applyForeignCancels();
@@ -978,6 +1056,7 @@ private:
                     if (entry.kind == Entry::kChanged)
                         dropLocalChange(entry.subject, entry.mark);
                     deliver(entry);
+                    endTellingShared(entry);
                     delivered++;
                     continue;
                 }
@@ -985,12 +1064,15 @@ private:
             if (!candidate)
                 break;
             ISubject* subject = candidate->subject;
+            std::atomic<uint32>* const mark = candidate->mark;
+            const uint32 outerTelling = beginTelling(mark);
             takeLocalAt(next++);
             if (sharedChanged.load(std::memory_order_acquire) != 0)
                 dropSharedChange(subject);
             // This is the delivering thread.
             if (observedIn(subject).load(std::memory_order_acquire) != 0)
                 signalHere(subject, changed);
+            endTelling(mark, outerTelling);
             delivered++;
         }
         dropDeliveredLocal(end);
@@ -1015,11 +1097,27 @@ private:
         const Entry& first = queue[index];
         if (candidate && (candidate->due < first.due || (candidate->due == first.due && candidate->sequence < first.sequence)))
             return false;
+        if (first.subject) {
+            // Counted as told before the entry leaves the queue's counts (see takeLastReference).
+            tellingShared.push_back(first.subject);
+            tellingSharedCount.store(static_cast<int32>(tellingShared.size()), std::memory_order_release);
+        }
         countLocked(first, false);
         out = std::move(queue[index]);
         eraseLocked(index);
         publishCountsLocked();
         return true;
+    }
+
+    // The subject of a shared entry has been told.
+    void endTellingShared(const Entry& entry) {
+        if (!entry.subject)
+            return;
+        std::lock_guard<std::mutex> guard(queueLock);
+        auto found = std::find(tellingShared.begin(), tellingShared.end(), entry.subject);
+        if (found != tellingShared.end())
+            tellingShared.erase(found);
+        tellingSharedCount.store(static_cast<int32>(tellingShared.size()), std::memory_order_release);
     }
 
     // A flush on another thread than the delivering one: the shared queue only.
@@ -1031,6 +1129,7 @@ private:
         bool more = true;
         while (takeDueEntry(now, sequenceLimit, nullptr, entry, more)) {
             deliver(entry);  // the entry's message goes with it, outside the lock
+            endTellingShared(entry);
             entry = Entry();
             delivered++;
         }
@@ -1052,14 +1151,18 @@ private:
         if (added) {
             bool isNew = false;
             subjectEntries.insert(entry.subject, isNew).add(key);
+            if (isNew)
+                queuedIn(entry.subject).fetch_add(1, std::memory_order_release);
             return;
         }
         SubjectEntries* found = subjectEntries.find(entry.subject);
         if (!found)
             return;
         found->remove(key);
-        if (found->count == 0)
+        if (found->count == 0) {
             subjectEntries.erase(entry.subject);
+            queuedIn(entry.subject).fetch_sub(1, std::memory_order_release);
+        }
     }
 
     static void countIn(PointerMap<uint32>& counts, const void* key, bool added) {
@@ -1141,11 +1244,16 @@ private:
         // are taken out first and go after the lock.
         std::vector<AutoPtr<IMessage>> dropped;
         std::lock_guard<std::mutex> guard(queueLock);
+        cancelSharedEntriesLocked(subject, dropped);
+    }
+
+    void cancelSharedEntriesLocked(const void* subject, std::vector<AutoPtr<IMessage>>& dropped) {
         SubjectEntries* found = subjectEntries.find(subject);
         if (!found)
             return;
         SubjectEntries keys = std::move(*found);
         subjectEntries.erase(subject);
+        queuedIn(subject).fetch_sub(1, std::memory_order_release);
         changedSubjects.erase(subject);
         auto cancel = [&](const EntryKey& key) {
             // The entry lies just before the upper bound of its key, among the notices that the
@@ -1213,6 +1321,16 @@ private:
         }
     }
 
+    void releaseLastReferences() {
+        std::vector<IUnknown*> released;
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
+            released.swap(lastReferences);
+        }
+        for (IUnknown* object : released)
+            object->release();
+    }
+
     void deliver(const Entry& entry) {
         switch (entry.kind) {
             case Entry::kSignal:
@@ -1239,6 +1357,10 @@ SignalHandler& handler() {
 
 void shutdownSignalHandler() {
     handler().shutdown();
+}
+
+void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) {
+    handler().queueMarked(subject, mark);
 }
 
 }  // namespace Quorix::System

@@ -513,3 +513,84 @@ TEST_F(ChangeMarkTest, ManyObjectsChangedInOneTurnAreToldOnceInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A counted object with a value its observers read, which notes the thread it dies on.
+class WatchedValue : public Object {
+public:
+    explicit WatchedValue(std::thread::id& diedOn) : diedOn(diedOn) {}
+    ~WatchedValue() override { diedOn = std::this_thread::get_id(); }
+    int value = 42;
+
+private:
+    std::thread::id& diedOn;
+};
+
+// Reads the value of the object it is told about; may act once, before reading.
+class ValueReader : public Object {
+public:
+    void notify(ISubject* subject, const IMessage& message) override {
+        if (message.getID() != CString(Signals::kChanged))
+            return;
+        if (beforeReading)
+            std::exchange(beforeReading, nullptr)();
+        WatchedValue* watched = nativeCast<WatchedValue>(subject);
+        read.push_back(watched ? watched->value : -1);
+    }
+    std::function<void()> beforeReading;
+    std::vector<int> read;
+};
+
+struct LastReleaseCase {
+    const char* name;
+    bool duringNotice;       // released while the observer is told, else while the notice waits
+    bool onAnotherThread;
+    std::vector<int> read;   // what the observer reads
+    bool deferredSignal = false;  // a deferred "changed" signal instead of the change notice
+};
+
+}  // namespace
+
+// The last reference of an object may go while its change notice (or a deferred signal) waits or
+// while its observers are being told, on this thread or another: no observer may then meet a freed
+// object. Told, the object stays whole until its observers have been told; waiting, its notice goes
+// with it. Either way it is gone by the end of the flush.
+TEST_F(ChangeMarkTest, LastReleaseWhileTheNoticeWaitsOrIsToldLeavesNoFreedObjectBehind) {
+    const LastReleaseCase cases[] = {
+        {"released on another thread while told", true, true, {42}},
+        {"released on this thread while told", true, false, {42}},
+        {"released on another thread while the notice waits", false, true, {}},
+        {"released on this thread while the notice waits", false, false, {}},
+        {"a deferred signal, released on another thread while told", true, true, {42}, true},
+        {"a deferred signal, released on this thread while told", true, false, {42}, true},
+        {"a deferred signal, released on another thread while it waits", false, true, {}, true},
+    };
+    for (const LastReleaseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::thread::id diedOn;
+        ValueReader reader;
+        AutoPtr<WatchedValue> watched = adopt(new WatchedValue(diedOn));
+        watched->addObserver(reader.asObserver());
+        auto releaseLast = [&watched, &c] {
+            if (!c.onAnotherThread) {
+                watched.reset();
+                return;
+            }
+            std::thread other([taken = std::move(watched)]() mutable { taken.reset(); });
+            other.join();
+        };
+        if (c.deferredSignal)
+            watched->deferSignal(adopt(new Message(CString(Signals::kChanged))));
+        else
+            watched->deferChanged();
+        if (c.duringNotice)
+            reader.beforeReading = releaseLast;
+        else
+            releaseLast();
+        handler->flush();
+        EXPECT_EQ(reader.read, c.read);
+        EXPECT_NE(diedOn, std::thread::id()) << "still alive after the flush";
+        EXPECT_EQ(handler->countPending(), 0);
+    }
+}

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "quorix/object/metaclass.h"
+#include "quorix/system/changemark.h"
 
 #include <atomic>
 #include <cstddef>
@@ -55,7 +56,8 @@ public:
     tresult queryInterface(const UID& iid, void** object) override;
     uint32 retain() override;
     // The release that takes the count from 1 to 0 writes the dead-object marker into the
-    // count and destroys the object.
+    // count and destroys the object, unless the signal handler takes over the last reference
+    // while something of the object is being told (see ISignalHandler::takeLastReference).
     uint32 release() override;
 
     // Main virtual operations, in table order after the destructor.
@@ -105,8 +107,9 @@ public:
     uint32 getRetainCount() const { return refCount.load(std::memory_order_relaxed); }
 
 protected:
-    // Queues the "changed" notice through the object's mark (see deferChanged).
-    void deferChangedNotice();
+    // Queues the "changed" notice through the object's mark (see deferChanged); a notice still
+    // pending on the delivering thread is found inline.
+    void deferChangedNotice() { System::deferChangedWithMark(asSubject(), changeMark); }
 
 private:
     // ISubject's form, for callers that hold only the interface: takes over the reference

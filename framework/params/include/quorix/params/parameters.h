@@ -70,7 +70,7 @@ public:
     // Object
     // The change announcement: "changed" to the controller's IObserver at once (with
     // kObservedByController), then to the observers from the event loop.
-    void deferChanged() override;
+    void deferChanged() final;
     // The same announcement with "changed" (the message) to the observers now, for an owner
     // that collects changes and tells them from the event loop itself, one message for many.
     void signalChangedNow(const IMessage& changed);

@@ -10,6 +10,7 @@
 #include "quorix/istream.h"
 #include "quorix/system/location.h"
 #include "quorix/system/logging.h"
+#include "quorix/system/changemark.h"
 #include "quorix/system/messaging.h"
 
 #include <atomic>
@@ -71,6 +72,13 @@ struct ISignalHandler : IUnknown {
     // other throughout its life.
     virtual void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) = 0;
     virtual void cancelSignalsMarked(ISubject* subject, std::atomic<uint32>& mark) = 0;
+    // The last release of a counted subject with a mark asks first: true when the handler takes
+    // over that last reference (a notice of the subject waits or is being told, or a deferred
+    // signal of it is being told), to release it on the delivering thread once nothing of the
+    // subject is being told, so that no observer meets a freed subject; false when the caller
+    // destroys the object now (its entries in the shared queue are cancelled already; on the
+    // delivering thread, outside the subject's own notice, a waiting notice goes with it).
+    virtual bool takeLastReference(IUnknown* object, std::atomic<uint32>& mark) = 0;
     // Nothing posted to the observer is delivered.
     virtual void cancelMessages(IObserver* observer) = 0;
     // Takes over one reference of message; notifies observer (with a null subject) once
