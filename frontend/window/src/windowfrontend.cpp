@@ -747,6 +747,7 @@ void WindowFrontEnd::close() {
     options.close();
     choosers = nullptr;
     dialogAlert.takeAway();
+    hostProgress.takeAway();
     if (isOpen()) {
         storePlacement();
         GetEventLoop()->setActivationHandler(nullptr);
@@ -886,9 +887,11 @@ void WindowFrontEnd::refresh() {
         if (content.isShowPageShown())
             content.refreshShowPage();
         dialogAlert.follow(model.dialog, panel);
+        hostProgress.follow(model.progress, model.title);
     } else {
         commandBar.follow(nullptr);
         dialogAlert.takeAway();
+        hostProgress.takeAway();
         // The reason of a lost host stands at the top, not in the error line.
         StartPageModel start = readStartPage(console->getHostList(), std::string());
         lostNotice.follow(start);
