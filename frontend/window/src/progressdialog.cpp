@@ -19,28 +19,35 @@ constexpr int32 kProgressHostMargin = 16;  // around the panel at the least
 constexpr int32 kProgressPanelRadius = 8;
 constexpr int32 kProgressButtonRadius = 8;
 
-// The form's parts as the dialog names them.
-constexpr const char* kProgressParts[] = {"title", "text", "bar", "second bar", "cancel"};
-
 // The form laid out for a panel of that width with the second bar and the buttons shown or not;
-// the panel's height is what its shown children ask for. Null without the skin.
+// the panel's height is what its shown children ask for. Null without the skin. The height of
+// the last shape is kept, so that a dialog drawn again lays out no more.
 const SkinLayout* layProgressForm(int32 width, bool secondBar, bool buttons, int32& height) {
+    struct Shape {
+        int32 width = -1;
+        bool secondBar = false, buttons = false;
+        int32 height = 0;
+    };
+    static Shape last;
     const std::initializer_list<std::pair<const char*, bool>> shown = {{"second bar", secondBar},
                                                                        {"buttons", buttons}};
-    const SkinLayout* form = layPageForm(kProgressForm, {0, 0, width, 400}, shown);
-    if (!form)
-        return nullptr;
-    const LayoutNode& root = form->getRoot();
-    int32 needed = 2 * root.margin;
-    int32 count = 0;
-    for (const LayoutNode& child : root.children)
-        if (!child.hidden) {
-            needed += std::max(child.prefSize.height, child.minSize.height);
-            count++;
-        }
-    needed += std::max(0, count - 1) * root.spacing;
-    height = needed;
-    return layPageForm(kProgressForm, {0, 0, width, needed}, shown);
+    if (last.width != width || last.secondBar != secondBar || last.buttons != buttons) {
+        const SkinLayout* form = layPageForm(kProgressForm, {0, 0, width, 400}, shown);
+        if (!form)
+            return nullptr;
+        const LayoutNode& root = form->getRoot();
+        int32 needed = 2 * root.margin;
+        int32 count = 0;
+        for (const LayoutNode& child : root.children)
+            if (!child.hidden) {
+                needed += std::max(child.prefSize.height, child.minSize.height);
+                count++;
+            }
+        needed += std::max(0, count - 1) * root.spacing;
+        last = {width, secondBar, buttons, needed};
+    }
+    height = last.height;
+    return layPageForm(kProgressForm, {0, 0, width, height}, shown);
 }
 
 }  // namespace
