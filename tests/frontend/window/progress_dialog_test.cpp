@@ -250,6 +250,40 @@ TEST_F(ProgressDialogTest, CancelSetsTheStateAndSignalsOnce) {
     }
 }
 
+// The owner that ends the dialog and lets it go when Cancel is pressed, as a run does.
+class EndOnCancel : public Object {
+public:
+    void notify(ISubject*, const IMessage& message) override {
+        if (message.getID() != CString("cancelButtonHit") || !dialog)
+            return;
+        dialog->removeObserver(asObserver());
+        dialog->endProgress();
+        dialog = nullptr;
+    }
+    AutoPtr<ProgressDialog> dialog;
+};
+
+TEST_F(ProgressDialogTest, AnOwnerMayEndTheDialogWhenCancelIsPressed) {
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "tap");
+        auto owner = adopt(new EndOnCancel);
+        owner->dialog = make();
+        ASSERT_TRUE(owner->dialog);
+        owner->dialog->addObserver(owner->asObserver());
+        owner->dialog->updateProgress({0., IProgressNotify::kIndeterminate});
+        owner->dialog->beginProgress();
+        const Rect button = owner->dialog->findPart("cancel");
+        if (byKey)
+            content.handleKey(KeyEvent(KeyEvent::kKeyDown, 0xFF1B, 27, 0));
+        else
+            tap(middleOf(button));
+        EXPECT_FALSE(owner->dialog);
+        EXPECT_EQ(overlays(), 0);
+        EXPECT_EQ(GetGUI()->countIdleTasks(), 0);
+        tap(middleOf(button));  // the page has its presses back
+    }
+}
+
 TEST_F(ProgressDialogTest, APressDraggedOffCancelDoesNotCancel) {
     AutoPtr<ProgressDialog> dialog = make();
     ASSERT_TRUE(dialog);
