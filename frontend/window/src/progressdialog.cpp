@@ -378,11 +378,9 @@ bool ProgressDialog::onEvent(GUIEvent& event) {
     } else if (mouse.eventType == MouseEvent::kMouseUp) {
         const bool hit = pressed == 0 && onButton;
         pressed = -1;
-        if (hit) {
-            AutoPtr<ProgressDialog> keep = share(this);
-            cancel();
-        }
         changed();
+        if (hit)
+            cancel();  // last: its observers may end the dialog and let it go
     }
     return true;
 }
