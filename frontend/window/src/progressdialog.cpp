@@ -249,8 +249,7 @@ void ProgressDialog::subText(const String& value) {
 void ProgressDialog::cancel() {
     if (!cancelEnabled)
         return;
-    const bool first = !canceled;
-    canceled = true;
+    const bool first = !canceled.exchange(true, std::memory_order_acq_rel);
     changed();
     if (first) {
         AutoPtr<ProgressDialog> keep = share(this);  // an observer may let the dialog go
@@ -340,7 +339,7 @@ void ProgressDialog::draw(IGraphicsPort& port) {
             drawBar(port, rect, bars[i]);
     if (const Rect rect = findPart("cancel"); !rect.isEmpty()) {
         port.fillRoundRect(rect, kProgressButtonRadius, kProgressButtonRadius,
-                           pressed == 0 || canceled ? look.buttonPressed : look.button);
+                           pressed == 0 || isCanceled() ? look.buttonPressed : look.button);
         drawFitted(port, rect, pageFormTitle(kProgressForm, "cancel", "Cancel"), fontOf(size), look.buttonText,
                    kAlignCenter);
     }

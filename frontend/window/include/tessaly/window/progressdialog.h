@@ -23,6 +23,7 @@
 #include "quorix/gui/idletimer.h"
 #include "quorix/gui/view.h"
 
+#include <atomic>
 #include <string>
 
 namespace Quorix {
@@ -47,7 +48,8 @@ public:
     IProgressNotify* createSubProgress() override;
     void setProgressText(const String& text) override;
     void updateProgress(const State& state) override;
-    bool isCanceled() override { return canceled; }
+    // Also from another thread (a search asks between its steps); the rest on the GUI thread.
+    bool isCanceled() override { return canceled.load(std::memory_order_acquire); }
 
     // IProgressBars: each count is taken to 1 or 2.
     void setBarCount(int32 minimum, int32 maximum) override;
@@ -90,7 +92,7 @@ private:
 
     std::string title, text;
     bool cancelEnabled = true;
-    bool canceled = false;
+    std::atomic<bool> canceled{false};
     int32 minBars = 1, maxBars = 2;
     bool subActive = false;  // the nested progress runs: its bar shows
     bool subOut = false;     // a nested progress is out
