@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "golden_image.h"
 #include "quorix/gui/alert.h"
+#include "quorix/gui/cairoport.h"
 #include "quorix/gui/graphics.h"
+#include "tessaly/window/gallery.h"
 #include "tessaly/window/hostdialogalert.h"
 #include "tessaly/window/pageviews.h"
 #include "tessaly/window/progressdialog.h"
@@ -426,6 +429,39 @@ TEST_F(ProgressDialogTest, TheViewGoesWithTheDialog) {
     EXPECT_EQ(dialog->getTitle(), "Headless");
     EXPECT_FALSE(dialog->isCanceled());
     dialog->endProgress();
+}
+
+// What a person sees of a framework's dialog: two bars, the second sweeping, and Cancel, over
+// the start page on a phone held upright, in both schemes.
+TEST_F(ProgressDialogTest, TwoBarsAndCancelMatchTheirGoldenImages) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        GetSignalHandler()->setTime(1000);
+        PageContent page({0, 0, 480, 800}, PageActions());
+        page.setTheme(PageTheme::make(dark));
+        page.showStartPage(makeGalleryStartPage());
+        auto pageHost = adopt(new ProgressPageHost(page));
+        SetAlertHost(pageHost.get());
+        auto dialog = adopt(new ProgressDialog);
+        dialog->setTitle(String::fromASCII("Importing presets"));
+        dialog->setProgressText(String::fromASCII("Step 2 of 3: Grand Piano Concert Hall Ambience.preset"));
+        dialog->updateProgress({0.6, 0});
+        dialog->beginProgress();
+        AutoPtr<IProgressNotify> sub = adopt(dialog->createSubProgress());
+        ASSERT_TRUE(sub);
+        sub->beginProgress();
+        sub->updateProgress({0., IProgressNotify::kIndeterminate});
+        GetSignalHandler()->setTime(1000 + ProgressDialog::kSweepMs / 4);
+        GetGUI()->runIdleTasks();
+        auto port = adopt(CreateCairoImagePort(480, 800, 1));
+        ASSERT_TRUE(port);
+        page.draw(*port, true);
+        EXPECT_TRUE(Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/window/progress_dialog_two_bars_" +
+                                                           (dark ? "dark" : "light") + ".png"));
+        sub = nullptr;
+        dialog->endProgress();
+        SetAlertHost(host.get());
+    }
 }
 
 }  // namespace progress_dialog_test
