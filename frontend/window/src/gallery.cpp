@@ -357,7 +357,7 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
     HostProgress hostProgress;
     if (page == "progress") {
         SetAlertHost(alertHost.get());
-        hostProgress.follow(true, content.getHostModel().title);
+        hostProgress.follow(content.getHostModel());
     }
     content.draw(*port, true);
     if (client) {

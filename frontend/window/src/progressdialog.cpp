@@ -384,8 +384,9 @@ bool ProgressDialog::onEvent(GUIEvent& event) {
     return true;
 }
 
-void HostProgress::follow(bool active, const std::string& hostTitle) {
-    if (!active) {
+void HostProgress::follow(const HostPageModel& page) {
+    const std::string& hostTitle = page.title;
+    if (!page.progress || page.connectionLost) {
         takeAway();
         return;
     }

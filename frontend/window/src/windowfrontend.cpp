@@ -887,7 +887,7 @@ void WindowFrontEnd::refresh() {
         if (content.isShowPageShown())
             content.refreshShowPage();
         dialogAlert.follow(model.dialog, panel);
-        hostProgress.follow(model.progress, model.title);
+        hostProgress.follow(model);
     } else {
         commandBar.follow(nullptr);
         dialogAlert.takeAway();

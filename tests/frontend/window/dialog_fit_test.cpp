@@ -346,7 +346,7 @@ TEST(DialogFitTest, TheProgressDialogFitsEverySizeInBothSchemes) {
                 AutoPtr<ProgressDialog> dialog;
                 AutoPtr<IProgressNotify> sub;
                 if (hosts) {
-                    hostProgress.follow(true, model.title);
+                    hostProgress.follow(model);
                     dialog = share(hostProgress.getDialog());
                 } else {
                     dialog = adopt(new ProgressDialog);

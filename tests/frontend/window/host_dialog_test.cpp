@@ -142,7 +142,7 @@ protected:
         HostPageModel model = readHostPage(*client, nullptr);
         content.showHostPage(model, client.get());
         dialogAlert.follow(model.dialog, client.get());
-        hostProgress.follow(model.progress, model.title);
+        hostProgress.follow(model);
         return model;
     }
     bool alertOnPage() { return content.getRoot().countChildren() > 1; }

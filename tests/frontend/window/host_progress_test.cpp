@@ -57,7 +57,7 @@ protected:
     const ProgressDialog* refresh() {
         const HostPageModel model = readHostPage(*client, nullptr);
         content.showHostPage(model, client.get());
-        hostProgress.follow(model.progress, model.title);
+        hostProgress.follow(model);
         const ProgressDialog* dialog = hostProgress.getDialog();
         return dialog && dialog->isShown() ? dialog : nullptr;
     }

@@ -431,6 +431,57 @@ TEST_F(ProgressDialogTest, TheViewGoesWithTheDialog) {
     dialog->endProgress();
 }
 
+// The host's progress follows the page: shown while the host works and the connection holds,
+// one dialog throughout, its title the host's.
+TEST_F(ProgressDialogTest, TheHostsProgressFollowsItsPage) {
+    struct Step {
+        const char* what;
+        bool progress, connectionLost;
+        const char* title;
+        bool shown, sameDialog;
+    };
+    const Step steps[] = {
+        {"idle", false, false, "Studio", false, false},
+        {"busy", true, false, "Studio", true, false},
+        {"renamed while busy", true, false, "Studio B", true, true},
+        {"connection lost while busy", true, true, "Studio B", false, false},
+        {"back and still busy", true, false, "Studio B", true, false},
+        {"done", false, false, "Studio B", false, false},
+    };
+    HostProgress hostProgress;
+    const ProgressDialog* last = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        HostPageModel model;
+        model.title = step.title;
+        model.progress = step.progress;
+        model.connectionLost = step.connectionLost;
+        hostProgress.follow(model);
+        const ProgressDialog* dialog = hostProgress.getDialog();
+        ASSERT_EQ(dialog != nullptr, step.shown);
+        EXPECT_EQ(overlays(), step.shown ? 1 : 0);
+        if (step.sameDialog)
+            EXPECT_EQ(dialog, last);
+        last = dialog;
+        if (!dialog)
+            continue;
+        EXPECT_TRUE(dialog->isShown());
+        EXPECT_EQ(dialog->getTitle(), step.title);
+        EXPECT_EQ(draw().texts(dialog->findPart("title")), std::vector<std::string>{step.title});
+        EXPECT_EQ(dialog->getText(), HostProgress::kText);
+    }
+    // Its view taken away with the page's overlays: the next refresh shows it again.
+    HostPageModel busy;
+    busy.progress = true;
+    hostProgress.follow(busy);
+    content.getRoot().removeChild(content.getRoot().getChild(content.getRoot().countChildren() - 1));
+    EXPECT_EQ(overlays(), 0);
+    hostProgress.follow(busy);
+    EXPECT_EQ(overlays(), 1);
+    hostProgress.takeAway();
+    EXPECT_EQ(overlays(), 0);
+}
+
 // What a person sees of a framework's dialog: two bars, the second sweeping, and Cancel, over
 // the start page on a phone held upright, in both schemes.
 TEST_F(ProgressDialogTest, TwoBarsAndCancelMatchTheirGoldenImages) {

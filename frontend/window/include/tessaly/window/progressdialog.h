@@ -22,6 +22,7 @@
 #include "quorix/gui/alert.h"
 #include "quorix/gui/idletimer.h"
 #include "quorix/gui/view.h"
+#include "tessaly/pages/pagemodels.h"
 
 #include <atomic>
 #include <string>
@@ -123,11 +124,12 @@ private:
 // The host's long operation ("BeginProgress" to "EndProgress") as the progress dialog over the
 // host's page: indeterminate and without Cancel (the host's operation cannot be cancelled),
 // titled with the host's name. One dialog however often the host begins; it goes when the host
-// ends, or with the page.
+// ends, when the connection to the host is lost (the host's word on its work is stale then, and
+// the page's Back must be reachable), or with the page.
 //
 //     HostProgress hostProgress;
-//     hostProgress.follow(model.progress, model.title);  // at every refresh of the host page
-//     hostProgress.takeAway();                            // the host page goes
+//     hostProgress.follow(model);  // at every refresh of the host page
+//     hostProgress.takeAway();     // the host page goes
 class HostProgress {
 public:
     HostProgress() = default;
@@ -135,7 +137,7 @@ public:
     HostProgress(const HostProgress&) = delete;
     HostProgress& operator=(const HostProgress&) = delete;
 
-    void follow(bool active, const std::string& hostTitle);
+    void follow(const HostPageModel& page);
     void takeAway();
     // The dialog while the host works; null otherwise.
     ProgressDialog* getDialog() const { return dialog.get(); }
