@@ -77,7 +77,7 @@ tresult ProgressDialog::Animation::queryInterface(const UID& iid, void** object)
 }
 
 // The second bar's progress: tells the dialog while the dialog lives (it holds the dialog).
-class SubProgress : public Object, public IProgressNotify {
+class ProgressDialog::SubProgress : public Object, public IProgressNotify {
 public:
     explicit SubProgress(ProgressDialog& owner) : owner(share(&owner)) {}
     ~SubProgress() override {

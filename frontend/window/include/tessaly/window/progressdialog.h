@@ -89,7 +89,7 @@ private:
     private:
         ProgressDialog& owner;
     };
-    friend class SubProgress;
+    class SubProgress;  // the second bar's progress
 
     std::string title, text;
     bool cancelEnabled = true;
