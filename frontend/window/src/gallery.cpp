@@ -3,6 +3,7 @@
 #include "tessaly/window/contentscale.h"
 #include "tessaly/window/hostdialogalert.h"
 #include "tessaly/window/optionsdialog.h"
+#include "tessaly/window/progressdialog.h"
 
 #include "quorix/demo/dawdemo.h"
 #include "quorix/component/component.h"
@@ -357,6 +358,12 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
             alertShown = adopt(alert->runAsync());
         }
     }
+    // The host's long operation: its progress dialog over the page.
+    HostProgress hostProgress;
+    if (page == "progress") {
+        SetAlertHost(alertHost.get());
+        hostProgress.follow(content.getHostModel());
+    }
     content.draw(*port, true);
     if (client) {
         sheet.close();
@@ -367,6 +374,10 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
     }
     if (alertShown) {
         alertShown->cancel();
+        SetAlertHost(nullptr);
+    }
+    if (hostProgress.getDialog()) {
+        hostProgress.takeAway();
         SetAlertHost(nullptr);
     }
     return port;

@@ -759,6 +759,7 @@ void WindowFrontEnd::close() {
     options.close();
     choosers = nullptr;
     dialogAlert.takeAway();
+    hostProgress.takeAway();
     if (isOpen()) {
         storePlacement();
         GetEventLoop()->setActivationHandler(nullptr);
@@ -900,9 +901,11 @@ void WindowFrontEnd::refresh() {
         if (content.isShowPageShown())
             content.refreshShowPage();
         dialogAlert.follow(model.dialog, panel);
+        hostProgress.follow(model);
     } else {
         commandBar.follow(nullptr);
         dialogAlert.takeAway();
+        hostProgress.takeAway();
         // The reason of a lost host stands at the top, not in the error line.
         StartPageModel start = readStartPage(console->getHostList(), std::string());
         console->pageRead(nullptr, nullptr);

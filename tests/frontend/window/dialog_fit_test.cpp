@@ -17,6 +17,7 @@
 #include "tessaly/window/hostdialogalert.h"
 #include "tessaly/window/optionsdialog.h"
 #include "tessaly/window/pageviews.h"
+#include "tessaly/window/progressdialog.h"
 #include "textentry.h"
 
 namespace dialog_fit_test {
@@ -320,6 +321,74 @@ TEST(DialogFitTest, TheInspectorsAndTheChoosersTextsStandInTheirFormsRows) {
             }
             EXPECT_EQ(drawn, row) << "drawn at " << fitDescribe(drawn) << ", its row at " << fitDescribe(row);
         }
+}
+
+// The progress dialog over a page: a framework's with a long title and text, two bars and
+// Cancel, and the host's without Cancel. Its parts lie in its panel inside the window, none
+// over another, Cancel is a touch target, and the texts fit (or end in "…") and are readable.
+TEST(DialogFitTest, TheProgressDialogFitsEverySizeInBothSchemes) {
+    for (const FitSize& size : kFitSizes)
+        for (bool dark : {true, false})
+            for (bool hosts : {false, true}) {
+                SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light") +
+                             (hosts ? " the host's" : " two bars"));
+                const Rect page{0, 0, size.width, size.height};
+                PageContent content(page, PageActions());
+                content.setTheme(PageTheme::make(dark));
+                HostPageModel model;
+                model.title = "Evening Session at the Studio with a Long Name";
+                fillGalleryHostPage(model);
+                model.progress = true;
+                content.showHostPage(model, nullptr);
+                auto host = adopt(new FitAlertHost(content.getRoot(), content.getTheme()));
+                SetAlertHost(host.get());
+                HostProgress hostProgress;
+                AutoPtr<ProgressDialog> dialog;
+                AutoPtr<IProgressNotify> sub;
+                if (hosts) {
+                    hostProgress.follow(model);
+                    dialog = share(hostProgress.getDialog());
+                } else {
+                    dialog = adopt(new ProgressDialog);
+                    dialog->setTitle(String::fromASCII("Importing the presets of a library with a long name"));
+                    dialog->setProgressText(
+                        String::fromASCII("Step 3 of 12: Grand Piano Concert Hall Ambience Close Microphones.preset"));
+                    dialog->updateProgress({0.4, 0});
+                    dialog->beginProgress();
+                    sub = adopt(dialog->createSubProgress());
+                    ASSERT_TRUE(sub);
+                    sub->beginProgress();
+                    sub->updateProgress({0.5, IProgressNotify::kIndeterminate});
+                }
+                ASSERT_TRUE(dialog);
+                ASSERT_TRUE(dialog->isShown());
+                EXPECT_EQ(dialog->countBars(), hosts ? 1 : 2);
+
+                const Rect panel = dialog->findPart("panel");
+                ASSERT_FALSE(panel.isEmpty());
+                EXPECT_EQ(panel.intersected(page), panel) << "outside the window " << fitDescribe(panel);
+                std::vector<std::string> parts = {"title", "text", "bar"};
+                if (!hosts)
+                    parts.insert(parts.end(), {"second bar", "cancel"});
+                for (size_t i = 0; i < parts.size(); i++) {
+                    const Rect a = dialog->findPart(parts[i]);
+                    SCOPED_TRACE(parts[i] + " " + fitDescribe(a));
+                    ASSERT_FALSE(a.isEmpty());
+                    EXPECT_EQ(a.intersected(panel), a) << "outside the panel " << fitDescribe(panel);
+                    for (size_t k = i + 1; k < parts.size(); k++)
+                        EXPECT_TRUE(a.intersected(dialog->findPart(parts[k])).isEmpty()) << "covers " << parts[k];
+                }
+                if (!hosts)
+                    expectTouchSized(dialog->findPart("cancel"), "cancel");
+                else
+                    EXPECT_TRUE(dialog->findPart("cancel").isEmpty());
+                expectReadableTexts(content, page);
+                sub = nullptr;
+                hostProgress.takeAway();
+                if (dialog)
+                    dialog->endProgress();
+                SetAlertHost(nullptr);
+            }
 }
 
 }  // namespace dialog_fit_test

@@ -2,7 +2,7 @@
 // network: a dialog from the host shows in the page model and as an alert over the page with
 // the host's buttons, the button pressed goes back as "ConfirmDialog", a dialog the host ended
 // (or whose page went) is taken away and never answers, a new dialog replaces the shown one,
-// and the host's progress shows as the "busy" badge.
+// and the host's progress shows as the "busy" badge and as the progress dialog without Cancel.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,6 +23,7 @@
 #include "tessaly/daw/remotedialog.h"
 #include "tessaly/window/hostdialogalert.h"
 #include "tessaly/window/pageviews.h"
+#include "tessaly/window/progressdialog.h"
 
 namespace host_dialog_test {
 
@@ -69,6 +70,7 @@ protected:
     PageContent content{kDialogPage, PageActions()};
     AutoPtr<DialogPageHost> alertHost = adopt(new DialogPageHost(content));
     HostDialogAlert dialogAlert;
+    HostProgress hostProgress;
 
     void SetUp() override {
         ASSERT_TRUE(runInitializers());
@@ -88,7 +90,9 @@ protected:
     }
     void TearDown() override {
         dialogAlert.takeAway();
+        hostProgress.takeAway();
         SetAlertHost(nullptr);
+        GetSignalHandler()->useSystemClock();
         client->unsubscribe(true);
         net.deliverAll();
         client->terminate();
@@ -138,6 +142,7 @@ protected:
         HostPageModel model = readHostPage(*client, nullptr);
         content.showHostPage(model, client.get());
         dialogAlert.follow(model.dialog, client.get());
+        hostProgress.follow(model);
         return model;
     }
     bool alertOnPage() { return content.getRoot().countChildren() > 1; }
@@ -290,18 +295,23 @@ TEST_F(HostDialogTest, ANewDialogReplacesTheShownOne) {
     EXPECT_EQ(confirmsSince(before), std::vector<int64>{1});
 }
 
-TEST_F(HostDialogTest, TheHostsProgressShowsAsTheBusyBadge) {
+TEST_F(HostDialogTest, TheHostsProgressShowsAsTheBusyBadgeAndTheProgressDialog) {
+    GetSignalHandler()->setTime(5000);
     const Rect badge = PageLayout::busyBadge(kDialogPage);
     struct Step {
         const char* message;
         bool busy;
     };
+    // Two begins and one end: no counting.
     const Step steps[] = {
         {MessageName::kBeginProgress, true},
         {MessageName::kBeginProgress, true},
         {MessageName::kEndProgress, false},
+        {MessageName::kEndProgress, false},
+        {MessageName::kBeginProgress, true},
     };
     refresh();
+    const ProgressDialog* first = nullptr;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.message);
         fromHost(MessageAttributes(step.message));
@@ -309,6 +319,7 @@ TEST_F(HostDialogTest, TheHostsProgressShowsAsTheBusyBadge) {
         auto port = adopt(CreateRecordingPort(1));
         content.draw(*port, true);
         bool badgeDrawn = false, textDrawn = false;
+        std::vector<std::string> dialogTexts;
         for (int32 i = 0; i < port->countCalls(); i++) {
             const GraphicsCall& call = *port->getCall(i);
             Rect rect = call.rect;
@@ -319,10 +330,45 @@ TEST_F(HostDialogTest, TheHostsProgressShowsAsTheBusyBadge) {
             if (call.kind == GraphicsCall::kDrawString && rect == badge && utf8(call.text) == "busy" &&
                 call.color == Color(0xFF, 0xFF, 0xFF))
                 textDrawn = true;
+            const ProgressDialog* dialog = hostProgress.getDialog();
+            if (dialog && call.kind == GraphicsCall::kDrawString && rect.intersected(dialog->findPart("panel")) == rect)
+                dialogTexts.push_back(utf8(call.text));
         }
         EXPECT_EQ(badgeDrawn, step.busy);
         EXPECT_EQ(textDrawn, step.busy);
+
+        // One dialog over the page while the host works, titled with the host's name,
+        // sweeping, and nothing to cancel.
+        const ProgressDialog* dialog = hostProgress.getDialog();
+        EXPECT_EQ(alertOnPage(), step.busy);
+        EXPECT_EQ(content.getRoot().countChildren(), step.busy ? 2 : 1);
+        ASSERT_EQ(dialog != nullptr, step.busy);
+        if (!dialog) {
+            first = nullptr;
+            continue;
+        }
+        if (first)
+            EXPECT_EQ(dialog, first) << "a second begin shows no second dialog";
+        first = dialog;
+        EXPECT_TRUE(dialog->isShown());
+        EXPECT_EQ(dialog->getBar(0).indeterminate, true);
+        EXPECT_TRUE(dialog->isAnimating());
+        EXPECT_FALSE(dialog->isCancelEnabled());
+        EXPECT_TRUE(dialog->findPart("cancel").isEmpty());
+        const std::string title = readHostPage(*client, nullptr).title;
+        EXPECT_EQ(dialogTexts, (std::vector<std::string>{title, HostProgress::kText}));
+        // A tap on it or Escape cancels nothing and reaches no page control.
+        const Rect panel = dialog->findPart("panel");
+        click(panel);
+        click(badge);
+        content.handleKey(KeyEvent(KeyEvent::kKeyDown, 0xFF1B, 27, 0));
+        EXPECT_FALSE(hostProgress.getDialog()->isCanceled());
+        EXPECT_TRUE(hostProgress.getDialog()->isShown());
     }
+    // The page goes: so does the dialog.
+    hostProgress.takeAway();
+    EXPECT_FALSE(alertOnPage());
+    EXPECT_EQ(GetGUI()->countIdleTasks(), 0);
 }
 
 }  // namespace host_dialog_test

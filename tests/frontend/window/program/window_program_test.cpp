@@ -465,6 +465,54 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
     EXPECT_EQ(program.wait(), 0) << program.log;
 }
 
+// The host works on something long: its page is shaded under the progress dialog (Back
+// included) until the host is done, then the page takes presses again.
+TEST_F(WindowProgramTest, TheHostsProgressDialogShowsWhileTheHostWorks) {
+    if (!startDisplay())
+        return;
+    ProgramProcess host(TESSALY_DEMO_HOST, {"--stdin"}, network(), true);  // its commands start the work
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
+    ProgramProcess program(TESSALY_PROGRAM, {}, programVariables(), true, true);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
+    std::optional<PagePlace> place;
+    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
+    const Rect row = PageLayout::hostRow(place->page, 0);
+    const auto rowAt = std::vector<std::string>{std::to_string(place->origin.x + row.left + row.getWidth() / 2),
+                                                std::to_string(place->origin.y + row.top + row.getHeight() / 2)};
+    const size_t mark = program.log.size();
+    ASSERT_EQ(xdo({"mousemove", "--sync", rowAt[0], rowAt[1], "click", "1"}), 0);
+    ASSERT_TRUE(program.waitFor("== host Tessaly 3.0.0.0 (Demo Mode)", kStepLimit, mark)) << program.log;
+    const Rect back = PageLayout::backButton(place->page);
+    const auto backLit = [&](const Screenshot& shot) {
+        return sameColor(shot.at(place->origin.x + back.left + 3, place->origin.y + back.top + 20), place->theme.button);
+    };
+    ASSERT_TRUE(waitForScreen(xwd, server->display, backLit)) << "the window does not show the host";
+
+    // The dialog's panel: centred, inside its margin above the title (128 high: the title, the
+    // text and one bar of the skin's form with its margins and spacing).
+    const int32_t width = std::min(place->page.getWidth() - 32, 440);
+    const Point inPanel{place->origin.x + place->page.getWidth() / 2,
+                        place->origin.y + (place->page.getHeight() - 128) / 2 + 10};
+    const size_t busyMark = program.log.size();
+    ASSERT_TRUE(host.type("progress 3\n"));
+    ASSERT_TRUE(program.waitFor("progress: busy", kStepLimit, busyMark)) << program.log;
+    auto shown = waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
+        return !backLit(shot) && sameColor(shot.at(inPanel.x, inPanel.y), place->theme.row);
+    });
+    const std::string shotFile = folder_.path + "/window_progress.png";
+    std::optional<Screenshot> last = shown ? shown : screenshot(xwd, server->display);
+    if (last) {
+        EXPECT_TRUE(last->writePNG(shotFile));
+    }
+    EXPECT_TRUE(shown) << "the screenshot " << shotFile << " shows no progress dialog " << width << " wide";
+    EXPECT_TRUE(waitForScreen(xwd, server->display, backLit, 3s + kStepLimit)) << "the dialog stays after the host's end";
+
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0) << program.log;
+}
+
 TEST_F(WindowProgramTest, TheOptionsDialogChangesAndAppliesAnOption) {
     if (!startDisplay())
         return;

@@ -93,6 +93,17 @@ protected:
     ~IProgressNotify() = default;
 };
 
+// The bars a progress display shows (a second interface of it): minimum from the start, up to
+// maximum while nested progresses run (createSubProgress gives none beyond that).
+struct IProgressBars : IUnknown {
+    QUORIX_DECLARE_IID(0x4E1A7C93, 0x2B6D, 0x4F08, 0x8C, 0x51, 0x9A, 0x3E, 0x07, 0xD2, 0x6B, 0xF4)
+
+    virtual void setBarCount(int32 minimum, int32 maximum) = 0;
+
+protected:
+    ~IProgressBars() = default;
+};
+
 // The class id of the GUI library's progress display.
 extern const UID kProgressNotificationClass;
 

@@ -11,7 +11,8 @@
 //   "options":  the options dialog over the start page on a fixed run (makeGalleryOptions),
 //               its first page shown.
 //   "alert":    the host page with the host's dialog as an alert over it.
-//   "progress": the host page while the host works on something that takes time.
+//   "progress": the host page while the host works on something that takes time, its
+//               progress dialog over it.
 //   "show":  the show page over the demo host's page, with a fixed show (makeGalleryShowPage).
 //
 //     Error error;

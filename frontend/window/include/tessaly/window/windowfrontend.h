@@ -49,6 +49,7 @@
 #include "tessaly/console/consolefrontend.h"
 #include "tessaly/window/commandbarview.h"
 #include "tessaly/window/hostdialogalert.h"
+#include "tessaly/window/progressdialog.h"
 #include "tessaly/window/optionsdialog.h"
 #include "tessaly/window/pageviews.h"
 
@@ -162,6 +163,7 @@ private:
     CommandBarSheet commandBar;  // over the page, beneath the host's dialog
     OptionsSheet options;  // over the start page
     HostDialogAlert dialogAlert;
+    HostProgress hostProgress;  // the host's long operation
     RefreshTask refreshTask{*this};
     bool following = false;     // refreshTask is registered
     bool stale = true;          // the loop did work since the last read
