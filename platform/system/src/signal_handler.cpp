@@ -931,8 +931,11 @@ private:
             if (!shared && local.empty())
                 return 0;
             const int64 now = shared ? readClock() : stampTime();
-            if ((!shared || sharedFrontDue.load(std::memory_order_acquire) > now) && (local.empty() || localLatest <= now))
-                return local.empty() ? 0 : flushLocal();
+            if ((!shared || sharedFrontDue.load(std::memory_order_acquire) > now) && (local.empty() || localLatest <= now)) {
+                if (local.empty())
+                    return 0;
+                return local.size() == 1 ? tellOnlyLocal() : flushLocal();
+            }
         }
         return flushLocalAndSharedHere();
     }
@@ -997,6 +1000,44 @@ private:
         if (--readDepth == 0 && retiredPending.load(std::memory_order_acquire))
             dropRetired();
         return delivered;
+    }
+
+    // flushLocal for a single pending notice (a fader's turn): the notice leaves the queue before
+    // its observers are told, so that notices raised meanwhile queue behind it with the numbers
+    // they would have had, for the next flush. Nested flushes take the general path.
+    int32 tellOnlyLocal() {
+        const LocalChange change = local.front();
+        local.clear();
+        localBase++;
+        ISubject* const subject = change.subject;
+        if (!subject) {  // cancelled
+            if (localPending.size() > kKeptLocalKeys)
+                localPending.reset();
+            return 0;
+        }
+        std::atomic<uint32>* const mark = change.mark;
+        const uint32 outerTelling = beginTelling(mark);
+        localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+        flushDepth = 1;
+        readDepth++;
+        if (sharedChanged.load(std::memory_order_acquire) != 0)
+            dropSharedChange(subject);
+        const uint64 version = listsVersion.load(std::memory_order_acquire);
+        if (subject != lastSubject || version != lastListsVersion) {
+            lastSubject = subject;
+            lastList = index.load(std::memory_order_acquire)->find(subject);
+            lastListsVersion = version;
+        }
+        signalListWhileReading(subject, lastList, *changedNotice);
+        endTelling(mark, outerTelling);
+        if (foreignCancelsPending.load(std::memory_order_acquire))
+            applyForeignCancels();
+        if (local.empty() && localPending.size() > kKeptLocalKeys)
+            localPending.reset();
+        flushDepth = 0;
+        if (--readDepth == 0 && retiredPending.load(std::memory_order_acquire))
+            dropRetired();
+        return 1;
     }
 
     // Everything before end has gone; what was queued meanwhile stays.

@@ -512,6 +512,152 @@ TEST_F(ChangeMarkTest, ManyObjectsChangedInOneTurnAreToldOnceInOrder) {
     EXPECT_EQ(scene.log, (MarkLog{"o3"}));
 }
 
+// A flush with one notice pending takes a shorter path than one with several. Each case runs
+// alone and again behind a notice of "z" queued first: the two must tell the same, "z" aside.
+TEST_F(ChangeMarkTest, OneWaitingNoticeIsToldAsAmongOthers) {
+    const MarkCase cases[] = {
+        {"one object", [](MarkScene& s, ISignalHandler*) { s["a"].deferChanged(); }, {"a"}, {}},
+        {"several objects in queueing order",
+         [](MarkScene& s, ISignalHandler*) {
+             s["c"].deferChanged();
+             s["a"].deferChanged();
+             s["b"].deferChanged();
+         },
+         {"c", "a", "b"},
+         {}},
+        {"changed again while told: told again in the next flush",
+         [](MarkScene& s, ISignalHandler*) {
+             s.onFirstNotice("a", [&s] { s["a"].deferChanged(); });
+             s["a"].deferChanged();
+         },
+         {"a"},
+         {"a"}},
+        {"another object changed while told waits for the next flush",
+         [](MarkScene& s, ISignalHandler*) {
+             s.onFirstNotice("a", [&s] {
+                 s["b"].deferChanged();
+                 s["c"].deferChanged();
+             });
+             s["a"].deferChanged();
+         },
+         {"a"},
+         {"b", "c"}},
+        {"released while told: told once, nothing left",
+         [](MarkScene& s, ISignalHandler*) {
+             s.onFirstNotice("a", [&s] { s.destroy("a"); });
+             s["a"].deferChanged();
+         },
+         {"a"},
+         {}},
+        {"changed and released while told",
+         [](MarkScene& s, ISignalHandler*) {
+             s.onFirstNotice("a", [&s] {
+                 s["a"].deferChanged();
+                 s.destroy("a");
+             });
+             s["a"].deferChanged();
+         },
+         {"a"},
+         {}},
+        {"released on another thread while told",
+         [](MarkScene& s, ISignalHandler*) {
+             s.onFirstNotice("a", [&s] { s.destroyOnOtherThread("a"); });
+             s["a"].deferChanged();
+         },
+         {"a"},
+         {}},
+        {"another object changed and released while told is not told",
+         [](MarkScene& s, ISignalHandler*) {
+             s.onFirstNotice("a", [&s] {
+                 s["b"].deferChanged();
+                 s.destroy("b");
+                 s["c"].deferChanged();
+             });
+             s["a"].deferChanged();
+         },
+         {"a"},
+         {"c"}},
+        {"released before the flush: nothing told",
+         [](MarkScene& s, ISignalHandler*) {
+             s["a"].deferChanged();
+             s.destroy("a");
+         },
+         {},
+         {}},
+        {"cancelled, then changed again",
+         [](MarkScene& s, ISignalHandler*) {
+             s["a"].deferChanged();
+             s["a"].cancelSignals();
+             s["a"].deferChanged();
+         },
+         {"a"},
+         {}},
+        {"a nested flush tells what was changed during the notice",
+         [](MarkScene& s, ISignalHandler* h) {
+             s.onFirstNotice("a", [&s, h] {
+                 s["b"].deferChanged();
+                 h->flush();
+             });
+             s["a"].deferChanged();
+         },
+         {"a", "b"},
+         {}},
+        {"a nested flush tells the object itself again",
+         [](MarkScene& s, ISignalHandler* h) {
+             s.onFirstNotice("a", [&s, h] {
+                 s["a"].deferChanged();
+                 h->flush();
+             });
+             s["a"].deferChanged();
+         },
+         {"a", "a"},
+         {}},
+        {"a nested flush with nothing waiting",
+         [](MarkScene& s, ISignalHandler* h) {
+             s.onFirstNotice("a", [h] { h->flush(); });
+             s["a"].deferChanged();
+         },
+         {"a"},
+         {}},
+        {"a nested flush that releases the object told by the outer one",
+         [](MarkScene& s, ISignalHandler* h) {
+             s.onFirstNotice("b", [&s] { s.destroy("a"); });
+             s.onFirstNotice("a", [&s, h] {
+                 s["b"].deferChanged();
+                 h->flush();
+             });
+             s["a"].deferChanged();
+         },
+         {"a", "b"},
+         {}},
+        {"queued through the handler, changed again while told",
+         [](MarkScene& s, ISignalHandler* h) {
+             s.onFirstNotice("a", [&s, h] { h->deferChanged(s["a"].asSubject()); });
+             h->deferChanged(s["a"].asSubject());
+         },
+         {"a"},
+         {"a"}},
+    };
+    for (const MarkCase& c : cases) {
+        for (bool behindAnother : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (behindAnother ? ", behind another" : ", alone"));
+            MarkScene scene({"a", "b", "c", "z"});
+            if (behindAnother)
+                scene["z"].deferChanged();
+            c.act(scene, handler);
+            handler->flush();
+            MarkLog first = c.firstFlush;
+            if (behindAnother)
+                first.insert(first.begin(), "z");
+            EXPECT_EQ(scene.log, first);
+            scene.log.clear();
+            handler->flush();
+            EXPECT_EQ(scene.log, c.secondFlush);
+            EXPECT_EQ(handler->countPending(), 0);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
