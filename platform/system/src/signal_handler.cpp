@@ -1005,7 +1005,7 @@ private:
     // flushLocal for a single pending notice (a fader's turn): the notice leaves the queue before
     // its observers are told, so that notices raised meanwhile queue behind it with the numbers
     // they would have had, for the next flush. Nested flushes take the general path.
-    int32 tellOnlyLocal() {
+    [[gnu::always_inline]] int32 tellOnlyLocal() {
         const LocalChange change = local.front();
         local.clear();
         localBase++;
