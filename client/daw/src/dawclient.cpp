@@ -612,6 +612,17 @@ std::string markerText(const DataItemVector& markers) {
 
 }  // namespace
 
+const String& DAWClientComponent::getMarkersText() {
+    const DAWDataModel& model = getDataModel();
+    if (!markersTextBuilt || markersTextRevision != model.getMarkersRevision()) {
+        markersText = String::fromUTF8(markerText(model.getMarkers()).c_str());
+        markersTextRevision = model.getMarkersRevision();
+        markersTextBuilt = true;
+        markersTextBuilds++;
+    }
+    return markersText;
+}
+
 void DAWClientComponent::onOBPacket(const DataPacket& packet) {
     if (packet.event != DAWDataEvent::kWholeList && packet.event != DAWDataEvent::kAppend)
         return;
@@ -623,9 +634,9 @@ void DAWClientComponent::onOBPacket(const DataPacket& packet) {
         return;
     DAWDataModel& model = arrangement->getDataModel();
     const bool markers = list.kind == DAWDataKind::kMarkers;
-    const std::string before = markers ? markerText(model.getMarkers()) : std::string();
+    const String before = markers ? getMarkersText() : String();
     model.updateList(list, packet.event == DAWDataEvent::kAppend);
-    if (markers && markerText(model.getMarkers()) != before)
+    if (markers && !getMarkersText().isIdentical(before))
         signalPropertyChanged(kMarkers, true);
     if (list.kind == DAWDataKind::kLyrics)
         signalPropertyChanged(kLyrics, true);
@@ -641,8 +652,7 @@ bool DAWClientComponent::getProperty(Variant& value, const CString& name) {
         return true;
     }
     if (name == kMarkers) {
-        const String text = String::fromUTF8(markerText(getDataModel().getMarkers()).c_str());
-        value = Variant(text);
+        value = Variant(getMarkersText());
         value.share();
         return true;
     }

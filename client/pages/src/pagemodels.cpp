@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 #include "quorix/channels/channeliconselector.h"
+#include "quorix/client/clientroot.h"
 #include "quorix/component/universalcomponent.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/appservices.h"
@@ -172,7 +174,118 @@ MixerError mixerError(MixerError::Code code, std::string message) {
 constexpr const char* kDialogTitles[3] = {"firstButtonTitle", "secondButtonTitle", "thirdButtonTitle"};
 constexpr const char* kDialogPushes[3] = {"firstButtonPush", "secondButtonPush", "thirdButtonPush"};
 
+int64 pageLookupCount = 0;
+
+// The components and parameters a page read looks up by name. A client root keeps them while its
+// tree keeps its make-up; they are held, so a part the tree let go of is never read freed.
+struct PageLookups : ClientRootComponent::ReaderCache {
+    struct Strip {
+        AutoPtr<Component> channel;
+        AutoPtr<IParameter> found[kStripParameterCount];
+    };
+    struct Group {
+        const char* name = nullptr;
+        AutoPtr<Component> group;
+        AutoPtr<IParameter> count;
+        std::vector<Strip> strips;  // by child index, found as they are read
+    };
+    uint32 revision = 0;
+    AutoPtr<IParameter> title;
+    AutoPtr<IParameter> tempo, numerator, denominator, start, record, primary, secondary;
+    AutoPtr<IParameter> views, modes, cueMix;
+    std::vector<Group> groups;
+    AutoPtr<Component> inspector;
+    AutoPtr<IParameter> progressActive, dialogActive, dialogTitle, dialogText;
+    AutoPtr<IParameter> pushes[3], buttonTitles[3];
+
+    explicit PageLookups(UniversalComponent* tree) {
+        pageLookupCount++;
+        title = share(parameterIn(componentAt(tree, "document"), "title"));
+        Component* transport = componentAt(tree, "transport");
+        tempo = share(parameterIn(transport, "tempo"));
+        numerator = share(parameterIn(transport, "timeSignatureNum"));
+        denominator = share(parameterIn(transport, "timeSignatureDenom"));
+        start = share(parameterIn(transport, "start"));
+        record = share(parameterIn(transport, "record"));
+        // The transport's media times where it has them, else the host's texts.
+        IParameter* media = parameterIn(transport, "primaryMediaTime");
+        primary = share(media ? media : parameterIn(transport, "primaryTime"));
+        media = parameterIn(transport, "secondaryMediaTime");
+        secondary = share(media ? media : parameterIn(transport, "secondaryTime"));
+        views = share(mixerViewParameter(tree));
+        Component* mixerOptions = componentAt(tree, kMixerViewsPath);
+        modes = share(parameterIn(mixerOptions, kViewModeParameter));
+        cueMix = share(parameterIn(mixerOptions, kCueMixParameter));
+        for (const MixerView& view : kMixerViews)
+            for (const char* name : view.groups)
+                if (name && std::none_of(groups.begin(), groups.end(),
+                                         [&](const Group& known) { return std::strcmp(known.name, name) == 0; })) {
+                    Group group;
+                    group.name = name;
+                    group.group = share(componentAt(tree, std::string("mixer/") + name));
+                    group.count = share(parameterIn(group.group.get(), "count"));
+                    groups.push_back(std::move(group));
+                }
+        inspector = share(componentAt(tree, kInspectorPath));
+        Component* dialog = componentAt(tree, "dialog");
+        progressActive = share(parameterIn(dialog, "progressActive"));
+        dialogActive = share(parameterIn(dialog, "dialogActive"));
+        dialogTitle = share(parameterIn(dialog, "dialogTitle"));
+        dialogText = share(parameterIn(dialog, "dialogText"));
+        for (int32 i = 0; i < 3; i++) {
+            pushes[i] = share(parameterIn(dialog, kDialogPushes[i]));
+            buttonTitles[i] = share(parameterIn(dialog, kDialogTitles[i]));
+        }
+    }
+
+    Group* findGroup(const char* name) {
+        for (Group& group : groups)
+            if (std::strcmp(group.name, name) == 0)
+                return &group;
+        return nullptr;
+    }
+
+    // The strip parameters of the group's channel at index, found again when another channel took
+    // that place.
+    const Strip& stripAt(Group& group, int32 index, Component& channel) {
+        if (group.strips.size() <= size_t(index))
+            group.strips.resize(size_t(index) + 1);
+        Strip& strip = group.strips[size_t(index)];
+        if (strip.channel.get() != &channel) {
+            IParameter* found[kStripParameterCount] = {};
+            findStripParameters(channel, found);
+            strip.channel = share(&channel);
+            for (int32 k = 0; k < kStripParameterCount; k++)
+                strip.found[k] = share(found[k]);
+        }
+        return strip;
+    }
+};
+
+// The lookups of the panel: those its client root keeps while its tree keeps its make-up, else
+// made for this read (into fresh).
+PageLookups& pageLookups(Component& panel, std::unique_ptr<PageLookups>& fresh) {
+    auto* tree = dynamic_cast<UniversalComponent*>(&panel);
+    auto* root = dynamic_cast<ClientRootComponent*>(&panel);
+    if (!root) {
+        fresh = std::make_unique<PageLookups>(tree);
+        return *fresh;
+    }
+    auto* kept = dynamic_cast<PageLookups*>(root->getReaderCache());
+    if (!kept || kept->revision != root->getStructureRevision()) {
+        auto made = std::make_unique<PageLookups>(tree);
+        made->revision = root->getStructureRevision();
+        kept = made.get();
+        root->setReaderCache(std::move(made));
+    }
+    return *kept;
+}
+
 }  // namespace
+
+int64 countHostPageLookups() {
+    return pageLookupCount;
+}
 
 bool hasViewMode(int32 mixerView, int32 mode) {
     switch (mixerView) {
@@ -243,8 +356,9 @@ std::string StartPageModel::refusalOf(int32 number) const {
 
 HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
     HostPageModel page;
-    auto* tree = dynamic_cast<UniversalComponent*>(&panel);
-    page.title = parameterText(parameterIn(componentAt(tree, "document"), "title"));
+    std::unique_ptr<PageLookups> fresh;
+    PageLookups& found = pageLookups(panel, fresh);
+    page.title = parameterText(found.title.get());
     if (auto control = queryInterfacePtr<IControlPanel>(panel.asUnknown())) {
         page.connection = syncStateText(control->getSyncState());
         // A host that keeps losing the connection: why, and when the panel tries again.
@@ -263,42 +377,36 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
         }
     }
 
-    Component* transport = componentAt(tree, "transport");
-    page.tempo = parameterText(parameterIn(transport, "tempo"));
-    page.signatureNumerator = parameterText(parameterIn(transport, "timeSignatureNum"));
-    page.signatureDenominator = parameterText(parameterIn(transport, "timeSignatureDenom"));
-    page.playing = !page.connectionLost && parameterInt(parameterIn(transport, "start")) != 0;
-    page.recording = !page.connectionLost && parameterInt(parameterIn(transport, "record")) != 0;
-    // The transport's media times where it has them, else the host's texts.
-    auto position = [&](const char* mediaTime, const char* hostText) {
-        IParameter* parameter = parameterIn(transport, mediaTime);
-        return parameterText(parameter ? parameter : parameterIn(transport, hostText));
-    };
-    page.primaryPosition = position("primaryMediaTime", "primaryTime");
-    page.secondaryPosition = position("secondaryMediaTime", "secondaryTime");
+    page.tempo = parameterText(found.tempo.get());
+    page.signatureNumerator = parameterText(found.numerator.get());
+    page.signatureDenominator = parameterText(found.denominator.get());
+    page.playing = !page.connectionLost && parameterInt(found.start.get()) != 0;
+    page.recording = !page.connectionLost && parameterInt(found.record.get()) != 0;
+    page.primaryPosition = parameterText(found.primary.get());
+    page.secondaryPosition = parameterText(found.secondary.get());
 
-    if (IParameter* views = mixerViewParameter(tree)) {
+    if (IParameter* views = found.views.get()) {
         page.hasMixerViews = true;
         const int32 view = parameterInt(views);
         page.mixerView = view >= 0 && view < kMixerViewCount ? view : 0;
     }
-    Component* mixerOptions = componentAt(tree, kMixerViewsPath);
     int32 cueMix = -1;
-    if (IParameter* modes = parameterIn(mixerOptions, kViewModeParameter)) {
+    if (IParameter* modes = found.modes.get()) {
         page.hasViewModes = true;
         const int32 mode = parameterInt(modes);
         page.viewMode = hasViewMode(page.mixerView, mode) ? mode : kFaderMode;
         if (page.viewMode == kCueMixMode)
-            cueMix = std::max(0, parameterInt(parameterIn(mixerOptions, kCueMixParameter)));
+            cueMix = std::max(0, parameterInt(found.cueMix.get()));
     }
     const char* slotFolder = kViewModes[page.viewMode].folder;
     for (const char* groupName : kMixerViews[page.mixerView].groups) {
         if (!groupName)
             continue;
-        Component* group = componentAt(tree, std::string("mixer/") + groupName);
+        PageLookups::Group* lookups = found.findGroup(groupName);
+        Component* group = lookups ? lookups->group.get() : nullptr;
         if (!group)
             continue;
-        const int32 visible = std::min(parameterInt(group->findParameter("count")), group->countChildren());
+        const int32 visible = std::min(parameterInt(lookups->count.get()), group->countChildren());
         for (int32 i = 0; i < visible; i++) {
             auto* channel = nativeCast<Component>(group->getChildAt(i));
             if (!channel)
@@ -306,19 +414,19 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
             ChannelStrip strip;
             strip.group = groupName;
             strip.name = utf8Text(channel->getName());
-            IParameter* found[kStripParameterCount] = {};
-            findStripParameters(*channel, found);
-            strip.label = parameterText(found[kLabel]);
-            strip.volumeText = parameterText(found[kVolume]);
-            strip.panText = parameterText(found[kPan]);
-            strip.volume = normalizedOf(found[kVolume], 0.f);
-            strip.pan = normalizedOf(found[kPan], 0.5f);
-            strip.level = page.connectionLost ? 0.f : normalizedOf(found[kLevel1], 0.f);
-            strip.level2 = page.connectionLost ? 0.f : normalizedOf(found[kLevel2], 0.f);
-            strip.stereo = parameterInt(found[kStereo]) != 0;
-            strip.mute = parameterInt(found[kMute]) != 0;
-            strip.solo = parameterInt(found[kSolo]) != 0;
-            if (IParameter* color = found[kColor])
+            const PageLookups::Strip& parameters = found.stripAt(*lookups, i, *channel);
+            auto parameter = [&](StripParameter which) { return parameters.found[which].get(); };
+            strip.label = parameterText(parameter(kLabel));
+            strip.volumeText = parameterText(parameter(kVolume));
+            strip.panText = parameterText(parameter(kPan));
+            strip.volume = normalizedOf(parameter(kVolume), 0.f);
+            strip.pan = normalizedOf(parameter(kPan), 0.5f);
+            strip.level = page.connectionLost ? 0.f : normalizedOf(parameter(kLevel1), 0.f);
+            strip.level2 = page.connectionLost ? 0.f : normalizedOf(parameter(kLevel2), 0.f);
+            strip.stereo = parameterInt(parameter(kStereo)) != 0;
+            strip.mute = parameterInt(parameter(kMute)) != 0;
+            strip.solo = parameterInt(parameter(kSolo)) != 0;
+            if (IParameter* color = parameter(kColor))
                 if (auto colorParam = queryInterfacePtr<IColorParam>(color))
                     colorParam->getColor(strip.color);
             if (slotFolder)
@@ -327,7 +435,7 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
         }
     }
 
-    if (Component* inspector = componentAt(tree, kInspectorPath)) {
+    if (Component* inspector = found.inspector.get()) {
         page.hasInspector = true;
         if (UniversalComponent* channel = inspectedChannel(inspector)) {
             page.inspectedLabel = parameterText(channel->findParameter("label"));
@@ -341,16 +449,15 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
         }
     }
 
-    Component* dialog = componentAt(tree, "dialog");
-    page.progress = parameterInt(parameterIn(dialog, "progressActive")) != 0;
-    if (parameterInt(parameterIn(dialog, "dialogActive")) != 0) {
+    page.progress = parameterInt(found.progressActive.get()) != 0;
+    if (parameterInt(found.dialogActive.get()) != 0) {
         page.dialog.active = true;
-        page.dialog.title = parameterText(parameterIn(dialog, "dialogTitle"));
-        page.dialog.text = parameterText(parameterIn(dialog, "dialogText"));
+        page.dialog.title = parameterText(found.dialogTitle.get());
+        page.dialog.text = parameterText(found.dialogText.get());
         for (int32 i = 0; i < 3; i++) {
-            IParameter* push = parameterIn(dialog, kDialogPushes[i]);
+            IParameter* push = found.pushes[i].get();
             if (push && push->isEnabled())
-                page.dialog.buttons[i] = parameterText(parameterIn(dialog, kDialogTitles[i]));
+                page.dialog.buttons[i] = parameterText(found.buttonTitles[i].get());
         }
     }
 

@@ -242,6 +242,7 @@ DAWDataModel::DAWDataModel(const DAWDataModel& other)
     : Object(other),
       songStart(other.songStart),
       songEnd(other.songEnd),
+      markersRevision(other.markersRevision),
       lyricsListener(other.lyricsListener),
       markers(other.markers),
       arranger(other.arranger),
@@ -300,6 +301,8 @@ void DAWDataModel::updateList(const DAWDataList& list, bool append) {
         *target = std::move(cut);
     }
 
+    if (list.kind == DAWDataKind::kMarkers)
+        markersRevision++;
     signal(Message(Signals::kChanged));
     switch (list.kind) {
         case DAWDataKind::kMarkers:

@@ -103,7 +103,9 @@ ClientRootComponent::ClientRootComponent(const String& name) : RemoteComponent(n
 ClientRootComponent::ClientRootComponent(const ClientRootComponent& other)
     : RemoteComponent(other), ComponentClient(other.clientName, other.clientInternalName) {}
 
-ClientRootComponent::~ClientRootComponent() = default;
+ClientRootComponent::~ClientRootComponent() {
+    readerCache.reset();  // it may hold parts of the tree
+}
 
 MutableCString ClientRootComponent::getPacketPath(IParameter* parameter) {
     String path;
@@ -370,8 +372,10 @@ RemoteComponent* ClientRootComponent::checkClassText(ClientRootComponent* root, 
     String path;
     component->getComponentPath(path);
     RemoteComponent* replaced = RemoteComponent::replaceComponent(component, classId);
-    if (replaced && root)
+    if (replaced && root) {
+        root->structureRevision++;
         root->onComponentReplaced(path, classId);
+    }
     return replaced;
 }
 
@@ -444,6 +448,7 @@ void ClientRootComponent::notify(ISubject* subject, const IMessage& message) {
     }
     if (isMessageID(message, MessageName::kSynchronize)) {
         applySynchronize(attributes);
+        structureRevision++;
     } else if (isMessageID(message, MessageName::kSynchronizePart)) {
         String part;
         attributes->getString(MessageKey::kPart, part);
@@ -452,6 +457,7 @@ void ClientRootComponent::notify(ISubject* subject, const IMessage& message) {
             component = checkClass(this, component, *attributes);
         if (component)
             readDescription(this, component, *attributes, getSharedStrings(*attributes));
+        structureRevision++;
     } else if (isMessageID(message, MessageName::kUpdateMenu)) {
         String path;
         attributes->getString(MessageKey::kParamName, path);

@@ -681,6 +681,7 @@ SynchronizeResult ClientRootComponent::applySynchronizePacket(const MessagePacke
     describing = &text;
     applySynchronize(nullptr);
     describing = outer;
+    structureRevision++;
     return {SynchronizeResult::kApplied, std::string()};
 }
 

@@ -449,6 +449,38 @@ TEST_F(DAWSessionTest, DataListsFillTheSongData) {
     EXPECT_EQ(model.getArranger().getCount(), 2);
 }
 
+// "markers" is read at every refresh of a page: its text is built when the markers change, and
+// reads in between answer the text built then.
+TEST_F(DAWSessionTest, MarkersTextIsBuiltOncePerChangeOfTheMarkers) {
+    EXPECT_EQ(markers(), "");
+    const int64 first = client->getMarkersTextBuilds();
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(markers(), "");
+    EXPECT_EQ(client->getMarkersTextBuilds(), first) << "reads without a change";
+
+    struct Step {
+        uint32 event;
+        DAWDataList list;
+        const char* expected;
+        int64 builds;  // texts built for the step
+    };
+    const Step steps[] = {
+        {DAWDataEvent::kWholeList, markerList({{0, "A"}, {60, "B"}}), "0\tA\n60\tB", 1},
+        {DAWDataEvent::kAppend, markerList({{90, "C"}}), "0\tA\n60\tB\n90\tC", 1},
+        {DAWDataEvent::kWholeList, markerList({{5, "Verse"}}, DAWDataKind::kArranger), "0\tA\n60\tB\n90\tC", 0},
+        {DAWDataEvent::kWholeList, markerList({{1, "one"}}), "1\tone", 1},
+        {DAWDataEvent::kWholeList, markerList({}), "", 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.expected);
+        const int64 before = client->getMarkersTextBuilds();
+        sendList(*host, net, step.event, writeDAWDataList(step.list));
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(markers(), step.expected);
+        EXPECT_EQ(client->getMarkersTextBuilds() - before, step.builds);
+    }
+}
+
 TEST_F(DAWSessionTest, PacketsFromAnotherPeerAreNotApplied) {
     // Only the subscribed host's packets count: the same meter block from a stranger is dropped.
     Quorix::Test::MemoryNetwork& bus = net;

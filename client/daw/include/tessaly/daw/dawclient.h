@@ -143,6 +143,8 @@ public:
     // What the last refused packet or data list was refused for (for diagnostics and tests).
     const HostPacketError& getLastPacketError() const { return lastPacketError; }
     const Error& getLastDataError() const { return lastDataError; }
+    // How often the text of "markers" was built: once per change of the markers, not per read.
+    int64 getMarkersTextBuilds() const { return markersTextBuilds; }
 
     // ComponentClient
     void onMeterPacket(const MeterPacket& packet) override;
@@ -199,6 +201,12 @@ protected:
     Component* commands = nullptr;  // children (the child list holds them)
     RemoteDialogComponent* dialog = nullptr;
     std::vector<AdvisedCommand> advisedCommands;
+    // The text of "markers", built for the data model's markers revision markersTextRevision.
+    String markersText;
+    uint32 markersTextRevision = 0;
+    bool markersTextBuilt = false;
+    int64 markersTextBuilds = 0;
+    const String& getMarkersText();
 
     // The marker menu's items in order, each with its record's colour and the index of the
     // marker it stands for (-1: a section without a marker at its time).

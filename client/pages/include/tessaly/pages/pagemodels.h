@@ -177,7 +177,12 @@ struct HostPageModel {
 
 // The page of a control panel; manager (may be null) gives the network's error to the
 // connection state of a host that keeps losing the connection.
+// The components and parameters it looks up by name are kept with a client root's tree while the
+// tree keeps its make-up (ClientRootComponent::getStructureRevision); other panels are looked up
+// at each read.
 HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager);
+// How often readHostPage looked a panel's components and parameters up (for tests).
+int64 countHostPageLookups();
 
 // Why a dialog's button could not be pushed.
 struct DialogAnswerError {

@@ -157,6 +157,9 @@ public:
     // Seconds: the start of the last 'MSta' and of the last 'MEnd' marker, else 0.
     double getSongStart() const { return songStart; }
     double getSongEnd() const { return songEnd; }
+    // Counts the updates of the markers list: a reader keeps what it made of the markers while
+    // this stays the same.
+    uint32 getMarkersRevision() const { return markersRevision; }
 
     DAWLyricsListener* getLyricsListener() const { return lyricsListener.get(); }
     void setLyricsListener(DAWLyricsListener* listener) { lyricsListener = share(listener); }
@@ -164,6 +167,7 @@ public:
 private:
     double songStart = 0.;
     double songEnd = 0.;
+    uint32 markersRevision = 0;
     AutoPtr<DAWLyricsListener> lyricsListener;
     DataItemVector markers;
     DataItemVector arranger;

@@ -17,6 +17,8 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -82,6 +84,22 @@ public:
     // (a list) for the component at the path of child names below the root.
     bool describesComponent(std::initializer_list<std::string_view> path) const;
 
+    // Counts the changes of the tree's make-up: each description applied ("Synchronize",
+    // "SynchronizePart") and each component made anew for another class. A reader may keep the
+    // components and parameters it found while this stays the same.
+    uint32 getStructureRevision() const { return structureRevision; }
+    // What a reader of the tree keeps with the root (see getStructureRevision); it goes with the
+    // root, while the tree is still whole.
+    struct ReaderCache {
+        virtual ~ReaderCache() = default;
+    };
+    ReaderCache* getReaderCache() const { return readerCache.get(); }
+    // Answers the one it replaces.
+    std::unique_ptr<ReaderCache> setReaderCache(std::unique_ptr<ReaderCache> cache) {
+        std::swap(readerCache, cache);
+        return cache;
+    }
+
     // Sends "InvokeMenu" for the parameter at path.
     void sendMenuCommand(const String& path, const CString& category, const CString& name);
 
@@ -127,6 +145,8 @@ public:
 
 protected:
     bool sendEditPackets = false;
+    uint32 structureRevision = 0;
+    std::unique_ptr<ReaderCache> readerCache;
     const DescriptionText::TextDescription* describing = nullptr;  // the packet's text being applied
 
     void applyDescribingText();
