@@ -10,10 +10,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 #include "quorix/json.h"
+#include "quorix/params/parameters.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/protocol/paramcodec.h"
 #include "quorix/storage/jsonarchive.h"
@@ -65,12 +67,33 @@ bool hasDuplicate(std::vector<uint64>& hashes) {
 // ask for them.
 enum Section : uint8 { kRanges, kStrings, kStates };
 
-// A public parameter of the component being written, with its name held (made in place: a
-// copy of a name costs a reference more).
+// A public parameter of the component being written and its name's text.
 struct PublicParameter {
-    explicit PublicParameter(IParameter* parameter) : parameter(parameter), name(parameter->getName()) {}
     IParameter* parameter;
-    CString name;
+    std::string_view name;
+};
+
+// The Parameter behind a parameter, or null for other kinds; whether a class is a Parameter
+// is found out once per class.
+class ParameterKinds {
+public:
+    const Parameter* plain(IParameter* parameter) {
+        const std::type_info* type = &typeid(*parameter);
+        for (const Kind& kind : kinds)
+            if (kind.type == type)
+                return kind.plain ? static_cast<const Parameter*>(parameter) : nullptr;
+        const Parameter* cast = dynamic_cast<const Parameter*>(parameter);
+        const bool plain = cast && cast == static_cast<const Parameter*>(parameter);
+        kinds.push_back({type, plain});
+        return plain ? cast : nullptr;
+    }
+
+private:
+    struct Kind {
+        const std::type_info* type;
+        bool plain;
+    };
+    std::vector<Kind> kinds;
 };
 
 // A described child of a component being written, its name in the writer's name stack.
@@ -92,6 +115,10 @@ private:
     ServerComponent& root;
     std::vector<uint64> hashes;
     std::vector<PublicParameter> parameters;  // of the component being written
+    // The names of those that are not Parameters, held while the component is written (a
+    // Parameter's name is read without a reference).
+    std::vector<CString> heldNames;
+    ParameterKinds kinds;
     // The described children of the components on the way down, and their names.
     std::vector<DescribedChild> children;
     std::string names;
@@ -175,13 +202,21 @@ bool SynchronizeText::writeText(IStream& out, bool binary) {
 // The members of the component's description, whose object is open at depth.
 bool SynchronizeText::writeMembers(ServerComponent* component, int32 depth) {
     parameters.clear();
+    heldNames.clear();
     hashes.clear();
     ParamContainer& list = component->getParameters();
     for (int32 i = 0, count = list.countParameters(); i < count; i++) {
         IParameter* parameter = list.getParameterAt(i);
         if (parameter->isFlag(ParamFlags::kPublic)) {
-            parameters.emplace_back(parameter);
-            hashes.push_back(hashOf(parameters.back().name.text()));
+            const char* name;
+            if (const Parameter* plain = kinds.plain(parameter)) {
+                name = plain->getNameText();
+            } else {
+                heldNames.push_back(parameter->getName());
+                name = heldNames.back().text();
+            }
+            parameters.push_back({parameter, std::string_view(name)});
+            hashes.push_back(hashOf(parameters.back().name));
         }
     }
     // Lists merge entries of one name: such a component is described through its lists (two
@@ -280,7 +315,7 @@ bool SynchronizeText::writeSection(Section section, int32 depth) {
         return false;
     for (const PublicParameter& entry : parameters) {
         IParameter* parameter = entry.parameter;
-        const std::string_view name = entry.name.text();
+        const std::string_view name = entry.name;
         if (section == kStates) {
             if (!parameter->isEnabled() && !writer->setValue(name.data(), name.size(), Variant(int64(1))))
                 return false;
@@ -330,7 +365,7 @@ bool SynchronizeText::writeValues(int32 depth) {
         return false;
     for (const PublicParameter& entry : parameters) {
         IParameter* parameter = entry.parameter;
-        const std::string_view name = entry.name.text();
+        const std::string_view name = entry.name;
         bool written;
         switch (parameter->getType()) {
             case ParamType::kColor:

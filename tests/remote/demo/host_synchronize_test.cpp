@@ -15,6 +15,7 @@
 #include "quorix/demo/dawdemo.h"
 #include "quorix/model/componentbuilder.h"
 #include "quorix/object/startup.h"
+#include "quorix/params/aliasparam.h"
 #include "quorix/params/listparam.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/server/serverroot.h"
@@ -229,6 +230,25 @@ std::vector<TreeCase> smallTrees() {
              ServerComponent* single = addComponent(root, "single");
              addComponent(*single, "twin");
              addFloat(*addComponent(*single, "twin"), "only");
+         }},
+        {"aliases, renamed parameters and children of derived classes",
+         [](ServerRootComponent& root) {
+             ServerComponent* source = addComponent(root, "source");
+             IParameter* original = addFloat(*source, "level", true);
+             addFloat(*source, "before")->setName("after");
+             auto* alias = new AliasParam("alias");
+             alias->setOriginal(original);
+             alias->asParameter()->setFlag(ParamFlags::kPublic, true);
+             source->getParameters().add(adopt(alias->asParameter()), 0);
+             auto* unbound = new AliasParam("unbound");
+             unbound->asParameter()->setFlag(ParamFlags::kPublic, true);
+             source->getParameters().add(adopt(unbound->asParameter()), 0);
+             addList(*source, "mode", {"A", "B"})->setName("style");
+             auto* derived = new ServerAliasComponent(String::fromASCII("derived"));
+             root.addChild(adopt(derived));
+             addFloat(*derived, "v")->setName("w");
+             addFloat(*addComponent(*derived, "plain"), "v");
+             original->setName("gain");
          }},
         {"duplicates at the root",
          [](ServerRootComponent& root) {
