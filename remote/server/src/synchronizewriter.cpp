@@ -141,7 +141,6 @@ private:
     bool writeChildrenThroughLists(size_t first, int32 depth);
     // Opens an object or array under a name, as the list writer names nested lists.
     bool beginNamed(std::string_view name, bool array);
-    bool writeList(const Attributes& list);
 
     static bool tooDeep(int32 depth) { return depth > kMaxMessageDepth; }
 };
@@ -298,16 +297,6 @@ bool SynchronizeText::beginNamed(std::string_view name, bool array) {
     return array ? handler->beginArray(text) : handler->beginObject(text);
 }
 
-bool SynchronizeText::writeList(const Attributes& list) {
-    for (int32 i = 0, count = const_cast<Attributes&>(list).countAttributes(); i < count; i++) {
-        AttributeEntry* entry = list.getAttributeAt(i);
-        const std::string_view name = textOf(entry->getName());
-        if (!writer->setValue(name.data(), name.size(), entry->getValue()))
-            return false;
-    }
-    return true;
-}
-
 bool SynchronizeText::writeSection(Section section, int32 depth) {
     static constexpr const char* kNames[] = {DescriptionKey::kRanges, DescriptionKey::kStrings,
                                              DescriptionKey::kStates};
@@ -351,8 +340,10 @@ bool SynchronizeText::writeSection(Section section, int32 depth) {
             if (!writer->endArray())
                 return false;
         } else if (section == kRanges && !color && !list) {
-            AutoPtr<Attributes> range = exportRange(parameter);
-            if (!range || tooDeep(depth + 1) || !beginNamed(name, false) || !writeList(*range) ||
+            const auto put = [this](const char* key, const Variant& value) {
+                return writer->setValue(key, std::strlen(key), value);
+            };
+            if (tooDeep(depth + 1) || !beginNamed(name, false) || !exportRangeEntries(parameter, put) ||
                 !writer->endObject())
                 return false;
         }

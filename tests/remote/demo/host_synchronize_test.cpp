@@ -16,7 +16,9 @@
 #include "quorix/model/componentbuilder.h"
 #include "quorix/object/startup.h"
 #include "quorix/params/aliasparam.h"
+#include "quorix/object/formatter.h"
 #include "quorix/params/listparam.h"
+#include "quorix/params/paramcurve.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/server/serverroot.h"
 
@@ -249,6 +251,17 @@ std::vector<TreeCase> smallTrees() {
              addFloat(*derived, "v")->setName("w");
              addFloat(*addComponent(*derived, "plain"), "v");
              original->setName("gain");
+         }},
+        {"ranges with units, curves and a curve's mid",
+         [](ServerRootComponent& root) {
+             ServerComponent* channel = addComponent(root, "ch");
+             IParameter* gain = addFloat(*channel, "gain", true);
+             gain->setFormatter(adopt(FormatterFactory::createFormatter("System.Percent")).get());
+             auto curve = adopt(ParamCurve::createCurve("log"));
+             nativeCast<InterpolatorCurve>(curve.get())->setRange(1.f, 4.f, 0.5f);
+             gain->setCurve(curve.get());
+             addFloat(*channel, "fader", true)->setCurve(adopt(ParamCurve::createCurve("fadercurve")).get());
+             addFloat(*channel, "plain", true);
          }},
         {"duplicates at the root",
          [](ServerRootComponent& root) {
