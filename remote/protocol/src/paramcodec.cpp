@@ -74,7 +74,8 @@ float exportCurveMid(IParameter* parameter) {
     return interpolator ? interpolator->getScale() : 0.f;
 }
 
-bool exportRangeEntries(IParameter* parameter, const std::function<bool(const char* key, const Variant& value)>& put) {
+bool exportRangeEntries(IParameter* parameter,
+                        const std::function<bool(const char* key, const Variant& value)>& put) {
     // Texts as an attribute list's setCString makes them from ASCII (a Variant only refers
     // to a String: the String is kept while it is put).
     const auto text = [](const char* ascii) {
@@ -88,7 +89,8 @@ bool exportRangeEntries(IParameter* parameter, const std::function<bool(const ch
     if (!put(RangeKey::kMin, Variant(numberOf(value))))
         return false;
     parameter->getMax(value);
-    if (!put(RangeKey::kMax, Variant(numberOf(value))) || !put(RangeKey::kDefault, Variant(exportDefault(parameter))))
+    if (!put(RangeKey::kMax, Variant(numberOf(value))) ||
+        !put(RangeKey::kDefault, Variant(exportDefault(parameter))))
         return false;
     if (IFormatter* formatter = parameter->getFormatter()) {
         const String units = text(textOrEmpty(formatter->getFactoryName()));
@@ -99,7 +101,8 @@ bool exportRangeEntries(IParameter* parameter, const std::function<bool(const ch
         const String name = text(textOrEmpty(curve->getName()));
         if (!put(RangeKey::kCurve, Variant(name)))
             return false;
-        if (interpolatorCurveOf(parameter) && !put(RangeKey::kMid, Variant(double(exportCurveMid(parameter)))))
+        if (interpolatorCurveOf(parameter) &&
+            !put(RangeKey::kMid, Variant(double(exportCurveMid(parameter)))))
             return false;
     }
     return true;

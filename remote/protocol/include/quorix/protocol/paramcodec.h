@@ -63,7 +63,8 @@ std::string exportText(IParameter* parameter);
 // for a curve over a value curve, "mid".
 AutoPtr<Attributes> exportRange(IParameter* parameter);
 // The same entries in the same order, each handed to put; false as soon as put refuses one.
-bool exportRangeEntries(IParameter* parameter, const std::function<bool(const char* key, const Variant& value)>& put);
+bool exportRangeEntries(IParameter* parameter,
+                        const std::function<bool(const char* key, const Variant& value)>& put);
 // printValue(i) for i = 0 .. getMax() as strings; empty for a maximum below 0.
 AutoPtr<AttributeQueue> exportStrings(IParameter* parameter);
 // The colours of the parameter's colour palette as integers, or null without one.
