@@ -74,23 +74,46 @@ float exportCurveMid(IParameter* parameter) {
     return interpolator ? interpolator->getScale() : 0.f;
 }
 
-AutoPtr<Attributes> exportRange(IParameter* parameter) {
-    auto range = adopt(new Attributes);
-    if (!range)
-        return range;
+bool exportRangeEntries(IParameter* parameter,
+                        const std::function<bool(const char* key, const Variant& value)>& put) {
+    // Texts as an attribute list's setCString makes them from ASCII (a Variant only refers
+    // to a String: the String is kept while it is put).
+    const auto text = [](const char* ascii) {
+        String result;
+        if (*ascii && result.makeUnique())
+            result.getObject()->appendCString(Encoding::kASCII, ascii, -1);
+        return result;
+    };
     Variant value;
     parameter->getMin(value);
-    range->setFloat(RangeKey::kMin, numberOf(value));
+    if (!put(RangeKey::kMin, Variant(numberOf(value))))
+        return false;
     parameter->getMax(value);
-    range->setFloat(RangeKey::kMax, numberOf(value));
-    range->setFloat(RangeKey::kDefault, exportDefault(parameter));
-    if (IFormatter* formatter = parameter->getFormatter())
-        range->setCString(RangeKey::kUnits, textOrEmpty(formatter->getFactoryName()), Encoding::kASCII);
-    if (IParamCurve* curve = parameter->getCurve()) {
-        range->setCString(RangeKey::kCurve, textOrEmpty(curve->getName()), Encoding::kASCII);
-        if (interpolatorCurveOf(parameter))
-            range->setFloat(RangeKey::kMid, exportCurveMid(parameter));
+    if (!put(RangeKey::kMax, Variant(numberOf(value))) ||
+        !put(RangeKey::kDefault, Variant(exportDefault(parameter))))
+        return false;
+    if (IFormatter* formatter = parameter->getFormatter()) {
+        const String units = text(textOrEmpty(formatter->getFactoryName()));
+        if (!put(RangeKey::kUnits, Variant(units)))
+            return false;
     }
+    if (IParamCurve* curve = parameter->getCurve()) {
+        const String name = text(textOrEmpty(curve->getName()));
+        if (!put(RangeKey::kCurve, Variant(name)))
+            return false;
+        if (interpolatorCurveOf(parameter) &&
+            !put(RangeKey::kMid, Variant(double(exportCurveMid(parameter)))))
+            return false;
+    }
+    return true;
+}
+
+AutoPtr<Attributes> exportRange(IParameter* parameter) {
+    auto range = adopt(new Attributes);
+    if (range)
+        exportRangeEntries(parameter, [&](const char* key, const Variant& value) {
+            return range->setAttribute(key, value, 0);
+        });
     return range;
 }
 

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 #include "quorix/json.h"
+#include "quorix/params/parameters.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/protocol/paramcodec.h"
 #include "quorix/storage/jsonarchive.h"
@@ -65,12 +67,33 @@ bool hasDuplicate(std::vector<uint64>& hashes) {
 // ask for them.
 enum Section : uint8 { kRanges, kStrings, kStates };
 
-// A public parameter of the component being written, with its name held (made in place: a
-// copy of a name costs a reference more).
+// A public parameter of the component being written and its name's text.
 struct PublicParameter {
-    explicit PublicParameter(IParameter* parameter) : parameter(parameter), name(parameter->getName()) {}
     IParameter* parameter;
-    CString name;
+    std::string_view name;
+};
+
+// The Parameter behind a parameter, or null for other kinds; whether a class is a Parameter
+// is found out once per class.
+class ParameterKinds {
+public:
+    const Parameter* plain(IParameter* parameter) {
+        const std::type_info* type = &typeid(*parameter);
+        for (const Kind& kind : kinds)
+            if (kind.type == type)
+                return kind.plain ? static_cast<const Parameter*>(parameter) : nullptr;
+        const Parameter* cast = dynamic_cast<const Parameter*>(parameter);
+        const bool plain = cast && cast == static_cast<const Parameter*>(parameter);
+        kinds.push_back({type, plain});
+        return plain ? cast : nullptr;
+    }
+
+private:
+    struct Kind {
+        const std::type_info* type;
+        bool plain;
+    };
+    std::vector<Kind> kinds;
 };
 
 // A described child of a component being written, its name in the writer's name stack.
@@ -92,6 +115,10 @@ private:
     ServerComponent& root;
     std::vector<uint64> hashes;
     std::vector<PublicParameter> parameters;  // of the component being written
+    // The names of those that are not Parameters, held while the component is written (a
+    // Parameter's name is read without a reference).
+    std::vector<CString> heldNames;
+    ParameterKinds kinds;
     // The described children of the components on the way down, and their names.
     std::vector<DescribedChild> children;
     std::string names;
@@ -114,7 +141,6 @@ private:
     bool writeChildrenThroughLists(size_t first, int32 depth);
     // Opens an object or array under a name, as the list writer names nested lists.
     bool beginNamed(std::string_view name, bool array);
-    bool writeList(const Attributes& list);
 
     static bool tooDeep(int32 depth) { return depth > kMaxMessageDepth; }
 };
@@ -175,13 +201,21 @@ bool SynchronizeText::writeText(IStream& out, bool binary) {
 // The members of the component's description, whose object is open at depth.
 bool SynchronizeText::writeMembers(ServerComponent* component, int32 depth) {
     parameters.clear();
+    heldNames.clear();
     hashes.clear();
     ParamContainer& list = component->getParameters();
     for (int32 i = 0, count = list.countParameters(); i < count; i++) {
         IParameter* parameter = list.getParameterAt(i);
         if (parameter->isFlag(ParamFlags::kPublic)) {
-            parameters.emplace_back(parameter);
-            hashes.push_back(hashOf(parameters.back().name.text()));
+            const char* name;
+            if (const Parameter* plain = kinds.plain(parameter)) {
+                name = plain->getNameText();
+            } else {
+                heldNames.push_back(parameter->getName());
+                name = heldNames.back().text();
+            }
+            parameters.push_back({parameter, std::string_view(name)});
+            hashes.push_back(hashOf(parameters.back().name));
         }
     }
     // Lists merge entries of one name: such a component is described through its lists (two
@@ -263,16 +297,6 @@ bool SynchronizeText::beginNamed(std::string_view name, bool array) {
     return array ? handler->beginArray(text) : handler->beginObject(text);
 }
 
-bool SynchronizeText::writeList(const Attributes& list) {
-    for (int32 i = 0, count = const_cast<Attributes&>(list).countAttributes(); i < count; i++) {
-        AttributeEntry* entry = list.getAttributeAt(i);
-        const std::string_view name = textOf(entry->getName());
-        if (!writer->setValue(name.data(), name.size(), entry->getValue()))
-            return false;
-    }
-    return true;
-}
-
 bool SynchronizeText::writeSection(Section section, int32 depth) {
     static constexpr const char* kNames[] = {DescriptionKey::kRanges, DescriptionKey::kStrings,
                                              DescriptionKey::kStates};
@@ -280,7 +304,7 @@ bool SynchronizeText::writeSection(Section section, int32 depth) {
         return false;
     for (const PublicParameter& entry : parameters) {
         IParameter* parameter = entry.parameter;
-        const std::string_view name = entry.name.text();
+        const std::string_view name = entry.name;
         if (section == kStates) {
             if (!parameter->isEnabled() && !writer->setValue(name.data(), name.size(), Variant(int64(1))))
                 return false;
@@ -316,8 +340,10 @@ bool SynchronizeText::writeSection(Section section, int32 depth) {
             if (!writer->endArray())
                 return false;
         } else if (section == kRanges && !color && !list) {
-            AutoPtr<Attributes> range = exportRange(parameter);
-            if (!range || tooDeep(depth + 1) || !beginNamed(name, false) || !writeList(*range) ||
+            const auto put = [this](const char* key, const Variant& value) {
+                return writer->setValue(key, std::strlen(key), value);
+            };
+            if (tooDeep(depth + 1) || !beginNamed(name, false) || !exportRangeEntries(parameter, put) ||
                 !writer->endObject())
                 return false;
         }
@@ -330,7 +356,7 @@ bool SynchronizeText::writeValues(int32 depth) {
         return false;
     for (const PublicParameter& entry : parameters) {
         IParameter* parameter = entry.parameter;
-        const std::string_view name = entry.name.text();
+        const std::string_view name = entry.name;
         bool written;
         switch (parameter->getType()) {
             case ParamType::kColor:

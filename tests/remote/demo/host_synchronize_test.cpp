@@ -15,7 +15,10 @@
 #include "quorix/demo/dawdemo.h"
 #include "quorix/model/componentbuilder.h"
 #include "quorix/object/startup.h"
+#include "quorix/params/aliasparam.h"
+#include "quorix/object/formatter.h"
 #include "quorix/params/listparam.h"
+#include "quorix/params/paramcurve.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/server/serverroot.h"
 
@@ -229,6 +232,36 @@ std::vector<TreeCase> smallTrees() {
              ServerComponent* single = addComponent(root, "single");
              addComponent(*single, "twin");
              addFloat(*addComponent(*single, "twin"), "only");
+         }},
+        {"aliases, renamed parameters and children of derived classes",
+         [](ServerRootComponent& root) {
+             ServerComponent* source = addComponent(root, "source");
+             IParameter* original = addFloat(*source, "level", true);
+             addFloat(*source, "before")->setName("after");
+             auto* alias = new AliasParam("alias");
+             alias->setOriginal(original);
+             alias->asParameter()->setFlag(ParamFlags::kPublic, true);
+             source->getParameters().add(adopt(alias->asParameter()), 0);
+             auto* unbound = new AliasParam("unbound");
+             unbound->asParameter()->setFlag(ParamFlags::kPublic, true);
+             source->getParameters().add(adopt(unbound->asParameter()), 0);
+             addList(*source, "mode", {"A", "B"})->setName("style");
+             auto* derived = new ServerAliasComponent(String::fromASCII("derived"));
+             root.addChild(adopt(derived));
+             addFloat(*derived, "v")->setName("w");
+             addFloat(*addComponent(*derived, "plain"), "v");
+             original->setName("gain");
+         }},
+        {"ranges with units, curves and a curve's mid",
+         [](ServerRootComponent& root) {
+             ServerComponent* channel = addComponent(root, "ch");
+             IParameter* gain = addFloat(*channel, "gain", true);
+             gain->setFormatter(adopt(FormatterFactory::createFormatter("System.Percent")).get());
+             auto curve = adopt(ParamCurve::createCurve("log"));
+             nativeCast<InterpolatorCurve>(curve.get())->setRange(1.f, 4.f, 0.5f);
+             gain->setCurve(curve.get());
+             addFloat(*channel, "fader", true)->setCurve(adopt(ParamCurve::createCurve("fadercurve")).get());
+             addFloat(*channel, "plain", true);
          }},
         {"duplicates at the root",
          [](ServerRootComponent& root) {

@@ -66,6 +66,9 @@ public:
     void rangeChanged();
 
     IParameter* asParameter() { return this; }
+    // The name's text without taking a reference (getName's text; valid until the next
+    // setName).
+    const char* getNameText() const { return name.text(); }
 
     // Object
     // The change announcement: "changed" to the controller's IObserver at once (with
@@ -94,7 +97,7 @@ public:
 
     // IParameter
     int32 getType() const override { return ParamType::kToggle; }
-    CString getName() const override { return name; }
+    CString getName() const final { return name; }
     void setName(const CString& newName) override;
     bool isEnabled() const override { return (flags & ParamFlags::kDisabled) == 0; }
     void enable(bool state) override;

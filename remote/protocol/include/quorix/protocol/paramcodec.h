@@ -11,6 +11,7 @@
 //     header->sender = serverId;
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,9 @@ std::string exportText(IParameter* parameter);
 // The range list: "min", "max", "def"; "units" with a formatter; "curve" with a curve and,
 // for a curve over a value curve, "mid".
 AutoPtr<Attributes> exportRange(IParameter* parameter);
+// The same entries in the same order, each handed to put; false as soon as put refuses one.
+bool exportRangeEntries(IParameter* parameter,
+                        const std::function<bool(const char* key, const Variant& value)>& put);
 // printValue(i) for i = 0 .. getMax() as strings; empty for a maximum below 0.
 AutoPtr<AttributeQueue> exportStrings(IParameter* parameter);
 // The colours of the parameter's colour palette as integers, or null without one.

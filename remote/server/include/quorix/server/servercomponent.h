@@ -12,6 +12,7 @@
 // like-named parameters of another component.
 #pragma once
 
+#include <typeinfo>
 #include <vector>
 
 #include "quorix/component/universalcomponent.h"
@@ -40,7 +41,12 @@ public:
     // The child at index when it is a visible ServerComponent (a child that descriptions
     // hold), else null.
     ServerComponent* getDescribedChild(int32 index) const {
-        auto* child = dynamic_cast<ServerComponent*>(childAt(index));
+        ObjectNode* node = childAt(index);
+        if (!node)
+            return nullptr;
+        // Most children are plain ServerComponents: the exact type spares the search of the cast.
+        auto* child = typeid(*node) == typeid(ServerComponent) ? static_cast<ServerComponent*>(node)
+                                                               : dynamic_cast<ServerComponent*>(node);
         return child && !child->isHidden() ? child : nullptr;
     }
 
