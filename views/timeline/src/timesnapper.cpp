@@ -269,6 +269,7 @@ bool TimeSnapper::snap(MediaTime& time, const TimeLine* timeLine, int32 mode, in
     MediaTimeContext* context = time.getContext();
     if (!context)
         return false;
+    const MediaTime original(time);
     // Adaptive, Bar and Quantize are musical whatever the display shows.
     const TimeFormat f = snapBase == kFrames ? TimeFormats::kFrames : TimeFormats::kMusical;
     const double t = time.getAs(f);
@@ -392,6 +393,11 @@ bool TimeSnapper::snap(MediaTime& time, const TimeLine* timeLine, int32 mode, in
             }
         }
         break;
+    }
+    if (snapped && !std::isfinite(time.getTime())) {
+        // A time so far out that its grid is no number: leave it as it was.
+        time.assign(original);
+        return false;
     }
     return snapped;
 }
