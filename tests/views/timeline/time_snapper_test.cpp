@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace Tessaly;
 using namespace Quorix::Test;
 
@@ -190,4 +192,27 @@ TEST(TimeSnapperStorage, StoresSwitchesAndResetsAMissingBase) {
     EXPECT_EQ(loaded.getSnapBase(), TimeSnapper::kAdaptive);
     EXPECT_TRUE(loaded.findProvider(CString("gridSnapper"))->enabled) << "the default";
     EXPECT_FALSE(loaded.findProvider(CString("relativeSnapper"))->enabled);
+}
+
+// A time far before the start, in a map whose bars are short and then empty, and slow tempos:
+// the bar's grid there is no number, so the time is left as it was (found by fuzzing).
+TEST(TimeSnapperTest, ATimeWhoseGridIsNoNumberIsLeftAlone) {
+    AutoPtr<MediaTimeContext> context = newTimeContext();
+    {
+        TempoMap::EditScope edit(context->getTempoMap());
+        context->getTempoMap().setTempos({{255.0, 60.0 / 3.0}, {366.0, 60.0 / 45.0}});
+        TimeSignatureMap& map = context->getTimeSignatureMap();
+        map.beginEdit();
+        map.setTimeSignatures({{0.0, 1, 32}, {176.0, 0, 1}});
+        map.endEdit();
+    }
+    auto timeLine = adopt(new TimeLine(context.get(), 3600.0, 0.01));
+    timeLine->setPixelWidth(1000);
+    TimeSnapper snapper;
+    snapper.setSnapEnabled(true);
+    snapper.setSnapBase(TimeSnapper::kBar);
+    const double far = -4.1e307;
+    MediaTime t(context.get(), TimeFormats::kSeconds, far);
+    const bool snapped = snapper.snap(t, timeLine.get(), TimeSnapper::kNearest, TimeSnapper::kSnapAlways);
+    EXPECT_TRUE(snapped ? std::isfinite(t.getTime()) : t.getTime() == far) << t.getTime();
 }
