@@ -201,8 +201,9 @@ bool PitchInfoList::PitchInfoObject::load(const Storage& storage) {
             info.color = end != digits.c_str() ? uint32(hex) : 0;
         }
     }
+    // A score pitch outside 0..127 is none, so it reads as none and saves as none.
     if (const AttributeEntry* entry = a.lookup("scorePitch"); entry && readNumber(entry->getValue(), number))
-        info.scorePitch = TimeValueReader::saturate32(number);
+        info.scorePitch = number >= 0 && number <= 127 ? int32(number) : -1;
     String text;
     if (a.getString("notehead", text)) {
         const uint32 code = codeOfText(text);

@@ -138,6 +138,8 @@ TEST(PitchInfoObjectTest, StoredForm) {
         {"negative pitch limited", "pitch", Variant(int64(-4)), 0, 0, 0, 0, 0},
         {"hexadecimal colour", "color", Variant("00FF8000"), 0, 0, 0, 0, 0xFF8000},
         {"numeric colour", "color", Variant(int64(255)), 0, 0, 0, 0, 255},
+        {"score pitch above the keys is none", "scorePitch", Variant(int64(640)), 0, 0, 0, 0, 0},
+        {"negative score pitch is none", "scorePitch", Variant(int64(-3)), 0, 0, 0, 0, 0},
     };
     for (const Read& r : reads) {
         SCOPED_TRACE(r.name);
