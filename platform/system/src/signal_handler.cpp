@@ -127,11 +127,18 @@ public:
         // Still pending: nothing to do.
         if (mark.load(std::memory_order_relaxed) & kMarkPending)
             return;
-        // The usual case: nothing from other threads to look at first, room for one more.
-        if (!foreignCancelsPending.load(std::memory_order_acquire) && sharedChanged.load(std::memory_order_acquire) == 0 &&
-            !local.full()) {
-            pushLocal(subject, &mark);
-            return;
+        // The usual case: nothing from other threads to look at first; the only notice, or room
+        // for one more behind others.
+        if (!foreignCancelsPending.load(std::memory_order_acquire) && sharedChanged.load(std::memory_order_acquire) == 0) {
+            if (local.empty()) {
+                if (!sole.subject) {
+                    queueSole(subject, mark);
+                    return;
+                }
+            } else if (!local.full()) {
+                pushLocal(subject, &mark);
+                return;
+            }
         }
         deferChangedMarkedSlowly(subject, mark);
     }
@@ -234,7 +241,7 @@ public:
         }
         if (localCount.load(std::memory_order_acquire) != 0) {
             // The delivering thread knows its earliest notice; others take the latest time.
-            int64 local = isDeliveringThread() ? localEarliest : stampTime();
+            int64 local = !isDeliveringThread() ? stampTime() : sole.subject ? sole.due : localEarliest;
             if (!found || local < time)
                 time = local;
             found = true;
@@ -272,6 +279,9 @@ public:
         releaseLastReferences();
         {
             std::lock_guard<std::mutex> guard(queueLock);
+            if (sole.mark)
+                sole.mark->store(0, std::memory_order_relaxed);
+            sole = LocalChange{nullptr, 0, 0, nullptr};
             for (LocalChange& change : local)
                 if (change.mark)
                     change.mark->store(0, std::memory_order_relaxed);
@@ -561,6 +571,10 @@ private:
     int64 localLatest = 0;            // no earlier than the due time of every pending notice
     int32 flushDepth = 0;             // flushes running on the delivering thread
     std::atomic<int32> localCount{0};
+    // The delivering thread's notice while it holds no other (a fader's turn), kept out of local:
+    // it stands for local[0] (number localBase, which its mark carries), and is counted in
+    // localCount. Whatever works on local moves it there first (spillSole).
+    LocalChange sole{nullptr, 0, 0, nullptr};
 
     const IMessage* const changedNotice = &changedMessage();
     std::atomic<bool> manualClock{false};
@@ -624,12 +638,16 @@ private:
     }
 
     [[gnu::always_inline]] void signalListWhileReading(ISubject* subject, const ObserverList* list, const IMessage& message) {
-        if (!list)
+        if (!list || list->items.empty())
             return;
+        // The first observer is told at once: nothing can have gone between the two reads.
+        IObserver* const* item = list->items.data();
+        IObserver* const* const end = item + list->items.size();
         const uint64 removals = observerRemovals.load(std::memory_order_acquire);
-        for (IObserver* observer : list->items)
-            if (observerRemovals.load(std::memory_order_acquire) == removals || isObservingHere(subject, observer))
-                observer->notify(subject, message);
+        (*item)->notify(subject, message);
+        while (++item != end)
+            if (observerRemovals.load(std::memory_order_acquire) == removals || isObservingHere(subject, *item))
+                (*item)->notify(subject, message);
     }
 
     bool isObservingHere(ISubject* subject, IObserver* observer) const {
@@ -729,6 +747,7 @@ private:
     static constexpr size_t kKeptLocalKeys = 1024;
 
     [[gnu::noinline]] void deferChangedHere(ISubject* subject) {
+        spillSole();
         if (foreignCancelsPending.load(std::memory_order_acquire))
             applyForeignCancels();
         bool added = false;
@@ -764,6 +783,30 @@ private:
         localCount.store(localCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
 
+    // Queues the delivering thread's only notice (local empty, no sole yet) without a place in
+    // local: its due time and sequence as pushLocal gives them, its number localBase.
+    [[gnu::always_inline]] void queueSole(ISubject* subject, std::atomic<uint32>& mark) {
+        sole = LocalChange{subject, stampTime(), 2 * sharedInsertsSeen.load(std::memory_order_acquire) + 1, &mark};
+        mark.store(kMarkPending | (uint32(localBase) & kMarkNumber) | (mark.load(std::memory_order_relaxed) & kMarkTelling),
+                   std::memory_order_relaxed);
+        localCount.store(localCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+
+    // The sole notice takes its place in local (empty while there is one): local[0], the number
+    // its mark carries already.
+    void spillSole() {
+        if (sole.subject)
+            spillSoleNow();
+    }
+    [[gnu::noinline]] void spillSoleNow() {
+        if (local.full())
+            local.grow();
+        local.push(sole);
+        localEarliest = localLatest = sole.due;
+        sole.subject = nullptr;
+        sole.mark = nullptr;
+    }
+
     // The number of the notice that a pending mark's bits point at.
     uint64 markedNumber(uint32 bits) const {
         return localBase + ((bits - uint32(localBase)) & kMarkNumber);
@@ -771,6 +814,7 @@ private:
 
     // markAlive: the subject (and with it a mark) may be touched.
     void dropLocalChange(ISubject* subject, std::atomic<uint32>* mark, bool markAlive = true) {
+        spillSole();
         if (mark) {
             const uint32 bits = mark->load(std::memory_order_relaxed);
             if (!(bits & kMarkPending))
@@ -841,6 +885,7 @@ private:
     }
 
     [[gnu::noinline]] void applyForeignCancels() {
+        spillSole();
         std::vector<ForeignCancel> cancelled;
         std::vector<IUnknown*> released;
         {
@@ -866,6 +911,7 @@ private:
     }
 
     [[gnu::noinline]] void deferChangedMarkedSlowly(ISubject* subject, std::atomic<uint32>& mark) {
+        spillSole();
         if (foreignCancelsPending.load(std::memory_order_acquire))
             applyForeignCancels();
         // A notice that another thread queued for the subject makes this one redundant.
@@ -927,17 +973,31 @@ private:
         // waiting, at most), nothing from other threads to apply, and this thread's notices (if
         // any) all due.
         if (flushDepth == 0 && !foreignCancelsPending.load(std::memory_order_acquire)) {
-            const bool shared = sharedPending.load(std::memory_order_acquire) != 0;
-            if (!shared && local.empty())
-                return 0;
-            const int64 now = shared ? readClock() : stampTime();
-            if ((!shared || sharedFrontDue.load(std::memory_order_acquire) > now) && (local.empty() || localLatest <= now)) {
-                if (local.empty())
-                    return 0;
-                return local.size() == 1 ? tellOnlyLocal() : flushLocal();
-            }
+            if (sharedPending.load(std::memory_order_acquire) != 0)
+                return flushWhileShared();
+            return flushLocalDueBy(stampTime());
         }
         return flushLocalAndSharedHere();
+    }
+
+    // flushHere while the shared queue holds entries: the short paths while none is due.
+    [[gnu::noinline]] int32 flushWhileShared() {
+        const int64 now = readClock();
+        if (sharedFrontDue.load(std::memory_order_acquire) > now)
+            return flushLocalDueBy(now);
+        return flushLocalAndSharedHere();
+    }
+
+    // Nothing shared is due and no flush runs: this thread's notices on the short paths when
+    // all of them are due by now.
+    [[gnu::always_inline]] int32 flushLocalDueBy(int64 now) {
+        if (sole.subject)
+            return sole.due <= now ? tellSole() : flushLocalAndSharedHere();
+        if (local.empty())
+            return 0;
+        if (localLatest > now)
+            return flushLocalAndSharedHere();
+        return local.size() == 1 ? tellOnlyLocal() : flushLocal();
     }
 
     [[gnu::noinline]] int32 flushLocalAndSharedHere() {
@@ -949,7 +1009,7 @@ private:
 
     // Delivers the notices of this thread that were pending when the flush began, in order (the
     // shared queue held nothing then; what it holds later was queued after them).
-    int32 flushLocal() {
+    [[gnu::noinline]] int32 flushLocal() {
         flushDepth = 1;
         readDepth++;  // lists replaced during the flush go at its end
         const uint64 end = localBase + local.size();
@@ -973,15 +1033,7 @@ private:
             localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
             if (sharedChanged.load(std::memory_order_acquire) != 0)
                 dropSharedChange(subject);
-            // A fader's parameter changes turn after turn: its list is the one found last time, unless a
-            // list has been published since.
-            const uint64 version = listsVersion.load(std::memory_order_acquire);
-            if (subject != lastSubject || version != lastListsVersion) {
-                lastSubject = subject;
-                lastList = index.load(std::memory_order_acquire)->find(subject);
-                lastListsVersion = version;
-            }
-            signalListWhileReading(subject, lastList, changed);
+            signalListWhileReading(subject, listHere(subject), changed);
             endTelling(mark, outerTelling);
             delivered++;
             if (foreignCancelsPending.load(std::memory_order_acquire))
@@ -1002,42 +1054,64 @@ private:
         return delivered;
     }
 
-    // flushLocal for a single pending notice (a fader's turn): the notice leaves the queue before
-    // its observers are told, so that notices raised meanwhile queue behind it with the numbers
-    // they would have had, for the next flush. Nested flushes take the general path.
-    [[gnu::always_inline]] int32 tellOnlyLocal() {
-        const LocalChange change = local.front();
-        local.clear();
-        localBase++;
-        ISubject* const subject = change.subject;
-        if (!subject) {  // cancelled
-            if (localPending.size() > kKeptLocalKeys)
-                localPending.reset();
-            return 0;
-        }
-        std::atomic<uint32>* const mark = change.mark;
-        const uint32 outerTelling = beginTelling(mark);
-        localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
-        flushDepth = 1;
-        readDepth++;
-        if (sharedChanged.load(std::memory_order_acquire) != 0)
-            dropSharedChange(subject);
+    // The subject's observer list as the delivering thread reads it (readDepth above 0). A fader's
+    // parameter changes turn after turn: its list is the one found last time, unless a list has
+    // been published since.
+    [[gnu::always_inline]] const ObserverList* listHere(ISubject* subject) {
         const uint64 version = listsVersion.load(std::memory_order_acquire);
         if (subject != lastSubject || version != lastListsVersion) {
             lastSubject = subject;
             lastList = index.load(std::memory_order_acquire)->find(subject);
             lastListsVersion = version;
         }
-        signalListWhileReading(subject, lastList, *changedNotice);
+        return lastList;
+    }
+
+    // flushLocal for the sole notice (a fader's turn): it leaves before its observers are told,
+    // so that notices raised meanwhile queue behind it with the numbers they would have had, for
+    // the next flush. Nested flushes take the general path.
+    [[gnu::noinline]] int32 tellSole() {
+        ISubject* const subject = sole.subject;
+        std::atomic<uint32>* const mark = sole.mark;
+        sole.subject = nullptr;
+        sole.mark = nullptr;
+        localBase++;
+        const uint32 outerTelling = beginTelling(mark);
+        localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+        tellTaken(subject, mark, outerTelling);
+        return 1;
+    }
+
+    // The same for one notice in local (one without a mark, or the sole one moved there).
+    [[gnu::noinline]] int32 tellOnlyLocal() {
+        const LocalChange change = local.front();
+        local.clear();
+        localBase++;
+        ISubject* const subject = change.subject;
+        if (subject) {  // else cancelled
+            std::atomic<uint32>* const mark = change.mark;
+            const uint32 outerTelling = beginTelling(mark);
+            localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+            tellTaken(subject, mark, outerTelling);
+        }
+        if (local.empty() && !sole.subject && localPending.size() > kKeptLocalKeys)
+            localPending.reset();
+        return subject ? 1 : 0;
+    }
+
+    // Tells the observers of the notice taken out for subject (beginTelling gave outerTelling).
+    [[gnu::always_inline]] void tellTaken(ISubject* subject, std::atomic<uint32>* mark, uint32 outerTelling) {
+        flushDepth = 1;
+        readDepth++;
+        if (sharedChanged.load(std::memory_order_acquire) != 0)
+            dropSharedChange(subject);
+        signalListWhileReading(subject, listHere(subject), *changedNotice);
         endTelling(mark, outerTelling);
         if (foreignCancelsPending.load(std::memory_order_acquire))
             applyForeignCancels();
-        if (local.empty() && localPending.size() > kKeptLocalKeys)
-            localPending.reset();
         flushDepth = 0;
         if (--readDepth == 0 && retiredPending.load(std::memory_order_acquire))
             dropRetired();
-        return 1;
     }
 
     // Everything before end has gone; what was queued meanwhile stays.
@@ -1062,6 +1136,7 @@ private:
     }
 
     int32 flushLocalAndShared() {
+        spillSole();
         if (foreignCancelsPending.load(std::memory_order_acquire))
             applyForeignCancels();
         bool shared = sharedPending.load(std::memory_order_acquire) != 0;

@@ -637,6 +637,61 @@ TEST_F(ChangeMarkTest, OneWaitingNoticeIsToldAsAmongOthers) {
          },
          {"a"},
          {"a"}},
+        {"a deferred signal queued after the notice comes after it",
+         [](MarkScene& s, ISignalHandler*) {
+             s["a"].deferChanged();
+             s["b"].deferSignal(adopt(new Message(CString(Signals::kChanged))));
+         },
+         {"a", "b"},
+         {}},
+        {"a deferred signal queued before the notice comes before it",
+         [](MarkScene& s, ISignalHandler*) {
+             s["b"].deferSignal(adopt(new Message(CString(Signals::kChanged))));
+             s["a"].deferChanged();
+         },
+         {"b", "a"},
+         {}},
+        {"changed on another thread too: told once",
+         [](MarkScene& s, ISignalHandler*) {
+             s["a"].deferChanged();
+             Object& a = s["a"];
+             std::thread other([&a] { a.deferChanged(); });
+             other.join();
+         },
+         {"a"},
+         {}},
+        {"another object changed on another thread comes after",
+         [](MarkScene& s, ISignalHandler*) {
+             s["a"].deferChanged();
+             Object& b = s["b"];
+             std::thread other([&b] { b.deferChanged(); });
+             other.join();
+         },
+         {"a", "b"},
+         {}},
+        {"released on another thread while it waits: nothing told",
+         [](MarkScene& s, ISignalHandler*) {
+             s["a"].deferChanged();
+             s.destroyOnOtherThread("a");
+         },
+         {},
+         {}},
+        {"released on another thread while it waits, then another object changed",
+         [](MarkScene& s, ISignalHandler*) {
+             s["a"].deferChanged();
+             s.destroyOnOtherThread("a");
+             s["b"].deferChanged();
+         },
+         {"b"},
+         {}},
+        {"cancelled while another object waits behind it",
+         [](MarkScene& s, ISignalHandler*) {
+             s["a"].deferChanged();
+             s["b"].deferChanged();
+             s["a"].cancelSignals();
+         },
+         {"b"},
+         {}},
     };
     for (const MarkCase& c : cases) {
         for (bool behindAnother : {false, true}) {
@@ -659,6 +714,29 @@ TEST_F(ChangeMarkTest, OneWaitingNoticeIsToldAsAmongOthers) {
 }
 
 }  // namespace
+
+// The event loop sleeps until the next due time: a notice waiting alone is due when it was
+// queued, not when an earlier one was.
+TEST_F(ChangeMarkTest, OneWaitingNoticeIsDueWhenItWasQueued) {
+    MarkScene scene({"a", "b"});
+    scene["a"].deferChanged();
+    scene["b"].deferChanged();
+    handler->flush();
+    handler->setTime(2000);
+    int64 due = 0;
+    EXPECT_FALSE(handler->getNextDueTime(due));
+    scene["a"].deferChanged();
+    ASSERT_TRUE(handler->getNextDueTime(due));
+    EXPECT_EQ(due, 2000);
+    handler->setTime(1500);  // the clock going back: the notice waits for its time
+    handler->flush();
+    EXPECT_EQ(scene.log, (MarkLog{"a", "b"}));
+    ASSERT_TRUE(handler->getNextDueTime(due));
+    EXPECT_EQ(due, 2000);
+    handler->setTime(2000);
+    handler->flush();
+    EXPECT_EQ(scene.log, (MarkLog{"a", "b", "a"}));
+}
 
 namespace {
 
