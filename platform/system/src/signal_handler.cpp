@@ -114,12 +114,14 @@ public:
         deferChangedShared(subject, nullptr);
     }
 
-    void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) override { queueMarked(subject, mark); }
+    void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) override {
+        if (subject)
+            queueMarked(subject, mark);
+    }
 
-    // deferChangedMarked, also for the direct call of the framework's change paths.
+    // deferChangedMarked of a subject that is not null, also for the direct call of the
+    // framework's change paths.
     [[gnu::always_inline]] void queueMarked(ISubject* subject, std::atomic<uint32>& mark) {
-        if (!subject)
-            return;
         if (!isDeliveringThread()) {
             deferChangedShared(subject, &mark);
             return;
@@ -279,9 +281,9 @@ public:
         releaseLastReferences();
         {
             std::lock_guard<std::mutex> guard(queueLock);
-            if (sole.mark)
+            if (sole.subject)
                 sole.mark->store(0, std::memory_order_relaxed);
-            sole = LocalChange{nullptr, 0, 0, nullptr};
+            sole.subject = nullptr;
             for (LocalChange& change : local)
                 if (change.mark)
                     change.mark->store(0, std::memory_order_relaxed);
@@ -641,13 +643,19 @@ private:
         if (!list || list->items.empty())
             return;
         // The first observer is told at once: nothing can have gone between the two reads.
-        IObserver* const* item = list->items.data();
-        IObserver* const* const end = item + list->items.size();
         const uint64 removals = observerRemovals.load(std::memory_order_acquire);
-        (*item)->notify(subject, message);
-        while (++item != end)
-            if (observerRemovals.load(std::memory_order_acquire) == removals || isObservingHere(subject, *item))
-                (*item)->notify(subject, message);
+        list->items.front()->notify(subject, message);
+        if (list->items.size() > 1)
+            tellOthers(subject, *list, removals, message);
+    }
+
+    // The observers after the first, skipping those removed since removals was read.
+    [[gnu::noinline]] void tellOthers(ISubject* subject, const ObserverList& list, uint64 removals, const IMessage& message) {
+        for (size_t i = 1; i < list.items.size(); i++) {
+            IObserver* const observer = list.items[i];
+            if (observerRemovals.load(std::memory_order_acquire) == removals || isObservingHere(subject, observer))
+                observer->notify(subject, message);
+        }
     }
 
     bool isObservingHere(ISubject* subject, IObserver* observer) const {
@@ -804,7 +812,6 @@ private:
         local.push(sole);
         localEarliest = localLatest = sole.due;
         sole.subject = nullptr;
-        sole.mark = nullptr;
     }
 
     // The number of the notice that a pending mark's bits point at.
@@ -1072,11 +1079,11 @@ private:
     // the next flush. Nested flushes take the general path.
     [[gnu::noinline]] int32 tellSole() {
         ISubject* const subject = sole.subject;
-        std::atomic<uint32>* const mark = sole.mark;
+        std::atomic<uint32>* const mark = sole.mark;  // never null
         sole.subject = nullptr;
-        sole.mark = nullptr;
         localBase++;
-        const uint32 outerTelling = beginTelling(mark);
+        const uint32 outerTelling = mark->load(std::memory_order_relaxed) & kMarkTelling;
+        mark->store(kMarkTelling, std::memory_order_relaxed);
         localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
         tellTaken(subject, mark, outerTelling);
         return 1;
@@ -1464,9 +1471,20 @@ private:
     }
 };
 
+// The handler once made, for the change paths' direct call without the guard of handler().
+constinit std::atomic<SignalHandler*> madeHandler{nullptr};
+
 SignalHandler& handler() {
-    static SignalHandler* theHandler = new SignalHandler;  // lives as long as the process
+    static SignalHandler* theHandler = [] {
+        auto* made = new SignalHandler;  // lives as long as the process
+        madeHandler.store(made, std::memory_order_release);
+        return made;
+    }();
     return *theHandler;
+}
+
+[[gnu::noinline]] void queueMarkedFirst(ISubject* subject, std::atomic<uint32>& mark) {
+    handler().queueMarked(subject, mark);
 }
 
 }  // namespace
@@ -1475,8 +1493,12 @@ void shutdownSignalHandler() {
     handler().shutdown();
 }
 
+// The subject is an object's own (never null).
 void deferChangedMarked(ISubject* subject, std::atomic<uint32>& mark) {
-    handler().queueMarked(subject, mark);
+    if (SignalHandler* made = madeHandler.load(std::memory_order_acquire))
+        made->queueMarked(subject, mark);
+    else
+        queueMarkedFirst(subject, mark);
 }
 
 }  // namespace Quorix::System
