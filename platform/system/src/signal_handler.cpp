@@ -640,22 +640,20 @@ private:
     }
 
     [[gnu::always_inline]] void signalListWhileReading(ISubject* subject, const ObserverList* list, const IMessage& message) {
-        if (!list || list->items.empty())
+        if (!list)
             return;
-        // The first observer is told at once: nothing can have gone between the two reads.
-        const uint64 removals = observerRemovals.load(std::memory_order_acquire);
-        list->items.front()->notify(subject, message);
-        if (list->items.size() > 1)
-            tellOthers(subject, *list, removals, message);
+        if (list->items.size() == 1)  // the usual case: nothing to skip
+            list->items.front()->notify(subject, message);
+        else
+            tellEach(subject, *list, message);
     }
 
-    // The observers after the first, skipping those removed since removals was read.
-    [[gnu::noinline]] void tellOthers(ISubject* subject, const ObserverList& list, uint64 removals, const IMessage& message) {
-        for (size_t i = 1; i < list.items.size(); i++) {
-            IObserver* const observer = list.items[i];
+    // Tells the observers of the list, skipping those removed meanwhile.
+    [[gnu::noinline]] void tellEach(ISubject* subject, const ObserverList& list, const IMessage& message) {
+        const uint64 removals = observerRemovals.load(std::memory_order_acquire);
+        for (IObserver* observer : list.items)
             if (observerRemovals.load(std::memory_order_acquire) == removals || isObservingHere(subject, observer))
                 observer->notify(subject, message);
-        }
     }
 
     bool isObservingHere(ISubject* subject, IObserver* observer) const {
