@@ -1099,7 +1099,7 @@ private:
             localCount.store(localCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
             tellTaken(subject, mark, outerTelling);
         }
-        if (local.empty() && !sole.subject && localPending.size() > kKeptLocalKeys)
+        if (local.empty() && localPending.size() > kKeptLocalKeys)
             localPending.reset();
         return subject ? 1 : 0;
     }
