@@ -138,6 +138,8 @@ public:
     // findParameter for a name given as its first length bytes (no terminator needed, no 0
     // among them): the same answer, without a copy of the name.
     IParameter* findParameter(const char* name, int32 length);
+    // Asks the memory for the list of parameters, ahead of a walk over many containers.
+    void prefetchList() const { __builtin_prefetch(parameters.getItems()); }
 
 private:
     struct NamedList {
