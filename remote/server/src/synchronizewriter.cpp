@@ -209,12 +209,9 @@ bool SynchronizeText::writeMembers(ServerComponent* component, int32 depth) {
     ParamContainer& list = component->getParameters();
     const int32 count = list.countParameters();
     all.clear();
-    for (int32 i = 0; i < count; i++) {
-        IParameter* parameter = list.getParameterAt(i);
-        all.push_back(parameter);
-        __builtin_prefetch(parameter);
-        __builtin_prefetch(reinterpret_cast<const char*>(parameter) + 64);
-    }
+    list.prefetchParameters();
+    for (int32 i = 0; i < count; i++)
+        all.push_back(list.getParameterAt(i));
     for (IParameter* parameter : all) {
         if (parameter->isFlag(ParamFlags::kPublic)) {
             const char* name;

@@ -67,6 +67,9 @@ public:
                 child->parameters.prefetchList();
                 __builtin_prefetch(child->children.get());
             }
+        for (int32 i = 0; i < count; i++)
+            if (const ServerComponent* child = plainChildAt(i))
+                child->parameters.prefetchParameters();
     }
 
     // The root of the tree: the parent's when the parent is a ServerComponent; the root
