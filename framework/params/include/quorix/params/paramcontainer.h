@@ -17,6 +17,7 @@
 // rebuilt after any parameter anywhere was renamed (ParamNames::renamed).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "quorix/object/autoptrvector.h"
