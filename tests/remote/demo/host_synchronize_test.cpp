@@ -320,7 +320,8 @@ struct ChangeCase {
 
 std::vector<ChangeCase> treeChanges() {
     return {
-        {"a value changed", [](ServerRootComponent& root) { parameterOf(root, "tempo")->setNormalized(0.75f, false); }},
+        {"a value changed",
+         [](ServerRootComponent& root) { parameterOf(root, "tempo")->setNormalized(0.75f, false); }},
         {"a text and a state changed",
          [](ServerRootComponent& root) {
              ServerComponent* first = childOf(root, "ch1");
@@ -332,7 +333,8 @@ std::vector<ChangeCase> treeChanges() {
              if (auto* list = dynamic_cast<ListParam*>(parameterOf(*childOf(root, "ch1"), "mode")))
                  list->appendString(String::fromASCII("C"), -1);
          }},
-        {"a parameter added", [](ServerRootComponent& root) { addFloat(*childOf(root, "ch2"), "width", true); }},
+        {"a parameter added",
+         [](ServerRootComponent& root) { addFloat(*childOf(root, "ch2"), "width", true); }},
         {"a parameter removed",
          [](ServerRootComponent& root) {
              ServerComponent* first = childOf(root, "ch1");
@@ -343,7 +345,8 @@ std::vector<ChangeCase> treeChanges() {
              ServerComponent* fx = childOf(*childOf(root, "ch2"), "fx");
              fx->getParameters().remove(parameterOf(*fx, "mix"));
          }},
-        {"a parameter renamed", [](ServerRootComponent& root) { parameterOf(*childOf(root, "ch1"), "pan")->setName("balance"); }},
+        {"a parameter renamed",
+         [](ServerRootComponent& root) { parameterOf(*childOf(root, "ch1"), "pan")->setName("balance"); }},
         {"a parameter renamed to the name of another",
          [](ServerRootComponent& root) { parameterOf(*childOf(root, "ch1"), "pan")->setName("gain"); }},
         {"a parameter made private and another public",
@@ -351,7 +354,10 @@ std::vector<ChangeCase> treeChanges() {
              parameterOf(*childOf(root, "ch1"), "gain")->setFlag(ParamFlags::kPublic, false);
              parameterOf(*childOf(root, "quiet"), "v")->setFlag(ParamFlags::kPublic, true);
          }},
-        {"a range made changeable", [](ServerRootComponent& root) { parameterOf(*childOf(root, "ch1"), "pan")->setFlag(ParamFlags::kMutable, true); }},
+        {"a range made changeable",
+         [](ServerRootComponent& root) {
+             parameterOf(*childOf(root, "ch1"), "pan")->setFlag(ParamFlags::kMutable, true);
+         }},
         {"a component replaced by another of its name",
          [](ServerRootComponent& root) {
              root.removeChild(childOf(root, "ch1"));
@@ -359,14 +365,17 @@ std::vector<ChangeCase> treeChanges() {
              addText(*replacement, "label", "New");
              addFloat(*addComponent(*replacement, "fx"), "mix", true);
          }},
-        {"a second child of one name added", [](ServerRootComponent& root) { addFloat(*addComponent(root, "ch2"), "v"); }},
-        {"a parameter added below an empty group", [](ServerRootComponent& root) { addFloat(*childOf(*childOf(root, "group"), "inner"), "v"); }},
+        {"a second child of one name added",
+         [](ServerRootComponent& root) { addFloat(*addComponent(root, "ch2"), "v"); }},
+        {"a parameter added below an empty group",
+         [](ServerRootComponent& root) { addFloat(*childOf(*childOf(root, "group"), "inner"), "v"); }},
         {"a component hidden and another shown",
          [](ServerRootComponent& root) {
              childOf(root, "ch2")->setHidden(true);
              childOf(root, "hidden")->setHidden(false);
          }},
-        {"a component made mutable", [](ServerRootComponent& root) { childOf(root, "group")->setMutable(true); }},
+        {"a component made mutable",
+         [](ServerRootComponent& root) { childOf(root, "group")->setMutable(true); }},
     };
 }
 
@@ -400,7 +409,8 @@ TEST_F(HostSynchronizeTest, AChangeOfTheTreeBetweenTwoSynchronisationsGivesTheBy
         change.change(*root);
         GetSignalHandler()->flush();
         expectSameBytes(*root);
-        EXPECT_NE(directRouteBytes(*root, PacketCode::kMJ), before[0]) << "the change shows in the description";
+        EXPECT_NE(directRouteBytes(*root, PacketCode::kMJ), before[0])
+            << "the change shows in the description";
         root->terminate();
     }
 }

@@ -108,7 +108,8 @@ protected:
     // The child at index when it is exactly a ServerComponent, else null.
     const ServerComponent* plainChildAt(int32 index) const {
         ObjectNode* node = childAt(index);
-        return node && typeid(*node) == typeid(ServerComponent) ? static_cast<const ServerComponent*>(node) : nullptr;
+        return node && typeid(*node) == typeid(ServerComponent) ? static_cast<const ServerComponent*>(node)
+                                                                : nullptr;
     }
     // Tells the root, if any, that the tree changed.
     void treeChanged();
