@@ -114,7 +114,8 @@ public:
 private:
     ServerComponent& root;
     std::vector<uint64> hashes;
-    std::vector<PublicParameter> parameters;  // of the component being written
+    std::vector<IParameter*> all;             // every parameter of the component being written
+    std::vector<PublicParameter> parameters;  // its public ones
     // The names of those that are not Parameters, held while the component is written (a
     // Parameter's name is read without a reference).
     std::vector<CString> heldNames;
@@ -203,9 +204,15 @@ bool SynchronizeText::writeMembers(ServerComponent* component, int32 depth) {
     parameters.clear();
     heldNames.clear();
     hashes.clear();
+    // The parameters lie scattered: each step asks for the memory of all of them at once (the
+    // objects, then their names) before it reads any, instead of waiting for one after another.
     ParamContainer& list = component->getParameters();
-    for (int32 i = 0, count = list.countParameters(); i < count; i++) {
-        IParameter* parameter = list.getParameterAt(i);
+    const int32 count = list.countParameters();
+    all.clear();
+    list.prefetchParameters();
+    for (int32 i = 0; i < count; i++)
+        all.push_back(list.getParameterAt(i));
+    for (IParameter* parameter : all) {
         if (parameter->isFlag(ParamFlags::kPublic)) {
             const char* name;
             if (const Parameter* plain = kinds.plain(parameter)) {
@@ -214,9 +221,13 @@ bool SynchronizeText::writeMembers(ServerComponent* component, int32 depth) {
                 heldNames.push_back(parameter->getName());
                 name = heldNames.back().text();
             }
-            parameters.push_back({parameter, std::string_view(name)});
-            hashes.push_back(hashOf(parameters.back().name));
+            __builtin_prefetch(name);
+            parameters.push_back({parameter, std::string_view(name, 0)});  // measured below
         }
+    }
+    for (PublicParameter& entry : parameters) {
+        entry.name = std::string_view(entry.name.data());
+        hashes.push_back(hashOf(entry.name));
     }
     // Lists merge entries of one name: such a component is described through its lists (two
     // names whose hashes are equal may be the same).
@@ -392,6 +403,7 @@ bool SynchronizeText::writeChildren(ServerComponent* component, int32 depth) {
     } pop{*this, first, firstName};
 
     hashes.clear();
+    component->prefetchChildren();
     for (int32 i = 0, count = component->countChildren(); i < count; i++) {
         ServerComponent* child = component->getDescribedChild(i);
         if (!child || !describes(child))

@@ -1,8 +1,8 @@
 // The host's "Synchronize" written straight from the component tree against the message
 // built as lists and then coded: the same bytes in every code, on the demo host, the built-in
 // model (as it starts, and with its values changed and some parameters disabled), the session
-// tree and small trees made for the edge cases; the same refusal where the tree nests too
-// deep.
+// tree, small trees made for the edge cases and a tree changed after it was written once; the
+// same refusal where the tree nests too deep.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -283,6 +283,102 @@ std::vector<TreeCase> smallTrees() {
     };
 }
 
+//------------------------------------------------------------------------------------------
+// Changes between two synchronisations
+//------------------------------------------------------------------------------------------
+
+// The tree that each change starts from.
+void buildChangingTree(ServerRootComponent& root) {
+    addFloat(root, "tempo");
+    ServerComponent* first = addComponent(root, "ch1");
+    addFloat(*first, "gain", true);
+    addFloat(*first, "pan");
+    addText(*first, "label", "Bass");
+    addList(*first, "mode", {"A", "B"});
+    ServerComponent* second = addComponent(root, "ch2");
+    addFloat(*second, "gain", true);
+    addFloat(*addComponent(*second, "fx"), "mix");
+    addComponent(*addComponent(root, "group"), "inner");
+    ServerComponent* hidden = addComponent(root, "hidden");
+    addFloat(*hidden, "v");
+    hidden->setHidden(true);
+    addFloat(*addComponent(root, "quiet"), "v")->setFlag(ParamFlags::kPublic, false);
+}
+
+ServerComponent* childOf(UniversalComponent& parent, const char* name) {
+    return dynamic_cast<ServerComponent*>(parent.findChildNode(String::fromASCII(name)));
+}
+
+IParameter* parameterOf(UniversalComponent& owner, const char* name) {
+    return owner.getParameters().findParameter(CString(name));
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(ServerRootComponent&)> change;
+};
+
+std::vector<ChangeCase> treeChanges() {
+    return {
+        {"a value changed",
+         [](ServerRootComponent& root) { parameterOf(root, "tempo")->setNormalized(0.75f, false); }},
+        {"a text and a state changed",
+         [](ServerRootComponent& root) {
+             ServerComponent* first = childOf(root, "ch1");
+             parameterOf(*first, "label")->fromString(String::fromASCII("Lead"), false);
+             parameterOf(*first, "pan")->enable(false);
+         }},
+        {"a list's entries changed",
+         [](ServerRootComponent& root) {
+             if (auto* list = dynamic_cast<ListParam*>(parameterOf(*childOf(root, "ch1"), "mode")))
+                 list->appendString(String::fromASCII("C"), -1);
+         }},
+        {"a parameter added",
+         [](ServerRootComponent& root) { addFloat(*childOf(root, "ch2"), "width", true); }},
+        {"a parameter removed",
+         [](ServerRootComponent& root) {
+             ServerComponent* first = childOf(root, "ch1");
+             first->getParameters().remove(parameterOf(*first, "pan"));
+         }},
+        {"a component's last public parameter removed",
+         [](ServerRootComponent& root) {
+             ServerComponent* fx = childOf(*childOf(root, "ch2"), "fx");
+             fx->getParameters().remove(parameterOf(*fx, "mix"));
+         }},
+        {"a parameter renamed",
+         [](ServerRootComponent& root) { parameterOf(*childOf(root, "ch1"), "pan")->setName("balance"); }},
+        {"a parameter renamed to the name of another",
+         [](ServerRootComponent& root) { parameterOf(*childOf(root, "ch1"), "pan")->setName("gain"); }},
+        {"a parameter made private and another public",
+         [](ServerRootComponent& root) {
+             parameterOf(*childOf(root, "ch1"), "gain")->setFlag(ParamFlags::kPublic, false);
+             parameterOf(*childOf(root, "quiet"), "v")->setFlag(ParamFlags::kPublic, true);
+         }},
+        {"a range made changeable",
+         [](ServerRootComponent& root) {
+             parameterOf(*childOf(root, "ch1"), "pan")->setFlag(ParamFlags::kMutable, true);
+         }},
+        {"a component replaced by another of its name",
+         [](ServerRootComponent& root) {
+             root.removeChild(childOf(root, "ch1"));
+             ServerComponent* replacement = addComponent(root, "ch1");
+             addText(*replacement, "label", "New");
+             addFloat(*addComponent(*replacement, "fx"), "mix", true);
+         }},
+        {"a second child of one name added",
+         [](ServerRootComponent& root) { addFloat(*addComponent(root, "ch2"), "v"); }},
+        {"a parameter added below an empty group",
+         [](ServerRootComponent& root) { addFloat(*childOf(*childOf(root, "group"), "inner"), "v"); }},
+        {"a component hidden and another shown",
+         [](ServerRootComponent& root) {
+             childOf(root, "ch2")->setHidden(true);
+             childOf(root, "hidden")->setHidden(false);
+         }},
+        {"a component made mutable",
+         [](ServerRootComponent& root) { childOf(root, "group")->setMutable(true); }},
+    };
+}
+
 class HostSynchronizeTest : public ::testing::Test {
 protected:
     Quorix::Test::MemoryNetwork net;
@@ -297,6 +393,24 @@ TEST_F(HostSynchronizeTest, SmallTreesGiveTheSameBytesOnBothRoutesInEveryCode) {
         tree.build(*root);
         ASSERT_EQ(root->initialize(nullptr), kResultOk);
         expectSameBytes(*root);
+        root->terminate();
+    }
+}
+
+TEST_F(HostSynchronizeTest, AChangeOfTheTreeBetweenTwoSynchronisationsGivesTheBytesOfAFreshWrite) {
+    for (const ChangeCase& change : treeChanges()) {
+        SCOPED_TRACE(change.name);
+        auto root = adopt(new ServerRootComponent);
+        buildChangingTree(*root);
+        ASSERT_EQ(root->initialize(nullptr), kResultOk);
+        std::vector<std::string> before;
+        for (uint32 code : kHostCodes)
+            before.push_back(directRouteBytes(*root, code));
+        change.change(*root);
+        GetSignalHandler()->flush();
+        expectSameBytes(*root);
+        EXPECT_NE(directRouteBytes(*root, PacketCode::kMJ), before[0])
+            << "the change shows in the description";
         root->terminate();
     }
 }

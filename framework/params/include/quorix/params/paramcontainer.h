@@ -17,6 +17,7 @@
 // rebuilt after any parameter anywhere was renamed (ParamNames::renamed).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "quorix/object/autoptrvector.h"
@@ -138,6 +139,18 @@ public:
     // findParameter for a name given as its first length bytes (no terminator needed, no 0
     // among them): the same answer, without a copy of the name.
     IParameter* findParameter(const char* name, int32 length);
+    // Ask the memory for what a walk over many containers reads: the list, then the lines
+    // around each parameter (the object's start lies before the interface), once the list has
+    // arrived.
+    void prefetchList() const { __builtin_prefetch(parameters.getItems()); }
+    void prefetchParameters() const {
+        for (int32 i = 0, count = parameters.count(); i < count; i++) {
+            const uintptr_t at = reinterpret_cast<uintptr_t>(parameters[i]);
+            __builtin_prefetch(reinterpret_cast<const void*>(at - 64));
+            __builtin_prefetch(reinterpret_cast<const void*>(at));
+            __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
+        }
+    }
 
 private:
     struct NamedList {

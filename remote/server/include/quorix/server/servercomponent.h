@@ -50,6 +50,28 @@ public:
         return child && !child->isHidden() ? child : nullptr;
     }
 
+    // Asks the memory for what getDescribedChild and a description read first of each child
+    // (the object, its parameter and child lists), step by step for all children before they
+    // are looked at one by one: scattered children then arrive together instead of one after
+    // the other.
+    void prefetchChildren() const {
+        const int32 count = countChildren();
+        for (int32 i = 0; i < count; i++)
+            __builtin_prefetch(childAt(i));
+        for (int32 i = 0; i < count; i++)
+            if (const ServerComponent* child = plainChildAt(i))
+                for (size_t offset = 0; offset < sizeof(ServerComponent); offset += 64)
+                    __builtin_prefetch(reinterpret_cast<const char*>(child) + offset);
+        for (int32 i = 0; i < count; i++)
+            if (const ServerComponent* child = plainChildAt(i)) {
+                child->parameters.prefetchList();
+                __builtin_prefetch(child->children.get());
+            }
+        for (int32 i = 0; i < count; i++)
+            if (const ServerComponent* child = plainChildAt(i))
+                child->parameters.prefetchParameters();
+    }
+
     // The root of the tree: the parent's when the parent is a ServerComponent; the root
     // answers itself.
     virtual ServerRootComponent* getServerRoot();
@@ -83,6 +105,12 @@ public:
 
 protected:
     bool hidden = false;
+    // The child at index when it is exactly a ServerComponent, else null.
+    const ServerComponent* plainChildAt(int32 index) const {
+        ObjectNode* node = childAt(index);
+        return node && typeid(*node) == typeid(ServerComponent) ? static_cast<const ServerComponent*>(node)
+                                                                : nullptr;
+    }
     // Tells the root, if any, that the tree changed.
     void treeChanged();
     std::vector<MutableCString> remoteMethods;
