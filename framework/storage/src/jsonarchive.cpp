@@ -201,7 +201,9 @@ void JsonAttributeReader::storeInList(Entry& top, const CString& name, const Var
     if (!top.index) {
         // Mostly a new name: appended without looking through the list.
         const uint64 bit = nameBit(name.text());
-        if ((top.names & bit) == 0 && list->appendAttribute(name, value, flags)) {
+        // The reader's names are entry names already (makeAttributeName made them).
+        if ((top.names & bit) == 0 &&
+            (flags == 0 && !value.isObject() ? list->appendReadValue(name, value) : list->appendAttribute(name, value, flags))) {
             top.names |= bit;
             return;
         }
@@ -449,14 +451,17 @@ CString spanName(const char* name, size_t length) {
 
 }  // namespace
 
-CString JsonAttributeReader::memberName(const char* text, size_t length) {
+const CString& JsonAttributeReader::memberName(const char* text, size_t length) {
+    static const CString kNoName;
     if (length == 0 || stack.isEmpty())
-        return CString();
+        return kNoName;
     const int32 level = stack.count() - 1;
     Entry& top = stack.at(level);
     const int32 place = top.members++;
-    if (level >= kNameLevels || place >= kNamePlaces)
-        return spanName(text, length);
+    if (level >= kNameLevels || place >= kNamePlaces) {
+        otherName = spanName(text, length);
+        return otherName;
+    }
     PlaceName& known = placeNames[level][place];
     const TextWords words(text, length);
     if (known.length == length && words.sameText(TextWords(known.head, known.tail), text, known.name.text(), length))

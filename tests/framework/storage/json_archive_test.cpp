@@ -360,6 +360,12 @@ TEST_F(JsonArchiveTest, EventsOfTextGiveTheTreeOfStringEvents) {
                        (i % 2 ? "\"v" + std::to_string(i % 5) + "\"" : std::to_string(i));
         cases.push_back({"list of " + std::to_string(length), "{\"o\":{" + members + "},\"r\":[{" + members + "}]}"});
     }
+    // Lists nested deeper than the levels whose names the reader remembers, with members before
+    // and after the nested list.
+    std::string deep = "{\"leaf\":\"end\"}";
+    for (int level = 0; level < 12; level++)
+        deep = "{\"a" + std::to_string(level) + "\":1,\"s\":\"t\",\"in\":" + deep + ",\"z\":[2]}";
+    cases.push_back({"deeper than the remembered levels", deep});
     auto readWith = [](const std::string& bytes, bool binary, bool events, int64 limit, bool& ok) {
         auto list = adopt(new Attributes);
         auto reader = adopt(new JsonAttributeReader(list.get(), false));

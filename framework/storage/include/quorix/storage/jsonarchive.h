@@ -156,8 +156,9 @@ private:
     bool openQueue(const CString& name, bool documentRoot);
     void closeContainer();
     void storeValue(const CString& name, const Variant& value);
-    // The name of the next member of the open list, from 8-bit text.
-    CString memberName(const char* text, size_t length);
+    // The name of the next member of the open list, from 8-bit text; valid until the next call.
+    const CString& memberName(const char* text, size_t length);
+    CString otherName;  // memberName's name beyond the places it remembers
     bool push(Object* container, bool isList);
     bool refuse(Error::Code code = Error::kMalformed, const char* message = "Out of memory");
     void store(const CString& name, const Variant& value, int32 flags);
