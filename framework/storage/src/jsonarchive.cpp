@@ -56,6 +56,9 @@ bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, 
 // JsonAttributeWriter
 //------------------------------------------------------------------------------------------
 
+JsonAttributeWriter::JsonAttributeWriter(Archive* archive, IJsonHandler* writer)
+    : archive(archive), writer(writer), utf8(adopt(writer ? queryInterfaceOf<IJsonUtf8Writer>(writer) : nullptr)) {}
+
 String JsonAttributeWriter::nameOf(const CString& name) {
     // A document with very many different names keeps the first ones only.
     constexpr size_t kMaxNames = 4096;
@@ -69,44 +72,84 @@ String JsonAttributeWriter::nameOf(const CString& name) {
     return names.emplace(name.text(), stringOfName(name)).first->second;
 }
 
+bool JsonAttributeWriter::isPlainName(const CString& name, size_t& length) const {
+    if (!utf8)
+        return false;
+    const char* text = name.text();
+    uint8 high = 0;
+    size_t n = 0;
+    for (; text[n]; n++)
+        high |= uint8(text[n]);
+    length = n;
+    return high < 0x80;
+}
+
 bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list) {
     return writeObject(name, list, 1);
 }
 
 bool JsonAttributeWriter::writeDocument(const Attributes& list) {
-    if (!writeObject(String(), list, 1))
+    if (!writeObject(CString(), list, 1))
         return false;
     auto flushable = adopt(queryInterfaceOf<IJsonWriter>(writer));
     return !flushable || flushable->flush() == kResultOk;
 }
 
-bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list, int32 depth) {
-    if (!writer || depth > maxDepth() || !writer->beginObject(name))
-        return false;
+bool JsonAttributeWriter::writeEntries(const Attributes& list, int32 depth) {
     for (int32 i = 0, count = const_cast<Attributes&>(list).countAttributes(); i < count; i++) {
         AttributeEntry* entry = list.getAttributeAt(i);
         if (!writeValue(entry->getName(), entry->getValue(), depth))
             return false;
     }
-    return writer->endObject(name);
+    return true;
+}
+
+bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list, int32 depth) {
+    if (!writer || depth > maxDepth() || !writer->beginObject(name))
+        return false;
+    return writeEntries(list, depth) && writer->endObject(name);
+}
+
+bool JsonAttributeWriter::writeObject(const CString& name, const Attributes& list, int32 depth) {
+    size_t length = 0;
+    if (!isPlainName(name, length))
+        return writeObject(nameOf(name), list, depth);
+    if (depth > maxDepth() || !utf8->beginObject(name.text(), length))
+        return false;
+    return writeEntries(list, depth) && utf8->endObject();
+}
+
+bool JsonAttributeWriter::writeElements(const AttributeQueue& queue, int32 depth) {
+    for (Object* element : queue)
+        if (!writeValue(CString(), static_cast<Attribute*>(element)->getValue(), depth))
+            return false;
+    return true;
 }
 
 bool JsonAttributeWriter::writeQueue(const String& name, const AttributeQueue& queue, int32 depth) {
     if (depth > maxDepth() || !writer->beginArray(name))
         return false;
-    for (Object* element : queue)
-        if (!writeValue(CString(), static_cast<Attribute*>(element)->getValue(), depth))
-            return false;
-    return writer->endArray(name);
+    return writeElements(queue, depth) && writer->endArray(name);
+}
+
+bool JsonAttributeWriter::writeQueue(const CString& name, const AttributeQueue& queue, int32 depth) {
+    size_t length = 0;
+    if (!isPlainName(name, length))
+        return writeQueue(nameOf(name), queue, depth);
+    if (depth > maxDepth() || !utf8->beginArray(name.text(), length))
+        return false;
+    return writeElements(queue, depth) && utf8->endArray();
 }
 
 bool JsonAttributeWriter::writeValue(const CString& name, const Variant& value, int32 depth) {
-    if (!value.isObject())
-        return writer->setValue(name.text(), value);
+    if (!value.isObject()) {
+        size_t length = 0;
+        return isPlainName(name, length) ? utf8->setValue(name.text(), length, value) : writer->setValue(name.text(), value);
+    }
     if (Attributes* list = Archive::asAttributes(value))
-        return writeObject(nameOf(name), *list, depth + 1);
+        return writeObject(name, *list, depth + 1);
     if (AttributeQueue* queue = Archive::asQueue(value))
-        return writeQueue(nameOf(name), *queue, depth + 1);
+        return writeQueue(name, *queue, depth + 1);
     Object* object = nativeObjectCast(value.objectValue());
     if (!object || !archive || (archive->flags & Archive::kTypeIds) == 0)
         return writer->setValue(name.text(), Variant());
@@ -115,7 +158,7 @@ bool JsonAttributeWriter::writeValue(const CString& name, const Variant& value, 
     if (!state)
         return false;
     state->setCString(getTypeIdName(), CString(Archive::getStoredName(*object)), Encoding::kASCII);
-    return writeObject(nameOf(name), *state, depth + 1);
+    return writeObject(name, *state, depth + 1);
 }
 
 //------------------------------------------------------------------------------------------

@@ -430,6 +430,76 @@ TEST_F(JsonArchiveTest, EventsOfTextGiveTheTreeOfStringEvents) {
     }
 }
 
+// Passes the string events on to a writer and answers no interface, so that the attribute
+// writer names each list and value as it does for any IJsonHandler.
+class StringEventsOnly final : public IJsonHandler {
+public:
+    explicit StringEventsOnly(IJsonHandler* target) : target(target) {}
+    tresult queryInterface(const UID&, void** object) override {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+    bool beginObject(const String& name) override { return target->beginObject(name); }
+    bool endObject(const String& name) override { return target->endObject(name); }
+    bool beginArray(const String& name) override { return target->beginArray(name); }
+    bool endArray(const String& name) override { return target->endArray(name); }
+    bool setValue(const char* name, const Variant& value) override { return target->setValue(name, value); }
+    bool setValue(const String& name, const Variant& value) override { return target->setValue(name, value); }
+
+private:
+    IJsonHandler* target;
+};
+
+// Lists, queues and values whose names are ASCII of every length, beyond ASCII and no
+// well-formed UTF-8 are written by the JSON and UBJSON writers as through the string events.
+TEST_F(JsonArchiveTest, WriterGivesTheTextOfTheStringEvents) {
+    auto tree = adopt(new Attributes);
+    const char* const names[] = {"a", "fifteen_letters", "sixteen_letters_", "a name of more than sixteen bytes",
+                                 "gr\xC3\xBC\xC3\x9F\x65", "\xE2\x82\xAC", "bad\xFF", "cut\xC3"};
+    for (const char* name : names) {
+        MutableCString key(name);
+        auto* list = new Attributes;
+        list->setInt(key, 1);
+        list->setString("s", String::fromUTF8("t"));
+        auto* inner = new Attributes;
+        inner->setFloat(key, 0.5);
+        list->setObject(key, inner, IAttributeList::kTakeOver);
+        list->queueAttribute(key, Variant(int64(2)), 0);
+        auto* queued = new Attributes;
+        queued->setBool(key, true);
+        list->queueObject(key, queued, IAttributeList::kTakeOver);
+        tree->setObject(key, list, IAttributeList::kTakeOver);
+        tree->queueObject("q", new Attributes(*list), IAttributeList::kTakeOver);
+    }
+    struct Format {
+        const char* name;
+        IJsonHandler* (*make)(IStream*, int);
+        int flags;
+    } const formats[] = {
+        {"JSON", JsonStringify, 0},
+        {"compact JSON", JsonStringify, JsonFlags::kCompact},
+        {"UBJSON", UBJsonWrite, UBJsonFlags::kDoublePrecision},
+    };
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.name);
+        auto write = [&](bool stringEvents) {
+            MemoryStream stream;
+            {
+                auto writer = adopt(format.make(&stream, format.flags));
+                StringEventsOnly forward(writer.get());
+                IJsonHandler* handler = stringEvents ? static_cast<IJsonHandler*>(&forward) : writer.get();
+                EXPECT_TRUE(JsonAttributeWriter(nullptr, handler).writeDocument(*tree.get()));
+            }
+            return bytesOf(stream);
+        };
+        const std::string expected = write(true);
+        EXPECT_GT(expected.size(), 400u);
+        EXPECT_EQ(write(false), expected);
+    }
+}
+
 // Archives and messages read through the text events: a boolean read comes back as a boolean
 // when written again, a malformed text fails with the offset of its fault, and a string taken
 // from a list and changed leaves the next document's equal text as it was.

@@ -8,6 +8,7 @@
 // (its class) when the archive has kTypeIds, else null.
 #pragma once
 
+#include "quorix/autoptr.h"
 #include "quorix/json.h"
 #include "quorix/object/attributes.h"
 #include "quorix/storage/archive.h"
@@ -34,7 +35,7 @@ public:
     // archive gives the flags (kTypeIds decides how objects are written) and the nesting
     // limit, and is handed to the objects saved; it may be null (objects are then written as
     // null, the limit is Archive::kMaxDepth).
-    JsonAttributeWriter(Archive* archive, IJsonHandler* writer) : archive(archive), writer(writer) {}
+    JsonAttributeWriter(Archive* archive, IJsonHandler* writer);
 
     // The list as one object under the name (empty for the document's root). False when a
     // writer call or an object's save fails, or the list nests deeper than the archive's
@@ -47,15 +48,24 @@ public:
 private:
     Archive* archive;
     IJsonHandler* writer;
-    // The names of nested lists and queues met so far: each text becomes one string, which
-    // the writer then knows again and converts once.
+    // The writer's events with names as 8-bit text, when it has them: names of ASCII go
+    // through it without becoming strings.
+    AutoPtr<IJsonUtf8Writer> utf8;
+    // The names beyond ASCII of nested lists and queues met so far: each text becomes one
+    // string, which the writer then knows again and converts once.
     std::unordered_map<std::string, String> names;
 
     String nameOf(const CString& name);
+    // Whether the name goes through utf8 (length: its length then).
+    bool isPlainName(const CString& name, size_t& length) const;
     int32 maxDepth() const { return archive ? archive->maxDepth : Archive::kMaxDepth; }
     bool writeObject(const String& name, const Attributes& list, int32 depth);
+    bool writeObject(const CString& name, const Attributes& list, int32 depth);
+    bool writeEntries(const Attributes& list, int32 depth);
     bool writeValue(const CString& name, const Variant& value, int32 depth);
     bool writeQueue(const String& name, const AttributeQueue& queue, int32 depth);
+    bool writeQueue(const CString& name, const AttributeQueue& queue, int32 depth);
+    bool writeElements(const AttributeQueue& queue, int32 depth);
 };
 
 // Builds an attribute list from JSON events: objects become nested Attributes lists, arrays
