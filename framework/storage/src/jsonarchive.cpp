@@ -243,7 +243,7 @@ void JsonAttributeReader::storeInList(Entry& top, const CString& name, const Var
     }
     if (!top.index) {
         // Mostly a new name: appended without looking through the list.
-        const uint64 bit = nameBit(name.text());
+        const uint64 bit = name.text() == lastNameText ? lastNameBit : nameBit(name.text());
         // The reader's names are entry names already (makeAttributeName made them).
         if ((top.names & bit) == 0 &&
             (flags == 0 && !value.isObject() ? list->appendReadValue(name, value) : list->appendAttribute(name, value, flags))) {
@@ -503,16 +503,21 @@ const CString& JsonAttributeReader::memberName(const char* text, size_t length) 
     const int32 place = top.members++;
     if (level >= kNameLevels || place >= kNamePlaces) {
         otherName = spanName(text, length);
+        lastNameText = otherName.text();
+        lastNameBit = nameBit(lastNameText);
         return otherName;
     }
     PlaceName& known = placeNames[level][place];
     const TextWords words(text, length);
-    if (known.length == length && words.sameText(TextWords(known.head, known.tail), text, known.name.text(), length))
-        return known.name;
-    known.name = spanName(text, length);
-    known.length = size_t(known.name.length()) == length ? length : 0;
-    known.head = words.head;
-    known.tail = words.tail;
+    if (known.length != length || !words.sameText(TextWords(known.head, known.tail), text, known.name.text(), length)) {
+        known.name = spanName(text, length);
+        known.length = size_t(known.name.length()) == length ? length : 0;
+        known.head = words.head;
+        known.tail = words.tail;
+        known.bit = nameBit(known.name.text());
+    }
+    lastNameText = known.name.text();
+    lastNameBit = known.bit;
     return known.name;
 }
 

@@ -148,6 +148,7 @@ private:
         size_t length = 0;
         uint64 head = 0;  // the name's first and last eight bytes
         uint64 tail = 0;
+        uint64 bit = 0;   // the name's bit in a list's names (nameBit)
     };
     PlaceName placeNames[kNameLevels][kNamePlaces];
 
@@ -169,6 +170,9 @@ private:
     // The name of the next member of the open list, from 8-bit text; valid until the next call.
     const CString& memberName(const char* text, size_t length);
     CString otherName;  // memberName's name beyond the places it remembers
+    // The text of memberName's last name (alive until its next call) and that name's bit.
+    const char* lastNameText = nullptr;
+    uint64 lastNameBit = 0;
     bool push(Object* container, bool isList);
     bool refuse(Error::Code code = Error::kMalformed, const char* message = "Out of memory");
     void store(const CString& name, const Variant& value, int32 flags);
