@@ -1,6 +1,7 @@
 // The JSON and UBJSON archives, the attribute writer and reader, and the archive base.
 #include "archive_test_support.h"
 
+#include "quorix/object/attributequeue.h"
 #include "quorix/object/objectarray.h"
 #include "quorix/storage/jsonarchive.h"
 #include "quorix/storage/outputstorage.h"
@@ -427,6 +428,36 @@ TEST_F(JsonArchiveTest, EventsOfTextGiveTheTreeOfStringEvents) {
             EXPECT_EQ(readWith(bytes, isBinary, true, 0, eventsOk), expected);
             EXPECT_EQ(eventsOk, handlerOk);
         }
+    }
+}
+
+// The lists and queues that the writers write as objects and arrays: lists and queues of the
+// classes themselves and of derived classes, nothing else.
+TEST_F(JsonArchiveTest, ListsAndQueuesAreFoundByClass) {
+    auto list = adopt(new Attributes);
+    auto persistent = adopt(new PersistentAttributes);
+    auto queue = adopt(new AttributeQueue);
+    auto item = adopt(new TestItem("item", 1, 0.5));
+    auto array = adopt(new ObjectArray);
+    struct Case {
+        const char* name;
+        Variant value;
+        Object* list;
+        Object* queue;
+    } const cases[] = {
+        {"list", Variant(list->asObject()), list.get(), nullptr},
+        {"derived list", Variant(persistent->asObject()), persistent.get(), nullptr},
+        {"queue", Variant(queue->asObject()), nullptr, queue.get()},
+        {"other object", Variant(item->asObject()), nullptr, nullptr},
+        {"other container", Variant(array->asObject()), nullptr, nullptr},
+        {"null object", Variant(static_cast<IUnknown*>(nullptr)), nullptr, nullptr},
+        {"string", Variant(String::fromUTF8("x")), nullptr, nullptr},
+        {"number", Variant(int64(3)), nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(static_cast<Object*>(Archive::asAttributes(c.value)), c.list);
+        EXPECT_EQ(static_cast<Object*>(Archive::asQueue(c.value)), c.queue);
     }
 }
 
