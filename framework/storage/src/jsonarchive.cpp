@@ -355,8 +355,19 @@ void JsonAttributeReader::closeContainer() {
 }
 
 void JsonAttributeReader::storeValue(const CString& name, const Variant& value) {
-    if (skipped == 0 && !stack.isEmpty() && admit())
-        store(name, value, 0);
+    if (skipped != 0 || stack.isEmpty() || !admit())
+        return;
+    // Mostly a new name of a short list: appended here without looking through the list.
+    Entry& top = stack.at(stack.count() - 1);
+    if (top.isList && !top.index && !value.isObject()) {
+        auto* list = static_cast<Attributes*>(top.container);
+        const uint64 bit = name.text() == lastNameText ? lastNameBit : nameBit(name.text());
+        if ((top.names & bit) == 0 && list->countAttributes() < kIndexFrom && list->appendReadValue(name, value)) {
+            top.names |= bit;
+            return;
+        }
+    }
+    store(name, value, 0);
 }
 
 bool JsonAttributeReader::beginObject(const String& name) {

@@ -183,8 +183,11 @@ protected:
     // reference of its own.
     struct ReadValue {};
     AttributeEntry(const CString& name, const Variant& value, ReadValue) : name(name), value(value) {
-        if (this->value.isString())
-            this->value.share();
+        if (this->value.isString() && !this->value.isShared()) {
+            if (IString* string = this->value.stringValue())
+                string->retain();
+            this->value.setType(this->value.getType() | Variant::kShared);
+        }
     }
     // Shares the name; a string is held with a reference; an object that other owned is
     // cloned (shared when it is no object of this program), a borrowed one stays borrowed.
