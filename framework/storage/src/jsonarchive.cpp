@@ -421,6 +421,18 @@ struct TextWords {
         if (length >= 8) {
             std::memcpy(&head, text, 8);
             std::memcpy(&tail, text + length - 8, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        } else if (length >= 4) {
+            // Two words of four bytes that overlap in the middle: their common bytes agree.
+            uint32 low;
+            uint32 high;
+            std::memcpy(&low, text, 4);
+            std::memcpy(&high, text + length - 4, 4);
+            head = uint64(low) | (uint64(high) << (8 * (length - 4)));
+        } else if (length > 0) {
+            head = uint64(uint8(text[0])) | (uint64(uint8(text[length / 2])) << (8 * (length / 2))) |
+                   (uint64(uint8(text[length - 1])) << (8 * (length - 1)));
+#endif
         } else {
             for (size_t i = 0; i < length; i++)
                 head |= uint64(uint8(text[i])) << (8 * i);

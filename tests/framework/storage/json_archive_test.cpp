@@ -350,6 +350,10 @@ TEST_F(JsonArchiveTest, EventsOfTextGiveTheTreeOfStringEvents) {
         {"escaped NUL", R"({"a\u0000b":"x\u0000y","c":"\u0000"})"},
         {"repeats", R"({"a":1,"b":{"c":2},"a":"s","b":[1,true],"a":{}})"},
         {"nested", R"({"l":{"m":{"n":[[1,2],[],{"o":[{"p":null}]}]}},"q":[]})"},
+        {"names at one place that differ in one byte",
+         R"({"q":[{"abcd":1},{"abce":2},{"xbcd":3},{"ab":4},{"ac":5},{"abc":6},{"axc":7},{"abx":8},)"
+         R"({"abcdefg":9},{"abcxefg":10},{"abcdefx":11},{"a":12},{"b":13},{"abcdefgh":14},{"abcdefgx":15}],)"
+         R"("t":["abcd","abce","xbcd","ab","ac","abc","axc","abx","abcdefg","abcxefg","abcdefx","abcd"]})"},
         {"root array", R"([1,"two",{"three":3},[4]])"},
         {"empty", "{}"},
         {"entry limit", R"({"a":1,"b":{"c":2,"d":3},"e":[4,5]})", 4},
