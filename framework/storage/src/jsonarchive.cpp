@@ -8,6 +8,7 @@
 #include "quorix/quorixtext.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -72,15 +73,26 @@ String JsonAttributeWriter::nameOf(const CString& name) {
     return names.emplace(name.text(), stringOfName(name)).first->second;
 }
 
-bool JsonAttributeWriter::isPlainName(const CString& name, size_t& length) const {
+bool JsonAttributeWriter::isPlainName(const CString& name, size_t& length) {
     if (!utf8)
         return false;
     const char* text = name.text();
+    // Only a name without a counted object is the table's text (or a literal): a counted copy
+    // may go while the document is written and its address come back with other text.
+    KnownName* known = name.getObject() ? nullptr : &knownNames[(reinterpret_cast<uintptr_t>(text) >> 3) & 63];
+    if (known && known->text == text) {
+        length = known->length;
+        return length != kNotPlain;
+    }
     uint8 high = 0;
     size_t n = 0;
     for (; text[n]; n++)
         high |= uint8(text[n]);
     length = n;
+    if (known) {
+        known->text = text;
+        known->length = high < 0x80 ? n : kNotPlain;
+    }
     return high < 0x80;
 }
 

@@ -56,8 +56,17 @@ private:
     std::unordered_map<std::string, String> names;
 
     String nameOf(const CString& name);
+    // The lengths of the table's names met lately (its texts stay to the end of the process),
+    // by their text; length kNotPlain for a name beyond ASCII.
+    struct KnownName {
+        const char* text = nullptr;
+        size_t length = 0;
+    };
+    static constexpr size_t kNotPlain = ~size_t(0);
+    KnownName knownNames[64];
+
     // Whether the name goes through utf8 (length: its length then).
-    bool isPlainName(const CString& name, size_t& length) const;
+    bool isPlainName(const CString& name, size_t& length);
     int32 maxDepth() const { return archive ? archive->maxDepth : Archive::kMaxDepth; }
     bool writeObject(const String& name, const Attributes& list, int32 depth);
     bool writeObject(const CString& name, const Attributes& list, int32 depth);
