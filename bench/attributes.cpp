@@ -27,6 +27,10 @@
 // lists grow. "mallocs" is the heap's share alone.
 // RapidJSON's MemoryPoolAllocator carves its values out of chunks of the heap: its count is
 // that of its chunks, as its values are no allocations of their own.
+// Where it stands (Release, clang, 8 cores at a load of 13-18, runs where RapidJSON's row was
+// undisturbed): round trip 2.35-2.52 ms against RapidJSON 1.73-1.83 ms (0.72-0.77x), 6,916
+// allocations (1,600 of the heap) against 44. Per round 28.3 million instructions: parse 8.1,
+// building the tree 8.1, writing 10.0, freeing 2.1.
 // The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
 // alone into a handler that counts the events (JsonParse: names and texts as string objects;
 // JsonParseEvents: as 8-bit spans, the floor of the Read row).
