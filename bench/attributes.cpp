@@ -4,7 +4,8 @@
 // the same numbers and value strings twice in a row, as a session sending changing trees does.
 //   Attributes   the program's path for protocol messages: the tree (nested Attributes lists,
 //                channels and parameters as queues) is written to compact JSON through
-//                JsonAttributeWriter and JsonStringify, and the text is read back through
+//                JsonAttributeWriter and JsonStringify (names of ASCII as 8-bit events, string
+//                values converted from their UTF-16 units), and the text is read back through
 //                JsonParseEvents and JsonAttributeReader into a new tree (names and texts
 //                taken as 8-bit spans; names read as outside data).
 //   JsonArchive  the same round through the JSON archive (no type ids, no classes allowed).
@@ -17,14 +18,19 @@
 // list object itself, the next fifteen in one block of the object heap; each nested list, each
 // queue and each queued value is an object of its own, and a string value a string object: the
 // reader takes the parser's 8-bit events, finds a name by its bytes (the name at the same place
-// of the list before first) and gives a text it remembers the string made for it then (the
-// changing value texts still cost a string each). "allocs" counts every
+// of the list before first, with its bit in the list's name bits), appends a value that is no
+// object with that name as it is, and gives a text it remembers the string made for it then
+// (the changing value texts still cost a string each). "allocs" counts every
 // allocation of one round with thread-local counters (allocation_count.h), not in sanitizer
 // builds: the heap's (malloc, calloc, realloc) and the blocks that framework objects and lists
 // take from the free lists behind Object::operator new, which reach the heap only when those
 // lists grow. "mallocs" is the heap's share alone.
 // RapidJSON's MemoryPoolAllocator carves its values out of chunks of the heap: its count is
 // that of its chunks, as its values are no allocations of their own.
+// Where it stands (Release, clang, 8 cores at a load of 13-18, runs where RapidJSON's row was
+// undisturbed): round trip 2.35-2.52 ms against RapidJSON 1.73-1.83 ms (0.72-0.77x), 6,916
+// allocations (1,600 of the heap) against 44. Per round 28.3 million instructions: parse 8.1,
+// building the tree 8.1, writing 10.0, freeing 2.1.
 // The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
 // alone into a handler that counts the events (JsonParse: names and texts as string objects;
 // JsonParseEvents: as 8-bit spans, the floor of the Read row).

@@ -344,12 +344,18 @@ inline char* convertRound(const uchar* units, size_t& i, size_t readable, char* 
                     _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(x, high), zero), _mm_cmpeq_epi16(x, x)),
                     _mm_cmplt_epi16(x, space)),
                 _mm_or_si128(_mm_cmpeq_epi16(x, quote), _mm_cmpeq_epi16(x, backslash)));
-            if (_mm_movemask_epi8(other) == 0) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(x, x));
+            const unsigned mask = unsigned(_mm_movemask_epi8(other));
+            // The plain units go as they are (all eight bytes are stored, the room allows it);
+            // the first other one, the end of a short text mostly, is converted below.
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(x, x));
+            if (mask == 0) {
                 out += 8;
                 i += 8;
                 continue;
             }
+            const size_t plain = size_t(__builtin_ctz(mask)) / 2;
+            out += plain;
+            i += plain;
         }
 #else
         (void)readable;

@@ -177,7 +177,13 @@ Attributes* Archive::asAttributes(const Variant& value) {
     if (!value.isObject())
         return nullptr;
     Object* object = nativeObjectCast(value.objectValue());
-    if (!object || !object->canCast(&Attributes::metaClass))
+    if (!object)
+        return nullptr;
+    // An object whose class record is the list's own is a list (or of a class derived from it
+    // without a record of its own): no search of the class tree.
+    if (object->getClass() == &Attributes::metaClass)
+        return static_cast<Attributes*>(object);
+    if (!object->canCast(&Attributes::metaClass))
         return nullptr;
     return dynamic_cast<Attributes*>(object);
 }
@@ -186,7 +192,11 @@ AttributeQueue* Archive::asQueue(const Variant& value) {
     if (!value.isObject())
         return nullptr;
     Object* object = nativeObjectCast(value.objectValue());
-    if (!object || !object->canCast(&AttributeQueue::metaClass))
+    if (!object)
+        return nullptr;
+    if (object->getClass() == &AttributeQueue::metaClass)
+        return static_cast<AttributeQueue*>(object);
+    if (!object->canCast(&AttributeQueue::metaClass))
         return nullptr;
     return dynamic_cast<AttributeQueue*>(object);
 }

@@ -8,6 +8,7 @@
 #include "quorix/quorixtext.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -56,6 +57,9 @@ bool loadThrough(Archive& archive, Attributes& list, tresult (*parse)(IStream*, 
 // JsonAttributeWriter
 //------------------------------------------------------------------------------------------
 
+JsonAttributeWriter::JsonAttributeWriter(Archive* archive, IJsonHandler* writer)
+    : archive(archive), writer(writer), utf8(adopt(writer ? queryInterfaceOf<IJsonUtf8Writer>(writer) : nullptr)) {}
+
 String JsonAttributeWriter::nameOf(const CString& name) {
     // A document with very many different names keeps the first ones only.
     constexpr size_t kMaxNames = 4096;
@@ -69,44 +73,95 @@ String JsonAttributeWriter::nameOf(const CString& name) {
     return names.emplace(name.text(), stringOfName(name)).first->second;
 }
 
+bool JsonAttributeWriter::isPlainName(const CString& name, size_t& length) {
+    if (!utf8)
+        return false;
+    const char* text = name.text();
+    // Only a name without a counted object is the table's text (or a literal): a counted copy
+    // may go while the document is written and its address come back with other text.
+    KnownName* known = name.getObject() ? nullptr : &knownNames[(reinterpret_cast<uintptr_t>(text) >> 3) & 63];
+    if (known && known->text == text) {
+        length = known->length;
+        return length != kNotPlain;
+    }
+    uint8 high = 0;
+    size_t n = 0;
+    for (; text[n]; n++)
+        high |= uint8(text[n]);
+    length = n;
+    if (known) {
+        known->text = text;
+        known->length = high < 0x80 ? n : kNotPlain;
+    }
+    return high < 0x80;
+}
+
 bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list) {
     return writeObject(name, list, 1);
 }
 
 bool JsonAttributeWriter::writeDocument(const Attributes& list) {
-    if (!writeObject(String(), list, 1))
+    if (!writeObject(CString(), list, 1))
         return false;
     auto flushable = adopt(queryInterfaceOf<IJsonWriter>(writer));
     return !flushable || flushable->flush() == kResultOk;
 }
 
-bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list, int32 depth) {
-    if (!writer || depth > maxDepth() || !writer->beginObject(name))
-        return false;
+bool JsonAttributeWriter::writeEntries(const Attributes& list, int32 depth) {
     for (int32 i = 0, count = const_cast<Attributes&>(list).countAttributes(); i < count; i++) {
         AttributeEntry* entry = list.getAttributeAt(i);
         if (!writeValue(entry->getName(), entry->getValue(), depth))
             return false;
     }
-    return writer->endObject(name);
+    return true;
+}
+
+bool JsonAttributeWriter::writeObject(const String& name, const Attributes& list, int32 depth) {
+    if (!writer || depth > maxDepth() || !writer->beginObject(name))
+        return false;
+    return writeEntries(list, depth) && writer->endObject(name);
+}
+
+bool JsonAttributeWriter::writeObject(const CString& name, const Attributes& list, int32 depth) {
+    size_t length = 0;
+    if (!isPlainName(name, length))
+        return writeObject(nameOf(name), list, depth);
+    if (depth > maxDepth() || !utf8->beginObject(name.text(), length))
+        return false;
+    return writeEntries(list, depth) && utf8->endObject();
+}
+
+bool JsonAttributeWriter::writeElements(const AttributeQueue& queue, int32 depth) {
+    for (Object* element : queue)
+        if (!writeValue(CString(), static_cast<Attribute*>(element)->getValue(), depth))
+            return false;
+    return true;
 }
 
 bool JsonAttributeWriter::writeQueue(const String& name, const AttributeQueue& queue, int32 depth) {
     if (depth > maxDepth() || !writer->beginArray(name))
         return false;
-    for (Object* element : queue)
-        if (!writeValue(CString(), static_cast<Attribute*>(element)->getValue(), depth))
-            return false;
-    return writer->endArray(name);
+    return writeElements(queue, depth) && writer->endArray(name);
+}
+
+bool JsonAttributeWriter::writeQueue(const CString& name, const AttributeQueue& queue, int32 depth) {
+    size_t length = 0;
+    if (!isPlainName(name, length))
+        return writeQueue(nameOf(name), queue, depth);
+    if (depth > maxDepth() || !utf8->beginArray(name.text(), length))
+        return false;
+    return writeElements(queue, depth) && utf8->endArray();
 }
 
 bool JsonAttributeWriter::writeValue(const CString& name, const Variant& value, int32 depth) {
-    if (!value.isObject())
-        return writer->setValue(name.text(), value);
+    if (!value.isObject()) {
+        size_t length = 0;
+        return isPlainName(name, length) ? utf8->setValue(name.text(), length, value) : writer->setValue(name.text(), value);
+    }
     if (Attributes* list = Archive::asAttributes(value))
-        return writeObject(nameOf(name), *list, depth + 1);
+        return writeObject(name, *list, depth + 1);
     if (AttributeQueue* queue = Archive::asQueue(value))
-        return writeQueue(nameOf(name), *queue, depth + 1);
+        return writeQueue(name, *queue, depth + 1);
     Object* object = nativeObjectCast(value.objectValue());
     if (!object || !archive || (archive->flags & Archive::kTypeIds) == 0)
         return writer->setValue(name.text(), Variant());
@@ -115,7 +170,7 @@ bool JsonAttributeWriter::writeValue(const CString& name, const Variant& value, 
     if (!state)
         return false;
     state->setCString(getTypeIdName(), CString(Archive::getStoredName(*object)), Encoding::kASCII);
-    return writeObject(nameOf(name), *state, depth + 1);
+    return writeObject(name, *state, depth + 1);
 }
 
 //------------------------------------------------------------------------------------------
@@ -200,8 +255,10 @@ void JsonAttributeReader::storeInList(Entry& top, const CString& name, const Var
     }
     if (!top.index) {
         // Mostly a new name: appended without looking through the list.
-        const uint64 bit = nameBit(name.text());
-        if ((top.names & bit) == 0 && list->appendAttribute(name, value, flags)) {
+        const uint64 bit = name.text() == lastNameText ? lastNameBit : nameBit(name.text());
+        // The reader's names are entry names already (makeAttributeName made them).
+        if ((top.names & bit) == 0 &&
+            (flags == 0 && !value.isObject() ? list->appendReadValue(name, value) : list->appendAttribute(name, value, flags))) {
             top.names |= bit;
             return;
         }
@@ -310,8 +367,19 @@ void JsonAttributeReader::closeContainer() {
 }
 
 void JsonAttributeReader::storeValue(const CString& name, const Variant& value) {
-    if (skipped == 0 && !stack.isEmpty() && admit())
-        store(name, value, 0);
+    if (skipped != 0 || stack.isEmpty() || !admit())
+        return;
+    // Mostly a new name of a short list: appended here without looking through the list.
+    Entry& top = stack.at(stack.count() - 1);
+    if (top.isList && !top.index && !value.isObject()) {
+        auto* list = static_cast<Attributes*>(top.container);
+        const uint64 bit = name.text() == lastNameText ? lastNameBit : nameBit(name.text());
+        if ((top.names & bit) == 0 && list->countAttributes() < kIndexFrom && list->appendReadValue(name, value)) {
+            top.names |= bit;
+            return;
+        }
+    }
+    store(name, value, 0);
 }
 
 bool JsonAttributeReader::beginObject(const String& name) {
@@ -365,6 +433,18 @@ struct TextWords {
         if (length >= 8) {
             std::memcpy(&head, text, 8);
             std::memcpy(&tail, text + length - 8, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        } else if (length >= 4) {
+            // Two words of four bytes that overlap in the middle: their common bytes agree.
+            uint32 low;
+            uint32 high;
+            std::memcpy(&low, text, 4);
+            std::memcpy(&high, text + length - 4, 4);
+            head = uint64(low) | (uint64(high) << (8 * (length - 4)));
+        } else if (length > 0) {
+            head = uint64(uint8(text[0])) | (uint64(uint8(text[length / 2])) << (8 * (length / 2))) |
+                   (uint64(uint8(text[length - 1])) << (8 * (length - 1)));
+#endif
         } else {
             for (size_t i = 0; i < length; i++)
                 head |= uint64(uint8(text[i])) << (8 * i);
@@ -449,22 +529,30 @@ CString spanName(const char* name, size_t length) {
 
 }  // namespace
 
-CString JsonAttributeReader::memberName(const char* text, size_t length) {
+const CString& JsonAttributeReader::memberName(const char* text, size_t length) {
+    static const CString kNoName;
     if (length == 0 || stack.isEmpty())
-        return CString();
+        return kNoName;
     const int32 level = stack.count() - 1;
     Entry& top = stack.at(level);
     const int32 place = top.members++;
-    if (level >= kNameLevels || place >= kNamePlaces)
-        return spanName(text, length);
+    if (level >= kNameLevels || place >= kNamePlaces) {
+        otherName = spanName(text, length);
+        lastNameText = otherName.text();
+        lastNameBit = nameBit(lastNameText);
+        return otherName;
+    }
     PlaceName& known = placeNames[level][place];
     const TextWords words(text, length);
-    if (known.length == length && words.sameText(TextWords(known.head, known.tail), text, known.name.text(), length))
-        return known.name;
-    known.name = spanName(text, length);
-    known.length = size_t(known.name.length()) == length ? length : 0;
-    known.head = words.head;
-    known.tail = words.tail;
+    if (known.length != length || !words.sameText(TextWords(known.head, known.tail), text, known.name.text(), length)) {
+        known.name = spanName(text, length);
+        known.length = size_t(known.name.length()) == length ? length : 0;
+        known.head = words.head;
+        known.tail = words.tail;
+        known.bit = nameBit(known.name.text());
+    }
+    lastNameText = known.name.text();
+    lastNameBit = known.bit;
     return known.name;
 }
 

@@ -1,6 +1,7 @@
 // The JSON and UBJSON archives, the attribute writer and reader, and the archive base.
 #include "archive_test_support.h"
 
+#include "quorix/object/attributequeue.h"
 #include "quorix/object/objectarray.h"
 #include "quorix/storage/jsonarchive.h"
 #include "quorix/storage/outputstorage.h"
@@ -349,6 +350,10 @@ TEST_F(JsonArchiveTest, EventsOfTextGiveTheTreeOfStringEvents) {
         {"escaped NUL", R"({"a\u0000b":"x\u0000y","c":"\u0000"})"},
         {"repeats", R"({"a":1,"b":{"c":2},"a":"s","b":[1,true],"a":{}})"},
         {"nested", R"({"l":{"m":{"n":[[1,2],[],{"o":[{"p":null}]}]}},"q":[]})"},
+        {"names at one place that differ in one byte",
+         R"({"q":[{"abcd":1},{"abce":2},{"xbcd":3},{"ab":4},{"ac":5},{"abc":6},{"axc":7},{"abx":8},)"
+         R"({"abcdefg":9},{"abcxefg":10},{"abcdefx":11},{"a":12},{"b":13},{"abcdefgh":14},{"abcdefgx":15}],)"
+         R"("t":["abcd","abce","xbcd","ab","ac","abc","axc","abx","abcdefg","abcxefg","abcdefx","abcd"]})"},
         {"root array", R"([1,"two",{"three":3},[4]])"},
         {"empty", "{}"},
         {"entry limit", R"({"a":1,"b":{"c":2,"d":3},"e":[4,5]})", 4},
@@ -360,6 +365,12 @@ TEST_F(JsonArchiveTest, EventsOfTextGiveTheTreeOfStringEvents) {
                        (i % 2 ? "\"v" + std::to_string(i % 5) + "\"" : std::to_string(i));
         cases.push_back({"list of " + std::to_string(length), "{\"o\":{" + members + "},\"r\":[{" + members + "}]}"});
     }
+    // Lists nested deeper than the levels whose names the reader remembers, with members before
+    // and after the nested list.
+    std::string deep = "{\"leaf\":\"end\"}";
+    for (int level = 0; level < 12; level++)
+        deep = "{\"a" + std::to_string(level) + "\":1,\"s\":\"t\",\"in\":" + deep + ",\"z\":[2]}";
+    cases.push_back({"deeper than the remembered levels", deep});
     auto readWith = [](const std::string& bytes, bool binary, bool events, int64 limit, bool& ok) {
         auto list = adopt(new Attributes);
         auto reader = adopt(new JsonAttributeReader(list.get(), false));
@@ -421,6 +432,106 @@ TEST_F(JsonArchiveTest, EventsOfTextGiveTheTreeOfStringEvents) {
             EXPECT_EQ(readWith(bytes, isBinary, true, 0, eventsOk), expected);
             EXPECT_EQ(eventsOk, handlerOk);
         }
+    }
+}
+
+// The lists and queues that the writers write as objects and arrays: lists and queues of the
+// classes themselves and of derived classes, nothing else.
+TEST_F(JsonArchiveTest, ListsAndQueuesAreFoundByClass) {
+    auto list = adopt(new Attributes);
+    auto persistent = adopt(new PersistentAttributes);
+    auto queue = adopt(new AttributeQueue);
+    auto item = adopt(new TestItem("item", 1, 0.5));
+    auto array = adopt(new ObjectArray);
+    struct Case {
+        const char* name;
+        Variant value;
+        Object* list;
+        Object* queue;
+    } const cases[] = {
+        {"list", Variant(list->asObject()), list.get(), nullptr},
+        {"derived list", Variant(persistent->asObject()), persistent.get(), nullptr},
+        {"queue", Variant(queue->asObject()), nullptr, queue.get()},
+        {"other object", Variant(item->asObject()), nullptr, nullptr},
+        {"other container", Variant(array->asObject()), nullptr, nullptr},
+        {"null object", Variant(static_cast<IUnknown*>(nullptr)), nullptr, nullptr},
+        {"string", Variant(String::fromUTF8("x")), nullptr, nullptr},
+        {"number", Variant(int64(3)), nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(static_cast<Object*>(Archive::asAttributes(c.value)), c.list);
+        EXPECT_EQ(static_cast<Object*>(Archive::asQueue(c.value)), c.queue);
+    }
+}
+
+// Passes the string events on to a writer and answers no interface, so that the attribute
+// writer names each list and value as it does for any IJsonHandler.
+class StringEventsOnly final : public IJsonHandler {
+public:
+    explicit StringEventsOnly(IJsonHandler* target) : target(target) {}
+    tresult queryInterface(const UID&, void** object) override {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+    bool beginObject(const String& name) override { return target->beginObject(name); }
+    bool endObject(const String& name) override { return target->endObject(name); }
+    bool beginArray(const String& name) override { return target->beginArray(name); }
+    bool endArray(const String& name) override { return target->endArray(name); }
+    bool setValue(const char* name, const Variant& value) override { return target->setValue(name, value); }
+    bool setValue(const String& name, const Variant& value) override { return target->setValue(name, value); }
+
+private:
+    IJsonHandler* target;
+};
+
+// Lists, queues and values whose names are ASCII of every length, beyond ASCII and no
+// well-formed UTF-8 are written by the JSON and UBJSON writers as through the string events.
+TEST_F(JsonArchiveTest, WriterGivesTheTextOfTheStringEvents) {
+    auto tree = adopt(new Attributes);
+    const char* const names[] = {"a", "fifteen_letters", "sixteen_letters_", "a name of more than sixteen bytes",
+                                 "gr\xC3\xBC\xC3\x9F\x65", "\xE2\x82\xAC", "bad\xFF", "cut\xC3"};
+    for (const char* name : names) {
+        MutableCString key(name);
+        auto* list = new Attributes;
+        list->setInt(key, 1);
+        list->setString("s", String::fromUTF8("t"));
+        auto* inner = new Attributes;
+        inner->setFloat(key, 0.5);
+        list->setObject(key, inner, IAttributeList::kTakeOver);
+        list->queueAttribute(key, Variant(int64(2)), 0);
+        auto* queued = new Attributes;
+        queued->setBool(key, true);
+        list->queueObject(key, queued, IAttributeList::kTakeOver);
+        tree->setObject(key, list, IAttributeList::kTakeOver);
+        tree->queueObject("q", new Attributes(*list), IAttributeList::kTakeOver);
+    }
+    struct Format {
+        const char* name;
+        IJsonHandler* (*make)(IStream*, int);
+        int flags;
+    } const formats[] = {
+        {"JSON", JsonStringify, 0},
+        {"compact JSON", JsonStringify, JsonFlags::kCompact},
+        {"UBJSON", UBJsonWrite, UBJsonFlags::kDoublePrecision},
+    };
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.name);
+        auto write = [&](bool stringEvents) {
+            MemoryStream stream;
+            {
+                auto writer = adopt(format.make(&stream, format.flags));
+                StringEventsOnly forward(writer.get());
+                IJsonHandler* handler = stringEvents ? static_cast<IJsonHandler*>(&forward) : writer.get();
+                EXPECT_TRUE(JsonAttributeWriter(nullptr, handler).writeDocument(*tree.get()));
+            }
+            return bytesOf(stream);
+        };
+        const std::string expected = write(true);
+        EXPECT_GT(expected.size(), 400u);
+        EXPECT_EQ(write(false), expected);
     }
 }
 

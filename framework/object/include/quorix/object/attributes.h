@@ -31,6 +31,7 @@
 #include "quorix/system/system.h"
 
 #include <cstddef>
+#include <new>
 
 namespace Quorix {
 
@@ -177,6 +178,17 @@ protected:
     friend class AttributeEntries;
 
     explicit AttributeEntry(const CString& name = CString());
+    // An entry of a name that is an entry's name already (the table's text or a counted copy,
+    // as makeAttributeName gives it) and a value that is no object; a string is held with a
+    // reference of its own.
+    struct ReadValue {};
+    AttributeEntry(const CString& name, const Variant& value, ReadValue) : name(name), value(value) {
+        if (this->value.isString() && !this->value.isShared()) {
+            if (IString* string = this->value.stringValue())
+                string->retain();
+            this->value.setType(this->value.getType() | Variant::kShared);
+        }
+    }
     // Shares the name; a string is held with a reference; an object that other owned is
     // cloned (shared when it is no object of this program), a borrowed one stays borrowed.
     AttributeEntry(const AttributeEntry& other);
@@ -292,6 +304,16 @@ public:
     AttributeEntry* append(const CString& name);
     // A copy of other (AttributeEntry's copy constructor) at the end; null when memory runs out.
     AttributeEntry* appendCopy(const AttributeEntry& other);
+    // An entry of a name that is an entry's name already and a value that is no object at the
+    // end (see AttributeEntry::ReadValue); null, with nothing added, when memory runs out.
+    AttributeEntry* appendReadValue(const CString& name, const Variant& value) {
+        void* place = tail && used - tailStart < tail->capacity ? tail->slot(used - tailStart) : nextPlace();
+        if (!place)
+            return nullptr;
+        auto* entry = ::new (place) AttributeEntry(name, value, AttributeEntry::ReadValue());
+        used++;
+        return entry;
+    }
     // Takes the entry out and destroys it; its name and value are let go once the list is
     // whole again. False when it is no entry here.
     bool remove(AttributeEntry* entry);
@@ -375,6 +397,12 @@ public:
     // of the list comes once (of equal names, lookups find the first). False when memory runs
     // out.
     bool appendAttribute(const CString& name, const Variant& value, int32 flags = 0);
+    // appendAttribute for readers of outside data, whose name is an entry's name already (made
+    // by makeAttributeName; a literal text is no such name) and whose value is no object; a
+    // string is held with a reference of its own. False when memory runs out.
+    bool appendReadValue(const CString& name, const Variant& value) {
+        return entries.appendReadValue(name, value) != nullptr;
+    }
 
     // Typed members of the list.
     bool setObject(const CString& name, Object* object, int32 flags);

@@ -8,6 +8,7 @@
 // (its class) when the archive has kTypeIds, else null.
 #pragma once
 
+#include "quorix/autoptr.h"
 #include "quorix/json.h"
 #include "quorix/object/attributes.h"
 #include "quorix/storage/archive.h"
@@ -34,7 +35,7 @@ public:
     // archive gives the flags (kTypeIds decides how objects are written) and the nesting
     // limit, and is handed to the objects saved; it may be null (objects are then written as
     // null, the limit is Archive::kMaxDepth).
-    JsonAttributeWriter(Archive* archive, IJsonHandler* writer) : archive(archive), writer(writer) {}
+    JsonAttributeWriter(Archive* archive, IJsonHandler* writer);
 
     // The list as one object under the name (empty for the document's root). False when a
     // writer call or an object's save fails, or the list nests deeper than the archive's
@@ -47,15 +48,33 @@ public:
 private:
     Archive* archive;
     IJsonHandler* writer;
-    // The names of nested lists and queues met so far: each text becomes one string, which
-    // the writer then knows again and converts once.
+    // The writer's events with names as 8-bit text, when it has them: names of ASCII go
+    // through it without becoming strings.
+    AutoPtr<IJsonUtf8Writer> utf8;
+    // The names beyond ASCII of nested lists and queues met so far: each text becomes one
+    // string, which the writer then knows again and converts once.
     std::unordered_map<std::string, String> names;
 
     String nameOf(const CString& name);
+    // The lengths of the table's names met lately (its texts stay to the end of the process),
+    // by their text; length kNotPlain for a name beyond ASCII.
+    struct KnownName {
+        const char* text = nullptr;
+        size_t length = 0;
+    };
+    static constexpr size_t kNotPlain = ~size_t(0);
+    KnownName knownNames[64];
+
+    // Whether the name goes through utf8 (length: its length then).
+    bool isPlainName(const CString& name, size_t& length);
     int32 maxDepth() const { return archive ? archive->maxDepth : Archive::kMaxDepth; }
     bool writeObject(const String& name, const Attributes& list, int32 depth);
+    bool writeObject(const CString& name, const Attributes& list, int32 depth);
+    bool writeEntries(const Attributes& list, int32 depth);
     bool writeValue(const CString& name, const Variant& value, int32 depth);
     bool writeQueue(const String& name, const AttributeQueue& queue, int32 depth);
+    bool writeQueue(const CString& name, const AttributeQueue& queue, int32 depth);
+    bool writeElements(const AttributeQueue& queue, int32 depth);
 };
 
 // Builds an attribute list from JSON events: objects become nested Attributes lists, arrays
@@ -138,6 +157,7 @@ private:
         size_t length = 0;
         uint64 head = 0;  // the name's first and last eight bytes
         uint64 tail = 0;
+        uint64 bit = 0;   // the name's bit in a list's names (nameBit)
     };
     PlaceName placeNames[kNameLevels][kNamePlaces];
 
@@ -156,8 +176,12 @@ private:
     bool openQueue(const CString& name, bool documentRoot);
     void closeContainer();
     void storeValue(const CString& name, const Variant& value);
-    // The name of the next member of the open list, from 8-bit text.
-    CString memberName(const char* text, size_t length);
+    // The name of the next member of the open list, from 8-bit text; valid until the next call.
+    const CString& memberName(const char* text, size_t length);
+    CString otherName;  // memberName's name beyond the places it remembers
+    // The text of memberName's last name (alive until its next call) and that name's bit.
+    const char* lastNameText = nullptr;
+    uint64 lastNameBit = 0;
     bool push(Object* container, bool isList);
     bool refuse(Error::Code code = Error::kMalformed, const char* message = "Out of memory");
     void store(const CString& name, const Variant& value, int32 flags);
