@@ -691,7 +691,20 @@ IParameter* findPageParameter(Component& panel, const std::string& path) {
 }
 
 std::string utf8Text(const String& text) {
-    return MutableCString(text, Encoding::kUTF8).text();
+    // ASCII text, most of what a page reads, is copied unit by unit; any other goes to the
+    // converter.
+    const uchar* units = text.text();
+    if (!units)
+        return std::string();
+    size_t count = 0;
+    while (units[count] != 0 && units[count] < 0x80)
+        count++;
+    if (units[count] != 0)
+        return MutableCString(text, Encoding::kUTF8).text();
+    std::string bytes(count, '\0');
+    for (size_t i = 0; i < count; i++)
+        bytes[i] = char(units[i]);
+    return bytes;
 }
 
 std::string parameterText(IParameter* parameter) {

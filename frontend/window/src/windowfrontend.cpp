@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "tessaly/window/contentscale.h"
@@ -189,6 +190,13 @@ struct WindowFrontEnd::Gtk {
     AutoPtr<IImagePort> port;  // the page as last drawn
     int32 portWidth = 0, portHeight = 0;
     std::vector<Tile> tiles;  // row by row
+    // Room kept between frames: the changed parts per tile, a tile's plan, its kept patches'
+    // rectangles, its new patches and the nodes GTK is given for it.
+    std::vector<std::vector<Rect>> changed;
+    TilePatches plan;
+    std::vector<Rect> keptRects;
+    std::vector<Patch> newPatches;
+    std::vector<GskRenderNode*> nodes;
     AutoPtr<GtkClipboardBackend> clipboard;  // the program's clipboard while the window is open
     std::unique_ptr<GtkAccessibleViews> accessible;  // the canvas's tooltips and accessible views
 
@@ -262,7 +270,7 @@ PageActions WindowFrontEnd::makeActions() {
             return;
         const HostPageModel page = readHostPage(*panel, console->getHostList());
         for (size_t i = 0; i < page.channels.size(); i++)
-            if (page.channels[i].path() == path) {
+            if (page.channels[i].hasPath(path)) {
                 console->interpretLine("focus " + std::to_string(i + 1));
                 return;
             }
@@ -620,7 +628,9 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
         return;
     // The parts of each tile that the invalid area changes.
     IView& root = page.getRoot();
-    std::vector<std::vector<Rect>> changed(tiles.size());
+    changed.resize(tiles.size());
+    for (std::vector<Rect>& parts : changed)
+        parts.clear();
     for (int32 i = 0; i < root.countInvalidRects(); i++) {
         const Rect rect = root.getInvalidRect(i);
         for (int32 row = std::max(0, rect.top / kTile); row < std::min(rows, (rect.bottom + kTile - 1) / kTile); row++)
@@ -651,27 +661,30 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
 }
 
 void WindowFrontEnd::Gtk::patchTile(Tile& tile, const Rect& bounds, const std::vector<Rect>& parts) {
-    std::vector<Rect> kept;
+    keptRects.clear();
     for (const Patch& patch : tile.patches)
-        kept.push_back(patch.rect);
-    const TilePatches plan = planTilePatches(bounds, kept, parts);
+        keptRects.push_back(patch.rect);
+    planTilePatches(bounds, keptRects, parts, plan);
     if (plan.whole) {
         tile.pixels = nullptr;  // taken whole
         return;
     }
-    std::vector<Patch> patches;
-    std::vector<GskRenderNode*> nodes{tile.pixels.get()};
+    newPatches.clear();
+    nodes.assign(1, tile.pixels.get());
     for (size_t i = 0; i < plan.rects.size(); i++) {
         Patch patch{plan.rects[i], plan.fresh[i] ? copyPixels(plan.rects[i])
                                                  : std::move(tile.patches[size_t(plan.keptIndex[i])].node)};
         if (!patch.node) {
             tile.pixels = nullptr;  // no copy of the change: taken whole
+            newPatches.clear();
             return;
         }
         nodes.push_back(patch.node.get());
-        patches.push_back(std::move(patch));
+        newPatches.push_back(std::move(patch));
     }
-    tile.patches = std::move(patches);
+    // The tile takes the new patches; its old ones (moved from, or covered) go.
+    std::swap(tile.patches, newPatches);
+    newPatches.clear();
     tile.shown.reset(gsk_container_node_new(nodes.data(), guint(nodes.size())));
 }
 
