@@ -21,6 +21,7 @@
 #include "quorix/gui/eventloop.h"
 #include "gtkchoosers.h"
 #include "nativeplacement.h"
+#include "pixelchanges.h"
 #include "tilepatches.h"
 
 // The window's canvas: a widget whose snapshot the front-end makes (a plain GtkWidget draws
@@ -193,6 +194,8 @@ struct WindowFrontEnd::Gtk {
     // Room kept between frames: the changed parts per tile, a tile's plan, its kept patches'
     // rectangles, its new patches and the nodes GTK is given for it.
     std::vector<std::vector<Rect>> changed;
+    std::vector<Rect> invalid;  // the page's invalid rectangles, trimmed to what the drawing changed
+    PixelChanges pixelChanges;
     TilePatches plan;
     std::vector<Rect> keptRects;
     std::vector<Patch> newPatches;
@@ -626,13 +629,30 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
     }
     if (!port)
         return;
-    // The parts of each tile that the invalid area changes.
+    // The invalid area is drawn; of it, only the pixels that the drawing changed are given to GTK
+    // again (a fresh image is taken whole).
     IView& root = page.getRoot();
+    invalid.clear();
+    for (int32 i = 0; i < root.countInvalidRects(); i++)
+        invalid.push_back(root.getInvalidRect(i));
+    cairo_surface_t* surface = fresh ? nullptr : GetCairoPortSurface(port.get());
+    PixelImage image;
+    if (surface && cairo_image_surface_get_data(surface)) {
+        cairo_surface_flush(surface);
+        image = {cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+                 cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface), scale};
+        pixelChanges.keep(image, invalid);
+    }
+    page.draw(*port, fresh);
+    if (image.data) {
+        cairo_surface_flush(surface);
+        pixelChanges.trim(image, invalid);
+    }
+    // The parts of each tile that changed.
     changed.resize(tiles.size());
     for (std::vector<Rect>& parts : changed)
         parts.clear();
-    for (int32 i = 0; i < root.countInvalidRects(); i++) {
-        const Rect rect = root.getInvalidRect(i);
+    for (const Rect& rect : invalid) {
         for (int32 row = std::max(0, rect.top / kTile); row < std::min(rows, (rect.bottom + kTile - 1) / kTile); row++)
             for (int32 column = std::max(0, rect.left / kTile);
                  column < std::min(columns, (rect.right + kTile - 1) / kTile); column++) {
@@ -642,7 +662,6 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
                     changed[size_t(row * columns + column)].push_back(part);
             }
     }
-    page.draw(*port, fresh);
     for (int32 row = 0; row < rows; row++)
         for (int32 column = 0; column < columns; column++) {
             const Rect bounds{column * kTile, row * kTile, std::min(width, (column + 1) * kTile),
