@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -242,28 +243,26 @@ struct PageLookups : ClientRootComponent::ReaderCache {
         return group;
     }
 
-    // The strip parameters of the group's channel at index, found again when another channel took
-    // that place. Lookups made for one read keep no strips: each is found into scratch.
-    const Strip& stripAt(Group& group, int32 index, Component& channel, Strip& scratch) {
+    // The strip parameters of the group's channel at index (into found, borrowed for the read),
+    // found again when another channel took that place. Lookups made for one read keep no strips.
+    void stripAt(Group& group, int32 index, Component& channel, IParameter* (&found)[kStripParameterCount]) {
         if (!kept) {
-            IParameter* found[kStripParameterCount] = {};
+            std::fill(std::begin(found), std::end(found), nullptr);
             findStripParameters(channel, found);
-            scratch.channel = share(&channel);
-            for (int32 k = 0; k < kStripParameterCount; k++)
-                scratch.found[k] = share(found[k]);
-            return scratch;
+            return;
         }
         if (group.strips.size() <= size_t(index))
             group.strips.resize(size_t(index) + 1);
         Strip& strip = group.strips[size_t(index)];
         if (strip.channel.get() != &channel) {
-            IParameter* found[kStripParameterCount] = {};
+            std::fill(std::begin(found), std::end(found), nullptr);
             findStripParameters(channel, found);
             strip.channel = share(&channel);
             for (int32 k = 0; k < kStripParameterCount; k++)
                 strip.found[k] = share(found[k]);
         }
-        return strip;
+        for (int32 k = 0; k < kStripParameterCount; k++)
+            found[k] = strip.found[k].get();
     }
 };
 
@@ -362,7 +361,6 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
     std::optional<PageLookups> fresh;
     PageLookups& found = pageLookups(panel, fresh);
     auto* tree = dynamic_cast<UniversalComponent*>(&panel);
-    PageLookups::Strip scratch;
     page.title = parameterText(found.title.get());
     if (auto control = queryInterfacePtr<IControlPanel>(panel.asUnknown())) {
         page.connection = syncStateText(control->getSyncState());
@@ -419,8 +417,9 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
             ChannelStrip strip;
             strip.group = groupName;
             strip.name = utf8Text(channel->getName());
-            const PageLookups::Strip& parameters = found.stripAt(lookups, i, *channel, scratch);
-            auto parameter = [&](StripParameter which) { return parameters.found[which].get(); };
+            IParameter* parameters[kStripParameterCount];
+            found.stripAt(lookups, i, *channel, parameters);
+            auto parameter = [&](StripParameter which) { return parameters[which]; };
             strip.label = parameterText(parameter(kLabel));
             strip.volumeText = parameterText(parameter(kVolume));
             strip.panText = parameterText(parameter(kPan));
