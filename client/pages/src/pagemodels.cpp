@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "quorix/channels/channeliconselector.h"
@@ -189,6 +191,7 @@ struct PageLookups : ClientRootComponent::ReaderCache {
         AutoPtr<IParameter> count;
         std::vector<Strip> strips;  // by child index, found as they are read
     };
+    bool kept = false;  // held by a client root for the reads to come
     uint32 revision = 0;
     AutoPtr<IParameter> title;
     AutoPtr<IParameter> tempo, numerator, denominator, start, record, primary, secondary;
@@ -198,7 +201,7 @@ struct PageLookups : ClientRootComponent::ReaderCache {
     AutoPtr<IParameter> progressActive, dialogActive, dialogTitle, dialogText;
     AutoPtr<IParameter> pushes[3], buttonTitles[3];
 
-    explicit PageLookups(UniversalComponent* tree) {
+    PageLookups(UniversalComponent* tree, bool kept) : kept(kept) {
         pageLookupCount++;
         title = share(parameterIn(componentAt(tree, "document"), "title"));
         Component* transport = componentAt(tree, "transport");
@@ -216,16 +219,6 @@ struct PageLookups : ClientRootComponent::ReaderCache {
         Component* mixerOptions = componentAt(tree, kMixerViewsPath);
         modes = share(parameterIn(mixerOptions, kViewModeParameter));
         cueMix = share(parameterIn(mixerOptions, kCueMixParameter));
-        for (const MixerView& view : kMixerViews)
-            for (const char* name : view.groups)
-                if (name && std::none_of(groups.begin(), groups.end(),
-                                         [&](const Group& known) { return std::strcmp(known.name, name) == 0; })) {
-                    Group group;
-                    group.name = name;
-                    group.group = share(componentAt(tree, std::string("mixer/") + name));
-                    group.count = share(parameterIn(group.group.get(), "count"));
-                    groups.push_back(std::move(group));
-                }
         inspector = share(componentAt(tree, kInspectorPath));
         Component* dialog = componentAt(tree, "dialog");
         progressActive = share(parameterIn(dialog, "progressActive"));
@@ -238,42 +231,51 @@ struct PageLookups : ClientRootComponent::ReaderCache {
         }
     }
 
-    Group* findGroup(const char* name) {
+    // The mixer's group of that name, looked up at its first read.
+    Group& findGroup(UniversalComponent* tree, const char* name) {
         for (Group& group : groups)
             if (std::strcmp(group.name, name) == 0)
-                return &group;
-        return nullptr;
+                return group;
+        Group& group = groups.emplace_back();
+        group.name = name;
+        group.group = share(componentAt(tree, std::string("mixer/") + name));
+        group.count = share(parameterIn(group.group.get(), "count"));
+        return group;
     }
 
-    // The strip parameters of the group's channel at index, found again when another channel took
-    // that place.
-    const Strip& stripAt(Group& group, int32 index, Component& channel) {
+    // The strip parameters of the group's channel at index (into found, borrowed for the read),
+    // found again when another channel took that place. Lookups made for one read keep no strips.
+    void stripAt(Group& group, int32 index, Component& channel, IParameter* (&found)[kStripParameterCount]) {
+        if (!kept) {
+            std::fill(std::begin(found), std::end(found), nullptr);
+            findStripParameters(channel, found);
+            return;
+        }
         if (group.strips.size() <= size_t(index))
             group.strips.resize(size_t(index) + 1);
         Strip& strip = group.strips[size_t(index)];
         if (strip.channel.get() != &channel) {
-            IParameter* found[kStripParameterCount] = {};
+            std::fill(std::begin(found), std::end(found), nullptr);
             findStripParameters(channel, found);
             strip.channel = share(&channel);
             for (int32 k = 0; k < kStripParameterCount; k++)
                 strip.found[k] = share(found[k]);
         }
-        return strip;
+        for (int32 k = 0; k < kStripParameterCount; k++)
+            found[k] = strip.found[k].get();
     }
 };
 
 // The lookups of the panel: those its client root keeps while its tree keeps its make-up, else
 // made for this read (into fresh).
-PageLookups& pageLookups(Component& panel, std::unique_ptr<PageLookups>& fresh) {
+PageLookups& pageLookups(Component& panel, std::optional<PageLookups>& fresh) {
     auto* tree = dynamic_cast<UniversalComponent*>(&panel);
     auto* root = dynamic_cast<ClientRootComponent*>(&panel);
-    if (!root) {
-        fresh = std::make_unique<PageLookups>(tree);
-        return *fresh;
-    }
+    if (!root)
+        return fresh.emplace(tree, false);
     auto* kept = dynamic_cast<PageLookups*>(root->getReaderCache());
     if (!kept || kept->revision != root->getStructureRevision()) {
-        auto made = std::make_unique<PageLookups>(tree);
+        auto made = std::make_unique<PageLookups>(tree, true);
         made->revision = root->getStructureRevision();
         kept = made.get();
         root->setReaderCache(std::move(made));
@@ -356,8 +358,9 @@ std::string StartPageModel::refusalOf(int32 number) const {
 
 HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
     HostPageModel page;
-    std::unique_ptr<PageLookups> fresh;
+    std::optional<PageLookups> fresh;
     PageLookups& found = pageLookups(panel, fresh);
+    auto* tree = dynamic_cast<UniversalComponent*>(&panel);
     page.title = parameterText(found.title.get());
     if (auto control = queryInterfacePtr<IControlPanel>(panel.asUnknown())) {
         page.connection = syncStateText(control->getSyncState());
@@ -402,11 +405,11 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
     for (const char* groupName : kMixerViews[page.mixerView].groups) {
         if (!groupName)
             continue;
-        PageLookups::Group* lookups = found.findGroup(groupName);
-        Component* group = lookups ? lookups->group.get() : nullptr;
+        PageLookups::Group& lookups = found.findGroup(tree, groupName);
+        Component* group = lookups.group.get();
         if (!group)
             continue;
-        const int32 visible = std::min(parameterInt(lookups->count.get()), group->countChildren());
+        const int32 visible = std::min(parameterInt(lookups.count.get()), group->countChildren());
         for (int32 i = 0; i < visible; i++) {
             auto* channel = nativeCast<Component>(group->getChildAt(i));
             if (!channel)
@@ -414,8 +417,9 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
             ChannelStrip strip;
             strip.group = groupName;
             strip.name = utf8Text(channel->getName());
-            const PageLookups::Strip& parameters = found.stripAt(*lookups, i, *channel);
-            auto parameter = [&](StripParameter which) { return parameters.found[which].get(); };
+            IParameter* parameters[kStripParameterCount];
+            found.stripAt(lookups, i, *channel, parameters);
+            auto parameter = [&](StripParameter which) { return parameters[which]; };
             strip.label = parameterText(parameter(kLabel));
             strip.volumeText = parameterText(parameter(kVolume));
             strip.panText = parameterText(parameter(kPan));
@@ -686,7 +690,20 @@ IParameter* findPageParameter(Component& panel, const std::string& path) {
 }
 
 std::string utf8Text(const String& text) {
-    return MutableCString(text, Encoding::kUTF8).text();
+    // ASCII text, most of what a page reads, is copied unit by unit; any other goes to the
+    // converter.
+    const uchar* units = text.text();
+    if (!units)
+        return std::string();
+    size_t count = 0;
+    while (units[count] != 0 && units[count] < 0x80)
+        count++;
+    if (units[count] != 0)
+        return MutableCString(text, Encoding::kUTF8).text();
+    std::string bytes(count, '\0');
+    for (size_t i = 0; i < count; i++)
+        bytes[i] = char(units[i]);
+    return bytes;
 }
 
 std::string parameterText(IParameter* parameter) {

@@ -645,7 +645,7 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
         if (model.channels.size() != hostModel.channels.size())
             return false;
         for (size_t i = 0; i < model.channels.size(); i++)
-            if (model.channels[i].path() != hostModel.channels[i].path())
+            if (!model.channels[i].samePath(hostModel.channels[i]))
                 return false;
         return true;
     };
@@ -758,7 +758,7 @@ IParamCurve* PageContent::volumeCurve(const std::string& channelPath) const {
 
 const ChannelStrip* PageContent::findChannel(const std::string& channelPath) const {
     for (const ChannelStrip& channel : hostModel.channels)
-        if (channel.path() == channelPath)
+        if (channel.hasPath(channelPath))
             return &channel;
     return nullptr;
 }
@@ -844,7 +844,7 @@ int32 PageContent::inspectorStep(int32 step) const {
         return -1;
     int32 index = -1;
     for (int32 i = 0; i < count; i++)
-        if (hostModel.channels[size_t(i)].path() == hostModel.inspectedPath)
+        if (hostModel.channels[size_t(i)].hasPath(hostModel.inspectedPath))
             index = i;
     if (index < 0)
         return 0;
@@ -1201,7 +1201,7 @@ void PageContent::buildHostPage() {
         label.changed = [this, path](const HostPageModel& before) {
             const ChannelStrip* now = findChannel(path);
             for (const ChannelStrip& old : before.channels)
-                if (old.path() == path)
+                if (old.hasPath(path))
                     return !now || old.label != now->label || old.name != now->name ||
                            (before.inspectedPath == path) != (hostModel.inspectedPath == path);
             return true;
@@ -1229,7 +1229,7 @@ void PageContent::buildHostPage() {
             row.changed = [this, path, n](const HostPageModel& before) {
                 const ChannelStrip* now = findChannel(path);
                 for (const ChannelStrip& old : before.channels)
-                    if (old.path() == path)
+                    if (old.hasPath(path))
                         return !now || n >= int32(now->slots.size()) || n >= int32(old.slots.size()) ||
                                !(old.slots[size_t(n)] == now->slots[size_t(n)]);
                 return true;
@@ -1571,7 +1571,7 @@ PageControl::ChangeTest PageContent::channelChanged(const std::string& path,
     return [this, path, differ](const HostPageModel& before) {
         const ChannelStrip* now = findChannel(path);
         for (const ChannelStrip& old : before.channels)
-            if (old.path() == path)
+            if (old.hasPath(path))
                 return !now || differ(old, *now);
         return true;
     };
@@ -1740,7 +1740,7 @@ void PageContent::paintStrip(IGraphicsPort& port, const Rect& bounds, const Chan
 
 void PageContent::paintStripLabel(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel) {
     // The inspected channel's label is lit.
-    const bool inspected = !hostModel.inspectedPath.empty() && channel.path() == hostModel.inspectedPath;
+    const bool inspected = !hostModel.inspectedPath.empty() && channel.hasPath(hostModel.inspectedPath);
     if (inspected)
         port.fillRoundRect({4, 0, bounds.right - 4, bounds.bottom}, 6, 6, theme.buttonActive);
     drawFitted(port,{4, 2, bounds.right - 4, 26}, channel.label.empty() ? channel.name : channel.label,

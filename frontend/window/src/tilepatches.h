@@ -22,15 +22,24 @@ struct TilePatches {
     std::vector<Rect> rects;   // the patches, in order
     std::vector<bool> fresh;   // per patch: taken anew (else the kept patch at keptIndex)
     std::vector<int> keptIndex;  // per patch: its index among the kept ones, or -1
-};
-
-// kept: the tile's patches so far; parts: what changed of the tile (clipped to it).
-inline TilePatches planTilePatches(const Rect& tile, const std::vector<Rect>& kept, const std::vector<Rect>& parts) {
+    // The plan's working list (a plan made again into the same record reuses its room).
     struct Entry {
         Rect rect;
         int kept;  // -1: taken anew
     };
     std::vector<Entry> entries;
+};
+
+// kept: the tile's patches so far; parts: what changed of the tile (clipped to it). The plan is
+// made into plan, whose earlier contents go.
+inline void planTilePatches(const Rect& tile, const std::vector<Rect>& kept, const std::vector<Rect>& parts,
+                            TilePatches& plan) {
+    plan.whole = false;
+    plan.rects.clear();
+    plan.fresh.clear();
+    plan.keptIndex.clear();
+    std::vector<TilePatches::Entry>& entries = plan.entries;
+    entries.clear();
     for (size_t i = 0; i < kept.size(); i++)
         entries.push_back({kept[i], int(i)});
     for (Rect part : parts) {
@@ -49,19 +58,23 @@ inline TilePatches planTilePatches(const Rect& tile, const std::vector<Rect>& ke
         }
         entries.push_back({part, -1});
     }
-    TilePatches plan;
     int64 area = 0;
-    for (const Entry& entry : entries)
+    for (const TilePatches::Entry& entry : entries)
         area += int64(entry.rect.getWidth()) * entry.rect.getHeight();
     if (entries.size() > kMaxTilePatches || area * 2 > int64(tile.getWidth()) * tile.getHeight()) {
         plan.whole = true;
-        return plan;
+        return;
     }
-    for (const Entry& entry : entries) {
+    for (const TilePatches::Entry& entry : entries) {
         plan.rects.push_back(entry.rect);
         plan.fresh.push_back(entry.kept < 0);
         plan.keptIndex.push_back(entry.kept);
     }
+}
+
+inline TilePatches planTilePatches(const Rect& tile, const std::vector<Rect>& kept, const std::vector<Rect>& parts) {
+    TilePatches plan;
+    planTilePatches(tile, kept, parts, plan);
     return plan;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "tessaly/window/contentscale.h"
@@ -20,6 +21,7 @@
 #include "quorix/gui/eventloop.h"
 #include "gtkchoosers.h"
 #include "nativeplacement.h"
+#include "pixelchanges.h"
 #include "tilepatches.h"
 
 // The window's canvas: a widget whose snapshot the front-end makes (a plain GtkWidget draws
@@ -189,6 +191,15 @@ struct WindowFrontEnd::Gtk {
     AutoPtr<IImagePort> port;  // the page as last drawn
     int32 portWidth = 0, portHeight = 0;
     std::vector<Tile> tiles;  // row by row
+    // Room kept between frames: the changed parts per tile, a tile's plan, its kept patches'
+    // rectangles, its new patches and the nodes GTK is given for it.
+    std::vector<std::vector<Rect>> changed;
+    std::vector<Rect> invalid;  // the page's invalid rectangles, trimmed to what the drawing changed
+    PixelChanges pixelChanges;
+    TilePatches plan;
+    std::vector<Rect> keptRects;
+    std::vector<Patch> newPatches;
+    std::vector<GskRenderNode*> nodes;
     AutoPtr<GtkClipboardBackend> clipboard;  // the program's clipboard while the window is open
     std::unique_ptr<GtkAccessibleViews> accessible;  // the canvas's tooltips and accessible views
 
@@ -262,7 +273,7 @@ PageActions WindowFrontEnd::makeActions() {
             return;
         const HostPageModel page = readHostPage(*panel, console->getHostList());
         for (size_t i = 0; i < page.channels.size(); i++)
-            if (page.channels[i].path() == path) {
+            if (page.channels[i].hasPath(path)) {
                 console->interpretLine("focus " + std::to_string(i + 1));
                 return;
             }
@@ -618,11 +629,30 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
     }
     if (!port)
         return;
-    // The parts of each tile that the invalid area changes.
+    // The invalid area is drawn; of it, only the pixels that the drawing changed are given to GTK
+    // again (a fresh image is taken whole).
     IView& root = page.getRoot();
-    std::vector<std::vector<Rect>> changed(tiles.size());
-    for (int32 i = 0; i < root.countInvalidRects(); i++) {
-        const Rect rect = root.getInvalidRect(i);
+    invalid.clear();
+    for (int32 i = 0; i < root.countInvalidRects(); i++)
+        invalid.push_back(root.getInvalidRect(i));
+    cairo_surface_t* surface = fresh ? nullptr : GetCairoPortSurface(port.get());
+    PixelImage image;
+    if (surface && cairo_image_surface_get_data(surface)) {
+        cairo_surface_flush(surface);
+        image = {cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+                 cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface), scale};
+        pixelChanges.keep(image, invalid);
+    }
+    page.draw(*port, fresh);
+    if (image.data) {
+        cairo_surface_flush(surface);
+        pixelChanges.trim(image, invalid);
+    }
+    // The parts of each tile that changed.
+    changed.resize(tiles.size());
+    for (std::vector<Rect>& parts : changed)
+        parts.clear();
+    for (const Rect& rect : invalid) {
         for (int32 row = std::max(0, rect.top / kTile); row < std::min(rows, (rect.bottom + kTile - 1) / kTile); row++)
             for (int32 column = std::max(0, rect.left / kTile);
                  column < std::min(columns, (rect.right + kTile - 1) / kTile); column++) {
@@ -632,7 +662,6 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
                     changed[size_t(row * columns + column)].push_back(part);
             }
     }
-    page.draw(*port, fresh);
     for (int32 row = 0; row < rows; row++)
         for (int32 column = 0; column < columns; column++) {
             const Rect bounds{column * kTile, row * kTile, std::min(width, (column + 1) * kTile),
@@ -651,27 +680,30 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
 }
 
 void WindowFrontEnd::Gtk::patchTile(Tile& tile, const Rect& bounds, const std::vector<Rect>& parts) {
-    std::vector<Rect> kept;
+    keptRects.clear();
     for (const Patch& patch : tile.patches)
-        kept.push_back(patch.rect);
-    const TilePatches plan = planTilePatches(bounds, kept, parts);
+        keptRects.push_back(patch.rect);
+    planTilePatches(bounds, keptRects, parts, plan);
     if (plan.whole) {
         tile.pixels = nullptr;  // taken whole
         return;
     }
-    std::vector<Patch> patches;
-    std::vector<GskRenderNode*> nodes{tile.pixels.get()};
+    newPatches.clear();
+    nodes.assign(1, tile.pixels.get());
     for (size_t i = 0; i < plan.rects.size(); i++) {
         Patch patch{plan.rects[i], plan.fresh[i] ? copyPixels(plan.rects[i])
                                                  : std::move(tile.patches[size_t(plan.keptIndex[i])].node)};
         if (!patch.node) {
             tile.pixels = nullptr;  // no copy of the change: taken whole
+            newPatches.clear();
             return;
         }
         nodes.push_back(patch.node.get());
-        patches.push_back(std::move(patch));
+        newPatches.push_back(std::move(patch));
     }
-    tile.patches = std::move(patches);
+    // The tile takes the new patches; its old ones (moved from, or covered) go.
+    std::swap(tile.patches, newPatches);
+    newPatches.clear();
     tile.shown.reset(gsk_container_node_new(nodes.data(), guint(nodes.size())));
 }
 

@@ -101,4 +101,32 @@ TEST_F(HostPageLookupsTest, ADescriptionOrAReplacedComponentDropsTheKeptLookups)
     expectSameAsFreshRead("after the replaced component");
 }
 
+// The host's own tree is no client root: its reads find everything for the read and keep nothing,
+// so each read shows the tree as it is then.
+TEST_F(HostPageLookupsTest, ATreeThatIsNoClientRootIsReadAfreshEachTime) {
+    hostParameter("mixer/channel/ch2/level1")->setNormalized(0.75f, true);
+    hostParameter("mixer/channel/ch3/label")->fromString(String::fromASCII("Keys"), true);
+    int64 lookups = countHostPageLookups();
+    const HostPageModel host = readHostPage(*demo, nullptr);
+    EXPECT_EQ(host, readHostPage(*demo, nullptr));
+    EXPECT_EQ(countHostPageLookups() - lookups, 2) << "one set of lookups per read";
+    ASSERT_GE(host.channels.size(), size_t(3));
+    for (const ChannelStrip& strip : host.channels)
+        EXPECT_EQ(strip.label, parameterText(hostParameter((strip.path() + "/label").c_str()))) << strip.path();
+    EXPECT_EQ(host.channels[2].label, "Keys");
+    EXPECT_FLOAT_EQ(host.channels[1].level, 0.75f);
+    EXPECT_EQ(host.tempo, parameterText(hostParameter("transport/tempo")));
+
+    hostParameter("mixer/channel/ch2/level1")->setNormalized(0.25f, true);
+    hostParameter("mixer/channel/ch3/label")->fromString(String::fromASCII("Bass"), true);
+    hostParameter("transport/tempo")->fromString(String::fromASCII("101"), true);
+    lookups = countHostPageLookups();
+    const HostPageModel changed = readHostPage(*demo, nullptr);
+    EXPECT_EQ(countHostPageLookups() - lookups, 1);
+    ASSERT_EQ(changed.channels.size(), host.channels.size());
+    EXPECT_EQ(changed.channels[2].label, "Bass");
+    EXPECT_FLOAT_EQ(changed.channels[1].level, 0.25f);
+    EXPECT_EQ(changed.tempo, "101.00");
+}
+
 }  // namespace host_page_lookups_test

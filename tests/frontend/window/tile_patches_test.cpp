@@ -40,16 +40,29 @@ TEST(TilePatchesTest, PlansPatchesFromTheChangedParts) {
         {"five patches: whole", {{130, 256, 132, 258}, {140, 256, 142, 258}, {150, 256, 152, 258}, {160, 256, 162, 258}},
          {{170, 256, 172, 258}}, true, {}, {}},
     };
+    // Each plan made anew, and made into the record that held the case before (as the window
+    // makes them): nothing of the earlier plan is left in it.
+    TilePatches reused;
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const TilePatches plan = planTilePatches(kTileRect, c.kept, c.parts);
-        EXPECT_EQ(plan.whole, c.whole);
-        ASSERT_EQ(plan.rects.size(), c.rects.size());
-        for (size_t i = 0; i < c.rects.size(); i++) {
-            EXPECT_EQ(plan.rects[i], c.rects[i]) << i;
-            EXPECT_EQ(plan.keptIndex[i], c.keptIndex[i]) << i;
-            EXPECT_EQ(plan.fresh[i], c.keptIndex[i] < 0) << i;
+        auto expectPlan = [&](const TilePatches& plan) {
+            EXPECT_EQ(plan.whole, c.whole);
+            ASSERT_EQ(plan.rects.size(), c.rects.size());
+            ASSERT_EQ(plan.fresh.size(), c.rects.size());
+            ASSERT_EQ(plan.keptIndex.size(), c.rects.size());
+            for (size_t i = 0; i < c.rects.size(); i++) {
+                EXPECT_EQ(plan.rects[i], c.rects[i]) << i;
+                EXPECT_EQ(plan.keptIndex[i], c.keptIndex[i]) << i;
+                EXPECT_EQ(plan.fresh[i], c.keptIndex[i] < 0) << i;
+            }
+        };
+        {
+            SCOPED_TRACE("anew");
+            expectPlan(planTilePatches(kTileRect, c.kept, c.parts));
         }
+        SCOPED_TRACE("into the record of the case before");
+        planTilePatches(kTileRect, c.kept, c.parts, reused);
+        expectPlan(reused);
     }
 }
 

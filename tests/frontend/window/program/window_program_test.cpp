@@ -11,6 +11,7 @@
 // window light and dark again, and a host that stops answering brings the connection banner.
 // The window closed while a host of the test floods the program with song data ends it soon.
 // The lyrics page marks the demo song's line being sung and follows it while the host plays.
+// After the demo played and stopped, the screen holds the pixels of the page drawn afresh.
 //
 // Skipped, with the reason, only where no X server can be started.
 #include "nembra_test_support.h"
@@ -1098,6 +1099,75 @@ TEST_F(WindowProgramTest, TheWindowComesBackAtItsSizeAndPlaceAfterARestart) {
         ASSERT_TRUE(program.type("quit\n"));
         EXPECT_EQ(program.wait(), 0) << program.log;
     }
+}
+
+// The window keeps its page drawn and hands GTK only the pixels that a frame changed. After the
+// demo host played (meters, position and song strip changing at every frame) and stopped, the
+// screen shows the very pixels of the same page drawn afresh (the window resized away and back).
+TEST_F(WindowProgramTest, AfterPlayingTheScreenShowsWhatAFreshDrawShows) {
+    if (!startDisplay())
+        return;
+    ProgramProcess program(TESSALY_PROGRAM, {}, programVariables(), true, true);
+    ASSERT_TRUE(program.started());
+    std::optional<PagePlace> place;
+    ASSERT_TRUE(waitForScreen(xwd, server->display,
+                              [&](const Screenshot& shot) { return (place = findPage(shot)).has_value(); },
+                              kStartLimit))
+        << "the window does not show the start page\n"
+        << program.log;
+    const Rect page = place->page;
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << "no window named \"Tessaly Remote\"";
+    size_t mark = program.log.size();
+    ASSERT_TRUE(program.type("demo\n"));
+    ASSERT_TRUE(program.waitFor("channel/ch1: ", kStepLimit, mark)) << program.log;
+    mark = program.log.size();
+    ASSERT_TRUE(program.type("play\n"));
+    ASSERT_TRUE(program.waitFor("position: 00:00:02", kStepLimit, mark)) << program.log;
+    ASSERT_TRUE(program.type("stop\n"));
+
+    // The page as it stays once the meters fell: the same pixels for a second.
+    auto settled = [&](const Rect& expected) {
+        std::optional<Screenshot> last;
+        auto since = std::chrono::steady_clock::now();
+        return waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
+            const auto now = std::chrono::steady_clock::now();
+            const std::optional<PagePlace> found = findPage(shot);
+            if (!found || found->page != expected || !last || last->pixels != shot.pixels) {
+                last = shot;
+                since = now;
+                return false;
+            }
+            return now - since >= 1s;
+        });
+    };
+    const std::optional<Screenshot> played = settled(page);
+    ASSERT_TRUE(played) << "the page does not settle after the host stopped\n" << program.log;
+
+    ASSERT_EQ(xdo({"windowsize", window, std::to_string(page.getWidth() - 24), std::to_string(page.getHeight() - 40)}),
+              0);
+    ASSERT_TRUE(settled({0, 0, page.getWidth() - 24, page.getHeight() - 40})) << "the window was not made smaller";
+    ASSERT_EQ(xdo({"windowsize", window, std::to_string(page.getWidth()), std::to_string(page.getHeight())}), 0);
+    const std::optional<Screenshot> fresh = settled(page);
+    ASSERT_TRUE(fresh) << "the window did not come back to its size";
+
+    int32_t differing = 0;
+    Rect where;
+    for (int32_t y = 0; y < page.getHeight(); y++)
+        for (int32_t x = 0; x < page.getWidth(); x++)
+            if (!sameColor(played->at(place->origin.x + x, place->origin.y + y),
+                           fresh->at(place->origin.x + x, place->origin.y + y))) {
+                differing++;
+                where = where.united({x, y, x + 1, y + 1});
+            }
+    EXPECT_EQ(differing, 0) << "pixels left stale in " << where.left << "," << where.top << " - " << where.right
+                            << "," << where.bottom << " (window_played.png, window_fresh.png)";
+    if (differing > 0) {
+        played->writePNG(folder_.path + "/window_played.png");
+        fresh->writePNG(folder_.path + "/window_fresh.png");
+    }
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0) << program.log;
 }
 
 }  // namespace window_program_test

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -116,6 +117,16 @@ struct ChannelStrip {
 
     // The channel's path in the host's tree ("mixer/channel/ch1").
     std::string path() const { return "mixer/" + group + "/" + name; }
+    // path() == text, without making the path.
+    bool hasPath(std::string_view text) const {
+        constexpr std::string_view kMixer = "mixer/";
+        const size_t slash = kMixer.size() + group.size();
+        return text.size() == slash + 1 + name.size() && text.substr(0, kMixer.size()) == kMixer &&
+               text.substr(kMixer.size(), group.size()) == group && text[slash] == '/' &&
+               text.substr(slash + 1) == name;
+    }
+    // The same channel of the host's tree as other.
+    bool samePath(const ChannelStrip& other) const { return group == other.group && name == other.name; }
 };
 
 struct MarkerRow {

@@ -2,7 +2,10 @@
 // one canvas into which the page views paint through the cairo port. The page stays drawn in an
 // image between frames: a frame draws what changed and hands GTK the image as tiles; a tile
 // that changed in part gets patches of the changed parts over its pixels, so that GTK composes
-// again only where the page changed (a meter's bar, not the tiles around it). GTK's pointer,
+// again only where the page changed (a meter's bar, not the tiles around it). The changed parts
+// are the pixels that differ after the frame's drawing, not the whole invalid area: a meter
+// whose bar moved a little, or a ruler whose ticks moved while its strip stayed, hands GTK only
+// those pixels to draw and copy to the screen (pixelchanges.h). GTK's pointer,
 // touch, scroll and key events become the page's events; GTK sees the controls only through
 // their words: tooltips and accessible children of the canvas (GtkAccessibleViews).
 //
