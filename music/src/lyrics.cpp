@@ -7,6 +7,7 @@
 #include "quorix/storage/outputstorage.h"
 #include "quorix/storage/textfile.h"
 #include "quorix/system/system.h"
+#include <algorithm>
 
 namespace Quorix {
 
@@ -61,10 +62,13 @@ bool LyricsEvent::load(const Storage& storage) {
     reader.getInteger("iid", id);
     text = String();
     attributes.getString("text", text);
+    // Counts below 1 are never saved, so they read as 0 and the event saves and loads the same.
     melismaCount = 0;
     reader.getInteger("melismaCount", melismaCount);
+    melismaCount = std::max(melismaCount, int32(0));
     verse = 0;
     reader.getInteger("verse", verse);
+    verse = std::max(verse, int32(0));
     const struct {
         const char* name;
         uint32 flag;

@@ -158,6 +158,8 @@ TEST(EventListStorageTest, StoredSetsThatAreNoEventsAreLeftOut) {
         {"entries that are no sets", R"([1,"x",[2],{"text":"c"}])", "0.00:1:c:0:0:0"},
         {"numbers of the wrong kind", R"([{"text":7,"melismaCount":"many","newLine":true}])", "0.00:1:7:2048:0:0"},
         {"a huge id", R"([{"iid":1e300,"text":"x"}])", "0.00:2147483647:x:0:0:0"},
+        {"negative melismas and verse read as none", R"([{"text":"a","melismaCount":-2,"verse":-5}])",
+         "0.00:1:a:0:0:0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
