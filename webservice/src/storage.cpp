@@ -355,7 +355,12 @@ void AssetUpload::onPutEnded() {
         return;
     }
     if (lastPercent >= 100) {
-        complete(kResultOk);
+        // The report of 100 % may still be on its way: the upload ends once it has arrived, so
+        // that the service is told it is whole before anyone lets go of the upload.
+        if (pending)
+            lastReportOnItsWay = true;
+        else
+            complete(kResultOk);
         return;
     }
     StorageParameters report;
@@ -384,7 +389,7 @@ void AssetUpload::replacePending(IAsyncOperation* operation, bool finalReport) {
 void AssetUpload::callEnded(IAsyncOperation& operation, bool finalReport) {
     if (pending.get() == &operation)
         pending = nullptr;
-    if (finalReport)
+    if (finalReport || (lastReportOnItsWay && !pending))
         complete(kResultOk);
 }
 
@@ -415,6 +420,7 @@ void AssetUpload::cancel() {
     lastPercent = 0;
     lastProgressTime = 0;
     progressReported = false;
+    lastReportOnItsWay = false;
     assetId = String();
     if (pending) {
         AutoPtr<IAsyncOperation> call = std::move(pending);

@@ -338,12 +338,16 @@ std::vector<ChangeCase> treeChanges() {
         {"a parameter removed",
          [](ServerRootComponent& root) {
              ServerComponent* first = childOf(root, "ch1");
-             first->getParameters().remove(parameterOf(*first, "pan"));
+             IParameter* pan = parameterOf(*first, "pan");
+             ASSERT_TRUE(first->getParameters().remove(pan));
+             adopt(pan);  // the container's reference, handed back
          }},
         {"a component's last public parameter removed",
          [](ServerRootComponent& root) {
              ServerComponent* fx = childOf(*childOf(root, "ch2"), "fx");
-             fx->getParameters().remove(parameterOf(*fx, "mix"));
+             IParameter* mix = parameterOf(*fx, "mix");
+             ASSERT_TRUE(fx->getParameters().remove(mix));
+             adopt(mix);
          }},
         {"a parameter renamed",
          [](ServerRootComponent& root) { parameterOf(*childOf(root, "ch1"), "pan")->setName("balance"); }},
@@ -360,7 +364,9 @@ std::vector<ChangeCase> treeChanges() {
          }},
         {"a component replaced by another of its name",
          [](ServerRootComponent& root) {
-             root.removeChild(childOf(root, "ch1"));
+             ServerComponent* old = childOf(root, "ch1");
+             ASSERT_TRUE(root.removeChild(old));
+             adopt(old);  // the list's reference, handed back
              ServerComponent* replacement = addComponent(root, "ch1");
              addText(*replacement, "label", "New");
              addFloat(*addComponent(*replacement, "fx"), "mix", true);

@@ -92,6 +92,7 @@ private:
     int32 lastPercent = 0;
     int64 lastProgressTime = 0;
     bool progressReported = false;
+    bool lastReportOnItsWay = false;  // the file is sent; the upload ends with the pending report of 100 %
     bool completed = false;
 };
 
