@@ -20,8 +20,8 @@
 //   FunctionFast          Function with the same four changes per round (the callback runs for
 //                         each, as a plain callback has no turn to wait for).
 //   Parameter/ObserverTimer  Parameter/Observer while a timed message waits in the queue, as
-//                         in a live session (idle timers): the flush then reads the clock once
-//                         (the cheap coarse clock, which tells that the message is not due).
+//                         in a live session (idle timers): the flush then reads the monotonic
+//                         clock once, which tells that the message is not due.
 // Counter: allocs, allocations per change (the framework's pooled blocks counted).
 // Every round sets a different value, so every round is a change. items_per_second is the
 // number of changes per second; the ratio of the rows is the cost of the framework's path.
