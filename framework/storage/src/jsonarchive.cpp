@@ -333,6 +333,7 @@ bool JsonAttributeReader::openList(const CString& name) {
         return refuse(Error::kTooDeep, kTooDeepMessage);
     if (!admit())
         return refuse(Error::kTooLarge);
+    ObjectHeap::Arena::Use inArena(arena);
     auto* list = new Attributes;
     if (!list)
         return refuse();
@@ -352,6 +353,7 @@ bool JsonAttributeReader::openQueue(const CString& name, bool documentRoot) {
         return refuse(Error::kTooDeep, kTooDeepMessage);
     if (!admit())
         return refuse(Error::kTooLarge);
+    ObjectHeap::Arena::Use inArena(arena);
     auto* queue = new AttributeQueue;
     if (!queue)
         return refuse();
@@ -369,6 +371,7 @@ void JsonAttributeReader::closeContainer() {
 void JsonAttributeReader::storeValue(const CString& name, const Variant& value) {
     if (skipped != 0 || stack.isEmpty() || !admit())
         return;
+    ObjectHeap::Arena::Use inArena(arena);
     // Mostly a new name of a short list: appended here without looking through the list.
     Entry& top = stack.at(stack.count() - 1);
     if (top.isList && !top.index && !value.isObject()) {
