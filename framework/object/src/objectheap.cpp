@@ -369,6 +369,18 @@ Arena::~Arena() {
     retire();
 }
 
+IString* Arena::createString(const char* text, std::size_t length) {
+    const StringBlockSource source{
+        [](void* context, std::size_t bytes) -> void* {
+            return bytes <= kLargest ? static_cast<Arena*>(context)->allocate(bytes) : nullptr;
+        },
+        this, [](void* block) { dropArenaBlocks(headerOf(block), 1); }};
+    const StringBlockSource* previous = SetStringBlockSource(&source);
+    IString* string = CreateStringFromUTF8(text, length);
+    SetStringBlockSource(previous);
+    return string;
+}
+
 Arena::Use::Use(Arena& arena) : previous(currentArena) {
     currentArena = &arena;
 }
@@ -406,6 +418,10 @@ void Arena::retire() noexcept {
 }
 
 Arena::~Arena() = default;
+
+IString* Arena::createString(const char* text, std::size_t length) {
+    return CreateStringFromUTF8(text, length);
+}
 
 Arena::Use::Use(Arena&) : previous(nullptr) {}
 

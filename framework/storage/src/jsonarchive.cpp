@@ -466,14 +466,15 @@ public:
     static constexpr size_t kMaxLength = 47;
 
     // The string of text (UTF-8; longer texts, and texts when memory is short, get a string of
-    // their own). Valid until the next call.
-    const String& get(const char* text, size_t length) {
+    // their own). Valid until the next call. A string that is not remembered is made in the
+    // document's arena; a remembered one outlives documents, and takes the heap's memory.
+    const String& get(const char* text, size_t length, ObjectHeap::Arena& arena) {
         if (length == 0) {
             passing = String();
             return passing;
         }
         if (length > kMaxLength || (!slots && !(slots = std::unique_ptr<Slot[]>(new (std::nothrow) Slot[kSlots])))) {
-            passing = String(CreateStringFromUTF8(text, length));
+            passing = String(arena.createString(text, length));
             return passing;
         }
         const TextWords words(text, length);
@@ -484,14 +485,15 @@ public:
         for (int i = 0; i < 2; i++)
             if (pair[i].hash == hash && pair[i].length == length && words.sameText(pair[i].words, text, pair[i].bytes, length))
                 return pair[i].value;
-        passing = String(CreateStringFromUTF8(text, length));
         if (pair[1].length != 0) {
             if (pair[1].seen != hash) {
                 pair[1].seen = hash;
+                passing = String(arena.createString(text, length));
                 return passing;
             }
             pair[1].seen = 0;
         }
+        passing = String(CreateStringFromUTF8(text, length));
         pair[1] = std::move(pair[0]);
         pair[0].hash = hash;
         pair[0].words = words;
@@ -578,7 +580,7 @@ void JsonAttributeReader::endArray() {
 
 void JsonAttributeReader::stringValue(const char* name, size_t nameLength, const char* text, size_t length) {
     if (skipped == 0 && !stack.isEmpty())
-        storeValue(memberName(name, nameLength), Variant(recentTexts.get(text, length)));
+        storeValue(memberName(name, nameLength), Variant(recentTexts.get(text, length, arena)));
 }
 
 void JsonAttributeReader::intValue(const char* name, size_t nameLength, int64 value) {

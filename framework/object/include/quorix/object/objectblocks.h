@@ -5,6 +5,7 @@
 #pragma once
 
 #include "quorix/base.h"
+#include "quorix/istring.h"
 
 #include <cstddef>
 
@@ -45,6 +46,10 @@ public:
     private:
         Arena* previous;
     };
+
+    // A new string object (one reference) of length bytes of UTF-8 text, as CreateStringFromUTF8
+    // makes it, its memory from the arena when it fits there; null when memory is short.
+    IString* createString(const char* text, std::size_t length);
 
 private:
     friend void* allocate(std::size_t size) noexcept;
