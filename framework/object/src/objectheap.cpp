@@ -41,6 +41,21 @@ void* heapBlock(std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+// The arena that small blocks of the thread come from, or null (not read without the pool).
+thread_local Arena* currentArena = nullptr;
+
+}  // namespace
+
+Arena::Use::Use(Arena& arena) : previous(currentArena) {
+    currentArena = &arena;
+}
+
+Arena::Use::~Use() {
+    currentArena = previous;
+}
+
 #if QUORIX_OBJECT_HEAP_POOLED
 
 namespace {
@@ -223,8 +238,6 @@ struct ThreadCache {
 
 thread_local ThreadCache cache;
 
-thread_local Arena* currentArena = nullptr;
-
 // Hands the thread's lists to the depot when the thread ends; later frees of the thread go
 // to the depot one by one.
 struct CacheOwner {
@@ -381,14 +394,6 @@ IString* Arena::createString(const char* text, std::size_t length) {
     return string;
 }
 
-Arena::Use::Use(Arena& arena) : previous(currentArena) {
-    currentArena = &arena;
-}
-
-Arena::Use::~Use() {
-    currentArena = previous;
-}
-
 #else
 
 void* allocate(std::size_t size) noexcept {
@@ -422,10 +427,6 @@ Arena::~Arena() = default;
 IString* Arena::createString(const char* text, std::size_t length) {
     return CreateStringFromUTF8(text, length);
 }
-
-Arena::Use::Use(Arena&) : previous(nullptr) {}
-
-Arena::Use::~Use() = default;
 
 #endif
 
