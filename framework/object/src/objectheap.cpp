@@ -41,20 +41,8 @@ void* heapBlock(std::size_t size) {
 
 }  // namespace
 
-namespace {
-
-// The arena that small blocks of the thread come from, or null (not read without the pool).
-thread_local Arena* currentArena = nullptr;
-
-}  // namespace
-
-Arena::Use::Use(Arena& arena) : previous(currentArena) {
-    currentArena = &arena;
-}
-
-Arena::Use::~Use() {
-    currentArena = previous;
-}
+// Not read in builds without the pool.
+thread_local constinit Arena* threadArena = nullptr;
 
 #if QUORIX_OBJECT_HEAP_POOLED
 
@@ -301,7 +289,7 @@ bool cacheActive() {
 void* allocate(std::size_t size) noexcept {
     if (size > kLargest)
         return heapBlock(size);
-    if (Arena* arena = currentArena)
+    if (Arena* arena = threadArena)
         return arena->allocate(size);
     int sizeClass = classOf(size);
     FreeList& list = cache.lists[sizeClass];

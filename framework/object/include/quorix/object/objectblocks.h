@@ -19,6 +19,11 @@ uint64 countThreadPoolBlocks();
 // Object's operator new (internal to the object library).
 void* allocate(std::size_t size) noexcept;
 
+class Arena;
+
+// The arena the thread's small blocks come from, or null (internal: set by Arena::Use).
+extern thread_local constinit Arena* threadArena;
+
 // Memory for the objects of one document that a reader builds: while a Use of the arena is
 // alive on a thread, the framework objects and list blocks of up to 512 bytes that the thread
 // makes are cut one after the other from chunks of the arena instead of the free lists, so
@@ -38,10 +43,10 @@ public:
     // outlive it); the arena in use before comes back at its end.
     class Use {
     public:
-        explicit Use(Arena& arena);
+        explicit Use(Arena& arena) : previous(threadArena) { threadArena = &arena; }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
-        ~Use();
+        ~Use() { threadArena = previous; }
 
     private:
         Arena* previous;
