@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -505,14 +506,16 @@ public:
 
 private:
     static constexpr size_t kSlots = 1024;
-    struct Slot {
+    // What a look-up of a text of up to 16 bytes reads lies in the first cache line.
+    struct alignas(64) Slot {
         uint64 hash = 0;
-        uint64 seen = 0;  // in the second slot of a pair: the last text that found both taken
         TextWords words;
         uint32 length = 0;
-        char bytes[kMaxLength];
         String value;
+        uint64 seen = 0;  // in the second slot of a pair: the last text that found both taken
+        char bytes[kMaxLength];
     };
+    static_assert(offsetof(Slot, value) + sizeof(String) <= 64, "a short text's look-up reads one cache line");
     std::unique_ptr<Slot[]> slots;
     String passing;  // the last text that is not remembered
 };
