@@ -37,15 +37,18 @@
 // 1.71-1.79 ms (0.71-0.73x; before the arena 2.40-2.62 ms, 0.69-0.72x), 445 allocations per
 // round (25 arena chunks, 419 of the heap: texts that the reader remembers) against 44; before
 // the arena 6,916 (1,600 of the heap). Per round (cachegrind, the difference of 3 and 1
-// repetitions): 28.4 million instructions and 144k first-level data misses against
-// RapidJSON's 25.8 million and 57k; before the arena 28.4 million and 148k. What the arena
-// saved of the free lists and the heap it spends on setting the arena per event and counting
-// each freed block off its chunk. The misses are the size of the tree: a list object is 488
-// bytes with room for twelve entries, so the 2,560 parameter lists of 9 entries, their queued
-// Attribute objects (80 bytes each) and the strings make 1.6 MB per document, which the reader
-// writes, the writer of the next round reads cold and the free walks again; a fifth of the
-// reader's misses are the table of remembered texts (112 KB). The next step is a document of
-// its own form: entries in blocks sized to their list, queues of bare values, an Attribute or
+// repetitions): 28.4 million instructions and 133k first-level data misses against
+// RapidJSON's 25.8 million and 57k; before the arena 28.4 million and 148k (144k with the
+// arena, 133k once a remembered text is looked up by one cache line). What the arena saved of
+// the free lists and the heap it spends on setting the arena per event and counting each freed
+// block off its chunk. At a load of 19-21 the same alternation gave 0.64-0.69x against
+// 0.50-0.75x before: the wall-clock figures follow the load more than the change. The misses
+// are the size of the tree: a list object is 488 bytes with room for twelve entries, so the
+// 2,560 parameter lists of 9 entries, their queued Attribute objects (80 bytes each) and the
+// strings make 1.6 MB per document, which the reader writes, the writer of the next round
+// reads cold and the free walks again (the writer's reads of the cold tree are a third of the
+// misses; the table of remembered texts, 128 KB, a tenth). The next step is a document of its
+// own form: entries in blocks sized to their list, queues of bare values, an Attribute or
 // Attributes object made only when a caller asks for one.
 // The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
 // alone into a handler that counts the events (JsonParse: names and texts as string objects;
