@@ -16,21 +16,40 @@
 // Each side does one parse and one write of the same document per round, from and into its own
 // tree form. A list's entries are name/value pairs built in place: the first twelve in the
 // list object itself, the next fifteen in one block of the object heap; each nested list, each
-// queue and each queued value is an object of its own, and a string value a string object: the
-// reader takes the parser's 8-bit events, finds a name by its bytes (the name at the same place
-// of the list before first, with its bit in the list's name bits), appends a value that is no
-// object with that name as it is, and gives a text it remembers the string made for it then
-// (the changing value texts still cost a string each). "allocs" counts every
+// queue and each queued value is an object of its own, and a string value a string object. The
+// reader cuts the objects of the document it reads (lists, queues, queued values, and the value
+// texts it does not remember) one after the other from 64 KiB chunks of an arena of its own
+// (ObjectHeap::Arena); a chunk goes back when its last object dies, whoever holds it then. It
+// takes the parser's 8-bit events, finds a name by its bytes (the name at the same place of the
+// list before first, with its bit in the list's name bits), appends a value that is no object
+// with that name as it is, and gives a text it remembers the string made for it then (the
+// changing value texts still cost a string each, in the arena). "allocs" counts every
 // allocation of one round with thread-local counters (allocation_count.h), not in sanitizer
-// builds: the heap's (malloc, calloc, realloc) and the blocks that framework objects and lists
-// take from the free lists behind Object::operator new, which reach the heap only when those
-// lists grow. "mallocs" is the heap's share alone.
+// builds: the heap's (malloc, calloc, realloc), the blocks that framework objects and lists
+// take from the free lists behind Object::operator new (which reach the heap only when those
+// lists grow), and each chunk an arena takes, as one allocation whether it is new or one that
+// went back before (its objects are no allocations of their own). "mallocs" is the heap's
+// share alone.
 // RapidJSON's MemoryPoolAllocator carves its values out of chunks of the heap: its count is
-// that of its chunks, as its values are no allocations of their own.
-// Where it stands (Release, clang, 8 cores at a load of 13-18, runs where RapidJSON's row was
-// undisturbed): round trip 2.35-2.52 ms against RapidJSON 1.73-1.83 ms (0.72-0.77x), 6,916
-// allocations (1,600 of the heap) against 44. Per round 28.3 million instructions: parse 8.1,
-// building the tree 8.1, writing 10.0, freeing 2.1.
+// that of its chunks, as its values are no allocations of their own (the same rule as ours).
+// Where it stands (Release, clang, 8 cores at a load of 17; the build before the arena and this
+// one alternating in one run, medians of three): round trip 2.41-2.46 ms against RapidJSON
+// 1.71-1.79 ms (0.71-0.73x; before the arena 2.40-2.62 ms, 0.69-0.72x), 445 allocations per
+// round (25 arena chunks, 419 of the heap: texts that the reader remembers) against 44; before
+// the arena 6,916 (1,600 of the heap). Per round (cachegrind, the difference of 3 and 1
+// repetitions): 28.4 million instructions and 133k first-level data misses against
+// RapidJSON's 25.8 million and 57k; before the arena 28.4 million and 148k (144k with the
+// arena, 133k once a remembered text is looked up by one cache line). What the arena saved of
+// the free lists and the heap it spends on setting the arena per event and counting each freed
+// block off its chunk. At a load of 19-21 the same alternation gave 0.64-0.69x against
+// 0.50-0.75x before: the wall-clock figures follow the load more than the change. The misses
+// are the size of the tree: a list object is 488 bytes with room for twelve entries, so the
+// 2,560 parameter lists of 9 entries, their queued Attribute objects (80 bytes each) and the
+// strings make 1.6 MB per document, which the reader writes, the writer of the next round
+// reads cold and the free walks again (the writer's reads of the cold tree are a third of the
+// misses; the table of remembered texts, 128 KB, a tenth). The next step is a document of its
+// own form: entries in blocks sized to their list, queues of bare values, an Attribute or
+// Attributes object made only when a caller asks for one.
 // The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
 // alone into a handler that counts the events (JsonParse: names and texts as string objects;
 // JsonParseEvents: as 8-bit spans, the floor of the Read row).

@@ -488,6 +488,10 @@ IString* CreateStringFromUTF8(const char* text, size_t length) {
     return createStringFromUTF8(text, length);
 }
 
+const StringBlockSource* SetStringBlockSource(const StringBlockSource* source) {
+    return setStringBlockSource(source);
+}
+
 tresult JsonParseEvents(IStream* stream, IJsonEvents* events) {
     return parseEventsWith(readJson, stream, events);
 }

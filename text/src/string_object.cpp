@@ -655,7 +655,8 @@ protected:
     // StringTextFields: capacity by the growth rule (see resizeBlock); allocated, the size
     // of the block, is capacity or more; knownLength is atomic because readers on several
     // threads may drop or count it at the same time.
-    uint32 inlineBytes = 0;  // room for units inside the object (see inlineUnits)
+    uint32 inlineBytes : 31 = 0;  // room for units inside the object (see inlineUnits)
+    uint32 sourcedBlock : 1 = 0;  // the object's block is a StringBlockSource's
 };
 
 // The object the library makes. Objects are made by make only, in one heap block with room
@@ -671,15 +672,33 @@ public:
     static WindowsString* make(int64 units) {
         const uint32 room =
             units > 0 && ruledBytes(uint64(units)) <= kMaxInlineBytes ? uint32(ruledBytes(uint64(units))) : 0;
-        void* memory = std::malloc(sizeof(WindowsString) + room);
+        const size_t bytes = sizeof(WindowsString) + room;
+        void* memory = nullptr;
+        const StringBlockSource* source = threadBlockSource;
+        if (source != nullptr)
+            memory = source->allocate(source->context, bytes);
+        const bool sourced = memory != nullptr;
+        if (!sourced)
+            memory = std::malloc(bytes);
         if (memory == nullptr)
             return nullptr;
         auto* object = ::new (memory) WindowsString();
         object->inlineBytes = room;
+        object->sourcedBlock = sourced;
         return object;
     }
     static void* operator new(size_t) = delete;
-    static void operator delete(void* memory) { std::free(memory); }
+    static void operator delete(WindowsString* object, std::destroying_delete_t) {
+        const bool sourced = object->sourcedBlock;
+        object->~WindowsString();
+        if (sourced)
+            sourcedBlockFree.load(std::memory_order_relaxed)(object);
+        else
+            std::free(object);
+    }
+
+    static thread_local const StringBlockSource* threadBlockSource;
+    static std::atomic<void (*)(void*)> sourcedBlockFree;
     ~WindowsString() override { releaseBlock(); }
 
     IString* clone() const override;
@@ -698,6 +717,9 @@ public:
 };
 
 static_assert(sizeof(WindowsString) % alignof(uint64) == 0, "inline units start at an 8-byte boundary");
+
+thread_local const StringBlockSource* WindowsString::threadBlockSource = nullptr;
+std::atomic<void (*)(void*)> WindowsString::sourcedBlockFree{nullptr};
 
 // Behind WindowsString, the one class of objects, whose size it needs.
 uchar* UnicodeString::inlineUnits() const {
@@ -1207,6 +1229,14 @@ tresult WindowsString::normalize(int32 form) {
 
 IString* createStringObject() {
     return WindowsString::make(0);
+}
+
+const StringBlockSource* setStringBlockSource(const StringBlockSource* source) {
+    if (source != nullptr)
+        WindowsString::sourcedBlockFree.store(source->free, std::memory_order_relaxed);
+    const StringBlockSource* previous = WindowsString::threadBlockSource;
+    WindowsString::threadBlockSource = source;
+    return previous;
 }
 
 IString* createStringObject(int32 units, uchar*& chars) {

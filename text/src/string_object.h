@@ -5,6 +5,11 @@
 
 namespace Quorix {
 
+struct StringBlockSource;
+
+// SetStringBlockSource.
+const StringBlockSource* setStringBlockSource(const StringBlockSource* source);
+
 // A new, empty string object with one reference; null when it cannot be allocated.
 IString* createStringObject();
 

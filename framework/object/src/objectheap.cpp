@@ -2,15 +2,21 @@
 // 16-byte size classes that each thread keeps for itself; a thread hands a full list to a
 // process-wide depot and takes lists back from there before it carves a new chunk of the
 // process heap. Freed blocks are never given back to the heap but are reused by any thread:
-// a thread that ends leaves its lists in the depot. Larger blocks, and every block in builds
-// with AddressSanitizer, come from the process heap directly.
+// a thread that ends leaves its lists in the depot. While an arena is in use, small blocks are
+// cut from the arena's chunks instead. Every chunk, of the pool or of an arena, is aligned to
+// its size and starts with a header that says which it is, so that a freed block finds its
+// kind from its address alone. Larger blocks, and every block in builds with AddressSanitizer,
+// come from the process heap directly.
 #include "objectheap.h"
 #include "quorix/object/objectblocks.h"
 
 #include "quorix/quorixtext.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUORIX_OBJECT_HEAP_POOLED 0
@@ -35,6 +41,9 @@ void* heapBlock(std::size_t size) {
 
 }  // namespace
 
+// Not read in builds without the pool.
+thread_local constinit Arena* threadArena = nullptr;
+
 #if QUORIX_OBJECT_HEAP_POOLED
 
 namespace {
@@ -43,8 +52,74 @@ constexpr std::size_t kGranule = 16;
 constexpr std::size_t kSmallest = 32;  // room for the three words of a list's first block
 constexpr std::size_t kLargest = 512;
 constexpr int kClasses = kLargest / kGranule;
-constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::size_t kChunkSize = 64 * 1024;  // also the alignment of every chunk
 constexpr std::size_t kListBytes = 64 * 1024;  // what a thread keeps per class before it hands on
+
+enum class ChunkKind : uint32 { kPool = 0x506F6F6C, kArena = 0x4172656E };
+
+// The first kGranule bytes of every chunk.
+struct ChunkHeader {
+    ChunkKind kind;
+    // Of an arena's chunk: its live blocks, plus kArenaHold while the arena cuts from it.
+    std::atomic<uint32> live;
+    char* next;  // of a pool chunk: the chunk carved before
+};
+static_assert(sizeof(ChunkHeader) <= kGranule, "a chunk's header fits in front of its first block");
+
+constexpr uint32 kArenaHold = 1u << 30;
+
+constexpr int kSpareChunks = 64;  // arena chunks kept for the next arenas, at most
+
+// Arena chunks whose blocks are all gone, kept for the next arena: a chunk of the heap aligned
+// to its size costs a mapping and its pages' first touches each time.
+class SpareChunks {
+public:
+    char* take() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (count > 0)
+                return chunks[--count];
+        }
+        return static_cast<char*>(std::aligned_alloc(kChunkSize, kChunkSize));
+    }
+
+    void put(char* chunk) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (count < kSpareChunks) {
+                chunks[count++] = chunk;
+                return;
+            }
+        }
+        std::free(chunk);
+    }
+
+private:
+    std::mutex lock;
+    char* chunks[kSpareChunks] = {};
+    int count = 0;
+};
+
+SpareChunks& spareChunks() {
+    static SpareChunks* instance = new SpareChunks;  // kept to the end of the process
+    return *instance;
+}
+
+char* alignedChunk() {
+    return spareChunks().take();
+}
+
+ChunkHeader* headerOf(void* block) {
+    return reinterpret_cast<ChunkHeader*>(reinterpret_cast<std::uintptr_t>(block) & ~(kChunkSize - 1));
+}
+
+// Takes count from an arena chunk's live blocks; the one that takes the last frees it.
+void dropArenaBlocks(ChunkHeader* header, uint32 count) {
+    if (header->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        header->~ChunkHeader();
+        spareChunks().put(reinterpret_cast<char*>(header));
+    }
+}
 
 // A free block. The first block of a list handed to the depot also carries the next list
 // and its own list's length.
@@ -110,12 +185,13 @@ public:
 
     // A list of the blocks of a new chunk, or an empty list when memory runs out.
     FreeList carve(int sizeClass) {
-        auto* chunk = static_cast<char*>(heapBlock(kChunkSize));
+        char* chunk = alignedChunk();
         if (!chunk)
             return FreeList{nullptr, 0};
+        auto* header = ::new (chunk) ChunkHeader{ChunkKind::kPool, {0}, nullptr};
         {
             std::lock_guard<std::mutex> guard(lock);
-            *reinterpret_cast<char**>(chunk) = chunks;
+            header->next = chunks;
             chunks = chunk;
         }
         std::size_t size = blockSize(sizeClass);
@@ -213,6 +289,8 @@ bool cacheActive() {
 void* allocate(std::size_t size) noexcept {
     if (size > kLargest)
         return heapBlock(size);
+    if (Arena* arena = threadArena)
+        return arena->allocate(size);
     int sizeClass = classOf(size);
     FreeList& list = cache.lists[sizeClass];
     Block* block = list.head;
@@ -231,6 +309,11 @@ void free(void* block, std::size_t size) noexcept {
         return;
     if (size > kLargest) {
         core_free(block);
+        return;
+    }
+    ChunkHeader* header = headerOf(block);
+    if (header->kind == ChunkKind::kArena) {
+        dropArenaBlocks(header, 1);
         return;
     }
     int sizeClass = classOf(size);
@@ -253,6 +336,52 @@ uint64 countThreadPoolBlocks() {
     return cache.taken;
 }
 
+void* Arena::allocate(std::size_t size) noexcept {
+    if (size > kLargest)
+        return nullptr;
+    const auto bytes = uint32((size + kGranule - 1) & ~(kGranule - 1));
+    if (!chunk || used + bytes > kChunkSize) {
+        char* fresh = alignedChunk();
+        if (!fresh)
+            return nullptr;
+        retire();
+        ::new (fresh) ChunkHeader{ChunkKind::kArena, {kArenaHold}, nullptr};
+        chunk = fresh;
+        used = kGranule;
+        cache.taken++;  // a chunk counts as one allocation
+    }
+    void* block = chunk + used;
+    used += bytes;
+    handed++;
+    return block;
+}
+
+void Arena::retire() noexcept {
+    if (!chunk)
+        return;
+    // The blocks handed out stay counted; the arena's hold goes.
+    dropArenaBlocks(reinterpret_cast<ChunkHeader*>(chunk), kArenaHold - handed);
+    chunk = nullptr;
+    used = 0;
+    handed = 0;
+}
+
+Arena::~Arena() {
+    retire();
+}
+
+IString* Arena::createString(const char* text, std::size_t length) {
+    const StringBlockSource source{
+        [](void* context, std::size_t bytes) -> void* {
+            return bytes <= kLargest ? static_cast<Arena*>(context)->allocate(bytes) : nullptr;
+        },
+        this, [](void* block) { dropArenaBlocks(headerOf(block), 1); }};
+    const StringBlockSource* previous = SetStringBlockSource(&source);
+    IString* string = CreateStringFromUTF8(text, length);
+    SetStringBlockSource(previous);
+    return string;
+}
+
 #else
 
 void* allocate(std::size_t size) noexcept {
@@ -269,6 +398,22 @@ bool isPooled() {
 
 uint64 countThreadPoolBlocks() {
     return 0;
+}
+
+void* Arena::allocate(std::size_t size) noexcept {
+    return heapBlock(size);
+}
+
+void Arena::retire() noexcept {
+    chunk = nullptr;
+    used = 0;
+    handed = 0;
+}
+
+Arena::~Arena() = default;
+
+IString* Arena::createString(const char* text, std::size_t length) {
+    return CreateStringFromUTF8(text, length);
 }
 
 #endif

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -333,6 +334,7 @@ bool JsonAttributeReader::openList(const CString& name) {
         return refuse(Error::kTooDeep, kTooDeepMessage);
     if (!admit())
         return refuse(Error::kTooLarge);
+    ObjectHeap::Arena::Use inArena(arena);
     auto* list = new Attributes;
     if (!list)
         return refuse();
@@ -352,6 +354,7 @@ bool JsonAttributeReader::openQueue(const CString& name, bool documentRoot) {
         return refuse(Error::kTooDeep, kTooDeepMessage);
     if (!admit())
         return refuse(Error::kTooLarge);
+    ObjectHeap::Arena::Use inArena(arena);
     auto* queue = new AttributeQueue;
     if (!queue)
         return refuse();
@@ -369,6 +372,7 @@ void JsonAttributeReader::closeContainer() {
 void JsonAttributeReader::storeValue(const CString& name, const Variant& value) {
     if (skipped != 0 || stack.isEmpty() || !admit())
         return;
+    ObjectHeap::Arena::Use inArena(arena);
     // Mostly a new name of a short list: appended here without looking through the list.
     Entry& top = stack.at(stack.count() - 1);
     if (top.isList && !top.index && !value.isObject()) {
@@ -463,14 +467,15 @@ public:
     static constexpr size_t kMaxLength = 47;
 
     // The string of text (UTF-8; longer texts, and texts when memory is short, get a string of
-    // their own). Valid until the next call.
-    const String& get(const char* text, size_t length) {
+    // their own). Valid until the next call. A string that is not remembered is made in the
+    // document's arena; a remembered one outlives documents, and takes the heap's memory.
+    const String& get(const char* text, size_t length, ObjectHeap::Arena& arena) {
         if (length == 0) {
             passing = String();
             return passing;
         }
         if (length > kMaxLength || (!slots && !(slots = std::unique_ptr<Slot[]>(new (std::nothrow) Slot[kSlots])))) {
-            passing = String(CreateStringFromUTF8(text, length));
+            passing = String(arena.createString(text, length));
             return passing;
         }
         const TextWords words(text, length);
@@ -481,14 +486,15 @@ public:
         for (int i = 0; i < 2; i++)
             if (pair[i].hash == hash && pair[i].length == length && words.sameText(pair[i].words, text, pair[i].bytes, length))
                 return pair[i].value;
-        passing = String(CreateStringFromUTF8(text, length));
         if (pair[1].length != 0) {
             if (pair[1].seen != hash) {
                 pair[1].seen = hash;
+                passing = String(arena.createString(text, length));
                 return passing;
             }
             pair[1].seen = 0;
         }
+        passing = String(CreateStringFromUTF8(text, length));
         pair[1] = std::move(pair[0]);
         pair[0].hash = hash;
         pair[0].words = words;
@@ -500,14 +506,16 @@ public:
 
 private:
     static constexpr size_t kSlots = 1024;
-    struct Slot {
+    // What a look-up of a text of up to 16 bytes reads lies in the first cache line.
+    struct alignas(64) Slot {
         uint64 hash = 0;
-        uint64 seen = 0;  // in the second slot of a pair: the last text that found both taken
         TextWords words;
         uint32 length = 0;
-        char bytes[kMaxLength];
         String value;
+        uint64 seen = 0;  // in the second slot of a pair: the last text that found both taken
+        char bytes[kMaxLength];
     };
+    static_assert(offsetof(Slot, value) + sizeof(String) <= 64, "a short text's look-up reads one cache line");
     std::unique_ptr<Slot[]> slots;
     String passing;  // the last text that is not remembered
 };
@@ -575,7 +583,7 @@ void JsonAttributeReader::endArray() {
 
 void JsonAttributeReader::stringValue(const char* name, size_t nameLength, const char* text, size_t length) {
     if (skipped == 0 && !stack.isEmpty())
-        storeValue(memberName(name, nameLength), Variant(recentTexts.get(text, length)));
+        storeValue(memberName(name, nameLength), Variant(recentTexts.get(text, length, arena)));
 }
 
 void JsonAttributeReader::intValue(const char* name, size_t nameLength, int64 value) {

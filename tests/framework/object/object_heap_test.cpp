@@ -179,3 +179,110 @@ TEST(ObjectHeapTest, CountsTheBlocksTheThreadTakesFromThePool) {
     }).join();
     EXPECT_EQ(other, 1u);  // each thread counts its own
 }
+
+namespace {
+
+// Whether blocks of up to 512 bytes come from the pool (not so in sanitizer builds).
+bool objectsArePooled() {
+    uint64 start = ObjectHeap::countThreadPoolBlocks();
+    auto probe = adopt<Payload>(new Sized<64>(0));
+    return ObjectHeap::countThreadPoolBlocks() != start;
+}
+
+}  // namespace
+
+// Objects made while an arena is in use keep their bytes apart and their alignment, outlive the
+// arena, and die in any order on any thread; the arena's chunks are freed by whoever frees the
+// last object of a chunk, and the memory serves the next arenas.
+TEST(ObjectHeapTest, ObjectsOfAnArenaOutliveItOnAnyThread) {
+    int before = liveObjects;
+    std::mt19937 random(11);
+    for (int round = 0; round < 4; round++) {
+        std::vector<Payload*> objects;
+        {
+            ObjectHeap::Arena arena;
+            ObjectHeap::Arena::Use inArena(arena);
+            // Enough of every size to fill several chunks of the arena.
+            for (int i = 0; i < 3000; i++) {
+                Payload* object = makeSized(int(random()), uint8(random()));
+                ASSERT_NE(object, nullptr);
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(object) % 16, 0u);
+                objects.push_back(object);
+            }
+            for (Payload* object : objects)
+                ASSERT_TRUE(object->intact()) << object->size();
+            // Some die while the arena still cuts from their chunk.
+            std::shuffle(objects.begin(), objects.end(), random);
+            for (size_t i = objects.size() - 500; i < objects.size(); i++)
+                objects[i]->release();
+            objects.resize(objects.size() - 500);
+        }
+        // The arena is gone; its objects die on two other threads and this one.
+        std::shuffle(objects.begin(), objects.end(), random);
+        const size_t third = objects.size() / 3;
+        std::atomic<int> corrupted{0};
+        auto release = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; i++) {
+                if (!objects[i]->intact())
+                    corrupted++;
+                objects[i]->release();
+            }
+        };
+        std::thread first(release, 0, third);
+        std::thread second(release, third, 2 * third);
+        release(2 * third, objects.size());
+        first.join();
+        second.join();
+        EXPECT_EQ(corrupted, 0);
+    }
+    EXPECT_EQ(liveObjects, before);
+}
+
+// In an arena the count rises by the arena's chunks, not per object; a nested arena takes a
+// chunk of its own and the one before comes back at its end; outside any arena the count rises
+// by the pool's blocks again. Builds without the pool
+// count nothing.
+TEST(ObjectHeapTest, AnArenaCountsItsChunksAndEndsWithItsUse) {
+    if (!objectsArePooled()) {
+        ObjectHeap::Arena arena;
+        ObjectHeap::Arena::Use inArena(arena);
+        uint64 start = ObjectHeap::countThreadPoolBlocks();
+        auto object = adopt<Payload>(new Sized<64>(1));
+        EXPECT_TRUE(object->intact());
+        EXPECT_EQ(ObjectHeap::countThreadPoolBlocks(), start);
+        return;
+    }
+    std::vector<AutoPtr<Payload>> objects;
+    {
+        ObjectHeap::Arena bulk;
+        ObjectHeap::Arena::Use inBulk(bulk);
+        uint64 start = ObjectHeap::countThreadPoolBlocks();
+        for (int i = 0; i < 1000; i++)
+            objects.push_back(adopt<Payload>(new Sized<48>(1)));
+        EXPECT_GE(ObjectHeap::countThreadPoolBlocks(), start + 1);
+        EXPECT_LE(ObjectHeap::countThreadPoolBlocks(), start + 10);
+    }
+    ObjectHeap::Arena outer;
+    {
+        ObjectHeap::Arena::Use inOuter(outer);
+        uint64 start = ObjectHeap::countThreadPoolBlocks();
+        for (int i = 0; i < 10; i++)
+            objects.push_back(adopt<Payload>(new Sized<48>(2)));
+        EXPECT_EQ(ObjectHeap::countThreadPoolBlocks(), start + 1);
+        {
+            ObjectHeap::Arena inner;
+            ObjectHeap::Arena::Use inInner(inner);
+            objects.push_back(adopt<Payload>(new Sized<48>(3)));
+            EXPECT_EQ(ObjectHeap::countThreadPoolBlocks(), start + 2);
+        }
+        // The outer arena again, with room left in its chunk.
+        objects.push_back(adopt<Payload>(new Sized<48>(4)));
+        EXPECT_EQ(ObjectHeap::countThreadPoolBlocks(), start + 2);
+    }
+    uint64 outside = ObjectHeap::countThreadPoolBlocks();
+    objects.push_back(adopt<Payload>(new Sized<48>(5)));
+    objects.push_back(adopt<Payload>(new Sized<48>(6)));
+    EXPECT_EQ(ObjectHeap::countThreadPoolBlocks(), outside + 2);
+    for (const AutoPtr<Payload>& object : objects)
+        EXPECT_TRUE(object->intact());
+}

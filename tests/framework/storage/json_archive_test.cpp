@@ -9,6 +9,8 @@
 #include "quorix/storage/binaryarchive.h"
 
 #include <cmath>
+#include <memory>
+#include <thread>
 
 using namespace Quorix;
 using namespace Quorix::Test;
@@ -749,3 +751,133 @@ TEST_F(JsonArchiveTest, DeepDocumentIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list of count entries of every kind: numbers, texts and names beyond ASCII, nested lists
+// and queues (of values, of a list, of a queue). Values come before lists and queues, as the
+// XML archive writes them.
+AutoPtr<Attributes> makeMixedList(int count, int seed) {
+    auto list = adopt(new Attributes);
+    for (int step = 0; step < 2 * count; step++) {
+        const int i = step < count ? step : step - count;
+        if ((step < count) == (i % 6 == 3 || i % 6 == 4))
+            continue;
+        const std::string n = std::to_string(seed * 1000 + i);
+        switch (i % 6) {
+        case 0:
+            list->setInt(MutableCString(("n" + n).c_str()), seed * 7 - i);
+            break;
+        case 1:
+            list->setFloat(MutableCString(("f" + n).c_str()), i / 8.0 + seed);
+            break;
+        case 2:
+            list->setString(MutableCString(("gr\xC3\xBC\xC3\x9F" + n).c_str()),
+                            String::fromUTF8(("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC" + n).c_str()));
+            break;
+        case 3: {
+            auto nested = adopt(new Attributes);
+            nested->setString("\xC3\xB1", String::fromUTF8(("v" + n).c_str()));
+            nested->setInt("x", i);
+            list->setObject(MutableCString(("l" + n).c_str()), nested.detach(), IAttributeList::kTakeOver);
+            break;
+        }
+        case 4: {
+            auto queue = adopt(new AttributeQueue);
+            queue->addValue(Variant(int64(i)), 0);
+            queue->addValue(Variant(String::fromUTF8(("q\xC3\xA4" + n).c_str())), 0);
+            auto element = adopt(new Attributes);
+            element->setInt("e", i * 3);
+            queue->addValue(Variant(objectValue(element.detach())), IAttributeList::kTakeOver);
+            auto inner = adopt(new AttributeQueue);
+            inner->addValue(Variant(int64(-i)), 0);
+            queue->addValue(Variant(objectValue(inner.detach())), IAttributeList::kTakeOver);
+            list->setObject(MutableCString(("q" + n).c_str()), queue.detach(), IAttributeList::kTakeOver);
+            break;
+        }
+        default:
+            list->setInt(MutableCString(("b" + n).c_str()), (int64(1) << 40) + i);
+            break;
+        }
+    }
+    return list;
+}
+
+// The document: a list of count entries and a queue of lists of that shape.
+AutoPtr<Attributes> makeDocument(int count, int seed) {
+    auto document = makeMixedList(count, seed);
+    auto rows = adopt(new AttributeQueue);
+    for (int r = 0; r < 3; r++)
+        rows->addValue(Variant(objectValue(makeMixedList(count, seed + r + 1).detach())), IAttributeList::kTakeOver);
+    document->setObject("rows", rows.detach(), IAttributeList::kTakeOver);
+    return document;
+}
+
+}  // namespace
+
+// Documents of the archives of text come back as they were written, lists of every length
+// around the steps of their storage; what is taken out of a read document (a nested list, a
+// queued entry, a queue, a copy) stays right after the document and its reader are gone and
+// other documents have been read, also when the document is released on another thread.
+TEST_F(JsonArchiveTest, ReadDocumentsRoundTripAndWhatIsTakenOutOutlivesThem) {
+    struct Format {
+        const char* name;
+        std::unique_ptr<Archive> (*make)(IStream*);
+        int32 flags;
+    };
+    const Format formats[] = {
+        {"json", [](IStream* s) -> std::unique_ptr<Archive> { return std::make_unique<JsonArchive>(s); }, 0},
+        {"compact json", [](IStream* s) -> std::unique_ptr<Archive> { return std::make_unique<JsonArchive>(s); },
+         Archive::kCompact},
+        {"ubjson", [](IStream* s) -> std::unique_ptr<Archive> { return std::make_unique<UBJsonArchive>(s); },
+         Archive::kDoublePrecision},
+        {"xml", [](IStream* s) -> std::unique_ptr<Archive> { return std::make_unique<XmlArchive>(s); }, 0},
+    };  // the binary archive keeps queues of objects only
+    auto roundTrip = [](const Format& format, const Attributes& document) {
+        MemoryStream stream;
+        auto writer = format.make(&stream);
+        writer->flags = format.flags;
+        EXPECT_TRUE(writer->save("doc", document));
+        stream.seek(0, IStream::kSeekSet);
+        auto reader = format.make(&stream);
+        reader->flags = format.flags;
+        auto loaded = adopt(new Attributes);
+        EXPECT_TRUE(reader->load("doc", *loaded.get(), AllowedClasses()));
+        return loaded;
+    };
+    for (const Format& format : formats) {
+        for (int count : {0, 1, 5, 11, 12, 13, 26, 27, 28, 29, 64, 100, 300}) {
+            SCOPED_TRACE(std::string(format.name) + ", " + std::to_string(count) + " entries");
+            auto expected = makeDocument(count, count);
+            AutoPtr<Attributes> nested;
+            AutoPtr<Attribute> queued;
+            AutoPtr<AttributeQueue> rows;
+            AutoPtr<Attributes> copy;
+            {
+                auto loaded = roundTrip(format, *expected.get());
+                ASSERT_TRUE(sameTree(*expected.get(), *loaded.get()));
+                rows = share(Archive::asQueue(loaded->getAttributeAt(loaded->countAttributes() - 1)->getValue()));
+                ASSERT_NE(rows.get(), nullptr);
+                ASSERT_EQ(rows->count(), 3);
+                queued = share(static_cast<Attribute*>(rows->at(1)));
+                nested = share(Archive::asAttributes(static_cast<Attribute*>(rows->at(2))->getValue()));
+                ASSERT_NE(nested.get(), nullptr);
+                copy = adopt(new Attributes(*loaded.get()));
+                if (count % 2) {
+                    // The document goes on another thread.
+                    std::thread([document = std::move(loaded)]() mutable { document = nullptr; }).join();
+                }
+            }
+            // Other documents take the memory that went.
+            for (int other = 0; other < 3; other++)
+                ASSERT_TRUE(sameTree(*makeDocument(count, other + 500).get(),
+                                     *roundTrip(format, *makeDocument(count, other + 500).get()).get()));
+            EXPECT_TRUE(sameTree(*expected.get(), *copy.get()));
+            auto expectedRows = Archive::asQueue(expected->getAttributeAt(expected->countAttributes() - 1)->getValue());
+            EXPECT_TRUE(sameValue(Variant(objectValue(expectedRows)), Variant(objectValue(rows.get()))));
+            EXPECT_TRUE(sameValue(static_cast<Attribute*>(expectedRows->at(1))->getValue(), queued->getValue()));
+            EXPECT_TRUE(sameTree(*Archive::asAttributes(static_cast<Attribute*>(expectedRows->at(2))->getValue()),
+                                 *nested.get()));
+        }
+    }
+}

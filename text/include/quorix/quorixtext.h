@@ -42,6 +42,10 @@ QUORIX_TEXT_API Quorix::IMutableCString* CreateMutableCString(const char* text);
 // A new string object (one reference) of length bytes of UTF-8 text, its block sized once;
 // null when memory is short. Text that is not well-formed is read as String::fromUTF8 reads it.
 QUORIX_TEXT_API Quorix::IString* CreateStringFromUTF8(const char* text, size_t length);
+// Sets where the string objects that the calling thread makes take their memory (null: the
+// heap) and gives the source set before. The source must live while it is set; the strings
+// made from it give their blocks back through its free whenever they die.
+QUORIX_TEXT_API const Quorix::StringBlockSource* SetStringBlockSource(const Quorix::StringBlockSource* source);
 QUORIX_TEXT_API Quorix::IUnicodeUtilities* GetUnicodeUtilities();
 QUORIX_TEXT_API Quorix::tresult ParseVariantString(Quorix::Variant& value, const Quorix::String& text);
 

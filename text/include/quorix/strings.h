@@ -15,6 +15,17 @@ namespace Quorix {
 
 class Variant;
 
+// Memory for the string objects that a thread makes for a while (the arena of a document being
+// read): see SetStringBlockSource.
+struct StringBlockSource {
+    // A block of bytes bytes aligned to 16, or null: the string takes a block of the heap then.
+    void* (*allocate)(void* context, size_t bytes);
+    void* context;
+    // Gives back a block that allocate handed out, on any thread; the same function for every
+    // source of the process.
+    void (*free)(void* block);
+};
+
 // The fields of the library's string objects from their text on (the text address points at
 // text): the block, its capacity by the growth rule, the block's size and the length of the
 // text (-1 while it must be counted). A value that alone holds such an object appends a unit

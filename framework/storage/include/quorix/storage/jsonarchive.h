@@ -11,6 +11,7 @@
 #include "quorix/autoptr.h"
 #include "quorix/json.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/objectblocks.h"
 #include "quorix/storage/archive.h"
 
 #include <map>
@@ -161,6 +162,8 @@ private:
     };
     PlaceName placeNames[kNameLevels][kNamePlaces];
 
+    // The lists, queues and queued values of the document are made from it.
+    ObjectHeap::Arena arena;
     Vector<Entry> stack{16};
     std::vector<std::unique_ptr<NameIndex>> indexes;  // of the open lists that have one
     Attributes* root;
