@@ -293,7 +293,7 @@ void JsonAttributeReader::pop() {
 }
 
 bool JsonAttributeReader::admit() {
-    if (entryLimit <= 0 || ++entries <= entryLimit)
+    if (++entries <= entryLimit || entryLimit <= 0)
         return true;
     if (!failed) {
         error.code = Error::kTooLarge;
@@ -334,7 +334,7 @@ bool JsonAttributeReader::openList(const CString& name) {
         return refuse(Error::kTooDeep, kTooDeepMessage);
     if (!admit())
         return refuse(Error::kTooLarge);
-    ObjectHeap::Arena::Use inArena(arena);
+    ObjectHeap::Arena::Use inArena(documentArena());
     auto* list = new Attributes;
     if (!list)
         return refuse();
@@ -354,7 +354,7 @@ bool JsonAttributeReader::openQueue(const CString& name, bool documentRoot) {
         return refuse(Error::kTooDeep, kTooDeepMessage);
     if (!admit())
         return refuse(Error::kTooLarge);
-    ObjectHeap::Arena::Use inArena(arena);
+    ObjectHeap::Arena::Use inArena(documentArena());
     auto* queue = new AttributeQueue;
     if (!queue)
         return refuse();
@@ -372,7 +372,7 @@ void JsonAttributeReader::closeContainer() {
 void JsonAttributeReader::storeValue(const CString& name, const Variant& value) {
     if (skipped != 0 || stack.isEmpty() || !admit())
         return;
-    ObjectHeap::Arena::Use inArena(arena);
+    ObjectHeap::Arena::Use inArena(documentArena());
     // Mostly a new name of a short list: appended here without looking through the list.
     Entry& top = stack.at(stack.count() - 1);
     if (top.isList && !top.index && !value.isObject()) {
@@ -468,14 +468,14 @@ public:
 
     // The string of text (UTF-8; longer texts, and texts when memory is short, get a string of
     // their own). Valid until the next call. A string that is not remembered is made in the
-    // document's arena; a remembered one outlives documents, and takes the heap's memory.
-    const String& get(const char* text, size_t length, ObjectHeap::Arena& arena) {
+    // document's arena when it has one; a remembered one outlives documents, on the heap.
+    const String& get(const char* text, size_t length, ObjectHeap::Arena* arena) {
         if (length == 0) {
             passing = String();
             return passing;
         }
         if (length > kMaxLength || (!slots && !(slots = std::unique_ptr<Slot[]>(new (std::nothrow) Slot[kSlots])))) {
-            passing = String(arena.createString(text, length));
+            passing = String(arena ? arena->createString(text, length) : CreateStringFromUTF8(text, length));
             return passing;
         }
         const TextWords words(text, length);
@@ -489,7 +489,7 @@ public:
         if (pair[1].length != 0) {
             if (pair[1].seen != hash) {
                 pair[1].seen = hash;
-                passing = String(arena.createString(text, length));
+                passing = String(arena ? arena->createString(text, length) : CreateStringFromUTF8(text, length));
                 return passing;
             }
             pair[1].seen = 0;
@@ -583,7 +583,7 @@ void JsonAttributeReader::endArray() {
 
 void JsonAttributeReader::stringValue(const char* name, size_t nameLength, const char* text, size_t length) {
     if (skipped == 0 && !stack.isEmpty())
-        storeValue(memberName(name, nameLength), Variant(recentTexts.get(text, length, arena)));
+        storeValue(memberName(name, nameLength), Variant(recentTexts.get(text, length, documentArena())));
 }
 
 void JsonAttributeReader::intValue(const char* name, size_t nameLength, int64 value) {

@@ -881,3 +881,37 @@ TEST_F(JsonArchiveTest, ReadDocumentsRoundTripAndWhatIsTakenOutOutlivesThem) {
         }
     }
 }
+
+// A small document's objects come from the free lists, so that one kept after the document does
+// not hold a chunk of an arena; a large document's come from its arena by the chunk. Builds
+// without the pool count nothing.
+TEST_F(JsonArchiveTest, OnlyALargeDocumentIsReadIntoAnArena) {
+    struct Case {
+        int lists;
+        bool inArena;
+    };
+    for (const Case& c : {Case{20, false}, Case{120, false}, Case{2000, true}}) {
+        SCOPED_TRACE(std::to_string(c.lists) + " lists");
+        auto document = adopt(new Attributes);
+        for (int i = 0; i < c.lists; i++) {
+            auto list = adopt(new Attributes);
+            list->setInt("v", i);
+            document->setObject(MutableCString(("l" + std::to_string(i)).c_str()), list.detach(),
+                                IAttributeList::kTakeOver);
+        }
+        MemoryStream stream;
+        ASSERT_TRUE(JsonArchive(&stream).save("doc", *document.get()));
+        stream.seek(0, IStream::kSeekSet);
+        auto loaded = adopt(new Attributes);
+        const uint64 before = ObjectHeap::countThreadPoolBlocks();
+        ASSERT_TRUE(JsonArchive(&stream).load("doc", *loaded.get(), AllowedClasses()));
+        const uint64 blocks = ObjectHeap::countThreadPoolBlocks() - before;
+        ASSERT_TRUE(sameTree(*document.get(), *loaded.get()));
+        if (blocks == 0)
+            continue;  // no pool
+        if (c.inArena)
+            EXPECT_LT(blocks, uint64(c.lists / 4));
+        else
+            EXPECT_GE(blocks, uint64(c.lists));
+    }
+}

@@ -44,6 +44,11 @@ public:
     class Use {
     public:
         explicit Use(Arena& arena) : previous(threadArena) { threadArena = &arena; }
+        // With null, the blocks come from where they came before.
+        explicit Use(Arena* arena) : previous(threadArena) {
+            if (arena)
+                threadArena = arena;
+        }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
         ~Use() { threadArena = previous; }

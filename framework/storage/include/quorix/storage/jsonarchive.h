@@ -162,8 +162,12 @@ private:
     };
     PlaceName placeNames[kNameLevels][kNamePlaces];
 
-    // The lists, queues and queued values of the document are made from it.
+    // The lists, queues and queued values of a large document are made from it, once the
+    // document has passed kArenaFrom values: a small document's objects come from the free
+    // lists, so that one of them kept after the document is gone does not hold a whole chunk.
+    static constexpr int64 kArenaFrom = 256;
     ObjectHeap::Arena arena;
+    ObjectHeap::Arena* documentArena() { return entries > kArenaFrom ? &arena : nullptr; }
     Vector<Entry> stack{16};
     std::vector<std::unique_ptr<NameIndex>> indexes;  // of the open lists that have one
     Attributes* root;
