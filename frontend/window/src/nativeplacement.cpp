@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(GDK_WINDOWING_X11) && defined(TESSALY_HAVE_X11)
 #include <gdk/x11/gdkx.h>
+// After Xlib's own header, which it needs.
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #endif
 
 namespace Quorix {
@@ -49,14 +54,70 @@ void moveNativeWindow(GtkWidget* window, int left, int top) {
 }
 
 struct NativeWindowCopy::Target {
+    GdkDisplay* gdkDisplay = nullptr;
+    GdkSurface* gdkSurface = nullptr;  // GTK's surface of the window (compared, not held)
     Display* display = nullptr;
     ::Window id = 0;
     GC gc = nullptr;
     int depth = 0;
     bool direct = false;  // the window's pixels are the image's (32 bits, red, green, blue from the top)
+    // Memory shared with a local X server: the changed pixels are put there and the server reads
+    // them, instead of being written through the connection.
+    bool shareable = false;
+    XShmSegmentInfo shared{};
+    size_t sharedSize = 0;
+    bool attached = false;
+
     ~Target() {
+        detach();
         if (gc)
             XFreeGC(display, gc);
+    }
+    void detach() {
+        if (attached) {
+            XShmDetach(display, &shared);
+            XSync(display, False);
+        }
+        if (shared.shmaddr)
+            shmdt(shared.shmaddr);
+        shared = {};
+        sharedSize = 0;
+        attached = false;
+    }
+    // Shared memory of at least size bytes, attached to the server; false when there is none.
+    bool share(size_t size) {
+        if (attached && sharedSize >= size)
+            return true;
+        detach();
+        if (!shareable)
+            return false;
+        shared.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (shared.shmid < 0) {
+            shareable = false;
+            return false;
+        }
+        void* memory = shmat(shared.shmid, nullptr, 0);
+        if (memory == reinterpret_cast<void*>(-1)) {
+            shmctl(shared.shmid, IPC_RMID, nullptr);
+            shared = {};
+            shareable = false;
+            return false;
+        }
+        shared.shmaddr = static_cast<char*>(memory);
+        shared.readOnly = True;
+        // A server elsewhere refuses the segment: the error is taken here, not by GDK.
+        gdk_x11_display_error_trap_push(gdkDisplay);
+        const bool asked = XShmAttach(display, &shared);
+        XSync(display, False);
+        attached = gdk_x11_display_error_trap_pop(gdkDisplay) == 0 && asked;
+        shmctl(shared.shmid, IPC_RMID, nullptr);  // goes once both sides let it go
+        if (!attached) {
+            detach();
+            shareable = false;
+            return false;
+        }
+        sharedSize = size;
+        return true;
     }
 };
 
@@ -71,14 +132,19 @@ bool NativeWindowCopy::canCopy(GtkWidget* widget) {
 }
 
 bool NativeWindowCopy::copy(GtkWidget* widget, cairo_surface_t* image, const cairo_rectangle_int_t* rects, int count) {
-    if (!canCopy(widget) || !image || cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 ||
-        !cairo_image_surface_get_data(image))
+    if (!image || cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 || !cairo_image_surface_get_data(image))
         return false;
     GtkNative* native = gtk_widget_get_native(widget);
-    GdkSurface* gdkSurface = gtk_native_get_surface(native);
+    GdkSurface* gdkSurface = native ? gtk_native_get_surface(native) : nullptr;
+    if (!gdkSurface)
+        return false;
     ::Window id = 0;
     Display* display = x11Display(GTK_WIDGET(native), id);
-    if (!target || target->display != display || target->id != id) {
+    if (target && (target->gdkSurface != gdkSurface || target->display != display || target->id != id))
+        target = nullptr;
+    if (!target) {
+        if (!display || !canCopy(widget))
+            return false;
         // The window's visual, asked once for the window.
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, id, &attributes))
@@ -91,6 +157,9 @@ bool NativeWindowCopy::copy(GtkWidget* widget, cairo_surface_t* image, const cai
                        attributes.visual->red_mask == 0xff0000 && attributes.visual->green_mask == 0xff00 &&
                        attributes.visual->blue_mask == 0xff;
         made->gc = XCreateGC(display, id, 0, nullptr);
+        made->gdkDisplay = gtk_widget_get_display(widget);
+        made->gdkSurface = gdkSurface;
+        made->shareable = XShmQueryExtension(display);
         target = std::move(made);
     }
     if (!target->direct || !target->gc)
@@ -126,6 +195,31 @@ bool NativeWindowCopy::copy(GtkWidget* widget, cairo_surface_t* image, const cai
     if (!XInitImage(&pixels))
         return false;
     cairo_surface_flush(image);
+    const size_t size = size_t(pixels.bytes_per_line) * size_t(pixels.height);
+    if (target->share(size)) {
+        // The memory holds the image's pixels at their own places, each written with the image's
+        // latest: a put that the server reads late shows newer pixels, which the put after the
+        // write shows again. So the copy need not wait for the server.
+        const char* from = pixels.data;
+        pixels.data = target->shared.shmaddr;
+        pixels.obdata = reinterpret_cast<char*>(&target->shared);  // the segment the server reads
+        for (int i = 0; i < count; i++) {
+            const int x = std::clamp(rects[i].x * scale, 0, pixels.width);
+            const int y = std::clamp(rects[i].y * scale, 0, pixels.height);
+            const int width = std::clamp((rects[i].x + rects[i].width) * scale, 0, pixels.width) - x;
+            const int height = std::clamp((rects[i].y + rects[i].height) * scale, 0, pixels.height) - y;
+            if (width < 1 || height < 1)
+                continue;
+            for (int row = y; row < y + height; row++) {
+                const size_t at = size_t(row) * size_t(pixels.bytes_per_line) + size_t(x) * 4;
+                std::memcpy(pixels.data + at, from + at, size_t(width) * 4);
+            }
+            XShmPutImage(display, id, target->gc, &pixels, x, y, left + x, top + y, unsigned(width), unsigned(height),
+                         False);
+        }
+        XFlush(display);
+        return true;
+    }
     for (int i = 0; i < count; i++) {
         // Device pixels, inside the image.
         const int x = std::clamp(rects[i].x * scale, 0, pixels.width);
