@@ -39,6 +39,14 @@
 //                        renderer without GL (the program's own choice), the window at its
 //                        default size.
 //   Program/Console      the peer: the same program with --console over the same 10 s.
+// Figures (Release, clang; alternated in one run, 3 rounds, machine load 23-25 on 8 cores):
+//   Program/Window, the page's changes drawn by GTK frames (tiles and patches): 7.49-9.19 %
+//   Program/Window, the changes put straight onto the X11 window (shared memory):  5.34-6.76 %
+//   Program/Console:                                                               3.05-3.90 %
+// The window plays the demo at 20 refreshes a second (one read of the page and one copy each,
+// no GTK frame while it plays); what is left over the console is drawing the page into the
+// port with its pixel keep and compare (~20 % of the window's samples), the page read's view
+// updates (showHostPage) and the X server's event traffic.
 #include "program_process.h"
 #include "temporary_folder.h"
 #include "x_server.h"

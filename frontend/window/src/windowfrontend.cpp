@@ -200,10 +200,25 @@ struct WindowFrontEnd::Gtk {
     std::vector<Rect> keptRects;
     std::vector<Patch> newPatches;
     std::vector<GskRenderNode*> nodes;
+    // On an X11 window drawn by GTK's cairo renderer the page's changes are copied straight onto
+    // the window (no frame of GTK's while the host plays), and GTK is given one node that shows
+    // the port's pixels as they are whenever GTK draws it (a new size, an exposed window).
+    bool copied = false;
+    NativeWindowCopy screenCopy;
+    Node live;
+    std::vector<cairo_rectangle_int_t> copyRects;
     AutoPtr<GtkClipboardBackend> clipboard;  // the program's clipboard while the window is open
     std::unique_ptr<GtkAccessibleViews> accessible;  // the canvas's tooltips and accessible views
 
     void snapshot(PageContent& page, GtkSnapshot* snapshot, int width, int height);
+    // Draws what is invalid into the port and copies the changed pixels onto the window; false
+    // when the window is not drawn this way or the port is not the window's size and scale now.
+    bool drawCopied(PageContent& page);
+    // Draws the page into the port (whole when fresh) and the invalid rectangles, trimmed to the
+    // pixels that changed, into invalid.
+    void drawPort(PageContent& page, bool fresh);
+    // A node of the whole port that GTK draws from the port's pixels as they are then.
+    Node livePixels(int width, int height);
     // A node with the port's current pixels of rect (logical); none when nothing of it is there.
     Node copyPixels(const Rect& rect);
     // The changed parts of a tile as patches over its pixels; the pixels go (to be taken whole)
@@ -626,28 +641,25 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
         portHeight = height;
         tiles.clear();
         tiles.resize(size_t(columns) * size_t(rows));
+        live = nullptr;
+        copied = port && NativeWindowCopy::canCopy(area);
     }
     if (!port)
         return;
-    // The invalid area is drawn; of it, only the pixels that the drawing changed are given to GTK
-    // again (a fresh image is taken whole).
-    IView& root = page.getRoot();
-    invalid.clear();
-    for (int32 i = 0; i < root.countInvalidRects(); i++)
-        invalid.push_back(root.getInvalidRect(i));
-    cairo_surface_t* surface = fresh ? nullptr : GetCairoPortSurface(port.get());
-    PixelImage image;
-    if (surface && cairo_image_surface_get_data(surface)) {
-        cairo_surface_flush(surface);
-        image = {cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
-                 cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface), scale};
-        pixelChanges.keep(image, invalid);
+    if (copied) {
+        if (fresh)
+            drawPort(page, true);
+        else if (!drawCopied(page))
+            copied = false;  // not on the screen: GTK is given the tiles, taken whole, below
+        if (copied && !live)
+            live = livePixels(width, height);
+        if (copied && live) {
+            gtk_snapshot_append_node(snapshot, live.get());
+            return;
+        }
+        copied = false;
     }
-    page.draw(*port, fresh);
-    if (image.data) {
-        cairo_surface_flush(surface);
-        pixelChanges.trim(image, invalid);
-    }
+    drawPort(page, fresh);
     // The parts of each tile that changed.
     changed.resize(tiles.size());
     for (std::vector<Rect>& parts : changed)
@@ -677,6 +689,110 @@ void WindowFrontEnd::Gtk::snapshot(PageContent& page, GtkSnapshot* snapshot, int
             if (tile.shown)
                 gtk_snapshot_append_node(snapshot, tile.shown.get());
         }
+}
+
+void WindowFrontEnd::Gtk::drawPort(PageContent& page, bool fresh) {
+    // The invalid area is drawn; of it, only the pixels that the drawing changed are shown again
+    // (a fresh image is taken whole).
+    IView& root = page.getRoot();
+    invalid.clear();
+    for (int32 i = 0; i < root.countInvalidRects(); i++)
+        invalid.push_back(root.getInvalidRect(i));
+    cairo_surface_t* surface = fresh ? nullptr : GetCairoPortSurface(port.get());
+    PixelImage image;
+    if (surface && cairo_image_surface_get_data(surface)) {
+        cairo_surface_flush(surface);
+        image = {cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+                 cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface), scale};
+        pixelChanges.keep(image, invalid);
+    }
+    page.draw(*port, fresh);
+    if (image.data) {
+        cairo_surface_flush(surface);
+        pixelChanges.trim(image, invalid);
+    }
+}
+
+bool WindowFrontEnd::Gtk::drawCopied(PageContent& page) {
+    if (!copied || !port || !live || gtk_widget_get_width(area) != portWidth ||
+        gtk_widget_get_height(area) != portHeight || std::max(1, gtk_widget_get_scale_factor(area)) != scale)
+        return false;
+    drawPort(page, false);
+    copyRects.clear();
+    for (const Rect& rect : invalid)
+        copyRects.push_back({rect.left, rect.top, rect.getWidth(), rect.getHeight()});
+    if (copyRects.empty())
+        return true;
+    if (screenCopy.copy(area, GetCairoPortSurface(port.get()), copyRects.data(), int(copyRects.size())))
+        return true;
+    // Not copied: the window is drawn by GTK from now on, its tiles taken whole.
+    copied = false;
+    live = nullptr;
+    return false;
+}
+
+namespace {
+
+// The live node's pattern: the port's pixels (an image over the port's memory, holding the port)
+// handed to cairo whenever GTK draws the node. Each copy of the pattern holds the image.
+cairo_surface_t* acquireLivePixels(cairo_pattern_t*, void* image, cairo_surface_t*, const cairo_rectangle_int_t*) {
+    return cairo_surface_reference(static_cast<cairo_surface_t*>(image));
+}
+void releaseLivePixels(cairo_pattern_t*, void*, cairo_surface_t* surface) {
+    cairo_surface_destroy(surface);
+}
+cairo_status_t copyLivePixels(cairo_pattern_t*, void* image, const cairo_pattern_t*) {
+    cairo_surface_reference(static_cast<cairo_surface_t*>(image));
+    return CAIRO_STATUS_SUCCESS;
+}
+void finishLivePixels(cairo_pattern_t*, void* image) {
+    cairo_surface_destroy(static_cast<cairo_surface_t*>(image));
+}
+
+}  // namespace
+
+WindowFrontEnd::Gtk::Node WindowFrontEnd::Gtk::livePixels(int width, int height) {
+    cairo_surface_t* surface = GetCairoPortSurface(port.get());
+    if (!surface || !cairo_image_surface_get_data(surface) || width < 1 || height < 1)
+        return nullptr;
+    // The port's pixels without its device scale: the pattern's matrix maps logical pixels to them.
+    std::unique_ptr<cairo_surface_t, Release> image(cairo_image_surface_create_for_data(
+        cairo_image_surface_get_data(surface), cairo_image_surface_get_format(surface),
+        cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+        cairo_image_surface_get_stride(surface)));
+    static cairo_user_data_key_t portKey;
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    if (cairo_surface_set_user_data(image.get(), &portKey, cairo_surface_reference(surface), [](void* port) {
+            cairo_surface_destroy(static_cast<cairo_surface_t*>(port));
+        }) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);  // the reference the image did not take
+        return nullptr;
+    }
+    cairo_pattern_t* pattern = cairo_pattern_create_raster_source(image.get(), CAIRO_CONTENT_COLOR_ALPHA,
+                                                                  cairo_image_surface_get_width(surface),
+                                                                  cairo_image_surface_get_height(surface));
+    if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
+        cairo_pattern_destroy(pattern);
+        return nullptr;
+    }
+    image.release();  // the pattern's now: its finish lets it go
+    cairo_raster_source_pattern_set_acquire(pattern, acquireLivePixels, releaseLivePixels);
+    cairo_raster_source_pattern_set_copy(pattern, copyLivePixels);
+    cairo_raster_source_pattern_set_finish(pattern, finishLivePixels);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, scale, scale);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0.f, 0.f, float(width), float(height));
+    Node node(gsk_cairo_node_new(&bounds));
+    std::unique_ptr<cairo_t, Release> context(gsk_cairo_node_get_draw_context(node.get()));
+    cairo_set_source(context.get(), pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_rectangle(context.get(), 0, 0, width, height);
+    cairo_fill(context.get());
+    if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    return node;
 }
 
 void WindowFrontEnd::Gtk::patchTile(Tile& tile, const Rect& bounds, const std::vector<Rect>& parts) {
@@ -898,6 +1014,10 @@ void WindowFrontEnd::requestFrame() {
         return;
     frames++;
     if (gtk && gtk->area) {
+        if (gtk->drawCopied(content)) {
+            gtk->accessible->pageDrawn();
+            return;
+        }
         framePending = true;
         gtk_widget_queue_draw(gtk->area);
     }
