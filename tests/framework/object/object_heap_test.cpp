@@ -58,19 +58,25 @@ Payload* makeSized(int kind, uint8 mark) {
     return kMakers[unsigned(kind) % std::size(kMakers)](mark);
 }
 
+// Adds count objects of random sizes and contents, each aligned to 16 bytes; then checks that
+// every object of the list still holds its own bytes.
+void addObjects(std::mt19937& random, int count, std::vector<Payload*>& objects) {
+    for (int i = 0; i < count; i++) {
+        Payload* object = makeSized(int(random()), uint8(random()));
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(object) % 16, 0u);
+        objects.push_back(object);
+    }
+    for (Payload* object : objects)
+        ASSERT_TRUE(object->intact()) << object->size();
+}
+
 TEST(ObjectHeapTest, ObjectsOfEverySizeKeepTheirBytesApart) {
     int before = liveObjects;
     std::mt19937 random(7);
     std::vector<Payload*> objects;
     for (int round = 0; round < 3; round++) {
-        for (int i = 0; i < 3000; i++) {
-            Payload* object = makeSized(int(random()), uint8(random()));
-            ASSERT_NE(object, nullptr);
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(object) % 16, 0u);
-            objects.push_back(object);
-        }
-        for (Payload* object : objects)
-            ASSERT_TRUE(object->intact()) << object->size();
+        ASSERT_NO_FATAL_FAILURE(addObjects(random, 3000, objects));
         // Half die in random order; their places are taken by the next round.
         std::shuffle(objects.begin(), objects.end(), random);
         for (size_t i = objects.size() / 2; i < objects.size(); i++)
@@ -203,14 +209,7 @@ TEST(ObjectHeapTest, ObjectsOfAnArenaOutliveItOnAnyThread) {
             ObjectHeap::Arena arena;
             ObjectHeap::Arena::Use inArena(arena);
             // Enough of every size to fill several chunks of the arena.
-            for (int i = 0; i < 3000; i++) {
-                Payload* object = makeSized(int(random()), uint8(random()));
-                ASSERT_NE(object, nullptr);
-                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(object) % 16, 0u);
-                objects.push_back(object);
-            }
-            for (Payload* object : objects)
-                ASSERT_TRUE(object->intact()) << object->size();
+            ASSERT_NO_FATAL_FAILURE(addObjects(random, 3000, objects));
             // Some die while the arena still cuts from their chunk.
             std::shuffle(objects.begin(), objects.end(), random);
             for (size_t i = objects.size() - 500; i < objects.size(); i++)
