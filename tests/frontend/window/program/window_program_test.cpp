@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "quorix/params/curvedvalue.h"
 #include "tessaly/window/optionsdialog.h"
 #include "tessaly/window/pageviews.h"
 
@@ -1126,7 +1127,10 @@ TEST_F(WindowProgramTest, AfterPlayingTheScreenShowsWhatAFreshDrawShows) {
     ASSERT_TRUE(program.waitFor("position: 00:00:02", kStepLimit, mark)) << program.log;
     ASSERT_TRUE(program.type("stop\n"));
 
-    // The page as it stays once the meters fell: the same pixels for a second.
+    // The page as it stays once the meters fell: the same pixels for longer than a channel's
+    // peak mark is held, since a mark takes the fallen level only when its hold is over (a
+    // shorter quiet spell can end with the marks still up).
+    const auto quiet = std::chrono::milliseconds(Quorix::adopt(new Quorix::MeterAnimator)->peakHold) + 1s;
     auto settled = [&](const Rect& expected) {
         std::optional<Screenshot> last;
         auto since = std::chrono::steady_clock::now();
@@ -1138,7 +1142,7 @@ TEST_F(WindowProgramTest, AfterPlayingTheScreenShowsWhatAFreshDrawShows) {
                 since = now;
                 return false;
             }
-            return now - since >= 1s;
+            return now - since >= quiet;
         });
     };
     const std::optional<Screenshot> played = settled(page);
