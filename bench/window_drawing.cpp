@@ -39,10 +39,13 @@
 //                        renderer without GL (the program's own choice), the window at its
 //                        default size.
 //   Program/Console      the peer: the same program with --console over the same 10 s.
-// Figures (Release, clang; alternated in one run, 3 rounds, machine load 23-25 on 8 cores):
-//   Program/Window, the page's changes drawn by GTK frames (tiles and patches): 7.49-9.19 %
-//   Program/Window, the changes put straight onto the X11 window (shared memory):  5.34-6.76 %
-//   Program/Console:                                                               3.05-3.90 %
+// Figures (Release, clang; alternated in one run, 3 rounds), on a quiet machine (load 0.2) and
+// at a load of 23-25 on 8 cores:
+//                                                                                   quiet        loaded
+//   Program/Window, the page's changes drawn by GTK frames (tiles and patches): 5.24-5.62 %  7.49-9.19 %
+//   Program/Window, the changes put straight onto the X11 window (shared memory): 3.14-3.34 %  5.34-6.76 %
+//   Program/Console:                                                              1.81 %       3.05-3.90 %
+// Under load the window's share grows more than the console's: its X server competes for the cores.
 // The window plays the demo at 20 refreshes a second (one read of the page and one copy each,
 // no GTK frame while it plays); what is left over the console is drawing the page into the
 // port with its pixel keep and compare (~20 % of the window's samples), the page read's view
