@@ -34,9 +34,11 @@
 // that of its chunks, as its values are no allocations of their own (the same rule as ours).
 // Where it stands (Release, clang, 8 cores at a load of 17; the build before the arena and this
 // one alternating in one run, medians of three): round trip 2.41-2.46 ms against RapidJSON
-// 1.71-1.79 ms (0.71-0.73x; before the arena 2.40-2.62 ms, 0.69-0.72x), 445 allocations per
-// round (25 arena chunks, 419 of the heap: texts that the reader remembers) against 44; before
-// the arena 6,916 (1,600 of the heap). Per round (cachegrind, the difference of 3 and 1
+// 1.71-1.79 ms (0.71-0.73x; before the arena 2.40-2.62 ms, 0.69-0.72x). On a quiet machine,
+// pinned to one core, medians of nine interleaved: 2.23 ms against 1.68 ms (0.755x). 509
+// allocations per round against 44 (a document's first 256 values come from the free lists, the
+// rest from 25 arena chunks; 429 of the heap: texts that the reader remembers); before the
+// arena 6,916 (1,600 of the heap). Per round (cachegrind, the difference of 3 and 1
 // repetitions): 28.4 million instructions and 133k first-level data misses against
 // RapidJSON's 25.8 million and 57k; before the arena 28.4 million and 148k (144k with the
 // arena, 133k once a remembered text is looked up by one cache line). What the arena saved of
