@@ -181,7 +181,11 @@ TEST(JsonParse, RandomDecimalsMatchTheStandardConversion) {
     // halfway cases and their neighbours
     for (const char* text : {"9007199254740993.0", "9007199254740995.0",
                              "1.00000000000000011102230246251565404236316680908203125", "0.30000000000000004",
-                             "5e-324", "2.2250738585072014e-308"})
+                             "5e-324", "2.2250738585072014e-308",
+                             // around the limits of one exact double operation: 2^53, 10^22
+                             "0.9007199254740992", "0.9007199254740993", "900719925474099.3",
+                             "9007199254740992e22", "9007199254740993e-22", "1.5e22", "1.5e23",
+                             "3.0e-22", "3.0e-23", "0.5229034423828125"})
         texts.push_back(text);
     expectReadAsTheStandardConversion(texts);
 }

@@ -6,6 +6,7 @@
 
 #include "quorix/hexdigit.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -198,6 +199,29 @@ struct NumberText {
     }
 };
 
+// Decimal significand w times 10^e where both w and 10^|e| are exact doubles (w <= 2^53,
+// |e| <= 22): one multiplication or division of doubles rounds once, so the result is the
+// correctly rounded value. False where it does not apply, or where doubles are computed in a
+// wider format.
+constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+inline bool exactDecimalToDouble(uint64 w, int32 e, double& out) {
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+    if (w > (uint64(1) << 53) || e < -22 || e > 22)
+        return false;
+    const double x = static_cast<double>(w);
+    out = e < 0 ? x / kExactPowersOfTen[-e] : x * kExactPowersOfTen[e];
+    return true;
+#else
+    (void)w;
+    (void)e;
+    (void)out;
+    return false;
+#endif
+}
+
 // Decimal significand w times 10^e, correctly rounded, for w < 2^64 and |e| <= 27: one
 // multiplication or division in the 64-bit significand of the x87 long double, where w
 // and the power of ten are exact, rounds once; rounding that result to double again is
@@ -215,6 +239,8 @@ struct PowersOfTen {
 constexpr PowersOfTen kPowersOfTen;
 
 inline bool decimalToDouble(uint64 w, int32 e, double& out) {
+    if (exactDecimalToDouble(w, e, out))
+        return true;
     if (w == 0) {
         out = 0.0;
         return true;
@@ -231,8 +257,8 @@ inline bool decimalToDouble(uint64 w, int32 e, double& out) {
     return true;
 }
 #else
-inline bool decimalToDouble(uint64, int32, double&) {
-    return false;
+inline bool decimalToDouble(uint64 w, int32 e, double& out) {
+    return exactDecimalToDouble(w, e, out);
 }
 #endif
 
