@@ -426,6 +426,11 @@ private:
         static const char kEmpty[16] = {};
         if (!string)
             return writer->stringValue(key, keyLength, kEmpty, size_t(0));
+        const uchar* units;
+        uint32 readable;
+        if (peekStringUnits(string, units, readable))
+            return units ? writer->stringValue(key, keyLength, units, size_t(readable))
+                         : writer->stringValue(key, keyLength, kEmpty, size_t(0));
         CharData data;
         string->beginChars(data);
         bool ok;

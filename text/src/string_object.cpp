@@ -701,6 +701,20 @@ public:
     static std::atomic<void (*)(void*)> sourcedBlockFree;
     ~WindowsString() override { releaseBlock(); }
 
+    // See peekStringUnits.
+    static bool peekUnits(const IString* string, const uchar*& units, uint32& readable) {
+        static const void* const table = [] {
+            auto probe = adopt(static_cast<IString*>(make(0)));
+            return probe ? tableOf(probe.get()) : nullptr;
+        }();
+        if (string == nullptr || table == nullptr || tableOf(string) != table)
+            return false;
+        const auto* object = static_cast<const WindowsString*>(string);
+        units = object->isEmpty() ? nullptr : object->text;
+        readable = object->capacity / uint32(sizeof(uchar));
+        return true;
+    }
+
     IString* clone() const override;
     SystemString createSystemString() const override {
         return text != nullptr ? Nls::allocSystemString(text, -1) : Nls::allocSystemString(u"", 0);
@@ -1265,6 +1279,10 @@ const uchar* getStringChars(IString* string) {
 bool isTextInline(IString* string) {
     const UnicodeString* object = UnicodeString::fromInterface(string);
     return object != nullptr && object->isTextInline();
+}
+
+bool peekStringUnits(const IString* string, const uchar*& units, uint32& readable) {
+    return WindowsString::peekUnits(string, units, readable);
 }
 
 uint32 getStringCapacity(IString* string) {

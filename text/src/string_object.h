@@ -34,4 +34,9 @@ bool isTextInline(IString* string);
 // block or belongs to another implementation).
 uint32 getStringCapacity(IString* string);
 
+// The units of a string object of this library to read as they are, without a call: units is
+// null for the empty text, readable the units that may be read from there (the text ends at
+// its first 0 unit within them). False for a string of another implementation.
+bool peekStringUnits(const IString* string, const uchar*& units, uint32& readable);
+
 }  // namespace Quorix
