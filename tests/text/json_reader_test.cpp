@@ -185,7 +185,8 @@ TEST(JsonParse, RandomDecimalsMatchTheStandardConversion) {
                              // around the limits of one exact double operation: 2^53, 10^22
                              "0.9007199254740992", "0.9007199254740993", "900719925474099.3",
                              "9007199254740992e22", "9007199254740993e-22", "1.5e22", "1.5e23",
-                             "3.0e-22", "3.0e-23", "0.5229034423828125"})
+                             "3.0e-22", "3.0e-23", "0.5229034423828125", "-144.0", "12.000",
+                             "0.0", "-0.0", "1.10", "90071992547409920e-1", "9007199254740993000e-3"})
         texts.push_back(text);
     expectReadAsTheStandardConversion(texts);
 }

@@ -209,10 +209,15 @@ constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 
 inline bool exactDecimalToDouble(uint64 w, int32 e, double& out) {
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+    // Zeros at the end of the fraction ("12.0") change nothing but save the division.
+    while (e < 0 && w != 0 && w % 10 == 0) {
+        w /= 10;
+        e++;
+    }
     if (w > (uint64(1) << 53) || e < -22 || e > 22)
         return false;
     const double x = static_cast<double>(w);
-    out = e < 0 ? x / kExactPowersOfTen[-e] : x * kExactPowersOfTen[e];
+    out = e == 0 ? x : e < 0 ? x / kExactPowersOfTen[-e] : x * kExactPowersOfTen[e];
     return true;
 #else
     (void)w;
