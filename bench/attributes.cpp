@@ -52,6 +52,9 @@
 // misses; the table of remembered texts, 128 KB, a tenth). The next step is a document of its
 // own form: entries in blocks sized to their list, queues of bare values, an Attribute or
 // Attributes object made only when a caller asks for one.
+// ParseThenWrite is the Attributes round in RapidJSON's order: the text is read into a new tree
+// and that tree, just made, is written again (the RoundTrip row writes a tree made long before,
+// which is cold in the cache, and reads the text back).
 // The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
 // alone into a handler that counts the events (JsonParse: names and texts as string objects;
 // JsonParseEvents: as 8-bit spans, the floor of the Read row).
@@ -229,6 +232,22 @@ void BM_Attributes_RoundTrip(benchmark::State& state) {
     });
 }
 
+void BM_Attributes_ParseThenWrite(benchmark::State& state) {
+    const Fixture& f = fixture();
+    std::vector<MemoryStream> streams(kTrees);
+    for (int t = 0; t < kTrees; t++)
+        load(streams[size_t(t)], f.texts[size_t(t)]);
+    MemoryStream out;
+    measure(state, [&](int tree) {
+        MemoryStream& stream = streams[size_t(tree)];
+        stream.seek(0, IStream::kSeekSet);
+        AutoPtr<Attributes> back = readTree(stream);
+        restart(out);
+        writeTree(*back, out);
+        benchmark::DoNotOptimize(out.getSize());
+    });
+}
+
 void BM_Attributes_Write(benchmark::State& state) {
     const Fixture& f = fixture();
     MemoryStream stream;
@@ -401,6 +420,7 @@ void BM_StdDeque_Drain(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Attributes_RoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Attributes_ParseThenWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Attributes_Write)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Attributes_Read)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JsonParse_EventsOnly)->Unit(benchmark::kMicrosecond);
