@@ -75,6 +75,14 @@ Attribute* AttributeQueue::takeFirst() {
     return entry;
 }
 
+const Variant& AttributeQueue::valueAt(int32 index) const {
+    static const Variant kNoValue;
+    Object* element = at(index);
+    if (!element || !element->canCast(&Attribute::metaClass))
+        return kNoValue;
+    return static_cast<Attribute*>(element)->getValue();
+}
+
 bool AttributeQueue::load(const Storage& storage) {
     Attributes* list = storage.getAttributes();
     if (!list)

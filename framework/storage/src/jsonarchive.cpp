@@ -133,8 +133,8 @@ bool JsonAttributeWriter::writeObject(const CString& name, const Attributes& lis
 }
 
 bool JsonAttributeWriter::writeElements(const AttributeQueue& queue, int32 depth) {
-    for (Object* element : queue)
-        if (!writeValue(CString(), static_cast<Attribute*>(element)->getValue(), depth))
+    for (int32 i = 0, count = queue.count(); i < count; i++)
+        if (!writeValue(CString(), queue.valueAt(i), depth))
             return false;
     return true;
 }

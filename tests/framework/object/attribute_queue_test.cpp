@@ -88,6 +88,48 @@ TEST_F(AttributeQueueTest, ValuesComeOutFirstInFirstOut) {
     EXPECT_FALSE(list.unqueueAttribute("missing", out));
 }
 
+// valueAt reads each queued value where it is: after takes from the front, index 0 is the
+// oldest value left; an index out of range or an element that is no Attribute reads empty.
+TEST_F(AttributeQueueTest, ValueAtReadsQueuedValuesInPlace) {
+    Attributes list;
+    auto nested = adopt(new Attributes);
+    nested->setInt("inner", 7);
+    Item borrowed(5);
+    list.queueAttribute("q", Variant(int64(-1)), 0);  // taken below
+    list.queueAttribute("q", Variant(int64(1) << 40), 0);
+    list.queueAttribute("q", Variant(0.25), 0);
+    list.queueAttribute("q", Variant(String::fromUTF8("Gr\xC3\xB6\xC3\x9F" "e \xE2\x99\xAB")), 0);
+    list.queueObject("q", nested.get(), IAttributeList::kShare);
+    list.queueObject("q", &borrowed, 0);
+    Variant out;
+    ASSERT_TRUE(list.unqueueAttribute("q", out));
+    auto* queue = nativeCast<AttributeQueue>(list.getObject("q"));
+    ASSERT_NE(queue, nullptr);
+    ASSERT_EQ(queue->count(), 5);
+
+    EXPECT_EQ(queue->valueAt(0).intValue(), int64(1) << 40);
+    EXPECT_EQ(queue->valueAt(1).floatValue(), 0.25);
+    EXPECT_EQ(queue->valueAt(2).asString(), String::fromUTF8("Gr\xC3\xB6\xC3\x9F" "e \xE2\x99\xAB"));
+    EXPECT_EQ(nativeCast<Attributes>(queue->valueAt(3).objectValue()), nested.get());
+    EXPECT_TRUE(queue->valueAt(3).isShared()) << "the queue holds its own reference";
+    EXPECT_EQ(nativeCast<Item>(queue->valueAt(4).objectValue()), &borrowed);
+    EXPECT_FALSE(queue->valueAt(4).isShared()) << "a borrowed object stays borrowed";
+    // The value read is the one the element holds, not a copy.
+    EXPECT_EQ(&queue->valueAt(0), &static_cast<Attribute*>(queue->at(0))->getValue());
+
+    struct Outside {
+        int32 index;
+    };
+    const Outside outside[] = {{-1}, {5}, {1 << 30}};
+    for (const Outside& place : outside)
+        EXPECT_TRUE(queue->valueAt(place.index).isEmpty()) << "index " << place.index;
+
+    // An element put in through the array that is no Attribute holds no queued value.
+    queue->add(new Item(3));
+    EXPECT_TRUE(queue->valueAt(5).isEmpty());
+    queue->removeAll();
+}
+
 // Taking from the front leaves the entries behind it where they are, so draining a long queue
 // costs as much as filling it; values added meanwhile still come after the older ones.
 TEST_F(AttributeQueueTest, DrainingALongQueueKeepsOrderAndMovesNoEntry) {

@@ -39,6 +39,9 @@ public:
     // Takes the oldest entry out of the queue (the caller receives the queue's reference of
     // the entry) in constant time; null when the queue is empty.
     Attribute* takeFirst();
+    // The value queued at index (0 the oldest), read in place: the empty value out of range
+    // and for an element that is no Attribute. Valid while the queue holds that element.
+    const Variant& valueAt(int32 index) const;
 
     // Appends the Attribute entries queued under "items" (the container's saved form) in
     // their order, taking them out of that queue; objects of other classes there are
