@@ -83,6 +83,14 @@ const Variant& AttributeQueue::valueAt(int32 index) const {
     return static_cast<Attribute*>(element)->getValue();
 }
 
+bool AttributeQueue::setValueAt(int32 index, const Variant& value, int32 flags) {
+    Object* element = at(index);
+    if (!element || !element->canCast(&Attribute::metaClass))
+        return false;
+    static_cast<Attribute*>(element)->setValue(value, flags);
+    return true;
+}
+
 bool AttributeQueue::load(const Storage& storage) {
     Attributes* list = storage.getAttributes();
     if (!list)

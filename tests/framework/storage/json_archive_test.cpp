@@ -106,7 +106,8 @@ TEST_F(JsonArchiveTest, TypeIdsCreateOnlyAllowedClasses) {
         "\"unknown\":{\"__typeid\":\"NoSuchClass\"},"
         "\"refused\":{\"refuse\":1,\"__typeid\":\"TestItem\"},"
         "\"plain\":{\"x\":1},"
-        "\"queue\":[{\"__typeid\":\"ForbiddenItem\"},{\"label\":\"q\",\"__typeid\":\"TestItem\"},{\"y\":2},3]"
+        "\"queue\":[{\"__typeid\":\"ForbiddenItem\"},{\"label\":\"q\",\"__typeid\":\"TestItem\"},{\"y\":2},3],"
+        "\"nested\":[[{\"label\":\"n\",\"__typeid\":\"TestItem\"}],{\"inner\":{\"label\":\"i\",\"__typeid\":\"TestItem\"}}]"
         "}";
     int created = ForbiddenItem::created;
     auto loaded = adopt(new Attributes);
@@ -129,6 +130,21 @@ TEST_F(JsonArchiveTest, TypeIdsCreateOnlyAllowedClasses) {
     EXPECT_NE(nativeCast<TestItem>(static_cast<Attribute*>(queue->at(1))->getValue().objectValue()), nullptr);
     EXPECT_NE(Archive::asAttributes(static_cast<Attribute*>(queue->at(2))->getValue()), nullptr);
     EXPECT_EQ(static_cast<Attribute*>(queue->at(3))->getValue().asLargeInt(), 3);
+    // Inside a queue in a queue, and inside a list in a queue.
+    auto* nested = Archive::asQueue(*std::make_unique<Variant>(loaded->getObject("nested")));
+    ASSERT_NE(nested, nullptr);
+    ASSERT_EQ(nested->count(), 2);
+    auto* inner = Archive::asQueue(nested->valueAt(0));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(inner->count(), 1);
+    auto* deep = nativeCast<TestItem>(inner->valueAt(0).objectValue());
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(toUTF8(deep->label), "n");
+    Attributes* holder = Archive::asAttributes(nested->valueAt(1));
+    ASSERT_NE(holder, nullptr);
+    auto* held = nativeCast<TestItem>(holder->getObject("inner"));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(toUTF8(held->label), "i");
 
     auto withBase = adopt(new Attributes);
     ASSERT_TRUE(load(text, *withBase.get(), Archive::kTypeIds, AllowedClasses(&TestItem::metaClass)));

@@ -42,6 +42,9 @@ public:
     // The value queued at index (0 the oldest), read in place: the empty value out of range
     // and for an element that is no Attribute. Valid while the queue holds that element.
     const Variant& valueAt(int32 index) const;
+    // Replaces the value queued at index, stored by the ownership flags; false, with nothing
+    // changed, out of range or for an element that is no Attribute.
+    bool setValueAt(int32 index, const Variant& value, int32 flags);
 
     // Appends the Attribute entries queued under "items" (the container's saved form) in
     // their order, taking them out of that queue; objects of other classes there are
