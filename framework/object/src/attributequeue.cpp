@@ -91,6 +91,16 @@ bool AttributeQueue::setValueAt(int32 index, const Variant& value, int32 flags) 
     return true;
 }
 
+AutoPtr<Attribute> AttributeQueue::attributeAt(int32 index) const {
+    Object* element = at(index);
+    if (!element || !element->canCast(&Attribute::metaClass))
+        return nullptr;
+    auto made = adopt(new Attribute);
+    if (made)
+        made->setValue(static_cast<Attribute*>(element)->getValue(), IAttributeList::kShare);
+    return made;
+}
+
 bool AttributeQueue::load(const Storage& storage) {
     Attributes* list = storage.getAttributes();
     if (!list)

@@ -130,6 +130,41 @@ TEST_F(AttributeQueueTest, ValueAtReadsQueuedValuesInPlace) {
     queue->removeAll();
 }
 
+// An Attribute made for a caller shares the queued value: a borrowed or owned object and a
+// string stay alive with it after the queue is gone, and changing it leaves the queue alone.
+TEST_F(AttributeQueueTest, AttributeMadeForACallerOutlivesItsQueue) {
+    auto list = adopt(new Attributes);
+    auto* borrowed = new Item(4);
+    list->queueObject("q", new Item(2), IAttributeList::kTakeOver);
+    list->queueObject("q", borrowed, 0);
+    list->queueAttribute("q", Variant(String::fromUTF8("\xE2\x99\xAB notes")), 0);
+    auto* queue = nativeCast<AttributeQueue>(list->getObject("q"));
+    ASSERT_NE(queue, nullptr);
+    AutoPtr<Attribute> made[3];
+    for (int32 i = 0; i < 3; i++) {
+        made[i] = queue->attributeAt(i);
+        ASSERT_NE(made[i].get(), nullptr) << i;
+        EXPECT_EQ(made[i]->getName().length(), 0) << i;
+        EXPECT_NE(made[i].get(), static_cast<Attribute*>(queue->at(i))) << "a new object, not the element";
+    }
+    EXPECT_EQ(queue->attributeAt(-1).get(), nullptr);
+    EXPECT_EQ(queue->attributeAt(3).get(), nullptr);
+
+    made[0]->setValue(Variant(int64(9)), 0);
+    EXPECT_EQ(nativeCast<Item>(queue->valueAt(0).objectValue())->number, 2) << "the queue keeps its value";
+
+    list = nullptr;  // the queue and its owned item go; what was made keeps its values
+    borrowed->release();  // the borrowed item's own reference
+    EXPECT_EQ(liveItems, 1);
+    auto* kept = nativeCast<Item>(made[1]->getValue().objectValue());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->number, 4);
+    EXPECT_EQ(made[2]->getValue().asString(), String::fromUTF8("\xE2\x99\xAB notes"));
+    for (auto& attribute : made)
+        attribute = nullptr;
+    EXPECT_EQ(liveItems, 0);
+}
+
 // Taking from the front leaves the entries behind it where they are, so draining a long queue
 // costs as much as filling it; values added meanwhile still come after the older ones.
 TEST_F(AttributeQueueTest, DrainingALongQueueKeepsOrderAndMovesNoEntry) {

@@ -8,6 +8,7 @@
 // queue's own when it owned the object, a new one when it only borrowed it.
 #pragma once
 
+#include "quorix/autoptr.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/iterator.h"
 
@@ -45,6 +46,11 @@ public:
     // Replaces the value queued at index, stored by the ownership flags; false, with nothing
     // changed, out of range or for an element that is no Attribute.
     bool setValueAt(int32 index, const Variant& value, int32 flags);
+    // A new Attribute with the empty name and the value queued at index shared (an object or
+    // string stays alive with it), for a caller that keeps the value apart from the queue;
+    // changing it leaves the queue as it is. Null out of range, for an element that is no
+    // Attribute, or when memory runs out.
+    AutoPtr<Attribute> attributeAt(int32 index) const;
 
     // Appends the Attribute entries queued under "items" (the container's saved form) in
     // their order, taking them out of that queue; objects of other classes there are
