@@ -49,9 +49,16 @@
 // 2,560 parameter lists of 9 entries, their queued Attribute objects (80 bytes each) and the
 // strings make 1.6 MB per document, which the reader writes, the writer of the next round
 // reads cold and the free walks again (the writer's reads of the cold tree are a third of the
-// misses; the table of remembered texts, 128 KB, a tenth). The next step is a document of its
-// own form: entries in blocks sized to their list, queues of bare values, an Attribute or
-// Attributes object made only when a caller asks for one.
+// misses; the table of remembered texts, 128 KB, a tenth). Room for nine entries in the list
+// instead of twelve changed nothing (2.31 against 2.30 ms, runs one after the other at a load of
+// 9): places never written are never read, so a list's unused room costs no misses. Per round the
+// misses fall on the string values (the writer reading each string object and its text, 16.6k; the
+// free letting them go, 5.6k), the entries (the writer 14.2k, the reader appending them 5.7k, the
+// free 11.5k), the table of remembered texts (13.0k), the JSON text copied through the stream
+// (6.4k) and the ending of the queued Attribute objects, lists and queue arrays (about 8k). The
+// next step is a document of its own form: queues of bare values (their readers take values through
+// AttributeQueue::valueAt, setValueAt and attributeAt, which makes an Attribute only for a caller
+// that keeps one), then value texts kept as 8-bit bytes in the document instead of string objects.
 // The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
 // alone into a handler that counts the events (JsonParse: names and texts as string objects;
 // JsonParseEvents: as 8-bit spans, the floor of the Read row).
