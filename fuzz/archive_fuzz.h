@@ -317,8 +317,7 @@ inline bool sameValue(const Variant& a, const Variant& b, std::string& detail) {
             return false;
         }
         for (int32 i = 0; i < first->count(); i++)
-            if (!sameValue(static_cast<Attribute*>(first->at(i))->getValue(),
-                           static_cast<Attribute*>(second->at(i))->getValue(), detail)) {
+            if (!sameValue(first->valueAt(i), second->valueAt(i), detail)) {
                 detail += " in queue entry " + std::to_string(i);
                 return false;
             }
