@@ -89,7 +89,7 @@ TEST_F(AttributeQueueTest, ValuesComeOutFirstInFirstOut) {
 }
 
 // valueAt reads each queued value where it is: after takes from the front, index 0 is the
-// oldest value left; an index out of range or an element that is no Attribute reads empty.
+// oldest value left; an index out of range reads empty.
 TEST_F(AttributeQueueTest, ValueAtReadsQueuedValuesInPlace) {
     Attributes list;
     auto nested = adopt(new Attributes);
@@ -114,8 +114,11 @@ TEST_F(AttributeQueueTest, ValueAtReadsQueuedValuesInPlace) {
     EXPECT_TRUE(queue->valueAt(3).isShared()) << "the queue holds its own reference";
     EXPECT_EQ(nativeCast<Item>(queue->valueAt(4).objectValue()), &borrowed);
     EXPECT_FALSE(queue->valueAt(4).isShared()) << "a borrowed object stays borrowed";
-    // The value read is the one the element holds, not a copy.
-    EXPECT_EQ(&queue->valueAt(0), &static_cast<Attribute*>(queue->at(0))->getValue());
+    // As a container the queue shows the objects of its values, null for the others.
+    EXPECT_EQ(queue->at(0), nullptr);
+    EXPECT_EQ(queue->at(3), nested.get());
+    EXPECT_EQ(queue->at(4), &borrowed);
+    EXPECT_EQ(queue->index(&borrowed), 4);
 
     struct Outside {
         int32 index;
@@ -124,10 +127,14 @@ TEST_F(AttributeQueueTest, ValueAtReadsQueuedValuesInPlace) {
     for (const Outside& place : outside)
         EXPECT_TRUE(queue->valueAt(place.index).isEmpty()) << "index " << place.index;
 
-    // An element put in through the array that is no Attribute holds no queued value.
-    queue->add(new Item(3));
-    EXPECT_TRUE(queue->valueAt(5).isEmpty());
+    // An object added through the container is queued with the caller's reference.
+    auto* added = new Item(3);
+    ASSERT_TRUE(queue->add(added));
+    EXPECT_EQ(nativeCast<Item>(queue->valueAt(5).objectValue()), added);
+    EXPECT_TRUE(queue->valueAt(5).isShared());
+    EXPECT_EQ(added->getRetainCount(), 1u);
     queue->removeAll();
+    EXPECT_TRUE(queue->isEmpty());
 }
 
 // An Attribute made for a caller shares the queued value: a borrowed or owned object and a
@@ -145,7 +152,8 @@ TEST_F(AttributeQueueTest, AttributeMadeForACallerOutlivesItsQueue) {
         made[i] = queue->attributeAt(i);
         ASSERT_NE(made[i].get(), nullptr) << i;
         EXPECT_EQ(made[i]->getName().length(), 0) << i;
-        EXPECT_NE(made[i].get(), static_cast<Attribute*>(queue->at(i))) << "a new object, not the element";
+        EXPECT_TRUE(made[i]->getValue() == queue->valueAt(i)) << i;
+        EXPECT_NE(&made[i]->getValue(), &queue->valueAt(i)) << "a value of its own, not the queue's";
     }
     EXPECT_EQ(queue->attributeAt(-1).get(), nullptr);
     EXPECT_EQ(queue->attributeAt(3).get(), nullptr);
@@ -165,7 +173,7 @@ TEST_F(AttributeQueueTest, AttributeMadeForACallerOutlivesItsQueue) {
     EXPECT_EQ(liveItems, 0);
 }
 
-// Taking from the front leaves the entries behind it where they are, so draining a long queue
+// Taking from the front leaves the values behind it where they are, so draining a long queue
 // costs as much as filling it; values added meanwhile still come after the older ones.
 TEST_F(AttributeQueueTest, DrainingALongQueueKeepsOrderAndMovesNoEntry) {
     constexpr int64 kCount = 200000;
@@ -174,11 +182,11 @@ TEST_F(AttributeQueueTest, DrainingALongQueueKeepsOrderAndMovesNoEntry) {
         list.queueAttribute("q", Variant(i), 0);
     auto* queue = nativeCast<AttributeQueue>(list.getObject("q"));
     ASSERT_NE(queue, nullptr);
-    Object* const* second = queue->getObjects().getItems() + 1;
+    const Variant* second = &queue->valueAt(1);
     Variant out;
     ASSERT_TRUE(list.unqueueAttribute("q", out));
     EXPECT_EQ(out.intValue(), 0);
-    EXPECT_EQ(queue->getObjects().getItems(), second) << "the remaining entries were moved";
+    EXPECT_EQ(&queue->valueAt(0), second) << "the remaining values were moved";
     EXPECT_EQ(queue->count(), kCount - 1);
 
     int64 expected = 1;
@@ -197,7 +205,7 @@ TEST_F(AttributeQueueTest, DrainingALongQueueKeepsOrderAndMovesNoEntry) {
     // Emptied, the queue is used as before.
     list.queueAttribute("q", Variant(int64(-1)), 0);
     ASSERT_EQ(queue->count(), 1);
-    EXPECT_EQ(static_cast<Attribute*>(queue->at(0))->getValue().intValue(), -1);
+    EXPECT_EQ(queue->valueAt(0).intValue(), -1);
 }
 
 TEST_F(AttributeQueueTest, TakingHandsTheCallerOneReferenceOwnedOrBorrowed) {
@@ -255,7 +263,9 @@ TEST_F(AttributeQueueTest, QueueIteratorsYieldEntriesOrObjects) {
     struct Case {
         const MetaClass* type;
         std::vector<Object*> expected;
-    } cases[] = {{&Object::metaClass, {&a, nullptr, &b}}, {&Special::metaClass, {nullptr, nullptr, &b}}};
+    } cases[] = {{&Object::metaClass, {&a, nullptr, &b}},
+                 {&Special::metaClass, {nullptr, nullptr, &b}},
+                 {&Attribute::metaClass, {nullptr, nullptr, nullptr}}};
     for (const auto& c : cases) {
         Iterator* iterator = list.newQueueIterator("q", c.type);
         ASSERT_NE(iterator, nullptr);
@@ -265,14 +275,6 @@ TEST_F(AttributeQueueTest, QueueIteratorsYieldEntriesOrObjects) {
         iterator->release();
         EXPECT_EQ(seen, c.expected);
     }
-    Iterator* entries = list.newQueueIterator("q", &Attribute::metaClass);
-    int count = 0;
-    while (!entries->done()) {
-        EXPECT_NE(dynamic_cast<Attribute*>(entries->next()), nullptr);
-        count++;
-    }
-    entries->release();
-    EXPECT_EQ(count, 3);
     // The queue was only read.
     EXPECT_EQ(list.unqueueObject("q", &Item::metaClass), &a);
     a.release();  // the reference the take handed out for the borrowed object
