@@ -82,8 +82,7 @@ void setListEntries(IParameter* parameter, AttributeQueue& entries) {
         return;
     list->removeAll();
     for (int32 i = 0; i < entries.count(); i++)
-        if (entries.at(i)->canCast(&Attribute::metaClass))
-            list->appendString(entries.valueAt(i).asString(), -1);
+        list->appendString(entries.valueAt(i).asString(), -1);
 }
 
 }  // namespace

@@ -323,6 +323,63 @@ TEST_F(AttributeQueueTest, CloneOfAQueueStartsAtItsOldestRemainingValue) {
     EXPECT_EQ(out.intValue(), 2);
 }
 
+// A copy of a queue (a list's clone) copies each value as a list entry is copied: an object the
+// queue owns is cloned, a borrowed one stays borrowed, a string is shared; the queue lets go of
+// exactly the references it holds, and an object taken out lives on without it.
+TEST_F(AttributeQueueTest, CopiesAndTakesKeepEachValuesOwnership) {
+    struct Case {
+        const char* name;
+        int32 flags;
+        bool owned;
+    } const cases[] = {
+        {"taken over", IAttributeList::kTakeOver, true},
+        {"shared", IAttributeList::kShare, true},
+        {"cloned", IAttributeList::kClone, true},
+        {"borrowed", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = adopt(new Item(7));
+        auto list = adopt(new Attributes);
+        list->queueAttribute("q", Variant(int64(1)), 0);
+        list->queueObject("q", c.flags == IAttributeList::kTakeOver ? share(item.get()).detach() : item.get(),
+                          c.flags);
+        list->queueAttribute("q", Variant(String::fromASCII("text")), 0);
+        auto* queue = nativeCast<AttributeQueue>(list->getObject("q"));
+        ASSERT_NE(queue, nullptr);
+        Item* queued = nativeCast<Item>(queue->valueAt(1).objectValue());
+        ASSERT_NE(queued, nullptr);
+        EXPECT_EQ(queued == item.get(), c.flags != IAttributeList::kClone);
+        EXPECT_EQ(queue->valueAt(1).isShared(), c.owned);
+
+        auto copy = adopt(static_cast<Attributes*>(list->clone()));
+        auto* copied = nativeCast<AttributeQueue>(copy->getObject("q"));
+        ASSERT_NE(copied, nullptr);
+        ASSERT_NE(copied, queue) << "the queue itself is copied";
+        ASSERT_EQ(copied->count(), 3);
+        EXPECT_EQ(copied->valueAt(0).intValue(), 1);
+        auto* copiedItem = nativeCast<Item>(copied->valueAt(1).objectValue());
+        ASSERT_NE(copiedItem, nullptr);
+        EXPECT_EQ(copiedItem->number, 7);
+        EXPECT_EQ(copiedItem != queued, c.owned) << "an owned object is cloned, a borrowed one stays";
+        EXPECT_EQ(copied->valueAt(1).isShared(), c.owned);
+        EXPECT_EQ(copied->valueAt(2).stringValue(), queue->valueAt(2).stringValue()) << "the string is shared";
+        EXPECT_TRUE(copied->valueAt(2).isShared());
+        copy = nullptr;
+        EXPECT_EQ(item->getRetainCount(), c.flags == 0 || c.flags == IAttributeList::kClone ? 1u : 2u);
+
+        // Taken out, the object is the caller's: it outlives the queue and the list.
+        Variant out;
+        ASSERT_TRUE(list->unqueueAttribute("q", out));
+        auto taken = adopt(list->unqueueObject("q", &Item::metaClass));
+        ASSERT_EQ(taken.get(), queued);
+        list = nullptr;
+        EXPECT_EQ(static_cast<Item*>(taken.get())->number, 7);
+        taken = nullptr;
+        EXPECT_EQ(item->getRetainCount(), 1u) << "only the test's own reference is left";
+    }
+}
+
 // The queue that a saved list fills holds entries of its own: they outlive the list, and
 // their object values stay alive with them.
 TEST_F(AttributeQueueTest, SavedPersistentEntriesOutliveTheirList) {
