@@ -1,6 +1,7 @@
 // Attribute queues, the queue members of Attributes, the queue's object iterator and
 // PersistentAttributes.
 #include "quorix/object/attributequeue.h"
+#include "objectheap.h"
 #include "quorix/object/storage.h"
 #include "quorix/autoptr.h"
 
@@ -63,6 +64,12 @@ const bool queueRecordSet = [] {
 
 }  // namespace
 
+namespace {
+
+constexpr int32 kFirstPlaces = 8;  // the room of a queue's first storage
+
+}  // namespace
+
 AttributeQueue::AttributeQueue() {
     setOwnsObjects(true);
 }
@@ -72,7 +79,7 @@ AttributeQueue::AttributeQueue(const AttributeQueue& other) : ObjectArray(), IAt
     int32 n = other.count();
     if (n == 0)
         return;
-    values = static_cast<Variant*>(::operator new(size_t(n) * sizeof(Variant), std::nothrow));
+    values = static_cast<Variant*>(ObjectHeap::allocate(size_t(n) * sizeof(Variant)));
     if (!values)
         return;
     capacity = n;
@@ -103,11 +110,12 @@ void AttributeQueue::clearValues() {
     Variant* storage = values;
     int32 first = head;
     int32 last = tail;
+    int32 places = capacity;
     values = nullptr;
     head = tail = capacity = 0;
     for (int32 i = first; i < last; i++)
         storage[i].~Variant();
-    ::operator delete(storage);
+    ObjectHeap::free(storage, size_t(places) * sizeof(Variant));
 }
 
 bool AttributeQueue::makeRoom() {
@@ -120,17 +128,19 @@ bool AttributeQueue::makeRoom() {
         tail = n;
         return true;
     }
-    int64 wanted = int64(n) + n / 2 + 4;
+    // The room doubles; up to 32 values it is a small block of the object heap (of the
+    // document's arena while a reader fills the queue).
+    int64 wanted = n < kFirstPlaces ? kFirstPlaces : int64(n) * 2;
     if (wanted > INT32_MAX / int64(sizeof(Variant)))
         return false;
-    auto* storage = static_cast<Variant*>(::operator new(size_t(wanted) * sizeof(Variant), std::nothrow));
+    auto* storage = static_cast<Variant*>(ObjectHeap::allocate(size_t(wanted) * sizeof(Variant)));
     if (!storage)
         return false;
     // A Variant is its kind and its bits: it moves by its bytes, its reference with it.
     if (n > 0)
         std::memcpy(static_cast<void*>(storage), static_cast<const void*>(values + head),
                     size_t(n) * sizeof(Variant));
-    ::operator delete(values);
+    ObjectHeap::free(values, size_t(capacity) * sizeof(Variant));
     values = storage;
     head = 0;
     tail = n;
