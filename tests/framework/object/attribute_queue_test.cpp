@@ -363,7 +363,8 @@ TEST_F(AttributeQueueTest, CopiesAndTakesKeepEachValuesOwnership) {
         EXPECT_EQ(copiedItem->number, 7);
         EXPECT_EQ(copiedItem != queued, c.owned) << "an owned object is cloned, a borrowed one stays";
         EXPECT_EQ(copied->valueAt(1).isShared(), c.owned);
-        EXPECT_EQ(copied->valueAt(2).stringValue(), queue->valueAt(2).stringValue()) << "the string is shared";
+        EXPECT_EQ(copied->valueAt(2).stringValue(), queue->valueAt(2).stringValue())
+            << "the string is shared";
         EXPECT_TRUE(copied->valueAt(2).isShared());
         copy = nullptr;
         EXPECT_EQ(item->getRetainCount(), c.flags == 0 || c.flags == IAttributeList::kClone ? 1u : 2u);

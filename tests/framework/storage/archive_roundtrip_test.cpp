@@ -416,8 +416,9 @@ AttributeQueue* makeQueue(bool plainQueueValues) {
 }
 
 std::string dataFile(const char* format, const char* kind) {
-    std::ifstream file(std::filesystem::path(TESSALY_DATA_DIR) / "queues" / (std::string(format) + "." + kind),
-                       std::ios::binary);
+    std::ifstream file(
+        std::filesystem::path(TESSALY_DATA_DIR) / "queues" / (std::string(format) + "." + kind),
+        std::ios::binary);
     EXPECT_TRUE(file.good()) << "missing " << format << "." << kind;
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
