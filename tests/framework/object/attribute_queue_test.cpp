@@ -28,6 +28,10 @@ public:
         auto* item = dynamic_cast<const Item*>(&other);
         return item && item->number == number;
     }
+    int32 compare(const Object& other) const override {
+        auto* item = dynamic_cast<const Item*>(&other);
+        return item ? (number > item->number) - (number < item->number) : Object::compare(other);
+    }
     bool save(const Storage& storage) const override {
         if (failSave)
             return false;
@@ -321,6 +325,68 @@ TEST_F(AttributeQueueTest, CloneOfAQueueStartsAtItsOldestRemainingValue) {
     copy->release();
     ASSERT_TRUE(list.unqueueAttribute("q", out));
     EXPECT_EQ(out.intValue(), 2);
+}
+
+// As a container the queue holds objects by their values: added ones are taken over, sorted
+// ones go before the first greater one (values that are no objects stay where they are), and
+// one removed goes to the caller with the queue's reference.
+TEST_F(AttributeQueueTest, ContainerOperationsWorkOnTheObjectsOfTheValues) {
+    auto queue = adopt(new AttributeQueue);
+    queue->addValue(Variant(int64(0)), 0);
+    struct Step {
+        int number;
+        std::vector<int> expected;  // the numbers after the step, -1 for the integer value
+    } const steps[] = {
+        {5, {-1, 5}},
+        {2, {-1, 2, 5}},
+        {9, {-1, 2, 5, 9}},
+        {5, {-1, 2, 5, 5, 9}},  // after the equal one
+        {1, {-1, 1, 2, 5, 5, 9}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.number);
+        ASSERT_TRUE(queue->addSorted(new Item(step.number)));
+        std::vector<int> seen;
+        for (int32 i = 0; i < queue->count(); i++) {
+            auto* item = static_cast<Item*>(queue->at(i));
+            seen.push_back(item ? item->number : int(queue->valueAt(i).intValue()) - 1);
+        }
+        EXPECT_EQ(seen, step.expected);
+    }
+    EXPECT_FALSE(queue->addSorted(nullptr));
+    EXPECT_FALSE(queue->add(nullptr));
+
+    Item nine(9);
+    EXPECT_EQ(queue->indexEqual(nine), 5);
+    EXPECT_EQ(static_cast<Item*>(queue->findEqual(nine))->number, 9);
+    EXPECT_EQ(queue->indexEqual(Item(4)), -1);
+    EXPECT_EQ(queue->findEqual(Item(4)), nullptr);
+
+    // The iterator of the container walks the objects, null for the integer.
+    std::vector<Object*> walked;
+    auto iterator = adopt(queue->newIterator());
+    while (!iterator->done())
+        walked.push_back(iterator->next());
+    ASSERT_EQ(walked.size(), 6u);
+    EXPECT_EQ(walked[0], nullptr);
+    EXPECT_EQ(walked[2], queue->at(2));
+    iterator->last();
+    EXPECT_EQ(iterator->previous(), queue->at(5));
+
+    Object* two = queue->at(2);
+    ASSERT_TRUE(queue->remove(two));
+    EXPECT_EQ(queue->index(two), -1);
+    EXPECT_EQ(queue->count(), 5);
+    EXPECT_EQ(static_cast<Item*>(queue->at(2))->number, 5) << "the values behind it moved up";
+    EXPECT_FALSE(queue->remove(two));
+    EXPECT_EQ(two->getRetainCount(), 1u) << "the queue's reference went to the caller";
+    two->release();
+
+    auto copy = adopt(static_cast<AttributeQueue*>(queue->clone()));
+    queue = nullptr;
+    ASSERT_EQ(copy->count(), 5);
+    EXPECT_EQ(static_cast<Item*>(copy->at(4))->number, 9);
+    EXPECT_EQ(liveItems, 5) << "the copy's four and nine";
 }
 
 // A copy of a queue (a list's clone) copies each value as a list entry is copied: an object the
