@@ -237,8 +237,25 @@ Object* AttributeQueue::findEqual(const Object& object) const {
     return at(indexEqual(object));
 }
 
+namespace {
+
+// How the container face stores an object: with the caller's reference while the queue owns
+// its elements (as it does unless copyFrom took over a borrowing container's flag), borrowed
+// otherwise.
+int32 elementFlags(const AttributeQueue& queue) {
+    return queue.ownsObjects() ? IAttributeList::kTakeOver : 0;
+}
+
+}  // namespace
+
+void AttributeQueue::copyFrom(const Container& other) {
+    if (&other != this)
+        setOwnsObjects(other.ownsObjects());
+    Container::copyFrom(other);
+}
+
 bool AttributeQueue::add(Object* object) {
-    return object && addValue(Variant(queueObjectPointer(object)), IAttributeList::kTakeOver);
+    return object && addValue(Variant(queueObjectPointer(object)), elementFlags(*this));
 }
 
 bool AttributeQueue::addSorted(Object* object) {
@@ -251,7 +268,7 @@ bool AttributeQueue::addSorted(Object* object) {
             break;
         place++;
     }
-    return insertValue(place, Variant(queueObjectPointer(object)), IAttributeList::kTakeOver);
+    return insertValue(place, Variant(queueObjectPointer(object)), elementFlags(*this));
 }
 
 bool AttributeQueue::remove(Object* object) {

@@ -389,6 +389,34 @@ TEST_F(AttributeQueueTest, ContainerOperationsWorkOnTheObjectsOfTheValues) {
     EXPECT_EQ(liveItems, 5) << "the copy's four and nine";
 }
 
+// Filled by copyFrom, a queue holds the other container's elements as that one does: clones it
+// owns from an owning container, the same objects borrowed from one that only borrows them.
+TEST_F(AttributeQueueTest, CopyFromAContainerKeepsItsOwnership) {
+    for (bool owning : {true, false}) {
+        SCOPED_TRACE(owning ? "owning" : "borrowing");
+        Item first(1);
+        Item second(2);
+        ObjectArray source;
+        source.add(&first);
+        source.add(&second);
+        {
+            auto queue = adopt(new AttributeQueue);
+            source.setOwnsObjects(owning);
+            queue->copyFrom(source);
+            source.setOwnsObjects(false);  // the items are the test's
+            ASSERT_EQ(queue->count(), 2);
+            EXPECT_EQ(queue->ownsObjects(), owning);
+            EXPECT_EQ(static_cast<Item*>(queue->at(1))->number, 2);
+            EXPECT_EQ(queue->at(0) == &first, !owning);
+            EXPECT_EQ(queue->valueAt(0).isShared(), owning);
+            EXPECT_EQ(liveItems, owning ? 4 : 2);
+        }
+        EXPECT_EQ(liveItems, 2);
+        EXPECT_EQ(first.getRetainCount(), 1u) << "a borrowed element is not released";
+        EXPECT_EQ(second.getRetainCount(), 1u);
+    }
+}
+
 // A copy of a queue (a list's clone) copies each value as a list entry is copied: an object the
 // queue owns is cloned, a borrowed one stays borrowed, a string is shared; the queue lets go of
 // exactly the references it holds, and an object taken out lives on without it.

@@ -28,7 +28,8 @@ protected:
 // The values sit in one array from the oldest to the newest; taking the oldest moves none of
 // the others. As a container it shows the object of each value (null for a value that is no
 // object of this program): at, newIterator, index and findEqual read them, add queues an
-// object that the queue takes over. Its saved form is that of a container of Attribute
+// object that the queue takes over (borrows, once copyFrom took over the flag of a container
+// that does not own its elements). Its saved form is that of a container of Attribute
 // entries: "count" and the queue "items" of one Attribute with the empty name per value.
 class AttributeQueue : public ObjectArray, public IAttributeQueue {
 public:
@@ -63,7 +64,8 @@ public:
     Object* at(int32 index) const override;
     int32 index(const Object* object) const override;
     int32 indexEqual(const Object& object) const override;
-    // Queues the object, taking over the caller's reference; false for null.
+    // Queues the object, taking over the caller's reference (while the queue owns its
+    // elements); false for null.
     bool add(Object* object) override;
     // Takes the first value holding the object out; a reference the queue held goes to the
     // caller (nothing is released).
@@ -71,8 +73,12 @@ public:
     void removeAll() override;
     Object* findEqual(const Object& object) const override;
     // Before the first value whose object's compare(object) is greater than 0, else at the
-    // end; the queue takes over the caller's reference. False for null.
+    // end; stored as add stores it. False for null.
     bool addSorted(Object* object) override;
+
+    // Container::copyFrom with the other container's owner flag taken first, so that the
+    // objects of a container that only borrows them are borrowed here too.
+    void copyFrom(const Container& other);
 
     // The array's own storage and ordering are not the queue's.
     const Vector<Object*>& getObjects() const = delete;
