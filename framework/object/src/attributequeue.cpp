@@ -62,10 +62,6 @@ const bool queueRecordSet = [] {
     return true;
 }();
 
-}  // namespace
-
-namespace {
-
 constexpr int32 kFirstPlaces = 8;  // the room of a queue's first storage
 
 }  // namespace
