@@ -284,6 +284,27 @@ TEST_F(AttributeQueueTest, QueueIteratorsYieldEntriesOrObjects) {
     a.release();  // the reference the take handed out for the borrowed object
 }
 
+// An iterator keeps its queue: the objects it yields stay alive while it is in use, even when
+// the list replaces the queue under that name.
+TEST_F(AttributeQueueTest, QueueIteratorOutlivesTheListsHoldOfTheQueue) {
+    Attributes list;
+    list.queueObject("q", new Item(1), IAttributeList::kTakeOver);
+    list.queueObject("q", new Item(2), IAttributeList::kTakeOver);
+    auto iterator = adopt(list.newQueueIterator("q", &Item::metaClass));
+    ASSERT_NE(iterator.get(), nullptr);
+    auto* first = static_cast<Item*>(iterator->next());
+    ASSERT_NE(first, nullptr);
+    list.setInt("q", 5);  // the queue is no longer the list's
+    EXPECT_EQ(liveItems, 2);
+    EXPECT_EQ(first->number, 1);
+    auto* second = static_cast<Item*>(iterator->next());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->number, 2);
+    EXPECT_TRUE(iterator->done());
+    iterator = nullptr;
+    EXPECT_EQ(liveItems, 0);
+}
+
 TEST_F(AttributeQueueTest, QueueObjectStates) {
     ObjectArray objects;
     objects.setOwnsObjects(true);
@@ -372,6 +393,7 @@ TEST_F(AttributeQueueTest, ContainerOperationsWorkOnTheObjectsOfTheValues) {
     EXPECT_EQ(walked[2], queue->at(2));
     iterator->last();
     EXPECT_EQ(iterator->previous(), queue->at(5));
+    iterator = nullptr;  // it holds the queue
 
     Object* two = queue->at(2);
     ASSERT_TRUE(queue->remove(two));

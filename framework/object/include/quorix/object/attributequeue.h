@@ -121,11 +121,12 @@ private:
 
 // Yields, for each value of a queue, its object when that is an object of this program of
 // the given class, and null in every other case (such places are not skipped). It reads the
-// queue on every step, and holds no reference: the queue must outlive it. An object yielded
-// lives as long as the queue holds its value.
+// queue on every step and holds a reference to it, so that an object it yielded lives as long
+// as the queue holds its value, even when the list that held the queue let go of it.
 class QueueObjectIterator : public Iterator {
 public:
-    QueueObjectIterator(const AttributeQueue& queue, const MetaClass* type) : queue(&queue), type(type) {}
+    QueueObjectIterator(const AttributeQueue& queue, const MetaClass* type)
+        : queue(share(const_cast<AttributeQueue*>(&queue))), type(type) {}
 
     void first() override { position = 0; }
     void last() override { position = queue->count() - 1; }
@@ -134,7 +135,7 @@ public:
     bool done() override { return position < 0 || position >= queue->count(); }
 
 private:
-    const AttributeQueue* queue;  // not counted
+    AutoPtr<AttributeQueue> queue;
     const MetaClass* type;
     int32 position = 0;
 
