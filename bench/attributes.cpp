@@ -62,8 +62,10 @@
 // that asks for one, and for the saved form), pinned to one core, medians of nine interleaved, two
 // runs of each build alternating at a load of 1: round trip 1.94-1.96 ms against RapidJSON
 // 1.55-1.56 ms (0.79-0.80x; the build before 2.05-2.06 ms against 1.50-1.55 ms, 0.73-0.75x),
-// 354 allocations per round (298 of the heap) against 509 (429). The next step: value texts kept
-// as 8-bit bytes in the document instead of string objects.
+// 354 allocations per round (298 of the heap) against 509 (429). Later the same sitting, with every
+// row of both builds 1.5x slower (a neighbour's benchmark, then a slow phase of the host), a pair
+// gave 0.72x against 0.68x. The next step: value texts kept as 8-bit bytes in the document instead
+// of string objects.
 // The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
 // alone into a handler that counts the events (JsonParse: names and texts as string objects;
 // JsonParseEvents: as 8-bit spans, the floor of the Read row).
