@@ -15,10 +15,11 @@
 //                again with rapidjson::Writer.
 // Each side does one parse and one write of the same document per round, from and into its own
 // tree form. A list's entries are name/value pairs built in place: the first twelve in the
-// list object itself, the next fifteen in one block of the object heap; each nested list, each
-// queue and each queued value is an object of its own, and a string value a string object. The
-// reader cuts the objects of the document it reads (lists, queues, queued values, and the value
-// texts it does not remember) one after the other from 64 KiB chunks of an arena of its own
+// list object itself, the next fifteen in one block of the object heap; each nested list and
+// each queue is an object of its own, a queue keeps its values bare (16 bytes each) in one
+// array, and a string value is a string object. The reader cuts the objects of the document it
+// reads (lists, queues, queue arrays of up to 32 values, and the value texts it does not
+// remember) one after the other from 64 KiB chunks of an arena of its own
 // (ObjectHeap::Arena); a chunk goes back when its last object dies, whoever holds it then. It
 // takes the parser's 8-bit events, finds a name by its bytes (the name at the same place of the
 // list before first, with its bit in the list's name bits), appends a value that is no object
@@ -46,12 +47,25 @@
 // block off its chunk. At a load of 19-21 the same alternation gave 0.64-0.69x against
 // 0.50-0.75x before: the wall-clock figures follow the load more than the change. The misses
 // are the size of the tree: a list object is 488 bytes with room for twelve entries, so the
-// 2,560 parameter lists of 9 entries, their queued Attribute objects (80 bytes each) and the
-// strings make 1.6 MB per document, which the reader writes, the writer of the next round
-// reads cold and the free walks again (the writer's reads of the cold tree are a third of the
-// misses; the table of remembered texts, 128 KB, a tenth). The next step is a document of its
-// own form: entries in blocks sized to their list, queues of bare values, an Attribute or
-// Attributes object made only when a caller asks for one.
+// 2,560 parameter lists of 9 entries and the strings make most of 1.6 MB per document
+// (measured while each queued value was also an Attribute object of 80 bytes), which the reader
+// writes, the writer of the next round reads cold and the free walks again (the writer's reads
+// of the cold tree are a third of the misses; the table of remembered texts, 128 KB, a tenth).
+// Room for nine entries in the list instead of twelve changed nothing (2.31 against 2.30 ms,
+// runs one after the other at a load of 9): places never written are never read, so a list's
+// unused room costs no misses. Per round the
+// misses fall on the string values (the writer reading each string object and its text, 16.6k; the
+// free letting them go, 5.6k), the entries (the writer 14.2k, the reader appending them 5.7k, the
+// free 11.5k), the table of remembered texts (13.0k), the JSON text copied through the stream
+// (6.4k) and the ending of the queued Attribute objects, lists and queue arrays (about 8k). Since
+// queues hold bare values (no Attribute object per value; an Attribute is made only for a caller
+// that asks for one, and for the saved form), pinned to one core, medians of nine interleaved, two
+// runs of each build alternating at a load of 1: round trip 1.94-1.96 ms against RapidJSON
+// 1.55-1.56 ms (0.79-0.80x; the build before 2.05-2.06 ms against 1.50-1.55 ms, 0.73-0.75x),
+// 354 allocations per round (298 of the heap) against 509 (429). Later the same sitting, with every
+// row of both builds 1.5x slower (a neighbour's benchmark, then a slow phase of the host), a pair
+// gave 0.72x against 0.68x. The next step: value texts kept as 8-bit bytes in the document instead
+// of string objects.
 // ParseThenWrite is the Attributes round in RapidJSON's order: the text is read into a new tree
 // and that tree, just made, is written again (the RoundTrip row writes a tree made long before,
 // which is cold in the cache, and reads the text back).
@@ -62,14 +76,12 @@
 // The Drain rows take 200,000 integers from the front of a queue, as an object that reads a
 // long array of a document does: through the list's unqueueAttribute, and popped from a
 // std::deque<Variant>. Filling the queues is not timed; "allocs" there is per value over the
-// fill and the drain. Why the queue row stays far behind: a queue's public form is an
-// ObjectArray of Attribute objects that callers index, walk, load and take out as objects
-// (unqueueObject of Attribute entries, the archives, PersistentAttributes), so each value is an
-// object of its own. Each take looks the queue up by name, checks its class and destroys that
-// object, whose end also clears it from the signal handler; the deque moves 16 bytes. Values
-// kept as a compact array would need every reader of queue elements to stop taking objects out
-// of it; until then the list is no path for draining bulk data one value at a time (walk the
-// queue, or keep such data in a container of its own).
+// fill and the drain. A queue keeps its values bare in one array and a take moves the oldest
+// value's 16 bytes out and steps its front on: 2.2 ms against the deque's 0.19-0.20 ms (before,
+// with an Attribute object made and destroyed per value, 4.9-5.0 ms). What is left per take is
+// the way to the queue: the list looks the name up, asks the value for its native object and
+// checks its class, each time; the deque only moves 16 bytes. For bulk data taken one value at a
+// time, find the queue once and read it through valueAt.
 #include "quorix/autoptr.h"
 #include "quorix/memorystream.h"
 #include "quorix/object/attributequeue.h"

@@ -54,8 +54,7 @@ inline const AllowedClasses& allowedClasses() {
 }
 
 // Every object of a loaded tree is a list, a queue, an Attribute entry or of the allowed class,
-// every queue holds Attribute entries only, and the tree nests no deeper than maxDepth levels
-// (the root list is the first level).
+// and the tree nests no deeper than maxDepth levels (the root list is the first level).
 inline void checkValue(const Variant& value, int32 depth, const MetaClass* allowed = &FuzzItem::metaClass,
                        int32 maxDepth = Archive::kMaxDepth) {
     if (!value.isObject())
@@ -66,11 +65,8 @@ inline void checkValue(const Variant& value, int32 depth, const MetaClass* allow
             checkValue(list->getAttributeAt(i)->getValue(), depth + 1, allowed, maxDepth);
     } else if (AttributeQueue* queue = Archive::asQueue(value)) {
         FUZZ_CHECK(depth + 1 <= maxDepth, "nesting beyond the limit");
-        for (Object* element : *queue) {
-            auto* entry = dynamic_cast<Attribute*>(element);
-            FUZZ_CHECK(entry != nullptr, "a queue holds something else than Attribute entries");
-            checkValue(entry->getValue(), depth + 1, allowed, maxDepth);
-        }
+        for (int32 i = 0, count = queue->count(); i < count; i++)
+            checkValue(queue->valueAt(i), depth + 1, allowed, maxDepth);
     } else if (Object* object = nativeObjectCast(value.objectValue())) {
         if (auto* entry = dynamic_cast<Attribute*>(object))
             checkValue(entry->getValue(), depth + 1, allowed, maxDepth);
@@ -317,8 +313,7 @@ inline bool sameValue(const Variant& a, const Variant& b, std::string& detail) {
             return false;
         }
         for (int32 i = 0; i < first->count(); i++)
-            if (!sameValue(static_cast<Attribute*>(first->at(i))->getValue(),
-                           static_cast<Attribute*>(second->at(i))->getValue(), detail)) {
+            if (!sameValue(first->valueAt(i), second->valueAt(i), detail)) {
                 detail += " in queue entry " + std::to_string(i);
                 return false;
             }

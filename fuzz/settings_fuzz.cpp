@@ -41,11 +41,8 @@ void checkKept(const Variant& value, int32 depth) {
         for (int32 i = 0, count = list->countAttributes(); i < count; i++)
             checkKept(list->getAttributeAt(i)->getValue(), depth + 1);
     } else if (AttributeQueue* queue = Archive::asQueue(value)) {
-        for (Object* element : *queue) {
-            auto* entry = dynamic_cast<Attribute*>(element);
-            FUZZ_CHECK(entry != nullptr, "a queue holds something else than Attribute entries");
-            checkKept(entry->getValue(), depth + 1);
-        }
+        for (int32 i = 0, count = queue->count(); i < count; i++)
+            checkKept(queue->valueAt(i), depth + 1);
     } else if (Object* object = nativeObjectCast(value.objectValue())) {
         if (auto* entry = dynamic_cast<Attribute*>(object))
             checkKept(entry->getValue(), depth + 1);

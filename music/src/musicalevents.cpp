@@ -138,13 +138,10 @@ bool NoteEvent::load(const Storage& storage) {
     // Ints as they are, doubles cut, anything else 0; repeated codes and those past the
     // eighth are dropped. The queue is read as it comes, whatever its length.
     symbolCount = 0;
-    auto entries = adopt(attributes.newQueueIterator("symbols", &Attribute::metaClass));
-    while (entries && !entries->done()) {
-        auto* entry = dynamic_cast<Attribute*>(entries->next());
-        if (!entry)
-            continue;
+    auto* queue = nativeCast<AttributeQueue>(attributes.getObject("symbols"));
+    for (int32 i = 0, count = queue ? queue->count() : 0; i < count; i++) {
         double code = 0.0;
-        if (!TimeValueReader::toNumber(entry->getValue(), code))
+        if (!TimeValueReader::toNumber(queue->valueAt(i), code))
             code = 0.0;
         addSymbol(TimeValueReader::saturate32(int64(std::clamp(code, -2147483648.0, 2147483647.0))));
     }

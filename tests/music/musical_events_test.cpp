@@ -55,8 +55,8 @@ std::vector<std::string> describeAttributes(Attributes& attributes) {
         std::string text = std::string(entry->getName().text()) + "=";
         if (auto* queue = Archive::asQueue(value)) {
             text += "[";
-            for (Object* element : *queue)
-                text += std::to_string(static_cast<Attribute*>(element)->getValue().asLargeInt()) + " ";
+            for (int32 i = 0; i < queue->count(); i++)
+                text += std::to_string(queue->valueAt(i).asLargeInt()) + " ";
             text += "]";
         } else if (value.isInt()) {
             text += "i" + std::to_string(value.asLargeInt());

@@ -143,7 +143,7 @@ TEST(SymbolicControlEventTest, GroupAndSymbolsComeBackFromEveryForm) {
     AttributeQueue* queue = Archive::asQueue(*std::make_unique<Variant>(written->getObject("events")));
     ASSERT_NE(queue, nullptr);
     ASSERT_EQ(queue->count(), 2);
-    Attributes* first = Archive::asAttributes(static_cast<Attribute*>(queue->at(0))->getValue());
+    Attributes* first = Archive::asAttributes(queue->valueAt(0));
     ASSERT_NE(first, nullptr);
     SymbolicControlEventList fromSets;
     auto made = AutoPtr<TimeEvent>::adopt(fromSets.createEvent(first));

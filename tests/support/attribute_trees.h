@@ -50,8 +50,7 @@ inline ::testing::AssertionResult sameValue(const Variant& expected, const Varia
             return ::testing::AssertionFailure()
                    << "queue of " << queue->count() << " entries, got " << other->count();
         for (int32 i = 0; i < queue->count(); i++) {
-            auto result = sameValue(static_cast<Attribute*>(queue->at(i))->getValue(),
-                                    static_cast<Attribute*>(other->at(i))->getValue());
+            auto result = sameValue(queue->valueAt(i), other->valueAt(i));
             if (!result)
                 return result << " (queue entry " << i << ")";
         }

@@ -29,8 +29,8 @@ inline void writeValue(const char* name, const Variant& value, IJsonHandler& han
             if (auto* queue = dynamic_cast<AttributeQueue*>(object)) {
                 String key = String::fromUTF8(name);
                 handler.beginArray(key);
-                for (Object* element : *queue)
-                    writeValue("", static_cast<Attribute*>(element)->getValue(), handler);
+                for (int32 i = 0, count = queue->count(); i < count; i++)
+                    writeValue("", queue->valueAt(i), handler);
                 handler.endArray(key);
                 return;
             }

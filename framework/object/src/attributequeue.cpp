@@ -1,8 +1,13 @@
 // Attribute queues, the queue members of Attributes, the queue's object iterator and
 // PersistentAttributes.
 #include "quorix/object/attributequeue.h"
+#include "objectheap.h"
 #include "quorix/object/storage.h"
 #include "quorix/autoptr.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
 
 namespace Quorix {
 
@@ -57,22 +62,228 @@ const bool queueRecordSet = [] {
     return true;
 }();
 
+constexpr int32 kFirstPlaces = 8;  // the room of a queue's first storage
+
 }  // namespace
 
 AttributeQueue::AttributeQueue() {
     setOwnsObjects(true);
 }
 
-AttributeQueue::AttributeQueue(const AttributeQueue& other) : ObjectArray(other), IAttributeQueue() {}
+AttributeQueue::AttributeQueue(const AttributeQueue& other) : ObjectArray(), IAttributeQueue() {
+    setOwnsObjects(true);
+    int32 n = other.count();
+    if (n == 0)
+        return;
+    values = static_cast<Variant*>(ObjectHeap::allocate(size_t(n) * sizeof(Variant)));
+    if (!values)
+        return;
+    capacity = n;
+    for (int32 i = 0; i < n; i++) {
+        const Variant& value = other.values[other.head + i];
+        Variant* copy = ::new (values + tail) Variant(value);
+        tail++;
+        if (value.isString()) {
+            copy->share();
+        } else if (value.isObject() && value.isShared()) {
+            // An owned object is cloned; one that is no object of this program stays shared.
+            if (Object* object = nativeObjectCast(value.objectValue())) {
+                Object* clone = object->clone();
+                *copy = queueObjectPointer(clone);
+                if (clone)
+                    copy->setType(Variant::kObject | Variant::kShared);  // the clone's reference
+            }
+        }
+    }
+}
 
-AttributeQueue::~AttributeQueue() = default;
+AttributeQueue::~AttributeQueue() {
+    clearValues();
+}
 
-Attribute* AttributeQueue::takeFirst() {
-    if (items.isEmpty())
+void AttributeQueue::clearValues() {
+    // The storage is let go first: a value's end may reach this queue again.
+    Variant* storage = values;
+    int32 first = head;
+    int32 last = tail;
+    int32 places = capacity;
+    values = nullptr;
+    head = tail = capacity = 0;
+    for (int32 i = first; i < last; i++)
+        storage[i].~Variant();
+    ObjectHeap::free(storage, size_t(places) * sizeof(Variant));
+}
+
+bool AttributeQueue::makeRoom() {
+    int32 n = tail - head;
+    if (head > 0 && head >= n) {
+        // At least half the storage lies before the values: move them to its front.
+        std::memmove(static_cast<void*>(values), static_cast<const void*>(values + head),
+                     size_t(n) * sizeof(Variant));
+        head = 0;
+        tail = n;
+        return true;
+    }
+    // The room doubles; up to 32 values it is a small block of the object heap (of the
+    // document's arena while a reader fills the queue).
+    int64 wanted = n < kFirstPlaces ? kFirstPlaces : int64(n) * 2;
+    if (wanted > INT32_MAX / int64(sizeof(Variant)))
+        return false;
+    auto* storage = static_cast<Variant*>(ObjectHeap::allocate(size_t(wanted) * sizeof(Variant)));
+    if (!storage)
+        return false;
+    // A Variant is its kind and its bits: it moves by its bytes, its reference with it.
+    if (n > 0)
+        std::memcpy(static_cast<void*>(storage), static_cast<const void*>(values + head),
+                    size_t(n) * sizeof(Variant));
+    ObjectHeap::free(values, size_t(capacity) * sizeof(Variant));
+    values = storage;
+    head = 0;
+    tail = n;
+    capacity = int32(wanted);
+    return true;
+}
+
+bool AttributeQueue::insertValue(int32 index, const Variant& value, int32 flags) {
+    if (index < 0 || index > tail - head)
+        return false;
+    if (tail == capacity) {
+        // value may be one of this queue's: it is copied before the storage moves.
+        Variant kept(value);
+        if (!makeRoom())
+            return false;
+        return insertValue(index, kept, flags);
+    }
+    Variant* place = values + head + index;
+    if (index < tail - head)
+        std::memmove(static_cast<void*>(place + 1), static_cast<const void*>(place),
+                     size_t(tail - head - index) * sizeof(Variant));
+    ::new (place) Variant(value);
+    tail++;
+    AttributeEntry::applyFlags(*place, flags);
+    return true;
+}
+
+bool AttributeQueue::takeFirst(Variant& out) {
+    if (head == tail)
+        return false;
+    // The value moves out with its bytes, the reference the queue held with it. What out
+    // held is let go last, once the queue is whole again.
+    alignas(Variant) unsigned char previous[sizeof(Variant)];
+    std::memcpy(previous, static_cast<const void*>(&out), sizeof(Variant));
+    std::memcpy(static_cast<void*>(&out), static_cast<const void*>(values + head), sizeof(Variant));
+    if (++head == tail)
+        head = tail = 0;  // empty: the whole storage is free again
+    std::launder(reinterpret_cast<Variant*>(previous))->~Variant();
+    return true;
+}
+
+const Variant& AttributeQueue::valueAt(int32 index) const {
+    static const Variant kNoValue;
+    if (index < 0 || index >= tail - head)
+        return kNoValue;
+    return values[head + index];
+}
+
+bool AttributeQueue::setValueAt(int32 index, const Variant& value, int32 flags) {
+    if (index < 0 || index >= tail - head)
+        return false;
+    // The old value goes only after the new one is stored: both may hold the same object.
+    Variant next(value);
+    AttributeEntry::applyFlags(next, flags);
+    values[head + index] = next;
+    return true;
+}
+
+AutoPtr<Attribute> AttributeQueue::attributeAt(int32 index) const {
+    if (index < 0 || index >= tail - head)
         return nullptr;
-    auto* entry = static_cast<Attribute*>(items[0]);
-    items.removeFirst();  // the entries behind it stay where they are
-    return entry;
+    auto made = adopt(new Attribute);
+    if (made)
+        made->setValue(values[head + index], IAttributeList::kShare);
+    return made;
+}
+
+Iterator* AttributeQueue::newIterator() const {
+    return new QueueObjectIterator(*this, &Object::metaClass);
+}
+
+Object* AttributeQueue::at(int32 index) const {
+    const Variant& value = valueAt(index);
+    return value.isObject() ? nativeObjectCast(value.objectValue()) : nullptr;
+}
+
+int32 AttributeQueue::index(const Object* object) const {
+    if (!object)
+        return -1;
+    for (int32 i = 0; i < count(); i++)
+        if (at(i) == object)
+            return i;
+    return -1;
+}
+
+int32 AttributeQueue::indexEqual(const Object& object) const {
+    for (int32 i = 0; i < count(); i++)
+        if (Object* element = at(i); element && element->equals(object))
+            return i;
+    return -1;
+}
+
+Object* AttributeQueue::findEqual(const Object& object) const {
+    return at(indexEqual(object));
+}
+
+namespace {
+
+// How the container face stores an object: with the caller's reference while the queue owns
+// its elements (as it does unless copyFrom took over a borrowing container's flag), borrowed
+// otherwise.
+int32 elementFlags(const AttributeQueue& queue) {
+    return queue.ownsObjects() ? IAttributeList::kTakeOver : 0;
+}
+
+}  // namespace
+
+void AttributeQueue::copyFrom(const Container& other) {
+    if (&other != this)
+        setOwnsObjects(other.ownsObjects());
+    Container::copyFrom(other);
+}
+
+bool AttributeQueue::add(Object* object) {
+    return object && addValue(Variant(queueObjectPointer(object)), elementFlags(*this));
+}
+
+bool AttributeQueue::addSorted(Object* object) {
+    if (!object)
+        return false;
+    int32 place = 0;
+    while (place < count()) {
+        Object* element = at(place);
+        if (element && element->compare(*object) > 0)
+            break;
+        place++;
+    }
+    return insertValue(place, Variant(queueObjectPointer(object)), elementFlags(*this));
+}
+
+bool AttributeQueue::remove(Object* object) {
+    int32 found = index(object);
+    if (found < 0)
+        return false;
+    Variant* place = values + head + found;
+    if (place->isShared())
+        place->setType(Variant::kObject);  // the caller takes over the queue's reference
+    place->~Variant();
+    std::memmove(static_cast<void*>(place), static_cast<const void*>(place + 1),
+                 size_t(tail - head - found - 1) * sizeof(Variant));
+    if (--tail == head)
+        head = tail = 0;
+    return true;
+}
+
+void AttributeQueue::removeAll() {
+    clearValues();
 }
 
 bool AttributeQueue::load(const Storage& storage) {
@@ -80,9 +291,25 @@ bool AttributeQueue::load(const Storage& storage) {
     if (!list)
         return true;
     // Only Attribute entries: every other member of the queue takes its elements for them.
-    while (Object* entry = list->unqueueObject("items", &Attribute::metaClass))
-        if (!add(entry))
-            entry->release();
+    while (Object* entry = list->unqueueObject("items", &Attribute::metaClass)) {
+        auto attribute = adopt(static_cast<Attribute*>(entry));
+        // The value as the entry holds it: owned or borrowed alike.
+        addValue(attribute->getValue(), 0);
+    }
+    return true;
+}
+
+bool AttributeQueue::save(const Storage& storage) const {
+    Attributes* list = storage.getAttributes();
+    if (!list)
+        return true;
+    list->setInt("count", count());
+    for (int32 i = 0; i < count(); i++) {
+        AutoPtr<Attribute> entry = attributeAt(i);
+        if (!entry)
+            return false;
+        list->queueAttribute("items", Variant(queueObjectPointer(entry.detach())), IAttributeList::kTakeOver);
+    }
     return true;
 }
 
@@ -92,32 +319,37 @@ tresult AttributeQueue::queryInterface(const UID& iid, void** object) {
 }
 
 bool AttributeQueue::addValue(const Variant& value, int32 flags) {
-    auto* entry = new Attribute;
-    if (!entry)
-        return false;
-    // The storage grows with the queue (by the growth step alone, filling a long queue would
-    // copy it over and over); a failure here leaves the growing to add.
-    int32 count = items.count();
-    if (count >= items.getCapacity())
-        items.resize(count + count / 2 + 1);
-    if (!add(entry)) {
-        entry->release();
-        return false;
+    if (tail < capacity) {
+        Variant* place = ::new (values + tail) Variant(value);
+        tail++;
+        AttributeEntry::applyFlags(*place, flags);
+        return true;
     }
-    entry->setFirstValue(value, flags);
-    return true;
+    return insertValue(tail - head, value, flags);
 }
 
 //------------------------------------------------------------------------------------------
 // QueueObjectIterator
 //------------------------------------------------------------------------------------------
 
-Object* QueueObjectIterator::convert(Object* element) const {
-    auto* entry = dynamic_cast<Attribute*>(element);
-    if (!entry || !entry->getValue().isObject())
+Object* QueueObjectIterator::objectAt(int32 index) const {
+    const Variant& value = queue->valueAt(index);
+    if (!value.isObject())
         return nullptr;
-    Object* object = nativeObjectCast(entry->getValue().objectValue());
+    Object* object = nativeObjectCast(value.objectValue());
     return object && object->canCast(type) ? object : nullptr;
+}
+
+Object* QueueObjectIterator::next() {
+    if (done())
+        return nullptr;
+    return objectAt(position++);
+}
+
+Object* QueueObjectIterator::previous() {
+    if (done())
+        return nullptr;
+    return objectAt(position--);
 }
 
 //------------------------------------------------------------------------------------------
@@ -131,19 +363,16 @@ bool Attributes::queueAttribute(const CString& name, const Variant& value, int32
 
 bool Attributes::unqueueAttribute(const CString& name, Variant& out) {
     AttributeQueue* queue = queueOf(*this, name);
-    auto entry = adopt(queue ? queue->takeFirst() : nullptr);
-    if (!entry)
+    if (!queue || !queue->takeFirst(out))
         return false;
-    const Variant& value = entry->getValue();
-    if (value.isObject()) {
+    if (out.isObject()) {
         // The caller always receives a reference: the queue's own, or a new one when the
-        // queue only borrowed the object.
-        if (value.isShared())
-            entry->releaseOwnership();
-        else if (IUnknown* object = value.objectValue())
+        // queue only borrowed the object; out itself holds none.
+        if (out.isShared())
+            out.setType(Variant::kObject);
+        else if (IUnknown* object = out.objectValue())
             object->retain();
     }
-    out = entry->getValue();
     return true;
 }
 
@@ -197,10 +426,7 @@ Object* Attributes::unqueueObject(const CString& name, const MetaClass* type) {
 
 Iterator* Attributes::newQueueIterator(const CString& name, const MetaClass* type) const {
     AttributeQueue* queue = queueOf(*this, name);
-    auto iterator = adopt(queue ? queue->newIterator() : nullptr);
-    if (!iterator || type == &Attribute::metaClass)
-        return iterator.detach();
-    return new QueueObjectIterator(std::move(iterator), type);
+    return queue ? new QueueObjectIterator(*queue, type) : nullptr;
 }
 
 //------------------------------------------------------------------------------------------

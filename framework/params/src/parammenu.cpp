@@ -94,10 +94,8 @@ public:
         if (!queue)
             return false;
         for (int32 i = 0; i < queue->count() && countItems() < kMaxItems; i++) {
-            auto* element = dynamic_cast<Attribute*>(queue->at(i));
-            const Variant* entryValue = element ? &element->getValue() : nullptr;
-            auto* entry = entryValue && entryValue->isObject() ? nativeCast<Attributes>(entryValue->objectValue())
-                                                               : nullptr;
+            const Variant& entryValue = queue->valueAt(i);
+            auto* entry = entryValue.isObject() ? nativeCast<Attributes>(entryValue.objectValue()) : nullptr;
             if (!entry)
                 continue;
             MenuItem item;

@@ -111,8 +111,8 @@ bool BinaryWriter::writeChunk(const Attributes& list, int32 depth) {
         if (AttributeQueue* queue = Archive::asQueue(value)) {
             if (!writeKind(kQueueKind) || !writeCount(uint32(queue->count())))
                 return false;
-            for (Object* element : *queue) {
-                const Variant& queued = static_cast<Attribute*>(element)->getValue();
+            for (int32 j = 0, queuedCount = queue->count(); j < queuedCount; j++) {
+                const Variant& queued = queue->valueAt(j);
                 if (AttributeQueue* inner = Archive::asQueue(queued)) {
                     if (!writeNestedQueue(*inner, depth + 1))
                         return false;
@@ -177,8 +177,8 @@ bool BinaryWriter::writeNestedQueue(const AttributeQueue& queue, int32 depth) {
     if (!writeText("items", 5) || !writeKind(kQueueKind) || !writeCount(uint32(count)) ||
         depth + 1 > Archive::kMaxDepth)
         return false;
-    for (Object* element : queue) {
-        const Variant& value = static_cast<Attribute*>(element)->getValue();
+    for (int32 i = 0; i < count; i++) {
+        const Variant& value = queue.valueAt(i);
         if (!writeKind(kObjectKind) || !writeText(entryName, int32(std::strlen(entryName))) ||
             !writeBytes(kChunkTag, 4) || !writeCount(2) || !writeText("id", 2) ||
             !writeValue(Variant(String()), depth + 1) || !writeText("value", 5))

@@ -133,8 +133,8 @@ bool JsonAttributeWriter::writeObject(const CString& name, const Attributes& lis
 }
 
 bool JsonAttributeWriter::writeElements(const AttributeQueue& queue, int32 depth) {
-    for (Object* element : queue)
-        if (!writeValue(CString(), static_cast<Attribute*>(element)->getValue(), depth))
+    for (int32 i = 0, count = queue.count(); i < count; i++)
+        if (!writeValue(CString(), queue.valueAt(i), depth))
             return false;
     return true;
 }
@@ -614,23 +614,32 @@ void JsonAttributeReader::resolveTypeIds(Attributes& list) {
         resolveEntry(*list.getAttributeAt(i));
 }
 
-// A nested list with a type id becomes the object; a queue has its entries resolved, the
-// entries of queues inside it too.
+// A nested list with a type id becomes the object; a queue has its values resolved, the
+// values of queues inside it too.
 void JsonAttributeReader::resolveEntry(AttributeEntry& entry) {
-    if (AttributeQueue* queue = Archive::asQueue(entry.getValue())) {
-        for (Object* element : *queue)
-            resolveEntry(*static_cast<Attribute*>(element));
-        return;
+    AutoPtr<Object> object;
+    if (resolveValue(entry.getValue(), object))
+        entry.setValue(Variant(jsonObjectPointer(object.get())), object ? IAttributeList::kShare : 0);
+}
+
+bool JsonAttributeReader::resolveValue(const Variant& value, AutoPtr<Object>& object) {
+    if (AttributeQueue* queue = Archive::asQueue(value)) {
+        for (int32 i = 0, count = queue->count(); i < count; i++) {
+            AutoPtr<Object> element;
+            if (resolveValue(queue->valueAt(i), element))
+                queue->setValueAt(i, Variant(jsonObjectPointer(element.get())), element ? IAttributeList::kShare : 0);
+        }
+        return false;
     }
-    Attributes* list = Archive::asAttributes(entry.getValue());
+    Attributes* list = Archive::asAttributes(value);
     if (!list)
-        return;
+        return false;
     resolveTypeIds(*list);
     MutableCString typeId = list->getCString(getTypeIdName(), Encoding::kASCII);
     if (typeId.isEmpty())
-        return;
-    AutoPtr<Object> object = archive->restoreStoredObject(typeId.text(), *list);
-    entry.setValue(Variant(jsonObjectPointer(object.get())), object ? IAttributeList::kShare : 0);
+        return false;
+    object = archive->restoreStoredObject(typeId.text(), *list);
+    return true;
 }
 
 //------------------------------------------------------------------------------------------

@@ -222,8 +222,8 @@ bool XmlListWriter::writeQueue(const CString& name, const AttributeQueue& queue,
         if (writer.startElement(listName(), &attributes) != kResultOk)
             return false;
     }
-    for (Object* element : queue) {
-        const Variant& value = static_cast<Attribute*>(element)->getValue();
+    for (int32 i = 0, count = queue.count(); i < count; i++) {
+        const Variant& value = queue.valueAt(i);
         if (AttributeQueue* inner = Archive::asQueue(value)) {
             if (!writeNestedQueue(String(), *inner, depth + 1))
                 return false;
@@ -274,8 +274,8 @@ bool XmlListWriter::writeNestedQueue(const String& id, const AttributeQueue& que
     attributes.append(idName(), itemsName);
     if (writer.startElement(listName(), &attributes) != kResultOk)
         return false;
-    for (Object* element : queue) {
-        const Variant& value = static_cast<Attribute*>(element)->getValue();
+    for (int32 i = 0, count = queue.count(); i < count; i++) {
+        const Variant& value = queue.valueAt(i);
         attributes.removeAll();
         attributes.append(entryIdName, String());
         AttributeQueue* inner = Archive::asQueue(value);

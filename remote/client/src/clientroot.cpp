@@ -72,9 +72,8 @@ AttributeQueue* describedEntries(const Variant& entry, AttributeQueue* shared) {
     double number;
     if (!readFiniteNumber(entry, number) || number < 0 || number >= double(shared->count()))
         return nullptr;
-    auto* item = dynamic_cast<Attribute*>(shared->at(int32(number)));
-    return item && item->getValue().isObject() ? nativeCast<AttributeQueue>(item->getValue().objectValue())
-                                               : nullptr;
+    const Variant& item = shared->valueAt(int32(number));
+    return item.isObject() ? nativeCast<AttributeQueue>(item.objectValue()) : nullptr;
 }
 
 void setListEntries(IParameter* parameter, AttributeQueue& entries) {
@@ -83,8 +82,7 @@ void setListEntries(IParameter* parameter, AttributeQueue& entries) {
         return;
     list->removeAll();
     for (int32 i = 0; i < entries.count(); i++)
-        if (auto* item = dynamic_cast<Attribute*>(entries.at(i)))
-            list->appendString(item->getValue().asString(), -1);
+        list->appendString(entries.valueAt(i).asString(), -1);
 }
 
 }  // namespace
@@ -264,8 +262,7 @@ void ClientRootComponent::applyPalette(IParameter* parameter, const Variant& col
         return;
     std::vector<uint32> values;
     for (int32 i = 0; i < queue->count(); i++) {
-        auto* item = dynamic_cast<Attribute*>(queue->at(i));
-        const Variant& value = item ? item->getValue() : Variant();
+        const Variant& value = queue->valueAt(i);
         double number;
         if ((value.isInt() || value.isFloat()) && !readFiniteNumber(value, number))
             return;

@@ -60,8 +60,7 @@ std::vector<AdvisedCommand> readAdvisedCommands(const Attributes& message) {
         return commands;
     const int32 count = std::min(queue->count(), AdvisedCommands::kMaxCount);
     for (int32 i = 0; i < count; i++) {
-        auto* attribute = dynamic_cast<Attribute*>(queue->at(i));
-        const Variant& value = attribute ? attribute->getValue() : Variant();
+        const Variant& value = queue->valueAt(i);
         auto* entry = value.isObject() ? nativeCast<Attributes>(value.objectValue()) : nullptr;
         if (!entry)
             continue;

@@ -345,8 +345,8 @@ bool SynchronizeText::writeSection(Section section, int32 depth) {
                 continue;
             if (tooDeep(depth + 1) || !beginNamed(name, true))
                 return false;
-            for (Object* element : *palette)
-                if (!writer->setValue("", 0, static_cast<Attribute*>(element)->getValue()))
+            for (int32 i = 0, count = palette->count(); i < count; i++)
+                if (!writer->setValue("", 0, palette->valueAt(i)))
                     return false;
             if (!writer->endArray())
                 return false;

@@ -28,6 +28,10 @@ public:
         auto* item = dynamic_cast<const Item*>(&other);
         return item && item->number == number;
     }
+    int32 compare(const Object& other) const override {
+        auto* item = dynamic_cast<const Item*>(&other);
+        return item ? (number > item->number) - (number < item->number) : Object::compare(other);
+    }
     bool save(const Storage& storage) const override {
         if (failSave)
             return false;
@@ -88,7 +92,92 @@ TEST_F(AttributeQueueTest, ValuesComeOutFirstInFirstOut) {
     EXPECT_FALSE(list.unqueueAttribute("missing", out));
 }
 
-// Taking from the front leaves the entries behind it where they are, so draining a long queue
+// valueAt reads each queued value where it is: after takes from the front, index 0 is the
+// oldest value left; an index out of range reads empty.
+TEST_F(AttributeQueueTest, ValueAtReadsQueuedValuesInPlace) {
+    Attributes list;
+    auto nested = adopt(new Attributes);
+    nested->setInt("inner", 7);
+    Item borrowed(5);
+    list.queueAttribute("q", Variant(int64(-1)), 0);  // taken below
+    list.queueAttribute("q", Variant(int64(1) << 40), 0);
+    list.queueAttribute("q", Variant(0.25), 0);
+    list.queueAttribute("q", Variant(String::fromUTF8("Gr\xC3\xB6\xC3\x9F" "e \xE2\x99\xAB")), 0);
+    list.queueObject("q", nested.get(), IAttributeList::kShare);
+    list.queueObject("q", &borrowed, 0);
+    Variant out;
+    ASSERT_TRUE(list.unqueueAttribute("q", out));
+    auto* queue = nativeCast<AttributeQueue>(list.getObject("q"));
+    ASSERT_NE(queue, nullptr);
+    ASSERT_EQ(queue->count(), 5);
+
+    EXPECT_EQ(queue->valueAt(0).intValue(), int64(1) << 40);
+    EXPECT_EQ(queue->valueAt(1).floatValue(), 0.25);
+    EXPECT_EQ(queue->valueAt(2).asString(), String::fromUTF8("Gr\xC3\xB6\xC3\x9F" "e \xE2\x99\xAB"));
+    EXPECT_EQ(nativeCast<Attributes>(queue->valueAt(3).objectValue()), nested.get());
+    EXPECT_TRUE(queue->valueAt(3).isShared()) << "the queue holds its own reference";
+    EXPECT_EQ(nativeCast<Item>(queue->valueAt(4).objectValue()), &borrowed);
+    EXPECT_FALSE(queue->valueAt(4).isShared()) << "a borrowed object stays borrowed";
+    // As a container the queue shows the objects of its values, null for the others.
+    EXPECT_EQ(queue->at(0), nullptr);
+    EXPECT_EQ(queue->at(3), nested.get());
+    EXPECT_EQ(queue->at(4), &borrowed);
+    EXPECT_EQ(queue->index(&borrowed), 4);
+
+    struct Outside {
+        int32 index;
+    };
+    const Outside outside[] = {{-1}, {5}, {1 << 30}};
+    for (const Outside& place : outside)
+        EXPECT_TRUE(queue->valueAt(place.index).isEmpty()) << "index " << place.index;
+
+    // An object added through the container is queued with the caller's reference.
+    auto* added = new Item(3);
+    ASSERT_TRUE(queue->add(added));
+    EXPECT_EQ(nativeCast<Item>(queue->valueAt(5).objectValue()), added);
+    EXPECT_TRUE(queue->valueAt(5).isShared());
+    EXPECT_EQ(added->getRetainCount(), 1u);
+    queue->removeAll();
+    EXPECT_TRUE(queue->isEmpty());
+}
+
+// An Attribute made for a caller shares the queued value: a borrowed or owned object and a
+// string stay alive with it after the queue is gone, and changing it leaves the queue alone.
+TEST_F(AttributeQueueTest, AttributeMadeForACallerOutlivesItsQueue) {
+    auto list = adopt(new Attributes);
+    auto* borrowed = new Item(4);
+    list->queueObject("q", new Item(2), IAttributeList::kTakeOver);
+    list->queueObject("q", borrowed, 0);
+    list->queueAttribute("q", Variant(String::fromUTF8("\xE2\x99\xAB notes")), 0);
+    auto* queue = nativeCast<AttributeQueue>(list->getObject("q"));
+    ASSERT_NE(queue, nullptr);
+    AutoPtr<Attribute> made[3];
+    for (int32 i = 0; i < 3; i++) {
+        made[i] = queue->attributeAt(i);
+        ASSERT_NE(made[i].get(), nullptr) << i;
+        EXPECT_EQ(made[i]->getName().length(), 0) << i;
+        EXPECT_TRUE(made[i]->getValue() == queue->valueAt(i)) << i;
+        EXPECT_NE(&made[i]->getValue(), &queue->valueAt(i)) << "a value of its own, not the queue's";
+    }
+    EXPECT_EQ(queue->attributeAt(-1).get(), nullptr);
+    EXPECT_EQ(queue->attributeAt(3).get(), nullptr);
+
+    made[0]->setValue(Variant(int64(9)), 0);
+    EXPECT_EQ(nativeCast<Item>(queue->valueAt(0).objectValue())->number, 2) << "the queue keeps its value";
+
+    list = nullptr;  // the queue and its owned item go; what was made keeps its values
+    borrowed->release();  // the borrowed item's own reference
+    EXPECT_EQ(liveItems, 1);
+    auto* kept = nativeCast<Item>(made[1]->getValue().objectValue());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->number, 4);
+    EXPECT_EQ(made[2]->getValue().asString(), String::fromUTF8("\xE2\x99\xAB notes"));
+    for (auto& attribute : made)
+        attribute = nullptr;
+    EXPECT_EQ(liveItems, 0);
+}
+
+// Taking from the front leaves the values behind it where they are, so draining a long queue
 // costs as much as filling it; values added meanwhile still come after the older ones.
 TEST_F(AttributeQueueTest, DrainingALongQueueKeepsOrderAndMovesNoEntry) {
     constexpr int64 kCount = 200000;
@@ -97,11 +186,11 @@ TEST_F(AttributeQueueTest, DrainingALongQueueKeepsOrderAndMovesNoEntry) {
         list.queueAttribute("q", Variant(i), 0);
     auto* queue = nativeCast<AttributeQueue>(list.getObject("q"));
     ASSERT_NE(queue, nullptr);
-    Object* const* second = queue->getObjects().getItems() + 1;
+    const Variant* second = &queue->valueAt(1);
     Variant out;
     ASSERT_TRUE(list.unqueueAttribute("q", out));
     EXPECT_EQ(out.intValue(), 0);
-    EXPECT_EQ(queue->getObjects().getItems(), second) << "the remaining entries were moved";
+    EXPECT_EQ(&queue->valueAt(0), second) << "the remaining values were moved";
     EXPECT_EQ(queue->count(), kCount - 1);
 
     int64 expected = 1;
@@ -120,7 +209,7 @@ TEST_F(AttributeQueueTest, DrainingALongQueueKeepsOrderAndMovesNoEntry) {
     // Emptied, the queue is used as before.
     list.queueAttribute("q", Variant(int64(-1)), 0);
     ASSERT_EQ(queue->count(), 1);
-    EXPECT_EQ(static_cast<Attribute*>(queue->at(0))->getValue().intValue(), -1);
+    EXPECT_EQ(queue->valueAt(0).intValue(), -1);
 }
 
 TEST_F(AttributeQueueTest, TakingHandsTheCallerOneReferenceOwnedOrBorrowed) {
@@ -178,7 +267,9 @@ TEST_F(AttributeQueueTest, QueueIteratorsYieldEntriesOrObjects) {
     struct Case {
         const MetaClass* type;
         std::vector<Object*> expected;
-    } cases[] = {{&Object::metaClass, {&a, nullptr, &b}}, {&Special::metaClass, {nullptr, nullptr, &b}}};
+    } cases[] = {{&Object::metaClass, {&a, nullptr, &b}},
+                 {&Special::metaClass, {nullptr, nullptr, &b}},
+                 {&Attribute::metaClass, {nullptr, nullptr, nullptr}}};
     for (const auto& c : cases) {
         Iterator* iterator = list.newQueueIterator("q", c.type);
         ASSERT_NE(iterator, nullptr);
@@ -188,17 +279,30 @@ TEST_F(AttributeQueueTest, QueueIteratorsYieldEntriesOrObjects) {
         iterator->release();
         EXPECT_EQ(seen, c.expected);
     }
-    Iterator* entries = list.newQueueIterator("q", &Attribute::metaClass);
-    int count = 0;
-    while (!entries->done()) {
-        EXPECT_NE(dynamic_cast<Attribute*>(entries->next()), nullptr);
-        count++;
-    }
-    entries->release();
-    EXPECT_EQ(count, 3);
     // The queue was only read.
     EXPECT_EQ(list.unqueueObject("q", &Item::metaClass), &a);
     a.release();  // the reference the take handed out for the borrowed object
+}
+
+// An iterator keeps its queue: the objects it yields stay alive while it is in use, even when
+// the list replaces the queue under that name.
+TEST_F(AttributeQueueTest, QueueIteratorOutlivesTheListsHoldOfTheQueue) {
+    Attributes list;
+    list.queueObject("q", new Item(1), IAttributeList::kTakeOver);
+    list.queueObject("q", new Item(2), IAttributeList::kTakeOver);
+    auto iterator = adopt(list.newQueueIterator("q", &Item::metaClass));
+    ASSERT_NE(iterator.get(), nullptr);
+    auto* first = static_cast<Item*>(iterator->next());
+    ASSERT_NE(first, nullptr);
+    list.setInt("q", 5);  // the queue is no longer the list's
+    EXPECT_EQ(liveItems, 2);
+    EXPECT_EQ(first->number, 1);
+    auto* second = static_cast<Item*>(iterator->next());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->number, 2);
+    EXPECT_TRUE(iterator->done());
+    iterator = nullptr;
+    EXPECT_EQ(liveItems, 0);
 }
 
 TEST_F(AttributeQueueTest, QueueObjectStates) {
@@ -242,6 +346,155 @@ TEST_F(AttributeQueueTest, CloneOfAQueueStartsAtItsOldestRemainingValue) {
     copy->release();
     ASSERT_TRUE(list.unqueueAttribute("q", out));
     EXPECT_EQ(out.intValue(), 2);
+}
+
+// As a container the queue holds objects by their values: added ones are taken over, sorted
+// ones go before the first greater one (values that are no objects stay where they are), and
+// one removed goes to the caller with the queue's reference.
+TEST_F(AttributeQueueTest, ContainerOperationsWorkOnTheObjectsOfTheValues) {
+    auto queue = adopt(new AttributeQueue);
+    queue->addValue(Variant(int64(0)), 0);
+    struct Step {
+        int number;
+        std::vector<int> expected;  // the numbers after the step, -1 for the integer value
+    } const steps[] = {
+        {5, {-1, 5}},
+        {2, {-1, 2, 5}},
+        {9, {-1, 2, 5, 9}},
+        {5, {-1, 2, 5, 5, 9}},  // after the equal one
+        {1, {-1, 1, 2, 5, 5, 9}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.number);
+        ASSERT_TRUE(queue->addSorted(new Item(step.number)));
+        std::vector<int> seen;
+        for (int32 i = 0; i < queue->count(); i++) {
+            auto* item = static_cast<Item*>(queue->at(i));
+            seen.push_back(item ? item->number : int(queue->valueAt(i).intValue()) - 1);
+        }
+        EXPECT_EQ(seen, step.expected);
+    }
+    EXPECT_FALSE(queue->addSorted(nullptr));
+    EXPECT_FALSE(queue->add(nullptr));
+
+    Item nine(9);
+    EXPECT_EQ(queue->indexEqual(nine), 5);
+    EXPECT_EQ(static_cast<Item*>(queue->findEqual(nine))->number, 9);
+    EXPECT_EQ(queue->indexEqual(Item(4)), -1);
+    EXPECT_EQ(queue->findEqual(Item(4)), nullptr);
+
+    // The iterator of the container walks the objects, null for the integer.
+    std::vector<Object*> walked;
+    auto iterator = adopt(queue->newIterator());
+    while (!iterator->done())
+        walked.push_back(iterator->next());
+    ASSERT_EQ(walked.size(), 6u);
+    EXPECT_EQ(walked[0], nullptr);
+    EXPECT_EQ(walked[2], queue->at(2));
+    iterator->last();
+    EXPECT_EQ(iterator->previous(), queue->at(5));
+    iterator = nullptr;  // it holds the queue
+
+    Object* two = queue->at(2);
+    ASSERT_TRUE(queue->remove(two));
+    EXPECT_EQ(queue->index(two), -1);
+    EXPECT_EQ(queue->count(), 5);
+    EXPECT_EQ(static_cast<Item*>(queue->at(2))->number, 5) << "the values behind it moved up";
+    EXPECT_FALSE(queue->remove(two));
+    EXPECT_EQ(two->getRetainCount(), 1u) << "the queue's reference went to the caller";
+    two->release();
+
+    auto copy = adopt(static_cast<AttributeQueue*>(queue->clone()));
+    queue = nullptr;
+    ASSERT_EQ(copy->count(), 5);
+    EXPECT_EQ(static_cast<Item*>(copy->at(4))->number, 9);
+    EXPECT_EQ(liveItems, 5) << "the copy's four and nine";
+}
+
+// Filled by copyFrom, a queue holds the other container's elements as that one does: clones it
+// owns from an owning container, the same objects borrowed from one that only borrows them.
+TEST_F(AttributeQueueTest, CopyFromAContainerKeepsItsOwnership) {
+    for (bool owning : {true, false}) {
+        SCOPED_TRACE(owning ? "owning" : "borrowing");
+        Item first(1);
+        Item second(2);
+        ObjectArray source;
+        source.add(&first);
+        source.add(&second);
+        {
+            auto queue = adopt(new AttributeQueue);
+            source.setOwnsObjects(owning);
+            queue->copyFrom(source);
+            source.setOwnsObjects(false);  // the items are the test's
+            ASSERT_EQ(queue->count(), 2);
+            EXPECT_EQ(queue->ownsObjects(), owning);
+            EXPECT_EQ(static_cast<Item*>(queue->at(1))->number, 2);
+            EXPECT_EQ(queue->at(0) == &first, !owning);
+            EXPECT_EQ(queue->valueAt(0).isShared(), owning);
+            EXPECT_EQ(liveItems, owning ? 4 : 2);
+        }
+        EXPECT_EQ(liveItems, 2);
+        EXPECT_EQ(first.getRetainCount(), 1u) << "a borrowed element is not released";
+        EXPECT_EQ(second.getRetainCount(), 1u);
+    }
+}
+
+// A copy of a queue (a list's clone) copies each value as a list entry is copied: an object the
+// queue owns is cloned, a borrowed one stays borrowed, a string is shared; the queue lets go of
+// exactly the references it holds, and an object taken out lives on without it.
+TEST_F(AttributeQueueTest, CopiesAndTakesKeepEachValuesOwnership) {
+    struct Case {
+        const char* name;
+        int32 flags;
+        bool owned;
+    } const cases[] = {
+        {"taken over", IAttributeList::kTakeOver, true},
+        {"shared", IAttributeList::kShare, true},
+        {"cloned", IAttributeList::kClone, true},
+        {"borrowed", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = adopt(new Item(7));
+        auto list = adopt(new Attributes);
+        list->queueAttribute("q", Variant(int64(1)), 0);
+        list->queueObject("q", c.flags == IAttributeList::kTakeOver ? share(item.get()).detach() : item.get(),
+                          c.flags);
+        list->queueAttribute("q", Variant(String::fromASCII("text")), 0);
+        auto* queue = nativeCast<AttributeQueue>(list->getObject("q"));
+        ASSERT_NE(queue, nullptr);
+        Item* queued = nativeCast<Item>(queue->valueAt(1).objectValue());
+        ASSERT_NE(queued, nullptr);
+        EXPECT_EQ(queued == item.get(), c.flags != IAttributeList::kClone);
+        EXPECT_EQ(queue->valueAt(1).isShared(), c.owned);
+
+        auto copy = adopt(static_cast<Attributes*>(list->clone()));
+        auto* copied = nativeCast<AttributeQueue>(copy->getObject("q"));
+        ASSERT_NE(copied, nullptr);
+        ASSERT_NE(copied, queue) << "the queue itself is copied";
+        ASSERT_EQ(copied->count(), 3);
+        EXPECT_EQ(copied->valueAt(0).intValue(), 1);
+        auto* copiedItem = nativeCast<Item>(copied->valueAt(1).objectValue());
+        ASSERT_NE(copiedItem, nullptr);
+        EXPECT_EQ(copiedItem->number, 7);
+        EXPECT_EQ(copiedItem != queued, c.owned) << "an owned object is cloned, a borrowed one stays";
+        EXPECT_EQ(copied->valueAt(1).isShared(), c.owned);
+        EXPECT_EQ(copied->valueAt(2).stringValue(), queue->valueAt(2).stringValue())
+            << "the string is shared";
+        EXPECT_TRUE(copied->valueAt(2).isShared());
+        copy = nullptr;
+        EXPECT_EQ(item->getRetainCount(), c.flags == 0 || c.flags == IAttributeList::kClone ? 1u : 2u);
+
+        // Taken out, the object is the caller's: it outlives the queue and the list.
+        Variant out;
+        ASSERT_TRUE(list->unqueueAttribute("q", out));
+        auto taken = adopt(list->unqueueObject("q", &Item::metaClass));
+        ASSERT_EQ(taken.get(), queued);
+        list = nullptr;
+        EXPECT_EQ(static_cast<Item*>(taken.get())->number, 7);
+        taken = nullptr;
+        EXPECT_EQ(item->getRetainCount(), 1u) << "only the test's own reference is left";
+    }
 }
 
 // The queue that a saved list fills holds entries of its own: they outlive the list, and

@@ -6,7 +6,10 @@
 #include "quorix/storage/xmlarchive.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -333,6 +336,163 @@ TEST_P(ArchiveRoundTripTest, ListsOfEveryStorageStepComeBackEntryByEntry) {
         ASSERT_NE(innerLoaded, nullptr);
         EXPECT_EQ(innerLoaded->countAttributes(), expected);
     }
+}
+
+// Queues of every kind of value in the form stored files and peers have: ints, floats and
+// strings (where the format writes them straight into a queue), objects the queue owns, shares
+// and borrows, lists and queues inside queues, empty queues and queues of 0 to 300 values, a
+// PersistentAttributes list, and a queue saved as a document of its own ("count" and the
+// "items" of Attribute records). The documents in tests/data/queues were written before queues
+// held bare values: each format writes the same bytes now, and reads them back to the same.
+namespace savedqueues {
+
+Variant queueOf(std::initializer_list<Variant> values) {
+    auto* result = new AttributeQueue;
+    for (const Variant& value : values)
+        result->addValue(value, value.isObject() ? IAttributeList::kTakeOver : 0);
+    return Variant(objectValue(result));
+}
+
+Variant itemOf(const char* label, int64 count) {
+    return Variant(objectValue(new TestItem(label, count, 0.5)));
+}
+
+Variant textOf(const char* utf8) {
+    String string = String::fromUTF8(utf8);
+    Variant value(string);
+    value.share();
+    return value;
+}
+
+// The objects a tree shares or borrows: they outlive the tree.
+struct Kept {
+    TestItem shared{"shared", 2, -1.5};
+    TestItem borrowed{"borrowed", 3, 0.25};
+};
+
+Attributes* makeTree(Kept& kept, bool plainQueueValues) {
+    auto* root = new Attributes;
+    root->queueObject("objects", new TestItem("owned", 1, 2.5), IAttributeList::kTakeOver);
+    root->queueObject("objects", &kept.shared, IAttributeList::kShare);
+    root->queueObject("objects", &kept.borrowed, 0);
+    auto* list = new Attributes;
+    list->setInt("level", 2);
+    list->setString("title", String::fromUTF8("Grüße"));
+    root->queueObject("objects", list, IAttributeList::kTakeOver);
+    root->setAttribute("nested",
+                       queueOf({queueOf({Variant(int64(1)), textOf("x"), Variant(0.25)}), queueOf({}),
+                                queueOf({queueOf({itemOf("deep", 4)}), queueOf({})})}),
+                       IAttributeList::kTakeOver);
+    root->setAttribute("empty", queueOf({}), IAttributeList::kTakeOver);
+    auto* persistent = new PersistentAttributes;
+    persistent->setInt("a", 1);
+    persistent->setString("b.name", String::fromUTF8("text"));
+    root->setObject("persistent", persistent, IAttributeList::kTakeOver);
+    if (plainQueueValues) {
+        for (int size : {1, 13, 300})
+            for (int i = 0; i < size; i++)
+                root->queueAttribute(MutableCString(("ints" + std::to_string(size)).c_str()),
+                                     Variant(int64(i) * 7919 - 1000), 0);
+        for (double value : {2.5, -0.1, 1.7976931348623157e308, -0.125})
+            root->queueAttribute("floats", Variant(value), 0);
+        for (const char* text : {"text", "Grüße aus Köln € 𝄞", "a<b & \"c\"", ""})
+            root->queueAttribute("strings", Variant(String::fromUTF8(text)), 0);
+    }
+    return root;
+}
+
+// A queue saved as a whole document: its values are written as the "value" of Attribute
+// records, so a queue among them is one of a list.
+AttributeQueue* makeQueue(bool plainQueueValues) {
+    auto* queue = new AttributeQueue;
+    queue->addValue(Variant(int64(-7)), 0);
+    queue->addValue(Variant(0.5), 0);
+    queue->addValue(Variant(String::fromUTF8("Köln")), 0);
+    queue->addValue(itemOf("item", 9), IAttributeList::kTakeOver);
+    queue->addValue(plainQueueValues ? queueOf({Variant(int64(1)), queueOf({textOf("inner")})})
+                                     : queueOf({itemOf("queued", 1), queueOf({textOf("inner")})}),
+                    IAttributeList::kTakeOver);
+    return queue;
+}
+
+std::string dataFile(const char* format, const char* kind) {
+    std::ifstream file(
+        std::filesystem::path(TESSALY_DATA_DIR) / "queues" / (std::string(format) + "." + kind),
+        std::ios::binary);
+    EXPECT_TRUE(file.good()) << "missing " << format << "." << kind;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+MemoryStream* streamOf(const std::string& bytes) {
+    auto* stream = new MemoryStream;
+    stream->write(bytes.data(), int32(bytes.size()));
+    stream->seek(0, IStream::kSeekSet);
+    return stream;
+}
+
+}  // namespace savedqueues
+
+TEST_P(ArchiveRoundTripTest, StoredQueuesReadAndWriteAsBefore) {
+    const FormatCase& format = GetParam();
+    savedqueues::Kept kept;
+    {
+        auto tree = adopt(savedqueues::makeTree(kept, format.plainQueueValues));
+        MemoryStream stream;
+        ASSERT_TRUE(save(format, stream, *tree.get()));
+        std::string stored = savedqueues::dataFile(format.name, "tree");
+        EXPECT_EQ(bytesOf(stream), stored) << "the tree is written as before";
+
+        auto storedStream = adopt(savedqueues::streamOf(stored));
+        auto loaded = adopt(new Attributes);
+        ASSERT_TRUE(load(format, *storedStream.get(), *loaded.get()));
+        if (format.flags & Archive::kDeclareNamespace)
+            loaded->removeAttribute("xmlns:x");
+        if (std::string(format.name).starts_with("Xml"))
+            tree->removeAttribute("empty");  // XML writes no element for an empty queue of a list
+        // The JSON formats keep the entries of the persistent list, not its class.
+        Attributes* persistent = loaded->getAttributes("persistent");
+        ASSERT_NE(persistent, nullptr);
+        EXPECT_EQ(persistent->getInt("a"), 1);
+        EXPECT_EQ(toUTF8(persistent->getString("b.name")), "text");
+        auto compared = adopt(new Attributes(*loaded.get()));
+        compared->removeAttribute("persistent");
+        tree->removeAttribute("persistent");
+        EXPECT_TRUE(sameTree(*tree.get(), *compared.get()));
+        MemoryStream again;
+        ASSERT_TRUE(save(format, again, *loaded.get()));
+        EXPECT_EQ(bytesOf(again), stored) << "the stored tree reads back to the same bytes";
+    }
+    EXPECT_EQ(kept.shared.getRetainCount(), 1u) << "the tree let go of what it shared";
+    EXPECT_EQ(kept.borrowed.getRetainCount(), 1u) << "a borrowed object was never released";
+
+    auto queue = adopt(savedqueues::makeQueue(format.plainQueueValues));
+    MemoryStream stream;
+    auto writer = format.make(&stream);
+    writer->flags = format.flags;
+    ASSERT_TRUE(writer->saveObject("Queue", *queue.get()));
+    std::string stored = savedqueues::dataFile(format.name, "queue");
+    EXPECT_EQ(bytesOf(stream), stored) << "the queue is written as before";
+
+    auto storedStream = adopt(savedqueues::streamOf(stored));
+    auto reader = format.make(storedStream.get());
+    reader->flags = format.flags;
+    auto loaded = adopt(new AttributeQueue);
+    ASSERT_TRUE(reader->loadObject("Queue", *loaded.get(), AllowedClasses({"TestItem"})));
+    ASSERT_EQ(loaded->count(), queue->count());
+    EXPECT_EQ(loaded->valueAt(0).intValue(), -7);
+    EXPECT_EQ(loaded->valueAt(1).floatValue(), 0.5);
+    EXPECT_EQ(toUTF8(loaded->valueAt(2).asString()), "Köln");
+    auto* item = nativeCast<TestItem>(loaded->valueAt(3).objectValue());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->count, 9);
+    AttributeQueue* inner = Archive::asQueue(loaded->valueAt(4));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->count(), 2);
+    MemoryStream again;
+    auto rewriter = format.make(&again);
+    rewriter->flags = format.flags;
+    ASSERT_TRUE(rewriter->saveObject("Queue", *loaded.get()));
+    EXPECT_EQ(bytesOf(again), stored) << "the stored queue reads back to the same bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ArchiveRoundTripTest, ::testing::ValuesIn(kFormats),

@@ -106,7 +106,8 @@ TEST_F(JsonArchiveTest, TypeIdsCreateOnlyAllowedClasses) {
         "\"unknown\":{\"__typeid\":\"NoSuchClass\"},"
         "\"refused\":{\"refuse\":1,\"__typeid\":\"TestItem\"},"
         "\"plain\":{\"x\":1},"
-        "\"queue\":[{\"__typeid\":\"ForbiddenItem\"},{\"label\":\"q\",\"__typeid\":\"TestItem\"},{\"y\":2},3]"
+        "\"queue\":[{\"__typeid\":\"ForbiddenItem\"},{\"label\":\"q\",\"__typeid\":\"TestItem\"},{\"y\":2},3],"
+        "\"nested\":[[{\"label\":\"n\",\"__typeid\":\"TestItem\"}],{\"inner\":{\"label\":\"i\",\"__typeid\":\"TestItem\"}}]"
         "}";
     int created = ForbiddenItem::created;
     auto loaded = adopt(new Attributes);
@@ -125,10 +126,25 @@ TEST_F(JsonArchiveTest, TypeIdsCreateOnlyAllowedClasses) {
     auto* queue = Archive::asQueue(*std::make_unique<Variant>(loaded->getObject("queue")));
     ASSERT_NE(queue, nullptr);
     ASSERT_EQ(queue->count(), 4);
-    EXPECT_EQ(static_cast<Attribute*>(queue->at(0))->getValue().objectValue(), nullptr);
-    EXPECT_NE(nativeCast<TestItem>(static_cast<Attribute*>(queue->at(1))->getValue().objectValue()), nullptr);
-    EXPECT_NE(Archive::asAttributes(static_cast<Attribute*>(queue->at(2))->getValue()), nullptr);
-    EXPECT_EQ(static_cast<Attribute*>(queue->at(3))->getValue().asLargeInt(), 3);
+    EXPECT_EQ(queue->valueAt(0).objectValue(), nullptr);
+    EXPECT_NE(nativeCast<TestItem>(queue->valueAt(1).objectValue()), nullptr);
+    EXPECT_NE(Archive::asAttributes(queue->valueAt(2)), nullptr);
+    EXPECT_EQ(queue->valueAt(3).asLargeInt(), 3);
+    // Inside a queue in a queue, and inside a list in a queue.
+    auto* nested = Archive::asQueue(*std::make_unique<Variant>(loaded->getObject("nested")));
+    ASSERT_NE(nested, nullptr);
+    ASSERT_EQ(nested->count(), 2);
+    auto* inner = Archive::asQueue(nested->valueAt(0));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(inner->count(), 1);
+    auto* deep = nativeCast<TestItem>(inner->valueAt(0).objectValue());
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(toUTF8(deep->label), "n");
+    Attributes* holder = Archive::asAttributes(nested->valueAt(1));
+    ASSERT_NE(holder, nullptr);
+    auto* held = nativeCast<TestItem>(holder->getObject("inner"));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(toUTF8(held->label), "i");
 
     auto withBase = adopt(new Attributes);
     ASSERT_TRUE(load(text, *withBase.get(), Archive::kTypeIds, AllowedClasses(&TestItem::metaClass)));
@@ -236,8 +252,8 @@ std::string describeValue(const Variant& value) {
         return "{" + describeList(*nested) + "}";
     if (AttributeQueue* queue = Archive::asQueue(value)) {
         std::string text = "[";
-        for (Object* element : *queue)
-            text += (text.size() > 1 ? "," : "") + describeValue(static_cast<Attribute*>(element)->getValue());
+        for (int32 i = 0; i < queue->count(); i++)
+            text += (text.size() > 1 ? "," : "") + describeValue(queue->valueAt(i));
         return text + "]";
     }
     String text;
@@ -306,8 +322,8 @@ std::string describeTypedValue(const Variant& value) {
         return "{" + describeTyped(*nested) + "}";
     if (AttributeQueue* queue = Archive::asQueue(value)) {
         std::string text = "[";
-        for (Object* element : *queue)
-            text += (text.size() > 1 ? "," : "") + describeTypedValue(static_cast<Attribute*>(element)->getValue());
+        for (int32 i = 0; i < queue->count(); i++)
+            text += (text.size() > 1 ? "," : "") + describeTypedValue(queue->valueAt(i));
         return text + "]";
     }
     if (value.isObject())
@@ -597,7 +613,7 @@ TEST_F(JsonArchiveTest, ValuesTakenOutOutliveTheirDocument) {
         entry = adopt(new Attribute(*list->getAttributeAt(3)));
         AttributeQueue* queue = Archive::asQueue(list->getAttributeAt(40)->getValue());
         ASSERT_NE(queue, nullptr);
-        nested = share(Archive::asAttributes(static_cast<Attribute*>(queue->at(1))->getValue()));
+        nested = share(Archive::asAttributes(queue->valueAt(1)));
         ASSERT_NE(nested.get(), nullptr);
     }
     for (int n = 1; n < 64; n++) {
@@ -656,7 +672,7 @@ TEST_F(JsonArchiveTest, ReaderWithOpenRootAndEventsOfOutputStorage) {
     AttributeQueue* queue = Archive::asQueue(*std::make_unique<Variant>(list->getObject("events")));
     ASSERT_NE(queue, nullptr);
     ASSERT_EQ(queue->count(), 2);
-    EXPECT_EQ(Archive::asAttributes(static_cast<Attribute*>(queue->at(1))->getValue())->getInt("value"), 2);
+    EXPECT_EQ(Archive::asAttributes(queue->valueAt(1))->getInt("value"), 2);
 
     // As JSON text, an empty container gives an empty array.
     MemoryStream stream;
@@ -859,8 +875,9 @@ TEST_F(JsonArchiveTest, ReadDocumentsRoundTripAndWhatIsTakenOutOutlivesThem) {
                 rows = share(Archive::asQueue(loaded->getAttributeAt(loaded->countAttributes() - 1)->getValue()));
                 ASSERT_NE(rows.get(), nullptr);
                 ASSERT_EQ(rows->count(), 3);
-                queued = share(static_cast<Attribute*>(rows->at(1)));
-                nested = share(Archive::asAttributes(static_cast<Attribute*>(rows->at(2))->getValue()));
+                queued = rows->attributeAt(1);
+                ASSERT_NE(queued.get(), nullptr);
+                nested = share(Archive::asAttributes(rows->valueAt(2)));
                 ASSERT_NE(nested.get(), nullptr);
                 copy = adopt(new Attributes(*loaded.get()));
                 if (count % 2) {
@@ -875,8 +892,8 @@ TEST_F(JsonArchiveTest, ReadDocumentsRoundTripAndWhatIsTakenOutOutlivesThem) {
             EXPECT_TRUE(sameTree(*expected.get(), *copy.get()));
             auto expectedRows = Archive::asQueue(expected->getAttributeAt(expected->countAttributes() - 1)->getValue());
             EXPECT_TRUE(sameValue(Variant(objectValue(expectedRows)), Variant(objectValue(rows.get()))));
-            EXPECT_TRUE(sameValue(static_cast<Attribute*>(expectedRows->at(1))->getValue(), queued->getValue()));
-            EXPECT_TRUE(sameTree(*Archive::asAttributes(static_cast<Attribute*>(expectedRows->at(2))->getValue()),
+            EXPECT_TRUE(sameValue(expectedRows->valueAt(1), queued->getValue()));
+            EXPECT_TRUE(sameTree(*Archive::asAttributes(expectedRows->valueAt(2)),
                                  *nested.get()));
         }
     }

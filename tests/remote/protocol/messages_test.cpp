@@ -711,8 +711,8 @@ TEST(MessageDecoding, ARootArrayCountsTheMessageAsItsFirstLevel) {
         while (queue) {
             levels++;
             AttributeQueue* inner = nullptr;
-            for (Object* element : *queue)
-                if (AttributeQueue* nested = Archive::asQueue(static_cast<Attribute*>(element)->getValue()))
+            for (int32 i = 0; i < queue->count(); i++)
+                if (AttributeQueue* nested = Archive::asQueue(queue->valueAt(i)))
                     inner = nested;
             if (!inner)
                 break;

@@ -202,7 +202,8 @@ protected:
     Variant value;
 };
 
-// A name and a value as an object of its own: a queued value, or an entry a caller keeps.
+// A name and a value as an object of its own: an entry a caller keeps, or the record of a queued
+// value in a queue's saved form.
 class Attribute : public Object, public IAttribute, public AttributeEntry {
 public:
     DECLARE_CLASS(Attribute, Object)
@@ -431,8 +432,8 @@ public:
     // The oldest queued object of the class (those before it are dropped); one reference
     // for the caller, null when a value that is no object or the end of the queue comes first.
     Object* unqueueObject(const CString& name, const MetaClass* type);
-    // Over the queued objects of the class (null for other values), or over the queue's
-    // Attribute entries when type is Attribute's record; one reference; null without queue.
+    // Over the queued objects of the class (null for other values); one reference; null
+    // without queue. The queue must outlive it; an object it yields lives while queued.
     Iterator* newQueueIterator(const CString& name, const MetaClass* type) const;
 
     // IObject: every attribute is a property; methods "countAttributes",

@@ -3,7 +3,8 @@
 //
 // An iterator walks forwards with next() and backwards with previous(); first() and last()
 // position it. No iterator adds a reference to an element it returns, and only
-// RetainingIterator keeps its container alive: the container must outlive the others.
+// RetainingIterator and the queue's QueueObjectIterator keep their containers alive: the
+// container must outlive the others.
 //
 //     auto iterator = adopt(container.newIterator());
 //     for (Object* object : IteratorRange(iterator))  // stops at the first null element

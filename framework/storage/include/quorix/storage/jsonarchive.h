@@ -201,6 +201,9 @@ private:
     void pop();
     void resolveTypeIds(Attributes& list);
     void resolveEntry(AttributeEntry& entry);
+    // Resolves the lists inside value; true when value is itself a list with a type id, which
+    // the object restored from it (null when it could not be) replaces.
+    bool resolveValue(const Variant& value, AutoPtr<Object>& object);
 };
 
 // The JSON form of an archive. Flags: kCompact, kTypeIds.
