@@ -118,10 +118,10 @@ void ResultList::loadItems(const Storage& storage, const MetaClass& type) {
 
 bool ResultList::readItems(const AttributeQueue& queue) {
     for (int32 i = 0; i < queue.count(); i++) {
-        auto* entry = dynamic_cast<Attribute*>(queue.at(i));
-        if (!entry || !entry->getValue().isObject())
+        const Variant& value = queue.valueAt(i);
+        if (!value.isObject())
             continue;
-        if (auto* object = nativeCast<Attributes>(entry->getValue().objectValue()))
+        if (auto* object = nativeCast<Attributes>(value.objectValue()))
             readItem(*object);
     }
     return true;
