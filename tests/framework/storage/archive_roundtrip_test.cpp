@@ -346,16 +346,8 @@ TEST_P(ArchiveRoundTripTest, ListsOfEveryStorageStepComeBackEntryByEntry) {
 // held bare values: each format writes the same bytes now, and reads them back to the same.
 namespace savedqueues {
 
-Variant queueOf(std::initializer_list<Variant> values) {
-    auto* result = new AttributeQueue;
-    for (const Variant& value : values)
-        result->addValue(value, value.isObject() ? IAttributeList::kTakeOver : 0);
-    return Variant(objectValue(result));
-}
-
-Variant itemOf(const char* label, int64 count) {
-    return Variant(objectValue(new TestItem(label, count, 0.5)));
-}
+using nested::item;
+using nested::queue;
 
 Variant textOf(const char* utf8) {
     String string = String::fromUTF8(utf8);
@@ -380,10 +372,10 @@ Attributes* makeTree(Kept& kept, bool plainQueueValues) {
     list->setString("title", String::fromUTF8("Grüße"));
     root->queueObject("objects", list, IAttributeList::kTakeOver);
     root->setAttribute("nested",
-                       queueOf({queueOf({Variant(int64(1)), textOf("x"), Variant(0.25)}), queueOf({}),
-                                queueOf({queueOf({itemOf("deep", 4)}), queueOf({})})}),
+                       queue({queue({Variant(int64(1)), textOf("x"), Variant(0.25)}), queue({}),
+                                queue({queue({item("deep", 4)}), queue({})})}),
                        IAttributeList::kTakeOver);
-    root->setAttribute("empty", queueOf({}), IAttributeList::kTakeOver);
+    root->setAttribute("empty", queue({}), IAttributeList::kTakeOver);
     auto* persistent = new PersistentAttributes;
     persistent->setInt("a", 1);
     persistent->setString("b.name", String::fromUTF8("text"));
@@ -404,15 +396,15 @@ Attributes* makeTree(Kept& kept, bool plainQueueValues) {
 // A queue saved as a whole document: its values are written as the "value" of Attribute
 // records, so a queue among them is one of a list.
 AttributeQueue* makeQueue(bool plainQueueValues) {
-    auto* queue = new AttributeQueue;
-    queue->addValue(Variant(int64(-7)), 0);
-    queue->addValue(Variant(0.5), 0);
-    queue->addValue(Variant(String::fromUTF8("Köln")), 0);
-    queue->addValue(itemOf("item", 9), IAttributeList::kTakeOver);
-    queue->addValue(plainQueueValues ? queueOf({Variant(int64(1)), queueOf({textOf("inner")})})
-                                     : queueOf({itemOf("queued", 1), queueOf({textOf("inner")})}),
+    auto* saved = new AttributeQueue;
+    saved->addValue(Variant(int64(-7)), 0);
+    saved->addValue(Variant(0.5), 0);
+    saved->addValue(Variant(String::fromUTF8("Köln")), 0);
+    saved->addValue(item("item", 9), IAttributeList::kTakeOver);
+    saved->addValue(plainQueueValues ? queue({Variant(int64(1)), queue({textOf("inner")})})
+                                     : queue({item("queued", 1), queue({textOf("inner")})}),
                     IAttributeList::kTakeOver);
-    return queue;
+    return saved;
 }
 
 std::string dataFile(const char* format, const char* kind) {
