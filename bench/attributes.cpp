@@ -64,8 +64,19 @@
 // 1.55-1.56 ms (0.79-0.80x; the build before 2.05-2.06 ms against 1.50-1.55 ms, 0.73-0.75x),
 // 354 allocations per round (298 of the heap) against 509 (429). Later the same sitting, with every
 // row of both builds 1.5x slower (a neighbour's benchmark, then a slow phase of the host), a pair
-// gave 0.72x against 0.68x. The next step: value texts kept as 8-bit bytes in the document instead
-// of string objects.
+// gave 0.72x against 0.68x. With the writer reading the library's strings in place and the reader
+// converting exact decimals by one double operation as well (pinned, three runs of medians of
+// nine alternating with the build before the queue change, in the host's slow phase, load 1-2):
+// round trip 3.14-3.31 ms against RapidJSON 2.32-2.35 ms (0.70-0.74x;
+// the build before 3.36-3.61 ms against 2.27-2.33 ms, 0.65-0.68x), ParseThenWrite 3.03-3.21 ms
+// (0.73-0.77x), Read 2.08-2.21 ms (2.15-2.29), Write 1.01-1.05 ms (1.15-1.17). Our side needs
+// more of the memory system than RapidJSON's (a 9-entry list object touches seven cache lines
+// where RapidJSON's members take four and a half, and the free walks the tree again), so its
+// figures swing more with the host's phases: 0.79-0.80x in a fast one, 0.70-0.74x in a slow one.
+// Taking the references of remembered texts in batches (no atomic step per value) left the round
+// time as it was: the stall moved to the next store of the tree. The next step: entries of a
+// read document of 16-24 bytes and value texts kept as 8-bit bytes in the document instead of
+// string objects.
 // ParseThenWrite is the Attributes round in RapidJSON's order: the text is read into a new tree
 // and that tree, just made, is written again (the RoundTrip row writes a tree made long before,
 // which is cold in the cache, and reads the text back).
