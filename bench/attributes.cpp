@@ -33,56 +33,52 @@
 // share alone.
 // RapidJSON's MemoryPoolAllocator carves its values out of chunks of the heap: its count is
 // that of its chunks, as its values are no allocations of their own (the same rule as ours).
-// Where it stands (Release, clang, 8 cores at a load of 17; the build before the arena and this
-// one alternating in one run, medians of three): round trip 2.41-2.46 ms against RapidJSON
-// 1.71-1.79 ms (0.71-0.73x; before the arena 2.40-2.62 ms, 0.69-0.72x). On a quiet machine,
-// pinned to one core, medians of nine interleaved: 2.23 ms against 1.68 ms (0.755x). 509
-// allocations per round against 44 (a document's first 256 values come from the free lists, the
-// rest from 25 arena chunks; 429 of the heap: texts that the reader remembers); before the
-// arena 6,916 (1,600 of the heap). Per round (cachegrind, the difference of 3 and 1
-// repetitions): 28.4 million instructions and 133k first-level data misses against
-// RapidJSON's 25.8 million and 57k; before the arena 28.4 million and 148k (144k with the
-// arena, 133k once a remembered text is looked up by one cache line). What the arena saved of
-// the free lists and the heap it spends on setting the arena per event and counting each freed
-// block off its chunk. At a load of 19-21 the same alternation gave 0.64-0.69x against
-// 0.50-0.75x before: the wall-clock figures follow the load more than the change. The misses
-// are the size of the tree: a list object is 488 bytes with room for twelve entries, so the
-// 2,560 parameter lists of 9 entries and the strings make most of 1.6 MB per document
-// (measured while each queued value was also an Attribute object of 80 bytes), which the reader
-// writes, the writer of the next round reads cold and the free walks again (the writer's reads
-// of the cold tree are a third of the misses; the table of remembered texts, 128 KB, a tenth).
-// Room for nine entries in the list instead of twelve changed nothing (2.31 against 2.30 ms,
-// runs one after the other at a load of 9): places never written are never read, so a list's
-// unused room costs no misses. Per round the
-// misses fall on the string values (the writer reading each string object and its text, 16.6k; the
-// free letting them go, 5.6k), the entries (the writer 14.2k, the reader appending them 5.7k, the
-// free 11.5k), the table of remembered texts (13.0k), the JSON text copied through the stream
-// (6.4k) and the ending of the queued Attribute objects, lists and queue arrays (about 8k). Since
-// queues hold bare values (no Attribute object per value; an Attribute is made only for a caller
-// that asks for one, and for the saved form), pinned to one core, medians of nine interleaved, two
-// runs of each build alternating at a load of 1: round trip 1.94-1.96 ms against RapidJSON
-// 1.55-1.56 ms (0.79-0.80x; the build before 2.05-2.06 ms against 1.50-1.55 ms, 0.73-0.75x),
-// 354 allocations per round (298 of the heap) against 509 (429). Later the same sitting, with every
-// row of both builds 1.5x slower (a neighbour's benchmark, then a slow phase of the host), a pair
-// gave 0.72x against 0.68x. With the writer reading the library's strings in place and the reader
-// converting exact decimals by one double operation as well (pinned, three runs of medians of
-// nine alternating with the build before the queue change, in the host's slow phase, load 1-2):
-// round trip 3.14-3.31 ms against RapidJSON 2.32-2.35 ms (0.70-0.74x;
-// the build before 3.36-3.61 ms against 2.27-2.33 ms, 0.65-0.68x), ParseThenWrite 3.03-3.21 ms
-// (0.73-0.77x), Read 2.08-2.21 ms (2.15-2.29), Write 1.01-1.05 ms (1.15-1.17). Our side needs
-// more of the memory system than RapidJSON's (a 9-entry list object touches seven cache lines
-// where RapidJSON's members take four and a half, and the free walks the tree again), so its
-// figures swing more with the host's phases: 0.79-0.80x in a fast one, 0.70-0.74x in a slow one.
-// Taking the references of remembered texts in batches (no atomic step per value) left the round
-// time as it was: the stall moved to the next store of the tree. The next step: entries of a
-// read document of 16-24 bytes and value texts kept as 8-bit bytes in the document instead of
-// string objects.
-// ParseThenWrite is the Attributes round in RapidJSON's order: the text is read into a new tree
-// and that tree, just made, is written again (the RoundTrip row writes a tree made long before,
-// which is cold in the cache, and reads the text back).
-// The Write and Read rows split the Attributes round into its halves; EventsOnly is the parse
-// alone into a handler that counts the events (JsonParse: names and texts as string objects;
-// JsonParseEvents: as 8-bit spans, the floor of the Read row).
+//
+// Rows. RoundTrip writes a tree made long before (cold in the cache) and reads the text back;
+// ParseThenWrite runs our side in RapidJSON's order (the text read into a new tree, which is
+// written again while it is hot). Write and Read split the round into its halves; ReadNoFree is
+// Read with the free of the new tree taken out of the timing (the difference of the two is what
+// the free walk costs), and RapidJSON_ParseOnly is RapidJSON's half that matches Read. EventsOnly
+// is the parse alone into a handler that counts the events (JsonParse: names and texts as string
+// objects; JsonParseEvents: as 8-bit spans, the floor of the Read row).
+//
+// Where it stands. Release, clang, pinned to one core, medians of nine with random
+// interleaving, load 1. In the host's fast phase (three runs): round trip 1.93-1.95 ms against
+// RapidJSON 1.58-1.60 ms (0.81-0.82x), ParseThenWrite 1.86 ms (0.85-0.86x), Read 1.32-1.33 ms
+// against RapidJSON's parse 0.81 ms. In its slow phase (a neighbour's load; three runs): round
+// trip 3.00-3.15 ms against 2.23-2.28 ms (0.73-0.75x), ParseThenWrite 2.96-3.04 ms (0.75-0.76x),
+// Read 2.05-2.08 ms against 1.21-1.23 ms. The free walk (Read against ReadNoFree) takes about
+// 150 us in the fast phase and 180-310 us in the slow one. 354 allocations per round (298 of the
+// heap) against RapidJSON's 44. Where a binary's code lies moves a side by up to 5-8 %: RapidJSON's
+// own round trip took 1.45-1.50 ms in one build of this file and 1.58-1.60 ms in another, the
+// same sitting, so a ratio holds to about 0.04.
+//
+// Where the time goes (cachegrind, per round: the difference of 24 and 8 rounds, divided by 16).
+//   Round trip   ours 27.4 million instructions and 124k first-level data misses; RapidJSON
+//                26.0 million and 63k.
+//   Write        ours 9.5 million and 44k; RapidJSON's writer 10.7 million and 44k.
+//   Read         ours 18.0 million and 80k (56k of them reads); RapidJSON's parse into its
+//                Document 15.3 million and 19k (7k reads: the text).
+// So the difference lies in the read half, and there mostly in reads that miss. They fall on the
+// table of remembered texts (13k: one look-up per string value), the free walk over the new tree
+// (entries 11.7k, the strings they let go 4.8k, the ends of the lists 3.3k; about 150 us in the
+// fast phase), the JSON text copied through the stream (6.3k) and the remembered string objects
+// whose references the new entries take (5.5k). RapidJSON's document has no object per node,
+// keeps texts of up to 13 bytes inside the value and lets its pool go without a walk.
+// Changes tried, each alternating with the build without it in one sitting:
+//   - entries 8 bytes larger (40 instead of 32): no change. Smaller entries would not pay either.
+//   - the reference counts of strings taken and given back without atomic operations: no change.
+//   - remembered texts held by the entries without a reference of their own: no change.
+//   - the table of remembered texts at a quarter of its size: no change.
+//   - every value text a string of its own in the arena (no table): 160 us slower per round;
+//     what costs is a string object per text, not the look-up.
+//   - the reader's usual member (the name met at that place of the list before) appended in one
+//     step instead of through the general path, and CString and Variant copied inline instead of
+//     through calls: 1-3 % off the Read row, less than code placement moves it.
+// The next step is the representation itself: a document read as plain data in its arena (nodes
+// of names and values, texts as 8-bit bytes in place, no object per list or text), with an
+// Attributes list or a string object made only for the node a caller asks for, and the free of
+// such a document one release of its arena.
 //
 // The Drain rows take 200,000 integers from the front of a queue, as an object that reads a
 // long array of a document does: through the list's unqueueAttribute, and popped from a
@@ -294,6 +290,29 @@ void BM_Attributes_Read(benchmark::State& state) {
     });
 }
 
+// The Read row without the free of the tree it made (taken out of the timing): what the free
+// walk costs is the difference of the two.
+void BM_Attributes_ReadNoFree(benchmark::State& state) {
+    const Fixture& f = fixture();
+    std::vector<MemoryStream> streams(kTrees);
+    for (int t = 0; t < kTrees; t++)
+        load(streams[size_t(t)], f.texts[size_t(t)]);
+    int tree = 0;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        MemoryStream& stream = streams[size_t(tree)];
+        bytes += int64_t(f.texts[size_t(tree)].size());
+        tree = (tree + 1) % kTrees;
+        stream.seek(0, IStream::kSeekSet);
+        AutoPtr<Attributes> back = readTree(stream);
+        benchmark::DoNotOptimize(back.get());
+        state.PauseTiming();
+        back = nullptr;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(bytes);
+}
+
 // The reader's events alone, into a handler that only counts them: the floor of the Read row.
 void BM_JsonParse_EventsOnly(benchmark::State& state) {
     struct Counter : IJsonHandler {
@@ -390,6 +409,17 @@ void BM_RapidJSON_RoundTrip(benchmark::State& state) {
     });
 }
 
+// RapidJSON's half of the Read row: the text parsed into a Document, which then goes.
+void BM_RapidJSON_ParseOnly(benchmark::State& state) {
+    const Fixture& f = fixture();
+    measure(state, [&](int tree) {
+        const std::string& text = f.texts[size_t(tree)];
+        rapidjson::Document document;
+        document.Parse<rapidjson::kParseFullPrecisionFlag>(text.c_str(), text.size());
+        benchmark::DoNotOptimize(document.IsObject());
+    });
+}
+
 constexpr int64 kQueuedValues = 200000;
 
 // Allocations (all, and the heap's) per queued value over the fill and the drain.
@@ -446,10 +476,12 @@ BENCHMARK(BM_Attributes_RoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Attributes_ParseThenWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Attributes_Write)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Attributes_Read)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Attributes_ReadNoFree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JsonParse_EventsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JsonParseEvents_EventsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JsonArchive_RoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Nlohmann_RoundTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RapidJSON_RoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RapidJSON_ParseOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AttributeQueue_Drain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdDeque_Drain)->Unit(benchmark::kMillisecond);
