@@ -42,16 +42,20 @@
 // is the parse alone into a handler that counts the events (JsonParse: names and texts as string
 // objects; JsonParseEvents: as 8-bit spans, the floor of the Read row).
 //
-// Where it stands. Release, clang, pinned to one core, medians of nine with random
-// interleaving, load 1. In the host's fast phase (three runs): round trip 1.93-1.95 ms against
-// RapidJSON 1.58-1.60 ms (0.81-0.82x), ParseThenWrite 1.86 ms (0.85-0.86x), Read 1.32-1.33 ms
-// against RapidJSON's parse 0.81 ms. In its slow phase (a neighbour's load; three runs): round
-// trip 3.00-3.15 ms against 2.23-2.28 ms (0.73-0.75x), ParseThenWrite 2.96-3.04 ms (0.75-0.76x),
-// Read 2.05-2.08 ms against 1.21-1.23 ms. The free walk (Read against ReadNoFree) takes about
-// 150 us in the fast phase and 180-310 us in the slow one. 354 allocations per round (298 of the
-// heap) against RapidJSON's 44. Where a binary's code lies moves a side by up to 5-8 %: RapidJSON's
-// own round trip took 1.45-1.50 ms in one build of this file and 1.58-1.60 ms in another, the
-// same sitting, so a ratio holds to about 0.04.
+// Where it stands. Release, clang, pinned to one core, medians of nine with random interleaving,
+// load 1. In the host's fast phase (three runs): round trip 1.93-1.95 ms against RapidJSON
+// 1.58-1.60 ms (0.81-0.82x), ParseThenWrite 1.86 ms (0.85-0.86x), Read 1.32-1.33 ms against
+// RapidJSON's parse 0.81 ms; a later sitting on another fast core gave 1.98 ms against 1.56 ms
+// (0.79x) and ParseThenWrite 1.90 ms (0.82x). In its slow phase (three runs): round trip 3.00-3.15
+// ms against 2.23-2.28 ms (0.73-0.75x), ParseThenWrite 2.96-3.04 ms (0.75-0.76x), Read 2.05-2.08 ms
+// against 1.21-1.23 ms. The free walk (Read against ReadNoFree) takes about 150 us in the fast
+// phase and 180-310 us in the slow one. 354 allocations per round (298 of the heap) against
+// RapidJSON's 44. Where a binary's code lies moves a side by up to 5-8 %: RapidJSON's own round
+// trip took 1.45-1.50 ms in one build of this file and 1.58-1.60 ms in another, the same sitting,
+// so a ratio holds to about 0.04. The phases belong to the virtual CPUs, not to the host as a
+// whole: at one moment RapidJSON's round trip took 1.55-1.58 ms on some of the eight and 2.0-2.4 ms
+// on others (neighbours' load on the cores behind them), and which ones are slow changes within
+// minutes. Pin to a core that is fast at the time, and alternate builds on it.
 //
 // Where the time goes (cachegrind, per round: the difference of 24 and 8 rounds, divided by 16).
 //   Round trip   ours 27.4 million instructions and 124k first-level data misses; RapidJSON
