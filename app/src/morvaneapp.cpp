@@ -119,7 +119,7 @@ void MorvaneApp::globalSetup() {
         if (registered)
             GetPlugInManager()->registerFactory(static_cast<IClassFactory*>(classFactory.get()));
     }
-    GetFrameworkConfiguration()->setValue("GUI.Controls.Slider", "mode", Variant(int64(2)));
+    setDefaultSliderMode();  // the mode the options show: "Jump"
 }
 
 MorvaneApp::~MorvaneApp() = default;

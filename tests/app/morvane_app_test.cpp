@@ -5,17 +5,20 @@
 #include "tessaly/app/services.h"
 #include "tessaly/options/languagepacks.h"
 #include "tessaly/options/localeoption.h"
+#include "tessaly/options/frameworkoptions.h"
 #include "tessaly/options/optionelements.h"
 #include "tessaly/webservice/webservice.h"
 #include "quorix/demo/dawdemo.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/colorschemes.h"
+#include "quorix/gui/configuration.h"
 #include "quorix/gui/gui.h"
 #include "quorix/object/module.h"
 #include "quorix/object/message.h"
 #include "quorix/params/listparam.h"
 #include "quorix/storage/configuration.h"
 #include "quorix/system/languages.h"
+#include "tessaly/window/pageviews.h"
 #include "tessaly/window/windowfrontend.h"
 
 #include "discovery_network.h"
@@ -389,6 +392,29 @@ TEST_F(MorvaneAppTest, SwitchingTheLanguageAsksForARestart) {
     EXPECT_EQ(shown[0].substr(0, 2), "3:") << shown[0];
     EXPECT_NE(shown[0].find("restart"), std::string::npos) << shown[0];
     EXPECT_TRUE(RuntimeEnvironment::instance().isRestartRequested());
+}
+
+// The slider mode set up before the start is the one the options page shows and the one the
+// window's faders follow; opening the page changes nothing.
+TEST_F(MorvaneAppTest, TheSliderModeInEffectIsTheOneTheOptionsShowFromTheStart) {
+    ResetFrameworkConfiguration();
+    MorvaneApp::globalSetup();
+    RuntimeEnvironment& root = RuntimeEnvironment::instance();
+    Application* made = Application::getApplication();  // the set-up's own, kept by the root
+    ASSERT_NE(made, application.get());
+    if (root.removeChild(made))
+        made->release();
+    application->prepare();
+    ASSERT_TRUE(application->startup());
+    auto page = adopt(new UserInterfaceOption);
+    page->opened();
+    EXPECT_FALSE(page->needsApply()) << "nothing changed";
+    IParameter* slider = page->getParameters().findParameter("GUI.Controls.Slider.mode");
+    ASSERT_NE(slider, nullptr);
+    String shown;
+    slider->toString(shown);
+    EXPECT_EQ(toUTF8(shown), "Jump");
+    EXPECT_EQ(readSliderMode(), SliderMode::kJump);
 }
 
 TEST_F(MorvaneAppTest, TheTutorialOpensOnTheFirstStartOnly) {

@@ -12,7 +12,9 @@
 #include "quorix/params/listparam.h"
 #include "quorix/storage/configuration.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <string>
 
@@ -33,6 +35,9 @@ const char* const kAutoSaver = "Application.AutoSaver";
 const char* const kKnob = "GUI.Controls.Knob";
 const char* const kSlider = "GUI.Controls.Slider";
 const char* const kMode = "mode";
+// The entries of the knob and slider mode lists, in the order of their values.
+const char* const kKnobModes[] = {"Linear"};
+const char* const kSliderModes[] = {"Touch", "Jump"};
 
 String translated(const char* text, const char* scope = "UserOption") {
     return LocalizedString(scope, text).getText();
@@ -126,10 +131,11 @@ AutoSaveOption::AutoSaveOption() : UserOption(String::fromASCII("AutoSaveOption"
 UserInterfaceOption::UserInterfaceOption() : UserOption(String::fromASCII("UserInterfaceOption"), translated("General")) {
     formName = "Quorix/UserInterfaceOption";
     auto* knob = new ListParam;
-    knob->appendString(translated("Linear", "KnobMode"), -1);
+    for (const char* mode : kKnobModes)
+        knob->appendString(translated(mode, "KnobMode"), -1);
     addElement(new FrameworkOptionElement(kKnob, kMode, knob->asParameter()));
     auto* slider = new ListParam;
-    for (const char* mode : {"Touch", "Jump"})
+    for (const char* mode : kSliderModes)
         slider->appendString(translated(mode, "SliderMode"), -1);
     addElement(new FrameworkOptionElement(kSlider, kMode, slider->asParameter()));
 }
@@ -268,20 +274,50 @@ tresult ContentLocationSaver::queryInterface(const UID& iid, void** object) {
     return Object::queryInterface(iid, object);
 }
 
+namespace {
+
+// A mode of the framework configuration kept across runs: a stored value beyond the mode list
+// is taken as the list bounds it, so that the mode in effect is the one the options show.
+class ModeSaver : public ConfigurationSaver {
+public:
+    ModeSaver(const char* section, IConfiguration* configuration, int64 count)
+        : ConfigurationSaver(section, kMode, configuration), section(section), configuration(configuration), count(count) {}
+
+    void restore(Settings& settings) override {
+        ConfigurationSaver::restore(settings);
+        boundMode(configuration, section, count);
+    }
+
+private:
+    const char* section;
+    IConfiguration* configuration;
+    int64 count;
+};
+
+}  // namespace
+
+void boundMode(IConfiguration* configuration, const char* section, int64 count) {
+    Variant value;
+    if (!configuration || count <= 0 || !configuration->getValue(value, section, kMode))
+        return;
+    const int64 mode = value.asLargeInt();
+    const int64 bounded = std::clamp<int64>(mode, 0, count - 1);
+    if (bounded != mode)
+        configuration->setValue(section, kMode, Variant(bounded));
+}
+
+void setDefaultSliderMode() {
+    GetFrameworkConfiguration()->setValue(kSlider, kMode, Variant(int64(kSliderModeJump)));
+}
+
 bool registerFrameworkSettings() {
     Settings& settings = Settings::getUserSettings();
     settings.addSaver((new ContentLocationSaver)->asSettingsSaver());
     IConfiguration* framework = GetFrameworkConfiguration();
-    const struct {
-        const char* section;
-        const char* key;
-        IConfiguration* configuration;  // null: the registry
-    } values[] = {{kAutoSaver, "enabled", nullptr},
-                  {kAutoSaver, "period", nullptr},
-                  {kKnob, kMode, framework},
-                  {kSlider, kMode, framework}};
-    for (const auto& value : values)
-        settings.addSaver((new ConfigurationSaver(value.section, value.key, value.configuration))->asSettingsSaver());
+    for (const char* name : {"enabled", "period"})
+        settings.addSaver((new ConfigurationSaver(kAutoSaver, name, nullptr))->asSettingsSaver());
+    settings.addSaver((new ModeSaver(kKnob, framework, int64(std::size(kKnobModes))))->asSettingsSaver());
+    settings.addSaver((new ModeSaver(kSlider, framework, int64(std::size(kSliderModes))))->asSettingsSaver());
     return true;
 }
 

@@ -685,8 +685,45 @@ MixerError pickIcon(Component& panel, const std::string& channelPath, int32 row)
 }
 
 IParameter* findPageParameter(Component& panel, const std::string& path) {
+    return lookUpPageParameter(panel, path).parameter;
+}
+
+PageParameterLookup lookUpPageParameter(Component& panel, const std::string& path) {
     auto* tree = dynamic_cast<UniversalComponent*>(&panel);
-    return tree && !path.empty() ? tree->findParameterByPath(String::fromUTF8(path.c_str())) : nullptr;
+    IParameter* parameter = tree && !path.empty() ? tree->findParameterByPath(String::fromUTF8(path.c_str())) : nullptr;
+    if (!parameter)
+        return {nullptr, "no parameter " + path};
+    // A channel of a mixer group ("mixer/GROUP/NAME/...") counts only below the group's count.
+    const std::string prefix = "mixer/";
+    if (path.compare(0, prefix.size(), prefix) != 0)
+        return {parameter, std::string()};
+    const size_t groupEnd = path.find('/', prefix.size());
+    const size_t channelEnd = groupEnd == std::string::npos ? groupEnd : path.find('/', groupEnd + 1);
+    if (channelEnd == std::string::npos)
+        return {parameter, std::string()};
+    Component* group = componentAt(tree, path.substr(0, groupEnd));
+    Component* channel = componentAt(tree, path.substr(0, channelEnd));
+    if (!group || !channel || !group->findParameter("count"))
+        return {parameter, std::string()};
+    const int32 used = usedCount(*group);
+    for (int32 i = 0; i < group->countChildren(); i++)
+        if (nativeCast<Component>(group->getChildAt(i)) == channel) {
+            if (i < used)
+                return {parameter, std::string()};
+            break;
+        }
+    std::string refusal = "no parameter " + path + ": the host has no channel " + path.substr(groupEnd + 1, channelEnd - groupEnd - 1) +
+                          " in " + path.substr(0, groupEnd);
+    if (used <= 0) {
+        refusal += " (it has none)";
+    } else {
+        auto nameAt = [&](int32 i) {
+            auto* child = nativeCast<Component>(group->getChildAt(i));
+            return child ? utf8Text(child->getName()) : std::string();
+        };
+        refusal += " (it has " + nameAt(0) + (used > 1 ? " to " + nameAt(used - 1) : std::string()) + ")";
+    }
+    return {nullptr, refusal};
 }
 
 std::string utf8Text(const String& text) {

@@ -1,8 +1,8 @@
 // The console's commands for the shown host's command bar, read through the bar's own
 // interfaces: the named objects "commandBar" and "commandHandler" of the panel's child
 // "commands". A command goes to the host only when the host advised it (the panel's property
-// "advisedCommands"). The host's macros ("Macros"/"Macro <Base64 of the macro's name>") are
-// listed and typed by their names.
+// "advisedCommands"); the list marks the buttons of the others. The host's macros
+// ("Macros"/"Macro <Base64 of the macro's name>") are listed and typed by their names.
 #include "tessaly/console/consolefrontend.h"
 
 #include "quorix/gui/commandbar.h"
@@ -137,6 +137,8 @@ void ConsoleFrontEnd::listCommandBar(const std::vector<std::string>& words, cons
         error("the host has no command bar");
         return;
     }
+    // A button whose command the host did not offer is listed as such: "command" refuses it.
+    const std::vector<AdvisedCommand> offered = advisedCommands(*panel);
     int32 page = 0;
     for (int32 g = 0; g < root->countItems(); g++) {
         ICommandBarItem* group = root->getItemAt(g);
@@ -148,8 +150,10 @@ void ConsoleFrontEnd::listCommandBar(const std::vector<std::string>& words, cons
             ICommandBarItem* item = group->getItemAt(b);
             if (item && isBarItemType(*item, "Button")) {
                 const std::string category = barAttribute(*item, "commandCategory");
+                const std::string name = barAttribute(*item, "commandName");
                 reply("  " + std::to_string(page) + "." + std::to_string(++button) + " " + barAttribute(*item, "title") +
-                      " = " + category + " " + typedName(category, barAttribute(*item, "commandName")));
+                      " = " + category + " " + typedName(category, name) +
+                      (findAdvised(offered, category, name) ? "" : " (not offered by the host)"));
             }
         }
     }

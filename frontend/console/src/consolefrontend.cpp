@@ -772,10 +772,10 @@ IParameter* ConsoleFrontEnd::typedParameter(const std::vector<std::string>& word
         error("no host is open");
         return nullptr;
     }
-    IParameter* parameter = findPanelParameter(words[1]);
-    if (!parameter)
-        error("no parameter " + words[1]);
-    return parameter;
+    const PageParameterLookup found = lookUpPageParameter(*getShownPanel(), words[1]);
+    if (!found.parameter)
+        error(found.refusal);
+    return found.parameter;
 }
 
 void ConsoleFrontEnd::getValue(const std::vector<std::string>& words, const std::string&) {

@@ -56,7 +56,8 @@ constexpr float kScaleFontSize = 10;
 SliderMode readSliderMode() {
     Variant mode;
     IConfiguration* configuration = GetFrameworkConfiguration();
-    if (configuration && configuration->getValue(mode, "GUI.Controls.Slider", "mode") && mode.asInt() == 1)
+    // Bounded into the two modes as the options' list shows the value.
+    if (configuration && configuration->getValue(mode, "GUI.Controls.Slider", "mode") && mode.asLargeInt() >= 1)
         return SliderMode::kJump;
     return SliderMode::kTouch;
 }

@@ -169,6 +169,32 @@ TEST_F(FrameworkOptionsTest, ChosenValuesAndTheContentFolderAreKeptInTheSettings
     EXPECT_EQ(contentFolder(), root.path + "/chosen");
 }
 
+// A mode stored beyond its list (an earlier run's 2) comes back as the page's list shows it, so
+// that the page opens without a change to apply.
+TEST_F(FrameworkOptionsTest, AStoredModeBeyondItsListIsTakenAsTheListBoundsIt) {
+    const struct {
+        const char* section;
+        int64 stored;
+        int64 restored;
+    } cases[] = {{"GUI.Controls.Slider", 2, 1}, {"GUI.Controls.Slider", -3, 0}, {"GUI.Controls.Slider", 1, 1},
+                 {"GUI.Controls.Knob", 4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + std::to_string(c.stored));
+        ResetFrameworkConfiguration();
+        Settings::resetUserSettings();
+        ASSERT_TRUE(registerFrameworkSettings());
+        GetFrameworkConfiguration()->setValue(c.section, "mode", Variant(c.stored));
+        ASSERT_TRUE(Settings::getUserSettings().flush());
+        nextRun();
+        Variant value;
+        ASSERT_TRUE(GetFrameworkConfiguration()->getValue(value, c.section, "mode"));
+        EXPECT_EQ(value.asLargeInt(), c.restored);
+        auto page = adopt(new UserInterfaceOption);
+        page->opened();
+        EXPECT_FALSE(page->needsApply());
+    }
+}
+
 TEST_F(FrameworkOptionsTest, OnlyAStoredFolderThatExistsBecomesTheContentFolder) {
     fs::create_directories(root.path + "/there");
     std::ofstream(root.path + "/file.txt") << "x";
@@ -197,11 +223,11 @@ TEST_F(FrameworkOptionsTest, OnlyAStoredFolderThatExistsBecomesTheContentFolder)
 }
 
 TEST_F(FrameworkOptionsTest, WithNothingStoredTheValuesStayAsTheProgramSetThem) {
-    GetFrameworkConfiguration()->setValue("GUI.Controls.Slider", "mode", Variant(int64(2)));
+    setDefaultSliderMode();
     ASSERT_TRUE(registerFrameworkSettings());
     Variant value;
     ASSERT_TRUE(GetFrameworkConfiguration()->getValue(value, "GUI.Controls.Slider", "mode"));
-    EXPECT_EQ(value.asLargeInt(), 2);
+    EXPECT_EQ(value.asLargeInt(), kSliderModeJump);
     EXPECT_FALSE(Registry::instance().getValue(value, "Application.AutoSaver", "period"));
     EXPECT_EQ(contentFolder(), root.path + "/content");
 }

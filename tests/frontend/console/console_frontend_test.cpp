@@ -1613,8 +1613,17 @@ TEST_F(ConsoleHostCommandsTest, TheCommandBarIsListedAndItsCommandsReachTheHost)
     EXPECT_EQ(lines[1], "  1.1 Start = Transport Start");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("page ", 0) == 0; }),
               12);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "  8.4 Legato + Remove Overlaps = Instrument Legato + Remove Overlaps"),
+    // A button whose command the host did not offer says so: "command" refuses it.
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "  8.4 Legato + Remove Overlaps = Instrument Legato + Remove Overlaps (not offered by the host)"),
               lines.end());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("(not offered") == std::string::npos; }),
+              12 + 2)
+        << "the pages and the two commands offered";
+    type("command Instrument Legato + Remove Overlaps\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{
+                             "error: the host does not offer the command Instrument Legato + Remove Overlaps"});
 
     const size_t before = net.sent.size();
     type("command Transport Return to Zero\n");

@@ -55,7 +55,7 @@ TEST_F(FaderPacketsTest, APressSendsWhatItsSliderModeChanges) {
     const Case cases[] = {
         {-1, kTapTrack, false}, {-1, kTapCap, false}, {-1, kDrag, true},
         {0, kTapTrack, false},  {0, kTapCap, false},  {0, kDrag, true},
-        {2, kTapTrack, false},  {2, kTapCap, false},  {2, kDrag, true},
+        {2, kTapTrack, true},   {2, kTapCap, false},  {2, kDrag, true},
         {1, kTapTrack, true},   {1, kTapCap, false},  {1, kDrag, true},
     };
     for (const Case& c : cases) {

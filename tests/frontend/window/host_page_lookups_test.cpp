@@ -130,3 +130,43 @@ TEST_F(HostPageLookupsTest, ATreeThatIsNoClientRootIsReadAfreshEachTime) {
 }
 
 }  // namespace host_page_lookups_test
+
+namespace host_page_lookups_test {
+
+// The client's mixer keeps channels past those the host has: a path through one of them is no
+// parameter, and the reason names the channels the host has.
+TEST_F(HostPageLookupsTest, PathsThroughChannelsTheHostDoesNotHaveAreRefused) {
+    IParameter* count = client->findParameterByPath(String::fromASCII("mixer/channel/count"));
+    ASSERT_NE(count, nullptr);
+    Variant used;
+    count->getValue(used);
+    ASSERT_GT(used.asInt(), 1);
+    const std::string last = "ch" + std::to_string(used.asInt());
+    const std::string past = "ch" + std::to_string(used.asInt() + 1);
+    const std::string has = " (it has ch1 to " + last + ")";
+    const struct {
+        std::string path;
+        bool found;
+        std::string refusal;
+    } cases[] = {
+        {"transport/tempo", true, ""},
+        {"mixer/channel/ch1/volume", true, ""},
+        {"mixer/channel/" + last + "/volume", true, ""},
+        {"mixer/channel/" + past + "/volume", false,
+         "no parameter mixer/channel/" + past + "/volume: the host has no channel " + past + " in mixer/channel" + has},
+        {"mixer/channel/ch99/mute", false,
+         "no parameter mixer/channel/ch99/mute: the host has no channel ch99 in mixer/channel" + has},
+        {"mixer/channel/ch999/volume", false, "no parameter mixer/channel/ch999/volume"},
+        {"mixer/channel/count", true, ""},
+        {"mixer/nothing/ch1/volume", false, "no parameter mixer/nothing/ch1/volume"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const PageParameterLookup found = lookUpPageParameter(*client, c.path);
+        EXPECT_EQ(found.parameter != nullptr, c.found);
+        EXPECT_EQ(found.refusal, c.refusal);
+        EXPECT_EQ(findPageParameter(*client, c.path), found.parameter);
+    }
+}
+
+}  // namespace host_page_lookups_test

@@ -710,7 +710,7 @@ TEST_F(HostPageTest, FadersAndPansFollowTheSliderModeOfTheConfiguration) {
     };
     // A drag goes a quarter of the travel: up for the fader, right for the pan.
     std::vector<Case> cases;
-    for (int32 mode : {-1, 0, 2}) {  // Touch: the start-up's 2 among them
+    for (int32 mode : {-1, 0}) {  // Touch
         cases.push_back({mode, true, kTapTrack, 0.25f, none});
         cases.push_back({mode, true, kTapCap, 0.25f, none});
         cases.push_back({mode, true, kDragCap, 0.25f + faderQuarter, faderOnce});
@@ -720,14 +720,16 @@ TEST_F(HostPageTest, FadersAndPansFollowTheSliderModeOfTheConfiguration) {
         cases.push_back({mode, false, kDragCap, 0.5f + panQuarter, panOnce});
         cases.push_back({mode, false, kDragTrack, 0.5f + panQuarter, panOnce});
     }
-    cases.push_back({1, true, kTapTrack, faderJump, faderOnce});
-    cases.push_back({1, true, kTapCap, 0.25f, none});
-    cases.push_back({1, true, kDragCap, 0.25f + faderQuarter, faderOnce});
-    cases.push_back({1, true, kDragTrack, std::min(1.f, faderJump + faderQuarter), faderTwice});
-    cases.push_back({1, false, kTapTrack, panJump, panOnce});
-    cases.push_back({1, false, kTapCap, 0.5f, none});
-    cases.push_back({1, false, kDragCap, 0.5f + panQuarter, panOnce});
-    cases.push_back({1, false, kDragTrack, panJump + panQuarter, panTwice});
+    for (int32 mode : {1, 2}) {  // Jump: a value beyond the two modes as the options' list bounds it
+        cases.push_back({mode, true, kTapTrack, faderJump, faderOnce});
+        cases.push_back({mode, true, kTapCap, 0.25f, none});
+        cases.push_back({mode, true, kDragCap, 0.25f + faderQuarter, faderOnce});
+        cases.push_back({mode, true, kDragTrack, std::min(1.f, faderJump + faderQuarter), faderTwice});
+        cases.push_back({mode, false, kTapTrack, panJump, panOnce});
+        cases.push_back({mode, false, kTapCap, 0.5f, none});
+        cases.push_back({mode, false, kDragCap, 0.5f + panQuarter, panOnce});
+        cases.push_back({mode, false, kDragTrack, panJump + panQuarter, panTwice});
+    }
 
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.isFader ? " fader" : " pan") + " gesture " +

@@ -17,6 +17,7 @@
 
 #include "tessaly/options/pathselector.h"
 #include "tessaly/options/useroption.h"
+#include "quorix/gui/configuration.h"
 #include "quorix/storage/settings.h"
 
 namespace Tessaly {
@@ -105,10 +106,20 @@ public:
     ISettingsSaver* asSettingsSaver() { return this; }
 };
 
+// The slider mode "Jump" (a press beside the cap puts it there); "Touch" is 0.
+constexpr int64 kSliderModeJump = 1;
+
+// Sets the program's slider mode, "Jump", in the framework configuration.
+void setDefaultSliderMode();
+
+// Bounds a mode of the framework configuration (section, key "mode") into a list of count
+// modes, as the option page's list shows it; nothing happens while no value is set.
+void boundMode(IConfiguration* configuration, const char* section, int64 count);
+
 // The start-up hook "MainOption": the content location saver and the configuration savers of
 // "Application.AutoSaver" ("enabled", "period"; the registry) and of "GUI.Controls.Knob" and
 // "GUI.Controls.Slider" ("mode"; the framework configuration), each added to the user
-// settings and restored at once. Always true.
+// settings and restored at once; a stored mode beyond its list is bounded into it. Always true.
 bool registerFrameworkSettings();
 
 // The five pages, made by their class names, at the end of the main option list.

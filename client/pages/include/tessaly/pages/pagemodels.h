@@ -273,8 +273,17 @@ MixerError chooseIconCategory(Component& panel, const std::string& channelPath, 
 MixerError pickIcon(Component& panel, const std::string& channelPath, int32 row);
 
 // A parameter of the panel's tree by its path ("transport/tempo", "mixer/channel/ch1/volume"),
-// or null.
+// or null. The mixer keeps channels beyond those the host has: a path through a channel past
+// its group's count is no parameter.
 IParameter* findPageParameter(Component& panel, const std::string& path);
+
+// findPageParameter with the reason when there is none ("no parameter PATH", or the channel
+// the host does not have with the channels it has).
+struct PageParameterLookup {
+    IParameter* parameter = nullptr;  // borrowed from the panel's tree
+    std::string refusal;              // empty when found
+};
+PageParameterLookup lookUpPageParameter(Component& panel, const std::string& path);
 
 // A text as UTF-8, and a parameter's value as its text shows it (empty for none).
 std::string utf8Text(const String& text);

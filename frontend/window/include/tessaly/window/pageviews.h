@@ -82,7 +82,8 @@ namespace Quorix {
 class Component;
 
 // How a press moves a slider: the framework's configuration value "GUI.Controls.Slider" /
-// "mode" (1 Jump; 0 Touch, and so is every other value, the 2 set at start-up among them).
+// "mode", bounded into the two modes as the options' list bounds it (0 and below Touch, 1 and
+// above Jump).
 enum class SliderMode : int32 { kTouch = 0, kJump = 1 };
 SliderMode readSliderMode();
 
