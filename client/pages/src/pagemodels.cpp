@@ -356,6 +356,11 @@ std::string StartPageModel::refusalOf(int32 number) const {
     return std::string();
 }
 
+bool isHostSilent(Component& panel) {
+    auto* client = dynamic_cast<ControlPanel*>(&panel);
+    return client && client->getSyncState() == kSyncCompleted && client->isServerSilent();
+}
+
 HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
     HostPageModel page;
     std::optional<PageLookups> fresh;
@@ -369,6 +374,10 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
         if (client && client->isConnectionLost()) {
             page.connectionLost = true;
             page.reconnectAttempts = client->getLostCount();
+        } else if (client && isHostSilent(panel)) {
+            page.connectionLost = true;
+            page.hostSilent = true;
+            page.connection = "no answer from the host";
         }
         if (client && client->getRetryTime() != 0) {
             page.connection += ": lost " + std::to_string(client->getLostCount()) + " times";

@@ -1349,7 +1349,7 @@ void PageContent::buildHostPage() {
         PageControl& banner = addControl("connection lost", PageLayout::connectionBanner(pageRect));
         banner.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintConnectionBanner(port, bounds); };
         banner.changed = [this](const HostPageModel& before) {
-            return before.reconnectAttempts != hostModel.reconnectAttempts;
+            return before.reconnectAttempts != hostModel.reconnectAttempts || before.hostSilent != hostModel.hostSilent;
         };
         banner.mouse = [](const MouseEvent&, const Rect&) {};
     }
@@ -1918,7 +1918,8 @@ void PageContent::paintSendRow(IGraphicsPort& port, const Rect& bounds, const Sl
 
 void PageContent::paintConnectionBanner(IGraphicsPort& port, const Rect& bounds) {
     port.fillRoundRect(bounds, 8, 8, theme.error);
-    std::string text = "Connection lost \xE2\x80\x93 reconnecting\xE2\x80\xA6";
+    std::string text = hostModel.hostSilent ? "No answer from the host \xE2\x80\x93 waiting\xE2\x80\xA6"
+                                            : "Connection lost \xE2\x80\x93 reconnecting\xE2\x80\xA6";
     if (hostModel.reconnectAttempts > 0)
         text += " (attempt " + std::to_string(hostModel.reconnectAttempts) + ")";
     port.drawString({12, 0, bounds.right - 12, bounds.bottom},

@@ -982,6 +982,13 @@ void WindowFrontEnd::onIdle() {
         workSeen = work;
         stale = true;
     }
+    // A host's silence begins without any work of the loop.
+    Component* panel = console->getShownPanel();
+    const bool silent = panel && isHostSilent(*panel);
+    if (silent != hostSilent) {
+        hostSilent = silent;
+        stale = true;
+    }
     if (!stale && !content.needsRedraw()) {
         refreshDue = IIdleTask::kNoIdleTime;
         return;

@@ -50,6 +50,7 @@ ComponentClient::~ComponentClient() {
 
 void ComponentClient::subscribe(uint32 server, uint32 flags) {
     refusal.clear();
+    lastHeard = now();  // the server's silence counts from here
     MessageAttributes message(MessageName::kSubscribe);
     message.setString(MessageKey::kClientName, clientName);
     message.setString(MessageKey::kClientInternalName, clientInternalName);
@@ -80,6 +81,10 @@ void ComponentClient::unsubscribe(bool send) {
     services.fileTransfer->cancelTransfers(clientId, 0);
     connectionFlags = 0;
     serverId = 0;
+}
+
+bool ComponentClient::isServerSilent() {
+    return serverId != 0 && now() - lastHeard >= kSilenceTime;
 }
 
 void ComponentClient::sendKeepAlive() {
@@ -170,6 +175,8 @@ bool ComponentClient::isFromServer(const PacketHeader* packet) const {
 int32 ComponentClient::onPacket(Nembra::PacketSource* source, const PacketHeader* packet) {
     if (!packet)
         return Nembra::kResultFalse;
+    if (isFromServer(packet))
+        lastHeard = now();
     switch (packet->code) {
         case PacketCode::kSF:
         case PacketCode::kAF:

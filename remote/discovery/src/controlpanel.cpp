@@ -130,8 +130,12 @@ int64 ControlPanel::getNextIdleTime() {
         return GetSignalHandler()->getTime() + std::max<int64>(getRetryTime() - now(), 0);
     if (syncState != kSyncCompleted)
         return IIdleTask::kNoIdleTime;
-    // The keep-alive runs on the protocol's clock, the loop on the signal handler's.
-    const int64 wait = lastKeepAlive + kKeepAliveInterval - now();
+    // The keep-alive runs on the protocol's clock, the loop on the signal handler's; the
+    // server's silence shows when it begins.
+    const int64 t = now();
+    int64 wait = lastKeepAlive + kKeepAliveInterval - t;
+    if (t - getLastHeard() < kSilenceTime)
+        wait = std::min(wait, getLastHeard() + kSilenceTime - t);
     return GetSignalHandler()->getTime() + std::max<int64>(wait, 0);
 }
 

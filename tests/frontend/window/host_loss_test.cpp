@@ -131,6 +131,52 @@ TEST_F(HostLossPageTest, ALostConnectionShowsAtOnceAndEndsWithTheHostsNextDescri
     EXPECT_EQ(Drawn(content).fillsAt(GraphicsCall::kFillRoundRect, play), std::vector<Color>{theme.buttonActive});
 }
 
+// A host that falls silent (frozen: its connection stays open) shows as lost once a keep-alive
+// interval has passed without a packet, long before the host list lets it go; the loop wakes
+// for it, and the host's next packet ends it.
+TEST_F(HostLossPageTest, AHostSilentForAKeepAliveIntervalShowsLostUntilItSpeaksAgain) {
+    playLoud();  // the host's last packet
+    const Rect play = PageLayout::transportButton(kLossPage, 0);
+    const Rect banner = PageLayout::connectionBanner(kLossPage);
+    const PageTheme theme = content.getTheme();
+    net.now += ComponentClient::kSilenceTime - 1;
+    client->onIdle();  // the keep-alive goes; nothing comes back
+    net.deliverAll();
+    HostPageModel model = show();
+    EXPECT_FALSE(model.connectionLost);
+    EXPECT_TRUE(model.playing);
+    EXPECT_EQ(model.connection, "connected");
+    const int64 before = GetSignalHandler()->getTime();
+    const int64 wake = client->getNextIdleTime();
+    EXPECT_GE(wake, before + 1) << "when the silence begins";
+    EXPECT_LE(wake, GetSignalHandler()->getTime() + 1);
+
+    net.now += 1;
+    client->onIdle();
+    model = show();
+    EXPECT_TRUE(model.connectionLost);
+    EXPECT_TRUE(model.hostSilent);
+    EXPECT_FALSE(model.playing);
+    EXPECT_EQ(model.channels.at(0).level, 0.f);
+    EXPECT_EQ(model.connection, "no answer from the host");
+    EXPECT_EQ(content.findControl("connection lost"), banner);
+    {
+        Drawn drawn(content);
+        EXPECT_EQ(drawn.fillsAt(GraphicsCall::kFillRoundRect, play), std::vector<Color>{theme.button});
+        EXPECT_EQ(drawn.fillsAt(GraphicsCall::kFillRoundRect, banner), std::vector<Color>{theme.error});
+        EXPECT_EQ(drawn.topTextIn(banner), "No answer from the host \xE2\x80\x93 waiting\xE2\x80\xA6");
+    }
+
+    playLoud();  // the host answers again
+    model = show();
+    EXPECT_FALSE(model.connectionLost);
+    EXPECT_FALSE(model.hostSilent);
+    EXPECT_TRUE(model.playing);
+    EXPECT_GT(model.channels.at(0).level, 0.9f);
+    EXPECT_EQ(content.findControl("connection lost"), Rect());
+    EXPECT_EQ(Drawn(content).fillsAt(GraphicsCall::kFillRoundRect, play), std::vector<Color>{theme.buttonActive});
+}
+
 TEST(LostHostStartPageTest, TheReasonStandsAtTheTopAboveTheHostList) {
     PageContent content(kLossPage, PageActions());
     StartPageModel page;

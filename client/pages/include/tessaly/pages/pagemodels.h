@@ -179,12 +179,18 @@ struct HostPageModel {
     std::string lyricLine, nextLyricLine;
     HostDialog dialog;
     bool progress = false;  // the host runs a long operation
-    // The connection went and the panel tries again: its values are the last it had, so the
-    // transport shows stopped and the meters silent.
+    // The connection went and the panel tries again, or the host has been silent for a
+    // keep-alive interval (isHostSilent): its values are the last it had, so the transport
+    // shows stopped and the meters silent.
     bool connectionLost = false;
+    bool hostSilent = false;      // lost by silence alone: nothing to connect again yet
     int32 reconnectAttempts = 0;  // since the loss
     bool operator==(const HostPageModel&) const = default;
 };
+
+// Whether the panel's host, after it had described its tree, has sent nothing for a
+// keep-alive interval (ComponentClient::kSilenceTime): a frozen host, before the client gives up.
+bool isHostSilent(Component& panel);
 
 // The page of a control panel; manager (may be null) gives the network's error to the
 // connection state of a host that keeps losing the connection.

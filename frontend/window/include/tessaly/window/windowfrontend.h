@@ -172,6 +172,7 @@ private:
     bool stale = true;          // the loop did work since the last read
     bool framePending = false;  // a frame was asked of GTK and not drawn yet
     uint64 workSeen = 0;        // the loop's work count at the last look
+    bool hostSilent = false;    // the shown host's silence at the last look (isHostSilent)
     int32 deferrals = 0;        // passes that waited for the rest of a batch
     int64 lastRefresh = 0;      // clock time of the last refresh the passes made
     bool refreshed = false;     // lastRefresh holds one

@@ -30,6 +30,9 @@ class ComponentClient : public Nembra::IPacketHandler {
 public:
     static constexpr uint32 kWanConnection = 0x1000;  // connection flag
     static constexpr int64 kKeepAliveInterval = 1500;  // ms
+    // A server that sends something many times a keep-alive interval (its meters and time)
+    // and nothing for a whole interval is silent: frozen, or its connection gone.
+    static constexpr int64 kSilenceTime = kKeepAliveInterval;  // ms
     // What the client reads of one message of its server: a tree's description of a large
     // session (its entries at 16 bytes of text each: the built-in model's description, 131,000
     // entries, fits twice) and no more. A message beyond decodes to
@@ -126,6 +129,11 @@ public:
     // sends it once due).
     virtual void onSubscriptionLost(const MessageAttributes& message);
 
+    // Whether the subscribed server has sent nothing for kSilenceTime (counted from the
+    // subscription), and the time its last packet arrived.
+    bool isServerSilent();
+    int64 getLastHeard() const { return lastHeard; }
+
     // The back-off: the time of the pending retry (0: none), the losses since the server last
     // confirmed the subscription, and the delay of the pending retry.
     int64 getRetryTime() const { return retryTime; }
@@ -163,6 +171,7 @@ protected:
     bool suspended = false;
     uint32 messageCode = PacketCode::kMZ;
     int64 lastKeepAlive = 0;
+    int64 lastHeard = 0;  // the server's last packet, or the subscription
     bool subscribedBefore = false;
     bool registered = false;
     int32 lostCount = 0;
