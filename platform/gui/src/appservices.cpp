@@ -259,6 +259,15 @@ class Desktop : public System::StaticService<IDesktop> {
 public:
     bool handleQuitCommand(IUnknown*, const CString&, const CString&) override { return false; }
     bool canQuit() override { return true; }
+    bool handleCommand(IUnknown* handler, const CString& category, const CString& name) override {
+        // The host may go while it runs.
+        const AutoPtr<IDesktopCommandHost> host = commandHost;
+        return host && host->takeCommand(handler, category, name);
+    }
+    void setCommandHost(IDesktopCommandHost* host) override { commandHost = share(host); }
+
+private:
+    AutoPtr<IDesktopCommandHost> commandHost;
 };
 
 class HelpManager : public System::StaticService<IHelpManager> {

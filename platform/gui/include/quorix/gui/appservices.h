@@ -76,13 +76,30 @@ protected:
     ~ISystemShell() = default;
 };
 
-// The desktop's part in quitting: nothing to ask headless.
+// What the window front-end does with a command that comes from one of its popups (see
+// IDesktop::handleCommand).
+struct IDesktopCommandHost : IUnknown {
+    QUORIX_DECLARE_IID(0x86D3D56B, 0xB76E, 0x4172, 0xA9, 0x35, 0xF3, 0xFE, 0xD9, 0x52, 0xF5, 0x90)
+
+    // True when the host takes the command over (it may hand it to handler later).
+    virtual bool takeCommand(IUnknown* handler, const CString& category, const CString& name) = 0;
+
+protected:
+    ~IDesktopCommandHost() = default;
+};
+
+// The desktop's part in quitting and in commands from popups: nothing to ask headless.
 struct IDesktop : IUnknown {
     QUORIX_DECLARE_IID(0xE3B8470A, 0x2D6C, 0x41F9, 0x87, 0x5E, 0xC1, 0x93, 0x0A, 0x6D, 0x48, 0x7B)
 
     // True when the desktop took over the quit command (it does not here).
     virtual bool handleQuitCommand(IUnknown* handler, const CString& category, const CString& name) = 0;
     virtual bool canQuit() = 0;  // true
+    // A command that a popup sent to handler, offered to the desktop before handler carries it
+    // out: true when the command host took it over; false without a host.
+    virtual bool handleCommand(IUnknown* handler, const CString& category, const CString& name) = 0;
+    // The window front-end's command host (retained; null removes it).
+    virtual void setCommandHost(IDesktopCommandHost* host) = 0;
 
 protected:
     ~IDesktop() = default;
