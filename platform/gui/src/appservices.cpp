@@ -6,6 +6,7 @@
 #include "quorix/system/process.h"
 #include "quorix/system/service.h"
 
+#include "alertlist.h"
 #include "operationbase.h"
 
 #include <cstdio>
@@ -132,6 +133,8 @@ public:
             return nullptr;
         return operation.detach();
     }
+
+    IAlert* getCurrentAlert() override { return currentShownAlert(); }
 
     void queueAnswer(int32 answer) override { answers.push_back(answer); }
     int32 countShown() override { return int32(shown.size()); }

@@ -8,6 +8,8 @@
 
 namespace Quorix {
 
+struct IAlert;
+
 // Alerts go to the logger's reporters, or as one line to the console (the standard error
 // output) while the logger has none. ask takes a scripted answer when one is queued (tests),
 // else asks on a terminal, else answers "no"; askAsync answers the same way, later.
@@ -29,6 +31,9 @@ struct IAlertService : IUnknown {
     // for on a terminal when it is delivered (else "no"). A cancelled operation is answered
     // no more. Null only when memory runs out.
     virtual IAsyncOperation* askAsync(const String& question) = 0;
+    // The alert shown last of those that still wait for their answer (quorix/gui/alert.h), or
+    // null. No reference for the caller.
+    virtual IAlert* getCurrentAlert() = 0;
 
     // Tests: the next ask (or askAsync) takes this answer instead of asking (first queued, first taken).
     virtual void queueAnswer(int32 answer) = 0;
