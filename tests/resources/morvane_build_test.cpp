@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,33 @@ TEST(ComponentModelBuilderTest, BuildsTheBuiltInModelOnEveryCall) {
     EXPECT_EQ(childNames(*first), childNames(*second));
     EXPECT_EQ(countBelow(*first), 15187);
     EXPECT_EQ(countBelow(*second), 15187);
+}
+
+}  // namespace
+
+namespace {
+
+// The process-wide builder is made once per process: the case runs in a fresh one. A model
+// that could not be read at the first call is read at the next, and builds then.
+TEST(ComponentModelBuilderTest, AModelThatCouldNotBeReadIsReadAgain) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetResourceFolder("/nonexistent/quorix-no-resources");
+            UniversalComponentBuilder& builder = getComponentModelBuilder();
+            builder.setUseClassFactory(false);
+            auto without = adopt(new ServerComponent);
+            const bool builtWithout = builder.buildFromTemplate(*without, "Morvane", &ServerComponent::metaClass);
+            SetResourceFolder(nullptr);
+            auto tree = adopt(new ServerComponent);
+            const bool built =
+                getComponentModelBuilder().buildFromTemplate(*tree, "Morvane", &ServerComponent::metaClass);
+            const bool same = &builder == &getComponentModelBuilder();
+            std::exit(!builtWithout && without->countChildren() == 0 && built && same && countBelow(*tree) == 15187
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

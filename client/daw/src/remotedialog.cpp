@@ -1,18 +1,65 @@
 #include "tessaly/daw/remotedialog.h"
 
 #include "quorix/client/clientroot.h"
+#include "quorix/gui/appservices.h"
+#include "quorix/gui/dialogbuilder.h"
+#include "quorix/object/module.h"
 #include "quorix/protocol/messagenames.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/system/system.h"
 
 namespace Tessaly {
 
-void HostDialogDescription::load(const Attributes& attributes) {
-    attributes.getString(RemoteDialogComponent::kTitleKey, title);
-    attributes.getString(RemoteDialogComponent::kTextKey, text);
-    attributes.getInt(RemoteDialogComponent::kTypeKey, type);
-    for (int32 i = 0; i < 3; i++)
-        attributes.getString(RemoteDialogComponent::kButtonKeys[i], buttons[i]);
+namespace {
+
+// A host's message as the alert description reads it.
+class MessageAlertAttributes : public IAlertAttributes {
+public:
+    explicit MessageAlertAttributes(const Attributes& attributes) : attributes(attributes) {}
+
+    bool getString(const char* key, String& value) override { return attributes.getString(key, value); }
+    bool getInt(const char* key, int64& value) override {
+        int32 read = 0;
+        if (!attributes.getInt(key, read))
+            return false;
+        value = read;
+        return true;
+    }
+    IUnknown* getObject(const char* key) override { return attributes.getObject(key); }
+
+private:
+    const Attributes& attributes;
+};
+
+// A new object of the GUI library's class (one reference), or null.
+template <class Interface>
+AutoPtr<Interface> createGuiObject(const UID& classID) {
+    void* object = nullptr;
+    if (GetPlugInManager()->createInstance(classID, Interface::iid, &object) != kResultOk || !object)
+        return nullptr;
+    return adopt(static_cast<Interface*>(object));
+}
+
+}  // namespace
+
+// The handler that a dialog's content hands its commands to, while the component lives.
+class RemoteDialogComponent::ContentCommands : public Unknown, public ICommandTableHandler {
+public:
+    explicit ContentCommands(RemoteDialogComponent& owner) : owner(&owner) {}
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    bool handleCommand(const CString& category, const CString& name, IUnknown* invoker, int32 flags) override {
+        return owner && owner->interpretCommand(CommandMsg(category, name, invoker, flags));
+    }
+    void disconnect() { owner = nullptr; }
+
+private:
+    RemoteDialogComponent* owner;  // the owner disconnects before it goes
+};
+
+tresult RemoteDialogComponent::ContentCommands::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ICommandTableHandler)
+    return Unknown::queryInterface(iid, object);
 }
 
 DEFINE_CLASS(RemoteDialogComponent, Component)
@@ -36,41 +83,84 @@ RemoteDialogComponent::RemoteDialogComponent() : Component(String::fromASCII("di
 
 RemoteDialogComponent::RemoteDialogComponent(const RemoteDialogComponent&) : RemoteDialogComponent() {}
 
+RemoteDialogComponent::~RemoteDialogComponent() {
+    if (contentCommands)
+        contentCommands->disconnect();
+    if (contentDialog)
+        contentDialog->close(0);
+}
+
 void RemoteDialogComponent::beginDialog(const MessageAttributes* attributes) {
-    HostDialogDescription description;
-    if (attributes)
-        description.load(*attributes);
-    if (description.type != 0 && description.text.isEmpty()) {
-        description.text = description.title;
-        description.title = String();
+    auto description = createGuiObject<IAlertDescription>(kAlertDescriptionClass);
+    if (!description)
+        return;
+    if (attributes) {
+        MessageAlertAttributes read(*attributes);
+        description->load(read);
     }
-    if (IParameter* title = parameters.getParameterByTag(kDialogTitle))
-        title->fromString(description.title, false);
-    if (IParameter* text = parameters.getParameterByTag(kDialogText))
-        text->fromString(description.text, false);
+    String title, text;
+    description->getTitle(title);
+    description->getText(text);
+    const int32 type = description->getType();
+    if (type != 0 && text.isEmpty()) {
+        text = title;
+        title = String();
+    }
+    // A dialog of its own, or nothing when it cannot be run.
+    IDialogContent* content = type == kContentType ? description->getContent() : nullptr;
+    AutoPtr<IDialogBuilder> builder;
+    if (content) {
+        builder = createGuiObject<IDialogBuilder>(kDialogBuilderClass);
+        if (!builder)
+            return;
+    }
+    if (IParameter* parameter = parameters.getParameterByTag(kDialogTitle))
+        parameter->fromString(title, false);
+    if (IParameter* parameter = parameters.getParameterByTag(kDialogText))
+        parameter->fromString(text, false);
+    String buttons[3];
     for (int32 i = 0; i < 3; i++) {
-        const String& title = description.buttons[i];
+        description->getButtonTitle(buttons[i], i);
         if (IParameter* parameter = parameters.getParameterByTag(kFirstButtonTitle + i))
-            parameter->fromString(title, false);
+            parameter->fromString(buttons[i], false);
         if (IParameter* push = parameters.getParameterByTag(kFirstButtonPush + i))
-            push->enable(!title.isEmpty());
+            push->enable(!buttons[i].isEmpty());
     }
-    secondButton = !description.buttons[1].isEmpty();
-    thirdButton = !description.buttons[2].isEmpty();
-    // A dialog of its own (type 2) would need a content object, which a message cannot carry:
-    // every host dialog shows as the skin's popup.
-    if (IParameter* active = parameters.getParameterByTag(kDialogActive))
+    secondButton = !buttons[1].isEmpty();
+    thirdButton = !buttons[2].isEmpty();
+    // A new dialog replaces one of its own that still runs.
+    if (AutoPtr<IAlert> previous = std::move(contentDialog))
+        previous->close(0);
+    if (builder) {
+        if (!contentCommands)
+            contentCommands = adopt(new ContentCommands(*this));
+        content->setCommandHandler(contentCommands.get());
+        builder->setTheme(queryInterfacePtr<ITheme>(getTheme()).get());
+        builder->setTranslationTable(getApplicationTranslationTable());
+        contentDialog = adopt(builder->runDialog(content, title, text));
+        if (contentDialog)
+            contentDialog->setOwner(asUnknown());
+    } else if (IParameter* active = parameters.getParameterByTag(kDialogActive)) {
         active->setValue(Variant(int32(1)), false);
+    }
     signal(Message(Signals::kPropertyChanged));
 }
 
 void RemoteDialogComponent::endDialog() {
     IParameter* active = parameters.getParameterByTag(kDialogActive);
-    if (!active)
-        return;
-    active->setValue(Variant(int32(0)), false);
-    if (auto subject = queryInterfacePtr<ISubject>(active))
-        GetSignalHandler()->deferChanged(subject.get());
+    // Off first: an alert closed now must not answer the dialog that ended.
+    if (active)
+        active->setValue(Variant(int32(0)), false);
+    // The alert shown for this dialog, when it is the one running now (another one, such as a
+    // question of the user's, is not answered for him).
+    IAlert* current = GetAlertService()->getCurrentAlert();
+    if (current && current->getState() == IAlert::kRunning && current->getOwner() == asUnknown())
+        current->close(0);
+    if (AutoPtr<IAlert> running = std::move(contentDialog))
+        running->close(0);
+    if (active)
+        if (auto subject = queryInterfacePtr<ISubject>(active))
+            GetSignalHandler()->deferChanged(subject.get());
 }
 
 void RemoteDialogComponent::setProgressActive(bool state) {

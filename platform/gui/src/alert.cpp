@@ -1,9 +1,11 @@
 // Alerts drawn as views on the alert host, answered by their buttons; without a host they go
 // to the alert service.
 #include "quorix/gui/alert.h"
+#include "quorix/gui/dialogbuilder.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/autoptr.h"
 #include "quorix/system/service.h"
+#include "alertlist.h"
 #include "guiclassfactory.h"
 
 #include "operationbase.h"
@@ -124,6 +126,14 @@ public:
             pending = operation;
             return operation.detach();
         }
+        // Headless, a content dialog runs without a view until it is closed.
+        if (content) {
+            GetAlertService()->showAlert(text, kInformation);
+            runningHeadless = share(this);
+            shownAlerts().push_back(this);
+            pending = operation;
+            return operation.detach();
+        }
         // Headless: a question is answered by the service later, a message at once.
         if (type == kQuestion && titles.empty())
             return GetAlertService()->askAsync(text);
@@ -141,7 +151,7 @@ public:
                 return true;
             }
             if (event.eventType == ViewEvent::kRemoved && !closing)
-                close(-1);  // taken away by someone else: no answer
+                takeAway(-1);  // taken away by someone else: no answer
             return event.eventType != ViewEvent::kViewEvent1;
         }
         if (event.eventClass == kKeyEventClass) {
@@ -149,10 +159,13 @@ public:
             // with the last.
             auto& key = static_cast<KeyEvent&>(event);
             if (key.eventType == KeyEvent::kKeyDown && !buttons.empty() && !closing) {
-                if (key.character == '\r' || key.character == '\n')
-                    close(buttons.front().answer);
-                else if (key.character == 27)
-                    close(buttons.back().answer);
+                // A content dialog's buttons are commands: only a press carries one out.
+                if (content) {
+                } else if (key.character == '\r' || key.character == '\n') {
+                    takeAway(buttons.front().answer);
+                } else if (key.character == 27) {
+                    takeAway(buttons.back().answer);
+                }
             }
             return true;
         }
@@ -167,13 +180,38 @@ public:
             const int32 was = pressed;
             setPressed(-1);
             if (was >= 0 && hit == was)
-                close(buttons[size_t(hit)].answer);
+                press(buttons[size_t(hit)].answer);
         }
         return true;
     }
 
     // Cancels the alert shown under the host that goes away.
-    void cancelShown() { close(-1); }
+    void cancelShown() { takeAway(-1); }
+    bool isOnHost() const { return view != nullptr; }
+
+    int32 getState() override {
+        if (!ran)
+            return kIdle;
+        return pending ? kRunning : kClosed;
+    }
+    bool close(int32 answer) override {
+        if (answer < 0 || getState() != kRunning)
+            return false;
+        takeAway(answer);
+        return true;
+    }
+    void setOwner(IUnknown* who) override { owner = who; }
+    IUnknown* getOwner() override { return owner; }
+
+    // A content dialog: one button per item of the content, each carrying out its command.
+    void setContent(IDialogContent* items) {
+        content = share(items);
+        titles.clear();
+        String title;
+        for (int32 i = 0; content && i < content->countItems(); i++)
+            if (content->getItemTitle(i, title))
+                titles.push_back({title, i, {}});
+    }
 
 private:
     struct Button {
@@ -188,6 +226,9 @@ private:
     bool closing = false;
     AutoPtr<IView> view;
     AutoPtr<AlertOperation> pending;
+    AutoPtr<IDialogContent> content;          // a content dialog's
+    IUnknown* owner = nullptr;                // not counted
+    AutoPtr<AlertObject> runningHeadless;     // itself, while it runs without a view
     std::vector<Button> buttons;
     std::vector<Button> titles;  // the caller's buttons; empty: the type's
     AlertLook look;              // the host's, taken when shown
@@ -231,15 +272,25 @@ private:
     }
 
     // Takes the alert away and gives the answer (< 0: cancelled).
-    void close(int32 answer) {
-        if (closing || !view)
+    void press(int32 answer) {
+        if (content)
+            content->pushItem(answer);
+        else
+            takeAway(answer);
+    }
+
+    void takeAway(int32 answer) {
+        if (closing || (!view && !runningHeadless))
             return;
         closing = true;
         AutoPtr<AlertObject> keep = share(this);  // the view holds the last reference
         forgetShown();
-        if (IView* parent = view->getParent())
-            parent->removeChild(view.get());
-        dropView();
+        if (view) {
+            if (IView* parent = view->getParent())
+                parent->removeChild(view.get());
+            dropView();
+        }
+        runningHeadless = nullptr;
         if (AutoPtr<AlertOperation> operation = std::move(pending))
             operation->answer(answer);
         closing = false;
@@ -551,7 +602,52 @@ void AlertOperation::cancel() {
 
 [[maybe_unused]] const bool alertFactoryRegistered = registerNewInstanceClass<AlertObject>(kAlertClass);
 
+class DialogBuilder : public Unknown, public IDialogBuilder {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    void setTheme(ITheme* given) override { theme = share(given); }
+    void setTranslationTable(ITranslationTable* given) override { table = given; }
+
+    IAlert* runDialog(IDialogContent* content, const String& title, const String& text) override {
+        if (!content)
+            return nullptr;
+        auto alert = adopt(new (std::nothrow) AlertObject);
+        if (!alert)
+            return nullptr;
+        String body = title;
+        if (!title.isEmpty() && !text.isEmpty())
+            body.appendASCII("\n");
+        body.append(text);
+        alert->setMessage(body, IAlert::kInformation);
+        alert->setContent(content);
+        AutoPtr<IAsyncOperation> running = adopt(alert->runAsync());
+        if (!running || alert->getState() != IAlert::kRunning) {
+            if (running)
+                running->cancel();
+            return nullptr;
+        }
+        return alert.detach();
+    }
+
+private:
+    AutoPtr<ITheme> theme;
+    ITranslationTable* table = nullptr;  // not counted
+};
+
+tresult DialogBuilder::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IDialogBuilder)
+    return Unknown::queryInterface(iid, object);
+}
+
+[[maybe_unused]] const bool dialogBuilderRegistered = registerNewInstanceClass<DialogBuilder>(kDialogBuilderClass);
+
 }  // namespace
+
+IAlert* currentShownAlert() {
+    const auto& list = shownAlerts();
+    return list.empty() ? nullptr : static_cast<IAlert*>(list.back());
+}
 }  // namespace Quorix::Gui
 
 void SetAlertHost(Quorix::IAlertHost* host) {
@@ -563,7 +659,8 @@ void SetAlertHost(Quorix::IAlertHost* host) {
     // Alerts on the previous host go with it.
     std::vector<AlertObject*> shown = shownAlerts();
     for (AlertObject* alert : shown)
-        alert->cancelShown();
+        if (alert->isOnHost())
+            alert->cancelShown();
 }
 
 Quorix::IAlertHost* GetAlertHost() {

@@ -6,6 +6,7 @@
 #include "quorix/system/process.h"
 #include "quorix/system/service.h"
 
+#include "alertlist.h"
 #include "operationbase.h"
 
 #include <cstdio>
@@ -133,6 +134,8 @@ public:
         return operation.detach();
     }
 
+    IAlert* getCurrentAlert() override { return currentShownAlert(); }
+
     void queueAnswer(int32 answer) override { answers.push_back(answer); }
     int32 countShown() override { return int32(shown.size()); }
 
@@ -259,6 +262,15 @@ class Desktop : public System::StaticService<IDesktop> {
 public:
     bool handleQuitCommand(IUnknown*, const CString&, const CString&) override { return false; }
     bool canQuit() override { return true; }
+    bool handleCommand(IUnknown* handler, const CString& category, const CString& name) override {
+        // The host may go while it runs.
+        const AutoPtr<IDesktopCommandHost> host = commandHost;
+        return host && host->takeCommand(handler, category, name);
+    }
+    void setCommandHost(IDesktopCommandHost* host) override { commandHost = share(host); }
+
+private:
+    AutoPtr<IDesktopCommandHost> commandHost;
 };
 
 class HelpManager : public System::StaticService<IHelpManager> {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 
 namespace Quorix {
@@ -492,15 +493,43 @@ ComponentClassFactory& getComponentClassFactory() {
     return *factory;
 }
 
-UniversalComponentBuilder& getComponentModelBuilder() {
-    static UniversalComponentBuilder* builder = [] {
-        auto document = adopt(new ComponentModelDocument);
-        if (!document->load(ResourceUrl(String::fromASCII("morvane.xml"))))
+namespace {
+
+// Whether the model holds anything but empty sections (a failed build adds those).
+bool holdsElements(const ComponentModel& model) {
+    for (int32 i = 0; i < model.countChildren(); i++)
+        if (model.getChild(i)->countChildren() > 0)
+            return true;
+    return false;
+}
+
+// The builder of the built-in model, whose document is read again while it holds nothing.
+class BuiltInModelBuilder : public UniversalComponentBuilder {
+public:
+    void loadWhileEmpty() {
+        if (holdsElements(document->getModel()))
+            return;
+        auto loaded = adopt(new ComponentModelDocument);
+        const bool read = loaded->load(ResourceUrl(String::fromASCII("morvane.xml")));
+        if (!read)
             reportWarning("Failed to load the built-in component model\n");
-        auto* made = new UniversalComponentBuilder(document.get());
+        if (read || holdsElements(loaded->getModel()))
+            document = loaded;
+    }
+};
+
+}  // namespace
+
+UniversalComponentBuilder& getComponentModelBuilder() {
+    static BuiltInModelBuilder* builder = [] {
+        auto* made = new BuiltInModelBuilder;
         ClassRegistry::instance().keepObject(made, true);
         return made;
     }();
+    // Loaded on first use; a model that could not be read is read again on the next call.
+    static std::mutex loading;
+    const std::lock_guard<std::mutex> guard(loading);
+    builder->loadWhileEmpty();
     return *builder;
 }
 

@@ -7,6 +7,7 @@
 #include "quorix/client/clientroot.h"
 #include "quorix/client/pagescomponent.h"
 #include "quorix/gui/alert.h"
+#include "quorix/gui/appservices.h"
 #include "quorix/gui/colorpalette.h"
 #include "quorix/gui/contextmenu.h"
 #include "quorix/object/identifiers.h"
@@ -38,6 +39,8 @@ constexpr char kScaleY[] = "scaleY";
 constexpr char kScaleYProperty[] = "CommandBarViewScaleY";
 constexpr char kChanged[] = "changed";
 constexpr char kAutoSaveSettings[] = "AutoSaveSettings";
+// The state of the panel's host item in which the bar is not edited.
+constexpr int32 kHostStateNoEditing = 2;
 constexpr char kSettingsSignal[] = "Quorix.Settings";
 constexpr char kNavigation[] = "Navigation";
 constexpr char kBack[] = "Back";
@@ -653,6 +656,12 @@ bool CommandComponent::resetToBuiltIn() {
 bool CommandComponent::paramChanged(IParameter* parameter) {
     if (!parameter || parameter->getTag() != kEditModeTag)
         return false;
+    // A panel whose host item is in state 2 keeps the bar out of edit mode.
+    if (auto* panel = dynamic_cast<ControlPanel*>(getParentNode()))
+        if (panel->getDescription() && panel->getSyncState() == kHostStateNoEditing) {
+            parameter->setValue(Variant(int64(0)), false);
+            return true;
+        }
     // The page in view stays in view while edit mode changes the pages' widths.
     if (pages && pageContainer) {
         const int32 page = pages->getVisiblePage();
@@ -749,6 +758,9 @@ bool CommandComponent::addItem(const CommandMsg& command) {
 
 bool CommandComponent::onDeleteCommand(const CommandMsg& command) {
     if (command.isCheckOnly())
+        return true;
+    // The command comes from a popup: the desktop may take it first.
+    if (GetDesktop()->handleCommand(commandHandler->asUnknown(), command.category, command.name))
         return true;
     if (CommandBarItem* item = model->findItem(idOf(command)))
         deleteItem(item);

@@ -5,11 +5,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "daw_host_session.h"
 #include "log_capture.h"
+#include "memory_network.h"
+#include "quorix/model/componentbuilder.h"
+#include "quorix/server/serverroot.h"
 #include "quorix/client/pagescomponent.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/colorpalette.h"
@@ -541,6 +545,138 @@ TEST_F(CommandBarSessionTest, ThePaletteListPicksTheInspectedItemsColour) {
     other = nullptr;
     EXPECT_TRUE(kept->pick(2));
     EXPECT_EQ(uint32(page->getInt(CommandBarKey::kColor)), first.argb) << "nobody listens any more";
+}
+
+}  // namespace CommandBarSessionTests
+
+namespace CommandBarSessionTests {
+
+// A desktop command host that takes every command offered to it, or none.
+class TakingDesktop : public Unknown, public IDesktopCommandHost {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    bool takes = true;
+    std::vector<std::string> taken;
+    IUnknown* handler = nullptr;
+    bool takeCommand(IUnknown* by, const CString& category, const CString& name) override {
+        taken.push_back(std::string(category.text()) + "/" + name.text());
+        handler = by;
+        return takes;
+    }
+};
+
+tresult TakingDesktop::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IDesktopCommandHost)
+    return Unknown::queryInterface(iid, object);
+}
+
+// "deleteItem:" comes from a popup: the desktop is offered it first, and an item the desktop
+// took is neither asked about nor removed; a check-only request is not offered.
+TEST_F(CommandBarSessionTest, ADeleteCommandIsOfferedToTheDesktopFirst) {
+    ScriptedDialog::canStart = false;
+    setEditMode(true);
+    auto desktop = adopt(new TakingDesktop);
+    GetDesktop()->setCommandHost(desktop.get());
+    CommandBarItem& root = model().getRoot();
+    const int32 pages = root.countChildren();
+    CommandBarItem* page = group(0);
+    CommandBarItem* button = page->getChild(0);
+    const int32 buttons = page->countChildren();
+    const std::string deletePage = "deleteItem:" + toUTF8(page->getId());
+    const std::string deleteButton = "deleteItem:" + toUTF8(button->getId());
+    GetAlertService()->reset();
+    for (const std::string& name : {deletePage, deleteButton})
+        EXPECT_TRUE(commands->interpretCommand(CommandMsg("CommandBar", MutableCString(name.c_str()))));
+    EXPECT_TRUE(commands->interpretCommand(CommandMsg("CommandBar", MutableCString(deletePage.c_str()), nullptr, 1)));
+    GetSignalHandler()->flush();
+    EXPECT_EQ(desktop->taken, (std::vector<std::string>{"CommandBar/" + deletePage, "CommandBar/" + deleteButton}));
+    EXPECT_EQ(desktop->handler, commands->getCommandHandler().asUnknown());
+    EXPECT_EQ(root.countChildren(), pages);
+    EXPECT_EQ(page->countChildren(), buttons);
+    EXPECT_EQ(GetAlertService()->countShown(), 0) << "nothing asked";
+    EXPECT_FALSE(commands->isAsking());
+
+    // A desktop that leaves the command to the bar: the button goes.
+    desktop->takes = false;
+    EXPECT_TRUE(commands->interpretCommand(CommandMsg("CommandBar", MutableCString(deleteButton.c_str()))));
+    EXPECT_EQ(page->countChildren(), buttons - 1);
+    GetDesktop()->setCommandHost(nullptr);
+    GetAlertService()->reset();
+}
+
+// A client root that connects to its host through a host item, as the control-panel machinery
+// does, and whose host item's state 2 refuses edit mode.
+class HostItemSessionTest : public ::testing::Test {
+protected:
+    Quorix::Test::TemporaryFolder folder{"commandbar-hostitem"};
+    Quorix::Test::MemoryNetwork net;
+    AutoPtr<ServerRootComponent> host = adopt(new ServerRootComponent);
+    AutoPtr<DAWClientComponent> client;
+    CommandComponent* commands = nullptr;
+
+    void SetUp() override {
+        ASSERT_FALSE(folder.path.empty());
+        ::setenv("TESSALY_CONTENT_DIR", (folder.path + "/content").c_str(), 1);
+        ::setenv("TESSALY_SETTINGS_DIR", (folder.path + "/settings").c_str(), 1);
+        ASSERT_TRUE(runInitializers());
+        UniversalComponentBuilder& builder = getComponentModelBuilder();
+        builder.setUseClassFactory(false);
+        ASSERT_TRUE(builder.buildFromTemplate(*host, "Morvane", &ServerComponent::metaClass));
+        builder.setUseClassFactory(true);
+        GetSignalHandler()->flush();
+        ASSERT_EQ(host->initialize(nullptr), kResultOk);
+        ASSERT_EQ(host->publish(nullptr, 0), kResultOk);
+        client = adopt(new DAWClientComponent);
+        GetSignalHandler()->flush();
+        ASSERT_EQ(client->initialize(nullptr), kResultOk);
+        commands = dynamic_cast<CommandComponent*>(client->getCommands());
+        ASSERT_NE(commands, nullptr);
+    }
+    void TearDown() override {
+        client->disconnect(true);
+        net.deliverAll();
+        client->terminate();
+        host->terminate();
+        GetSignalHandler()->flush();
+        client = nullptr;
+        host = nullptr;
+        GetSignalHandler()->flush();
+        Settings::resetUserSettings();
+        ::unsetenv("TESSALY_CONTENT_DIR");
+        ::unsetenv("TESSALY_SETTINGS_DIR");
+    }
+    bool editModeOn() {
+        Variant value;
+        commands->findParameter("editMode")->getValue(value);
+        return value.asLargeInt() != 0;
+    }
+};
+
+TEST_F(HostItemSessionTest, EditModeIsRefusedWhileTheHostItemIsInState2) {
+    auto item = adopt(new ServerDescription);
+    item->serverId = int32(host->getServerId());
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+        int32 state;
+        bool editing;
+    };
+    const Case cases[] = {
+        {"no host item", [] {}, kSyncNone, true},
+        {"host item pending", [&] { ASSERT_EQ(client->connect(item.get()), kResultOk); }, kSyncPending, true},
+        {"host item in state 2", [&] { net.deliverAll(); }, kSyncCompleted, false},
+        {"host item gone", [&] { client->disconnect(true); }, kSyncNone, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        test.step();
+        ASSERT_EQ(client->getSyncState(), test.state);
+        IParameter* editMode = commands->findParameter("editMode");
+        editMode->setValue(Variant(int64(1)), true);
+        EXPECT_EQ(editModeOn(), test.editing);
+        EXPECT_EQ(commands->isEditing(), test.editing);
+        editMode->setValue(Variant(int64(0)), true);
+    }
 }
 
 }  // namespace CommandBarSessionTests

@@ -52,6 +52,16 @@ struct IAlert : IUnknown {
     // away then). An alert may be run once; null on a second run or when memory runs out.
     virtual IAsyncOperation* runAsync() = 0;
 
+    // kIdle before it runs, kRunning while it is shown and waits for its answer, kClosed after.
+    enum State : int32 { kIdle = 0, kClosed = 1, kRunning = 2 };
+    virtual int32 getState() = 0;
+    // Takes a running alert away with that answer (>= 0) as if its button had been pressed;
+    // false when it is not running.
+    virtual bool close(int32 answer) = 0;
+    // Whom the alert is shown for (not counted: an identity to compare with; null: nobody).
+    virtual void setOwner(IUnknown* owner) = 0;
+    virtual IUnknown* getOwner() = 0;
+
 protected:
     ~IAlert() = default;
 };

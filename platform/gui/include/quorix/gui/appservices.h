@@ -8,6 +8,8 @@
 
 namespace Quorix {
 
+struct IAlert;
+
 // Alerts go to the logger's reporters, or as one line to the console (the standard error
 // output) while the logger has none. ask takes a scripted answer when one is queued (tests),
 // else asks on a terminal, else answers "no"; askAsync answers the same way, later.
@@ -29,6 +31,9 @@ struct IAlertService : IUnknown {
     // for on a terminal when it is delivered (else "no"). A cancelled operation is answered
     // no more. Null only when memory runs out.
     virtual IAsyncOperation* askAsync(const String& question) = 0;
+    // The alert shown last of those that still wait for their answer (quorix/gui/alert.h), or
+    // null. No reference for the caller.
+    virtual IAlert* getCurrentAlert() = 0;
 
     // Tests: the next ask (or askAsync) takes this answer instead of asking (first queued, first taken).
     virtual void queueAnswer(int32 answer) = 0;
@@ -76,13 +81,30 @@ protected:
     ~ISystemShell() = default;
 };
 
-// The desktop's part in quitting: nothing to ask headless.
+// What the window front-end does with a command that comes from one of its popups (see
+// IDesktop::handleCommand).
+struct IDesktopCommandHost : IUnknown {
+    QUORIX_DECLARE_IID(0x86D3D56B, 0xB76E, 0x4172, 0xA9, 0x35, 0xF3, 0xFE, 0xD9, 0x52, 0xF5, 0x90)
+
+    // True when the host takes the command over (it may hand it to handler later).
+    virtual bool takeCommand(IUnknown* handler, const CString& category, const CString& name) = 0;
+
+protected:
+    ~IDesktopCommandHost() = default;
+};
+
+// The desktop's part in quitting and in commands from popups: nothing to ask headless.
 struct IDesktop : IUnknown {
     QUORIX_DECLARE_IID(0xE3B8470A, 0x2D6C, 0x41F9, 0x87, 0x5E, 0xC1, 0x93, 0x0A, 0x6D, 0x48, 0x7B)
 
     // True when the desktop took over the quit command (it does not here).
     virtual bool handleQuitCommand(IUnknown* handler, const CString& category, const CString& name) = 0;
     virtual bool canQuit() = 0;  // true
+    // A command that a popup sent to handler, offered to the desktop before handler carries it
+    // out: true when the command host took it over; false without a host.
+    virtual bool handleCommand(IUnknown* handler, const CString& category, const CString& name) = 0;
+    // The window front-end's command host (retained; null removes it).
+    virtual void setCommandHost(IDesktopCommandHost* host) = 0;
 
 protected:
     ~IDesktop() = default;

@@ -199,7 +199,8 @@ ComponentClassFactory& getComponentClassFactory();
 
 // The process-wide builder of the built-in model ("morvane.xml" among the program's resources),
 // with class names going to the process-wide class factory. Loaded on first use and kept until
-// the process ends; when the model cannot be read it builds nothing and says so on each build.
+// the process ends; when the model cannot be read it builds nothing and says so on each build,
+// and each later call reads it again until it holds something.
 UniversalComponentBuilder& getComponentModelBuilder();
 
 // A new parameter (one reference) for the definition: of its "classname" when that names a
