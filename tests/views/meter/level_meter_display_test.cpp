@@ -612,9 +612,13 @@ struct TextTooltip : Unknown, ITooltip {
     QUORIX_UNKNOWN_FORWARD(Unknown)
     String text;
     int32 shown = 0;
+    int32 updated = 0;
+    int32 duration = 0;
     void getText(String& out) override { out = text; }
     void setText(const String& value) override { text = value; }
     void show() override { shown++; }
+    void update() override { updated++; }
+    void setDuration(int32 milliseconds) override { duration = milliseconds; }
 };
 
 tresult TextTooltip::queryInterface(const UID& iid, void** object) {

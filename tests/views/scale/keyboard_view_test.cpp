@@ -27,6 +27,8 @@ struct KeyTip : Unknown, ITooltip {
     void getText(String& out) override { out = text; }
     void setText(const String& t) override { text = t; }
     void show() override { shown++; }
+    void update() override {}
+    void setDuration(int32) override {}
 };
 
 // A horizontal keyboard of 30 pixels per pitch, 600 x 100, in a root view with its own style.

@@ -207,8 +207,15 @@ int32 showLastError(const String& text, IErrorSource& errors) {
 namespace {
 
 void getStyleColor(IVisualStyle* style, const CString& name, const Color& fallback, ColorValue& out) {
+    if (IColorSchemeColor* reference = style ? style->getColorReference(name) : nullptr) {
+        out.kind = ColorValue::kReference;
+        out.color = Color(0, 0, 0);
+        out.reference = share(reference);
+        return;
+    }
     out.kind = ColorValue::kFixed;
     out.color = style ? style->getColor(name, fallback) : fallback;
+    out.reference = nullptr;
 }
 
 }  // namespace
