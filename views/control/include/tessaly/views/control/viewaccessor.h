@@ -81,17 +81,10 @@ Quorix::int32 ask(const Quorix::String& question);
 // alert can be made.
 Quorix::AutoPtr<Quorix::IAsyncOperation> askAsync(const Quorix::String& question);
 
-// The system's record of errors: how many are pending and the current one's description.
-struct IErrorSource {
-    virtual Quorix::int32 countErrors() = 0;
-    virtual void getErrorMessage(Quorix::String& message) = 0;
-
-protected:
-    ~IErrorSource() = default;
-};
-// An error alert with the source's description, shown only when it counts fewer than 2 errors
-// (a cascade of errors is not shown). Answers kOk when nothing is shown.
-Quorix::int32 showLastError(const Quorix::String& text, IErrorSource& errors);
+// An error alert with the text and the error handler's (GetErrorHandler) last message, shown
+// only while the handler counts fewer than 2 errors (a pile of errors is not shown). Answers
+// kOk when nothing is shown.
+Quorix::int32 showLastError(const Quorix::String& text);
 }  // namespace Alert
 
 // The arguments that the command's invoker carries (its attribute list), or null. No reference:
