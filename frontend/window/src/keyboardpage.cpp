@@ -223,6 +223,12 @@ void PageContent::buildKeyboardPage() {
         else if (event.eventType == MouseEvent::kMouseUp)
             tracker->release(copy);
     };
+    // The wheel scrolls the keys, and zooms them with the command key.
+    keysControl.wheel = [keyView = Borrowed<IView>(keys.get())](const MouseWheelEvent& event) {
+        MouseWheelEvent local = event;
+        local.where = keyView->fromRoot(event.where);
+        return keyView->sendEvent(local);
+    };
     if (labels) {
         labels->setVisualStyle(labelStyle.get());
         PageControl& labelsControl = addControl("note labels", labelsRect);

@@ -144,6 +144,8 @@ class PageControl : public Unknown, public IViewDelegate {
 public:
     using Painter = std::function<void(IGraphicsPort& port, const Rect& bounds)>;
     using MouseHandler = std::function<void(const MouseEvent& event, const Rect& bounds)>;
+    // Takes the wheel over the control (the event in the page's coordinates); true when taken.
+    using WheelHandler = std::function<bool(const MouseWheelEvent& event)>;
     // Whether what the control shows differs between an earlier host page and the shown one.
     using ChangeTest = std::function<bool(const HostPageModel& before)>;
 
@@ -156,6 +158,7 @@ public:
 
     Painter painter;
     MouseHandler mouse;
+    WheelHandler wheel;  // none: the page's own handling of the wheel
     ChangeTest changed;  // none: drawn again on any change of the page
 
     bool onEvent(GUIEvent& event) override {

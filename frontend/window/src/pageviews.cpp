@@ -1639,6 +1639,8 @@ bool PageContent::handleWheel(const MouseWheelEvent& event) {
         IView* view = control->getView();
         if (!view || !view->getSize().pointInside(event.where))
             continue;
+        if (control->wheel)
+            return control->wheel(event);
         const bool fader = name.rfind("fader ", 0) == 0;
         const bool pan = name.rfind("pan ", 0) == 0;
         if (!fader && !pan)

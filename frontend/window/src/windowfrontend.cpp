@@ -23,6 +23,7 @@
 #include "nativeplacement.h"
 #include "pixelchanges.h"
 #include "tilepatches.h"
+#include "wheelevents.h"
 
 // The window's canvas: a widget whose snapshot the front-end makes (a plain GtkWidget draws
 // nothing of its own).
@@ -515,7 +516,10 @@ bool WindowFrontEnd::open() {
     g_signal_connect(scroll, "scroll", G_CALLBACK(+[](GtkEventControllerScroll* controller, double dx, double dy, gpointer data) {
                          auto* self = static_cast<WindowFrontEnd*>(data);
                          const GdkModifierType state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
-                         const MouseWheelEvent wheel(self->gtk->pointer, float(dx), float(dy), modifiersOf(state));
+                         const bool continuous = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_SURFACE;
+                         MouseWheelEvent wheel;
+                         if (!makeWheelEvent(wheel, self->gtk->pointer, dx, dy, modifiersOf(state), continuous))
+                             return gboolean(false);
                          const bool taken = self->commandBar.handleWheel(wheel) || self->options.handleWheel(wheel) ||
                                              self->content.handleWheel(wheel);
                          self->refresh();

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace Quorix::Gui {
@@ -46,14 +49,52 @@ public:
         signal(System::changedMessage());
     }
 
+    Color getColor(const CString& colorName, const Color& defaultColor) override {
+        const char* text = colorName.text();
+        auto found = text ? colors.find(text) : colors.end();
+        return found != colors.end() ? found->second : defaultColor;
+    }
+
+    void setColor(const CString& colorName, const Color& color) override {
+        const char* text = colorName.text();
+        if (!text || !*text)
+            return;
+        auto found = colors.find(text);
+        if (found != colors.end() && found->second == color)
+            return;
+        colors[text] = color;
+        signal(System::changedMessage());
+    }
+
 private:
     MutableCString name;
     float levels[kLevelCount] = {0.f, 0.5f, 0.5f, 0.5f, 0.f, 0.f};
+    std::map<std::string, Color> colors;
 };
 
 tresult ColorScheme::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IColorScheme)
     QUORIX_QUERY_INTERFACE(iid, object, ISubject)
+    return Unknown::queryInterface(iid, object);
+}
+
+class ColorSchemeColor : public Unknown, public IColorSchemeColor {
+public:
+    ColorSchemeColor(IColorScheme* scheme, const CString& name) : scheme(share(scheme)), name(name) {}
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    IColorScheme* getScheme() override { return scheme.get(); }
+    CString getName() override { return name; }
+    Color getColor() override { return scheme->getColor(name, Color(0, 0, 0)); }
+
+private:
+    AutoPtr<IColorScheme> scheme;
+    MutableCString name;
+};
+
+tresult ColorSchemeColor::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IColorSchemeColor)
     return Unknown::queryInterface(iid, object);
 }
 
@@ -111,4 +152,10 @@ Quorix::IColorSchemes* GetColorSchemes() {
 
 void ResetColorSchemes() {
     Quorix::Gui::colorSchemes().removeAll();
+}
+
+Quorix::IColorSchemeColor* CreateColorSchemeColor(Quorix::IColorScheme* scheme, const Quorix::CString& name) {
+    if (!scheme || !name.text() || !*name.text())
+        return nullptr;
+    return new (std::nothrow) Quorix::Gui::ColorSchemeColor(scheme, name);
 }

@@ -5,6 +5,7 @@
 #include "guiclassfactory.h"
 
 #include <new>
+#include <vector>
 
 namespace Quorix::Gui {
 namespace {
@@ -17,10 +18,24 @@ public:
     void setText(const String& body) override { text = body; }
     void getTitle(String& out) override { out = title; }
     void getText(String& out) override { out = text; }
+    void addLine(int32 gesture, IUnknown*, const String& line) override { lines.push_back({gesture, line}); }
+    int32 countLines() override { return int32(lines.size()); }
+    bool getLine(int32 index, int32& gesture, String& line) override {
+        if (index < 0 || index >= countLines())
+            return false;
+        gesture = lines[size_t(index)].gesture;
+        line = lines[size_t(index)].text;
+        return true;
+    }
 
 private:
+    struct Line {
+        int32 gesture;
+        String text;
+    };
     String title;
     String text;
+    std::vector<Line> lines;
 };
 
 tresult HelpInfoBuilder::queryInterface(const UID& iid, void** object) {

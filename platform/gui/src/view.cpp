@@ -1,5 +1,6 @@
 // The plain view of the view tree, and visual styles held in memory.
 #include "quorix/gui/view.h"
+#include "quorix/gui/colorschemes.h"
 
 #include "skindocument.h"
 
@@ -25,6 +26,8 @@ public:
 
     CString getName() override { return name; }
     Color getColor(const CString& key, const Color& defaultColor) override {
+        if (auto reference = references.find(key.text()); reference != references.end())
+            return reference->second->getColor();
         auto found = colors.find(key.text());
         return found != colors.end() ? found->second : defaultColor;
     }
@@ -40,7 +43,10 @@ public:
         auto found = images.find(key.text());
         return found != images.end() ? found->second.get() : nullptr;
     }
-    void setColor(const CString& key, const Color& color) override { colors[key.text()] = color; }
+    void setColor(const CString& key, const Color& color) override {
+        references.erase(key.text());
+        colors[key.text()] = color;
+    }
     void setMetric(const CString& key, float value) override { metrics[key.text()] = value; }
     void setFont(const CString& key, const Font& font) override { fonts[key.text()] = font; }
     void setImage(const CString& key, IImage* image) override {
@@ -49,10 +55,21 @@ public:
         else
             images.erase(key.text());
     }
+    IColorSchemeColor* getColorReference(const CString& key) override {
+        auto found = references.find(key.text());
+        return found != references.end() ? found->second.get() : nullptr;
+    }
+    void setColorReference(const CString& key, IColorSchemeColor* color) override {
+        if (color)
+            references[key.text()] = AutoPtr<IColorSchemeColor>::share(color);
+        else
+            references.erase(key.text());
+    }
 
 private:
     MutableCString name;
     std::map<std::string, Color> colors;
+    std::map<std::string, AutoPtr<IColorSchemeColor>> references;
     std::map<std::string, float> metrics;
     std::map<std::string, Font> fonts;
     std::map<std::string, AutoPtr<IImage>> images;

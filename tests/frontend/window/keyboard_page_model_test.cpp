@@ -4,6 +4,7 @@
 // and what a panel without a music input answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "quorix/gui/cairoport.h"
 #include "tessaly/daw/musicinput.h"
 #include "tessaly/pages/musicinputpage.h"
+#include "tessaly/views/scale/pitchscale.h"
 #include "tessaly/views/scale/pitchscaleview.h"
 #include "tessaly/window/pageviews.h"
 
@@ -183,6 +185,48 @@ TEST_F(KeyboardPageModelTest, ThePageTakesTouchesOnKeysPadsAndWheels) {
 
     content.showKeyboardPage(KeyboardPageModel());
     EXPECT_FALSE(content.findControl("play").isEmpty());
+}
+
+// The wheel over the keys scrolls them a key's width a notch (a touchpad by its pixels) and, with
+// the command key, zooms them; elsewhere on the page it leaves them alone.
+TEST_F(KeyboardPageModelTest, TheWheelOverTheKeysScrollsAndZoomsThem) {
+    PageContent content({0, 0, 1024, 640}, PageActions());
+    content.showHostPage(readHostPage(*client, nullptr), client.get());
+    content.showKeyboardPage(readKeyboardPage(*client));
+    ASSERT_TRUE(content.isKeyboardShown());
+    PitchScale& scale = input().getKeyboard();
+    const Rect keys = content.findControl("keys");
+    const Point over(keys.left + keys.getWidth() / 2, keys.bottom - 10);
+    const int32 start = scale.getOffset();
+    const int32 notch = std::max(1, roundHalfAway(1.0 / scale.getZoomFactor()));
+    ASSERT_GT(notch, 1);
+
+    const struct {
+        const char* name;
+        MouseWheelEvent event;
+        int32 offset;  // from start
+    } cases[] = {
+        {"a notch down: towards the high keys", MouseWheelEvent(over, 0, 1), -notch},
+        {"a notch up: back", MouseWheelEvent(over, 0, -1), 0},
+        {"a notch right", MouseWheelEvent(over, 1, 0), -notch},
+        {"a notch left", MouseWheelEvent(over, -1, 0), 0},
+        {"a touchpad's 7.5 pixels down", MouseWheelEvent(over, 0, 7.5f, 0, MouseWheelEvent::kContinuous), -7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MouseWheelEvent event = c.event;
+        EXPECT_TRUE(content.handleWheel(event));
+        EXPECT_EQ(scale.getOffset(), start + c.offset);
+    }
+
+    const float zoom = scale.getNormalizedZoom();
+    EXPECT_TRUE(content.handleWheel(MouseWheelEvent(over, 0, 1, kCommand)));
+    EXPECT_NEAR(scale.getNormalizedZoom(), std::min(1.f, zoom + 0.1f), 0.01);
+
+    const int32 before = scale.getOffset();
+    const Rect pad = content.findControl("pad 1");
+    content.handleWheel(MouseWheelEvent(Point(pad.left + 2, pad.top + 2), 0, 1));
+    EXPECT_EQ(scale.getOffset(), before) << "the wheel beside the keys";
 }
 
 // Escape on the keyboard page goes back to the mixer, and only on the mixer ends the session.

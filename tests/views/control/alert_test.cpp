@@ -4,6 +4,7 @@
 #include "tessaly/views/control/viewaccessor.h"
 
 #include "quorix/gui/appservices.h"
+#include "quorix/system/errorhandler.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/params/parammenu.h"
 
@@ -370,13 +371,6 @@ TEST_F(ConsoleAlertTest, QuestionsAreAnsweredByTheAlertServiceAndLaterForAsk) {
     EXPECT_EQ(shown(1), (std::pair<std::string, int32>{"Later?", 3}));
 }
 
-class TestErrors : public Alert::IErrorSource {
-public:
-    int32 count = 0;
-    int32 countErrors() override { return count; }
-    void getErrorMessage(String& message) override { message = String::fromASCII(count ? "Disk full" : ""); }
-};
-
 TEST_F(ConsoleAlertTest, TheLastErrorIsShownWithItsDescriptionUnlessErrorsPiledUp) {
     struct Case {
         int32 count;
@@ -386,9 +380,11 @@ TEST_F(ConsoleAlertTest, TheLastErrorIsShownWithItsDescriptionUnlessErrorsPiledU
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         GetAlertService()->reset();
-        TestErrors errors;
-        errors.count = c.count;
-        EXPECT_EQ(Alert::showLastError(String::fromASCII("Cannot save."), errors), int32(IAlert::kOk));
+        GetErrorHandler()->clear();
+        for (int32 i = 0; i < c.count; i++)
+            GetErrorHandler()->reportError(String::fromASCII(i + 1 == c.count ? "Disk full" : "Disk busy"));
+        EXPECT_EQ(Alert::showLastError(String::fromASCII("Cannot save.")), int32(IAlert::kOk));
+        GetErrorHandler()->clear();
         if (c.shown)
             EXPECT_EQ(shown(0), (std::pair<std::string, int32>{c.shown, IAlert::kError}));
         else

@@ -325,5 +325,27 @@ TEST_F(ColorizedViewTest, AColourSchemeChangeFetchesTheColoursAgain) {
     EXPECT_TRUE(control->isDirty());
 }
 
+// A style whose colours refer to the colour scheme paints the scheme's colours as they are at
+// each drawing, not the opaque black that stands in the reference's value.
+TEST_F(ColorizedViewTest, StyleColoursThatReferToTheSchemeFollowIt) {
+    ResetColorSchemes();
+    IColorScheme* scheme = GetColorSchemes()->getScheme("Main", true);
+    scheme->setColor("selected", Color(10, 200, 30));
+    auto selected = adopt(CreateColorSchemeColor(scheme, "selected"));
+    style->setColorReference("forecolor", selected.get());
+    style->setMetric("colorize", 0);
+    ColorizedView* control = attach(nullptr);  // always selected: "forecolor"
+    std::vector<GraphicsCall> calls = draw(control, {0, 0, 40, 30});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].color, Color(10, 200, 30));
+    scheme->setColor("selected", Color(200, 10, 30));
+    calls = draw(control, {0, 0, 40, 30});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].color, Color(200, 10, 30));
+    root->removeChild(control->getView());
+    GetSignalHandler()->flush();
+    ResetColorSchemes();
+}
+
 }  // namespace
 }  // namespace Tessaly

@@ -112,6 +112,9 @@ TEST(GuiConstantsTest, TranslatedTextsWithTheirScopes) {
         {LevelMeterTexts::kIntegratedLUFS, "LevelMeterDisplay", "Integrated: %(1:1) LUFS"},
         {LevelMeterTexts::kIntegratedLU, "LevelMeterDisplay", "Integrated: %(1:1) LU"},
         {LevelMeterTexts::kLoudnessRange, "LevelMeterDisplay", "Loudness Range: %(1:1) LU"},
+        {ScaleTexts::kMove, "Scale", "Move"},
+        {ScaleTexts::kZoom, "Scale", "Zoom"},
+        {ScaleTexts::kMoveZoom, "Scale", "Move, Zoom"},  // one text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -245,5 +245,42 @@ TEST(StyleColorTest, MissingNamesGiveTheirDefaultsAndKindZero) {
     EXPECT_EQ(value.color, Color(4, 5, 6, 7));
 }
 
+TEST(StyleColorTest, ANameThatRefersToTheSchemeGivesKindOneWithTheReference) {
+    ResetColorSchemes();
+    IColorScheme* scheme = GetColorSchemes()->getScheme("Main", true);
+    scheme->setColor("accent", Color(20, 40, 60));
+    auto accent = adopt(CreateColorSchemeColor(scheme, "accent"));
+    auto style = adopt(CreateVisualStyle("Referring"));
+    style->setColor("forecolor", Color(1, 2, 3));
+    style->setColorReference("backcolor", accent.get());
+    style->setColorReference("textcolor", accent.get());
+
+    ColorValue value;
+    getBackColor(style.get(), value);
+    EXPECT_EQ(value.kind, int32(ColorValue::kReference));
+    EXPECT_EQ(value.color, Color(0, 0, 0));
+    EXPECT_EQ(value.reference.get(), accent.get());
+    EXPECT_EQ(value.resolve(), Color(20, 40, 60));
+    scheme->setColor("accent", Color(70, 80, 90));
+    EXPECT_EQ(value.resolve(), Color(70, 80, 90));  // it follows the scheme
+
+    {
+        ColorValue copy = value;  // holds a reference of its own
+        EXPECT_EQ(copy.reference.get(), accent.get());
+    }
+    getForeColor(style.get(), value);  // a plain colour drops the reference
+    EXPECT_EQ(value.kind, int32(ColorValue::kFixed));
+    EXPECT_EQ(value.reference.get(), nullptr);
+    EXPECT_EQ(value.resolve(), Color(1, 2, 3));
+
+    style->setColor("textcolor", Color(4, 5, 6));  // a plain colour replaces the reference
+    getTextColor(style.get(), value);
+    EXPECT_EQ(value.kind, int32(ColorValue::kFixed));
+    EXPECT_EQ(value.color, Color(4, 5, 6));
+    style = nullptr;
+    GetSignalHandler()->flush();
+    ResetColorSchemes();
+}
+
 }  // namespace
 }  // namespace Tessaly

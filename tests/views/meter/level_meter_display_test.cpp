@@ -612,9 +612,13 @@ struct TextTooltip : Unknown, ITooltip {
     QUORIX_UNKNOWN_FORWARD(Unknown)
     String text;
     int32 shown = 0;
+    int32 updated = 0;
+    int32 duration = 0;
     void getText(String& out) override { out = text; }
     void setText(const String& value) override { text = value; }
     void show() override { shown++; }
+    void update() override { updated++; }
+    void setDuration(int32 milliseconds) override { duration = milliseconds; }
 };
 
 tresult TextTooltip::queryInterface(const UID& iid, void** object) {
@@ -642,6 +646,56 @@ TEST_F(MeterDisplayFixture, TheToolTipShowsTheValueUnderThePointerAndThePeaks) {
     TooltipEvent end(TooltipEvent::kEnd, tip.get(), Point(3, 0));
     display->getView()->sendEvent(end);
     EXPECT_FALSE(display->isMouseInside());
+}
+
+class TooltipRefreshes : public Unknown, public ITooltipTracking {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    TooltipRefreshes() { SetTooltipTracking(this); }
+    ~TooltipRefreshes() override { SetTooltipTracking(nullptr); }
+    void refreshTooltip(IView* view) override { views.push_back(view); }
+    std::vector<IView*> views;
+};
+
+tresult TooltipRefreshes::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ITooltipTracking)
+    return Unknown::queryInterface(iid, object);
+}
+
+// New values under a pointer that stands inside redraw the meter and, when the tip shows the
+// peaks, ask for the tip to be built again; outside, or without the peaks, they only redraw.
+TEST_F(MeterDisplayFixture, NewValuesRefreshTheToolTipWhileThePointerIsInside) {
+    using M = MeterDisplayModel;
+    const struct {
+        const char* name;
+        uint32 flags;
+        bool inside;
+        bool refreshed;
+    } cases[] = {
+        {"inside, with the peaks", M::kDrawLevels | M::kDrawPeakHold, true, true},
+        {"inside, without the peaks", M::kDrawLevels, true, false},
+        {"outside", M::kDrawLevels | M::kDrawPeakHold, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto own = adopt(new MeterDisplayModel);
+        configure(*own, {{0, 0, 12, 100}, c.flags, 1});
+        LevelMeterDisplay* display = attach({0, 0, 12, 100}, own.get());
+        auto tip = adopt(new TextTooltip);
+        TooltipEvent begin(TooltipEvent::kBegin, tip.get(), Point(3, 50));
+        display->getView()->sendEvent(begin);
+        EXPECT_EQ(tip->updated, 1);
+        EXPECT_EQ(tip->duration, -1);
+        if (!c.inside) {
+            TooltipEvent end(TooltipEvent::kEnd, tip.get(), Point(3, 50));
+            display->getView()->sendEvent(end);
+        }
+        TooltipRefreshes refreshes;
+        own->getParameter(0, 0)->setValue(Variant(-12.0), false);
+        own->update();
+        EXPECT_EQ(refreshes.views, c.refreshed ? std::vector<IView*>{display->getView()} : std::vector<IView*>{});
+        root->removeChild(display->getView());
+    }
 }
 
 }  // namespace

@@ -6,10 +6,18 @@
 #include "quorix/object/message.h"
 #include "quorix/system/system.h"
 
+#include "quorix/object/boxed.h"
+
+#include "tessaly/views/control/guiconstants.h"
+#include "tessaly/views/control/viewaccessor.h"
 #include "tessaly/views/scale/notelabelview.h"
 #include "tessaly/views/scale/pitchscaleview.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Tessaly;
 using Tessaly::Test::RecordingNoteInput;
@@ -27,6 +35,8 @@ struct KeyTip : Unknown, ITooltip {
     void getText(String& out) override { out = text; }
     void setText(const String& t) override { text = t; }
     void show() override { shown++; }
+    void update() override {}
+    void setDuration(int32) override {}
 };
 
 // A horizontal keyboard of 30 pixels per pitch, 600 x 100, in a root view with its own style.
@@ -218,6 +228,86 @@ TEST_F(KeyboardViewFixture, TheTooltipNamesTheKey) {
     EXPECT_EQ(MutableCString(tip.text, Encoding::kUTF8), MutableCString("C# 3"));
     keyboard->onTrackTooltip(event);
     EXPECT_EQ(tip.shown, 1);
+}
+
+// A controller of the view tree: answers whether it selects the notes of a pitch, and records
+// the pitches it is asked to select.
+class PitchController : public Object {
+public:
+    bool selects = true;
+    std::vector<std::string> heard;
+
+    void notify(ISubject*, const IMessage& message) override {
+        if (isMessageID(message, Tessaly::Signals::kCanSelectPitch)) {
+            if (auto answer = queryInterfacePtr<IBoxedVariant>(message.getArg(0).objectValue()))
+                answer->setVariant(Variant(int64(selects ? 1 : 0)));
+        } else if (isMessageID(message, Tessaly::Signals::kSelectPitch)) {
+            heard.push_back("select " + std::to_string(message.getArg(0).asInt()));
+        }
+    }
+};
+
+std::vector<std::pair<int32, std::string>> keyboardHelp(PitchScaleView& keyboard) {
+    AutoPtr<IHelpInfoBuilder> builder = createHelpInfoBuilder();
+    EXPECT_TRUE(keyboard.getHelp(*builder, true));
+    auto info = queryInterfacePtr<IHelpInfo>(builder.get());
+    std::vector<std::pair<int32, std::string>> lines;
+    for (int32 i = 0; i < info->countLines(); i++) {
+        int32 gesture = 0;
+        String text;
+        info->getLine(i, gesture, text);
+        lines.push_back({gesture, MutableCString(text, Encoding::kUTF8).text()});
+    }
+    return lines;
+}
+
+TEST_F(KeyboardViewFixture, TheHelpTellsOfSelectingAPitchWhenTheControllerCan) {
+    attach();
+    const std::vector<std::pair<int32, std::string>> scaleLines{
+        {0x20008, "Move, Zoom"}, {0x100000, "Move"}, {0x100010, "Zoom"}};
+    EXPECT_EQ(keyboardHelp(*keyboard), scaleLines) << "no controller";
+
+    auto controller = adopt(new PitchController);
+    controller->selects = false;
+    root->setAttribute(kViewController, Variant(controller->asUnknown()));
+    EXPECT_EQ(keyboardHelp(*keyboard), scaleLines) << "a controller that cannot select";
+
+    controller->selects = true;
+    auto withSelect = scaleLines;
+    withSelect.push_back({16, "Select notes of this Pitch"});
+    EXPECT_EQ(keyboardHelp(*keyboard), withSelect);
+    root->setAttribute(kViewController, Variant());
+}
+
+// The key's pitch goes to the tree's controller, not to the keyboard itself (which observes its
+// scale).
+TEST_F(KeyboardViewFixture, APressWithTheCommandKeyHandsThePitchToTheController) {
+    attach();
+    auto controller = adopt(new PitchController);
+    root->setAttribute(kViewController, Variant(controller->asUnknown()));
+    auto handler = press({35, 30}, kLeftButton | kCommand);  // the black key C# 3
+    ASSERT_TRUE(handler);
+    release(*handler, {35, 30});
+    EXPECT_EQ(controller->heard, std::vector<std::string>{"select 61"});
+    root->setAttribute(kViewController, Variant());
+}
+
+TEST_F(KeyboardViewFixture, InHelpModeTheHoverShowsTheKeyboardsHelp) {
+    attach();
+    GetHelpInfoViewer()->reset();
+    GetHelpInfoViewer()->setHelpModeActive(true);
+    MouseEvent move(MouseEvent::kMouseMove, {35, 30});
+    EXPECT_TRUE(keyboardView->sendEvent(move));
+    EXPECT_EQ(scale->getHoverKey(), 61);
+    IHelpInfo* info = GetHelpInfoViewer()->getLastHelpInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->countLines(), 3);
+    MouseEvent leave(MouseEvent::kMouseLeave, {700, 80});
+    EXPECT_TRUE(keyboardView->sendEvent(leave));
+    EXPECT_EQ(scale->getHoverKey(), -1);
+    EXPECT_EQ(GetHelpInfoViewer()->getLastHelpInfo(), nullptr);
+    EXPECT_EQ(GetHelpInfoViewer()->countShown(), 2);
+    GetHelpInfoViewer()->reset();
 }
 
 TEST(NoteLabels, LabelEveryCAndRedrawOnlyOnChange) {

@@ -1,9 +1,12 @@
 // The scale style's tick lines on the recording port, and the scale view's wheel and drag.
 #include "tessaly/views/scale/scalestyle.h"
 #include "tessaly/views/scale/scaleview.h"
+#include "tessaly/views/control/viewaccessor.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace Tessaly;
@@ -243,6 +246,91 @@ TEST_F(ScaleViewFixture, ADragAcrossZoomsAndADragAlongScrolls) {
     EXPECT_FLOAT_EQ(scale->getNormalizedZoom(), 1.0f);
     handler->finish(MouseEvent(MouseEvent::kMouseUp, Point(40, -290)), false);
     EXPECT_FALSE(scale->getZoomParam()->isFlag(ParamFlags::kEditing));
+}
+
+// A touchpad's continuous amount scrolls by its whole pixels in the event's direction, whatever
+// the zoom and the sign the amount carries.
+TEST_F(ScaleViewFixture, AContinuousAmountScrollsByItsWholePixels) {
+    const struct {
+        const char* name;
+        uint32 direction;
+        float delta;
+        int32 expected;
+    } cases[] = {
+        {"down by 2.7", MouseWheelEvent::kWheelDown, 2.7f, -102},
+        {"a negative amount counts by its size", MouseWheelEvent::kWheelRight, -2.7f, -102},
+        {"up", MouseWheelEvent::kWheelUp, 5.2f, -95},
+        {"left", MouseWheelEvent::kWheelLeft, 1.0f, -99},
+        {"less than a pixel stays", MouseWheelEvent::kWheelDown, 0.6f, -100},
+    };
+    scale->setUnlimitedZoom(true);
+    scale->setZoomFactor(0.3);  // a notch would be 3 pixels
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scale->setOffset(-100);
+        MouseWheelEvent event(Point(50, 10), 0, 1, 0, MouseWheelEvent::kContinuous);
+        event.eventType = c.direction;
+        event.delta = c.delta;
+        EXPECT_TRUE(view->sendEvent(event));
+        EXPECT_EQ(scale->getOffset(), c.expected);
+    }
+}
+
+// The help viewer's lines as {gesture, text}.
+std::vector<std::pair<int32, std::string>> helpLines(IHelpInfo* info) {
+    std::vector<std::pair<int32, std::string>> lines;
+    for (int32 i = 0; info && i < info->countLines(); i++) {
+        int32 gesture = 0;
+        String text;
+        info->getLine(i, gesture, text);
+        lines.push_back({gesture, MutableCString(text, Encoding::kUTF8).text()});
+    }
+    return lines;
+}
+
+// Help mode as the test sets it; off with nothing shown afterwards.
+struct HelpMode {
+    explicit HelpMode(bool on) {
+        GetHelpInfoViewer()->reset();
+        GetHelpInfoViewer()->setHelpModeActive(on);
+    }
+    ~HelpMode() { GetHelpInfoViewer()->reset(); }
+};
+
+TEST_F(ScaleViewFixture, InHelpModeThePointerShowsTheGesturesAndLeavingClearsThem) {
+    HelpMode help(true);
+    IHelpInfoViewer* viewer = GetHelpInfoViewer();
+    const std::vector<std::pair<int32, std::string>> expected{
+        {0x20008, "Move, Zoom"}, {0x100000, "Move"}, {0x100010, "Zoom"}};
+    MouseEvent enter(MouseEvent::kMouseEnter, Point(5, 5));
+    EXPECT_TRUE(view->sendEvent(enter));
+    EXPECT_EQ(helpLines(viewer->getLastHelpInfo()), expected);
+    MouseEvent move(MouseEvent::kMouseMove, Point(6, 5));
+    EXPECT_TRUE(view->sendEvent(move));
+    EXPECT_EQ(viewer->countShown(), 2);
+    EXPECT_EQ(helpLines(viewer->getLastHelpInfo()), expected);
+    MouseEvent leave(MouseEvent::kMouseLeave, Point(200, 5));
+    EXPECT_TRUE(view->sendEvent(leave));
+    EXPECT_EQ(viewer->countShown(), 3);
+    EXPECT_EQ(viewer->getLastHelpInfo(), nullptr);  // cleared
+}
+
+TEST_F(ScaleViewFixture, OutsideHelpModeNothingReachesTheHelpViewer) {
+    HelpMode help(false);
+    for (uint32 type : {MouseEvent::kMouseEnter, MouseEvent::kMouseMove, MouseEvent::kMouseLeave}) {
+        MouseEvent event(type, Point(5, 5));
+        EXPECT_TRUE(view->sendEvent(event));
+    }
+    EXPECT_EQ(GetHelpInfoViewer()->countShown(), 0);
+}
+
+TEST_F(ScaleViewFixture, WithoutTheDragOnlyMoveAndZoomAreTold) {
+    AutoPtr<IHelpInfoBuilder> builder = createHelpInfoBuilder();
+    ASSERT_TRUE(builder);
+    EXPECT_TRUE(control->getHelp(*builder, false));
+    auto info = queryInterfacePtr<IHelpInfo>(builder.get());
+    const std::vector<std::pair<int32, std::string>> expected{{0x100000, "Move"}, {0x100010, "Zoom"}};
+    EXPECT_EQ(helpLines(info.get()), expected);
 }
 
 TEST(ScaleView, AViewWithoutAScaleLeavesTheWheelAlone) {

@@ -193,12 +193,13 @@ void ColorizedView::drawColors(IGraphicsPort& port, const Rect& updateRect) {
             getForeColor(style, value);
         else
             getBackColor(style, value);
+        const Color fill = value.resolve();
         if (radius <= 0 || plainArea) {
-            port.fillRect(updateRect, value.color);
+            port.fillRect(updateRect, fill);
         } else {
             const float strokeWidth = style ? style->getMetric(StyleKeys::kStrokeWidth, 1.0f) : 1.0f;
-            port.drawRoundRect(shape, corner, corner, {value.color, strokeWidth});
-            port.fillRoundRect(shape, corner, corner, value.color);
+            port.drawRoundRect(shape, corner, corner, {fill, strokeWidth});
+            port.fillRoundRect(shape, corner, corner, fill);
         }
     } else {
         if (dirty) {

@@ -146,7 +146,7 @@ void StandardSpriteDrawable::draw(const DrawArgs& args) {
     IGraphicsPort& port = args.port;
     const Rect& target = args.target;
     if (!background) {
-        port.fillRect(target, backColor.color);
+        port.fillRect(target, backColor.resolve());
         if (borderPen.width > 0)
             port.drawRect(target, Pen{borderPen.color, borderPen.width});
     } else {
@@ -164,7 +164,7 @@ void StandardSpriteDrawable::draw(const DrawArgs& args) {
                 imagePainter->drawImage(port, item->icon.get(), {r.left, r.top, r.left + size, r.top + size}, 1.0f, 0);
             r.left += size + SpriteItem::kIconGap;
         }
-        port.drawString(r, item->text, item->font, item->color.color, kSpriteTextAlignment);
+        port.drawString(r, item->text, item->font, item->color.resolve(), kSpriteTextAlignment);
     }
 }
 

@@ -96,4 +96,12 @@ Quorix::LocalizedString kLoudnessRange("Loudness Range: %(1:1) LU");
 }  // namespace LevelMeterTexts
 END_TRANSLATION_SCOPE
 
+BEGIN_TRANSLATION_SCOPE("Scale")
+namespace ScaleTexts {
+Quorix::LocalizedString kMove("Move");
+Quorix::LocalizedString kZoom("Zoom");
+Quorix::LocalizedString kMoveZoom("Move, Zoom");
+}  // namespace ScaleTexts
+END_TRANSLATION_SCOPE
+
 }  // namespace Tessaly

@@ -3,6 +3,7 @@
 #include "tessaly/views/control/guiconstants.h"
 
 #include "quorix/component/runtimeenvironment.h"
+#include "quorix/system/errorhandler.h"
 
 namespace Tessaly {
 
@@ -190,14 +191,15 @@ AutoPtr<IAsyncOperation> askAsync(const String& question) {
     return adopt(alert->runAsync());
 }
 
-int32 showLastError(const String& text, IErrorSource& errors) {
-    if (errors.countErrors() >= 2)
+int32 showLastError(const String& text) {
+    IErrorHandler* errors = GetErrorHandler();
+    if (errors->countErrors() >= 2)
         return IAlert::kOk;
     AutoPtr<IAlert> alert = createAlert();
     if (!alert)
         return IAlert::kOk;
     String message;
-    errors.getErrorMessage(message);
+    errors->getErrorMessage(message);
     alert->setError(text, message, -1);
     return alert->run();
 }
@@ -207,8 +209,15 @@ int32 showLastError(const String& text, IErrorSource& errors) {
 namespace {
 
 void getStyleColor(IVisualStyle* style, const CString& name, const Color& fallback, ColorValue& out) {
+    if (IColorSchemeColor* reference = style ? style->getColorReference(name) : nullptr) {
+        out.kind = ColorValue::kReference;
+        out.color = Color(0, 0, 0);
+        out.reference = share(reference);
+        return;
+    }
     out.kind = ColorValue::kFixed;
     out.color = style ? style->getColor(name, fallback) : fallback;
+    out.reference = nullptr;
 }
 
 }  // namespace

@@ -762,6 +762,9 @@ void LevelMeterDisplay::meterModelChanged(int32 reason) {
     case kValuesChanged:
     case kViewReason:
         ViewAccessor(view).update();
+        // The values under a pointer that stands still changed: so did the peaks in its tip.
+        if (mouseInside && model && (model->getFlags() & MeterDisplayModel::kDrawPeakHold))
+            RefreshViewTooltip(view);
         break;
     case kConfigurationChanged:
     case kParametersRebound:
@@ -801,6 +804,8 @@ bool LevelMeterDisplay::onTrackTooltip(TooltipEvent& event) {
         event.tooltip->getText(current);
         if (current.compare(text) != 0)
             event.tooltip->setText(text);
+        event.tooltip->update();
+        event.tooltip->setDuration(-1);
         if (event.eventType == TooltipEvent::kBegin)
             event.tooltip->show();
     }

@@ -37,7 +37,7 @@ void NoteLabelView::draw(const UpdateEvent& event) {
     if (view->getStyle().common & 4) {
         ColorValue fore;
         getForeColor(style, fore);
-        port.drawRect({0, 0, w, h}, Pen{fore.color, 1.0f});
+        port.drawRect({0, 0, w, h}, Pen{fore.resolve(), 1.0f});
     }
     if (!scale)
         return;
@@ -49,7 +49,7 @@ void NoteLabelView::draw(const UpdateEvent& event) {
         scale->getNoteName(name, p);
         const Rect rect(scale->pitchToPixel(p) - kLabelMargin, 0, scale->pitchToPixel(p + 1) + kLabelMargin, h - 3);
         // Centred on its C: the rectangle stands out evenly on both sides.
-        port.drawString(rect, name, font, text.color, kAlignHCenter);
+        port.drawString(rect, name, font, text.resolve(), kAlignHCenter);
     }
 }
 

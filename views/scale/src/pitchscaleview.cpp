@@ -171,12 +171,34 @@ void PitchScaleView::onColorSchemeChanged(const ColorSchemeEvent&) {
 bool PitchScaleView::onMouseMove(MouseEvent& event) {
     if (PitchScale* pitchScale = getPitchScale())
         pitchScale->setHoverKey(pitchAtPosition(event.where));
+    updateHelp(event);
     return true;
 }
 
-bool PitchScaleView::onMouseLeave(MouseEvent&) {
+bool PitchScaleView::onMouseLeave(MouseEvent& event) {
     if (PitchScale* pitchScale = getPitchScale())
         pitchScale->setHoverKey(-1);
+    updateHelp(event);
+    return true;
+}
+
+IObserver* PitchScaleView::findControllerObserver() const {
+    for (IView* up = view; up; up = up->getParent()) {
+        Variant controller;
+        if (!up->getAttribute(controller, kViewController) || !controller.isObject())
+            continue;
+        if (auto observer = queryBorrowed<IObserver>(controller.objectValue()))
+            return observer.get();  // the view holds its controller
+    }
+    return nullptr;
+}
+
+bool PitchScaleView::getHelp(IHelpInfoBuilder& info, bool withDrag) {
+    ScaleView::getHelp(info, withDrag);
+    PitchScale* pitchScale = getPitchScale();
+    IObserver* controller = pitchScale ? findControllerObserver() : nullptr;
+    if (controller && pitchScale->canSelectPitch(controller))
+        info.addLine(int32(kSelectPitchKey), nullptr, PitchScaleTexts::kSelectNotesOfPitch.getText());
     return true;
 }
 
@@ -277,10 +299,8 @@ PitchScaleView::KeyHandler::KeyHandler(PitchScaleView* view)
 }
 
 void PitchScaleView::KeyHandler::sendSelectPitch() {
-    PitchScaleView* keyboard = getKeyboard();
-    auto observer = findParentInterface<IObserver>(keyboard->getView());
-    if (observer)
-        scale->sendSelectPitch(observer.get(), currentKey, (current.keys & kSelectPitchFlag) != 0);
+    if (IObserver* observer = getKeyboard()->findControllerObserver())
+        scale->sendSelectPitch(observer, currentKey, (current.keys & kSelectPitchFlag) != 0);
 }
 
 void PitchScaleView::KeyHandler::pressKey() {

@@ -1,8 +1,10 @@
 #include "tessaly/views/scale/scaleview.h"
 
+#include "tessaly/views/control/guiconstants.h"
 #include "tessaly/views/control/viewaccessor.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Tessaly {
 
@@ -55,11 +57,50 @@ bool ScaleView::onMouseWheel(MouseWheelEvent& event) {
         anchor.apply(direction == 0 ? -0.1f : 0.1f, 0);
         return true;
     }
-    int32 steps = std::max(1, roundHalfAway(1.0 / scale->getZoomFactor()));
+    int32 steps = event.isContinuous() ? int32(std::abs(event.delta))
+                                       : std::max(1, roundHalfAway(1.0 / scale->getZoomFactor()));
     if (scale->isReversed())
         steps = -steps;
     const bool towardsStart = direction == 1 || direction == 3;
     scale->setOffset(towardsStart ? scale->getOffset() - steps : scale->getOffset() + steps);
+    return true;
+}
+
+bool ScaleView::getHelp(IHelpInfoBuilder& info, bool withDrag) {
+    constexpr int32 kDragGesture = 0x20008;
+    constexpr int32 kMoveGesture = 0x100000;
+    constexpr int32 kZoomGesture = 0x100010;
+    if (withDrag)
+        info.addLine(kDragGesture, nullptr, ScaleTexts::kMoveZoom.getText());
+    info.addLine(kMoveGesture, nullptr, ScaleTexts::kMove.getText());
+    info.addLine(kZoomGesture, nullptr, ScaleTexts::kZoom.getText());
+    return true;
+}
+
+void ScaleView::updateHelp(const MouseEvent& event) {
+    IHelpInfoViewer* viewer = GetHelpInfoViewer();
+    if (!viewer->isHelpModeActive())
+        return;
+    AutoPtr<IHelpInfoBuilder> builder;
+    if (event.eventType != MouseEvent::kMouseLeave)
+        builder = createHelpInfoBuilder();
+    if (builder)
+        getHelp(*builder, true);
+    viewer->showHelpInfo(queryInterfacePtr<IHelpInfo>(builder.get()).get());
+}
+
+bool ScaleView::onMouseEnter(MouseEvent& event) {
+    updateHelp(event);
+    return true;
+}
+
+bool ScaleView::onMouseMove(MouseEvent& event) {
+    updateHelp(event);
+    return true;
+}
+
+bool ScaleView::onMouseLeave(MouseEvent& event) {
+    updateHelp(event);
     return true;
 }
 

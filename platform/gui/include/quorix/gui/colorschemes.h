@@ -19,9 +19,27 @@ struct IColorScheme : IUnknown {
     // number change nothing. update: -1 for a live edit, 0 or 1 when a stored state comes
     // back; the stand-in treats them alike.
     virtual void setLevel(const CString& level, float value, int32 update) = 0;
+    // The scheme's colour of that name; defaultColor when it has none.
+    virtual Color getColor(const CString& name, const Color& defaultColor) = 0;
+    // Observers hear "changed" when the colour differs from the one before.
+    virtual void setColor(const CString& name, const Color& color) = 0;
 
 protected:
     ~IColorScheme() = default;
+};
+
+// One named colour of a scheme, as a visual style refers to it instead of holding a fixed
+// colour: what it gives follows the scheme.
+struct IColorSchemeColor : IUnknown {
+    QUORIX_DECLARE_IID(0x2B7D94C1, 0x5E3A, 0x4C08, 0x9F, 0x61, 0xA4, 0x0D, 0x37, 0xE2, 0x8B, 0x5C)
+
+    virtual IColorScheme* getScheme() = 0;  // no reference
+    virtual CString getName() = 0;
+    // The scheme's colour of the name now; opaque black when it has none.
+    virtual Color getColor() = 0;
+
+protected:
+    ~IColorSchemeColor() = default;
 };
 
 // The class of the colour-scheme service that the plug-in manager creates
@@ -53,5 +71,9 @@ QUORIX_GUI_API Quorix::IColorSchemes* GetColorSchemes();
 // Forgets every scheme (for tests: no level outlives one). Schemes still held elsewhere live
 // on, unknown to the service.
 QUORIX_GUI_API void ResetColorSchemes();
+// A reference to the colour of that name in the scheme (one reference; the scheme is retained),
+// or null for a null scheme or an empty name.
+QUORIX_GUI_API Quorix::IColorSchemeColor* CreateColorSchemeColor(Quorix::IColorScheme* scheme,
+                                                                const Quorix::CString& name);
 
 }  // extern "C"

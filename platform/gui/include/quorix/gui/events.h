@@ -71,17 +71,49 @@ struct MouseEvent : GUIEvent {
 };
 static_assert(sizeof(MouseEvent) == 56);
 
+// One turn of a wheel or one scroll of a touchpad. The event type is the direction; delta is
+// the amount in that direction (never negative): wheel notches, or with kContinuous an amount
+// that the device measures continuously (a touchpad's pixels), not a count of notches.
+// deltaX and deltaY give the same movement by axis.
 struct MouseWheelEvent : GUIEvent {
+    enum Direction : uint32 { kWheelUp = 0, kWheelDown = 1, kWheelLeft = 2, kWheelRight = 3 };
+    // Bits of options.
+    enum Options : uint32 { kContinuous = 1 };
+
     uint64 reserved = 0;
-    uint32 keys = 0;  // +16
-    uint32 reserved2 = 0;
-    Point where;       // +24
+    Point where;       // +16, view coordinates
+    uint32 keys = 0;   // +24, KeyState bits
+    float delta = 0;   // +28
     float deltaX = 0;  // +32, in lines; positive to the right
     float deltaY = 0;  // +36, positive downwards
+    uint32 options = 0;  // +40
+    uint32 reserved2 = 0;
 
-    MouseWheelEvent(Point where = Point(), float deltaX = 0, float deltaY = 0, uint32 keys = 0)
-        : GUIEvent(kMouseWheelEventClass, 0), keys(keys), where(where), deltaX(deltaX), deltaY(deltaY) {}
+    // The direction of the larger movement (vertical when both are equal), with its amount.
+    MouseWheelEvent(Point where = Point(), float deltaX = 0, float deltaY = 0, uint32 keys = 0, uint32 options = 0)
+        : GUIEvent(kMouseWheelEventClass, directionOf(deltaX, deltaY)),
+          where(where),
+          keys(keys),
+          delta(amountOf(deltaX, deltaY)),
+          deltaX(deltaX),
+          deltaY(deltaY),
+          options(options) {}
+
+    bool isContinuous() const { return (options & kContinuous) != 0; }
+
+    static constexpr uint32 directionOf(float deltaX, float deltaY) {
+        if (magnitude(deltaY) >= magnitude(deltaX))
+            return deltaY < 0 ? kWheelUp : kWheelDown;
+        return deltaX < 0 ? kWheelLeft : kWheelRight;
+    }
+    static constexpr float amountOf(float deltaX, float deltaY) {
+        return magnitude(deltaY) >= magnitude(deltaX) ? magnitude(deltaY) : magnitude(deltaX);
+    }
+
+private:
+    static constexpr float magnitude(float value) { return value < 0 ? -value : value; }
 };
+static_assert(sizeof(MouseWheelEvent) == 48);
 
 // Event type: the gesture state in the low three bits, the kind in bits 16 to 20.
 struct GestureEvent : GUIEvent {
@@ -153,9 +185,26 @@ struct ITooltip : IUnknown {
     virtual void getText(String& text) = 0;
     virtual void setText(const String& text) = 0;
     virtual void show() = 0;
+    // Shows the present text again where the tip stands (after its text changed).
+    virtual void update() = 0;
+    // How long the tip stays once shown, in milliseconds; -1: until the pointer leaves.
+    virtual void setDuration(int32 milliseconds) = 0;
 
 protected:
     ~ITooltip() = default;
+};
+
+// Whoever follows the pointer for the tool tips of tracking views (kViewTooltipTracking) and
+// hands them their TooltipEvents.
+struct ITooltipTracking : IUnknown {
+    QUORIX_DECLARE_IID(0xD88E4918, 0xCA42, 0x49E3, 0xAF, 0x6E, 0xFF, 0x0F, 0x15, 0x7A, 0xE5, 0xBF)
+
+    // The view's tip text may have changed under a pointer that stands still: when the tracker
+    // follows the pointer over that view, it sends the view a move event at the pointer.
+    virtual void refreshTooltip(IView* view) = 0;
+
+protected:
+    ~ITooltipTracking() = default;
 };
 
 struct TooltipEvent : GUIEvent {
@@ -222,3 +271,13 @@ struct ColorSchemeEvent : GUIEvent {
 };
 
 }  // namespace Quorix
+
+extern "C" {
+
+// The process-wide tool-tip tracker (not retained: it unsets itself before it goes); null: none.
+QUORIX_GUI_API void SetTooltipTracking(Quorix::ITooltipTracking* tracking);
+QUORIX_GUI_API Quorix::ITooltipTracking* GetTooltipTracking();
+// Asks the tracker, when there is one, to refresh the view's tool tip.
+QUORIX_GUI_API void RefreshViewTooltip(Quorix::IView* view);
+
+}  // extern "C"

@@ -100,12 +100,23 @@ struct Font {
     static constexpr const char* kDefaultFace = "DejaVu Sans";
     static constexpr float kDefaultSize = 12.0f;
 
+    Font() = default;
+    Font(const String& face, float size, uint32 style = kNormal) : face(face), size(size), style(style) {}
+
     String face;  // empty: kDefaultFace
     float size = kDefaultSize;
     uint32 style = kNormal;
+    // The face's own name of its style ("Condensed Bold"); empty: the one the style bits pick.
+    String styleName;
+    // Settings of the graphics helper that the ports do not read yet; copied with the font.
+    int32 mode = 0;
+    float spacing = 0;
+    float factor = 1.0f;
 
     bool operator==(const Font& other) const {
-        return face.compare(other.face) == 0 && size == other.size && style == other.style;
+        return face.compare(other.face) == 0 && size == other.size && style == other.style &&
+               styleName.compare(other.styleName) == 0 && mode == other.mode && spacing == other.spacing &&
+               factor == other.factor;
     }
 };
 

@@ -1,6 +1,7 @@
 // Help for what the user presses while help mode is on: a help-info builder (made through the
-// plug-in manager: kHelpInfoBuilderClass, IHelpInfoBuilder::iid) collects a title and a text,
-// and the help-info viewer shows the result. Headless, the viewer keeps what it was shown.
+// plug-in manager: kHelpInfoBuilderClass, IHelpInfoBuilder::iid) collects a title, a text and
+// lines that tell what each gesture does, and the help-info viewer shows the result. Headless,
+// the viewer keeps what it was shown.
 #pragma once
 
 #include "quorix/gui/gui.h"
@@ -12,6 +13,9 @@ struct IHelpInfo : IUnknown {
 
     virtual void getTitle(String& title) = 0;
     virtual void getText(String& text) = 0;
+    virtual int32 countLines() = 0;
+    // False (outputs untouched) outside 0 .. countLines() - 1.
+    virtual bool getLine(int32 index, int32& gesture, String& text) = 0;
 
 protected:
     ~IHelpInfo() = default;
@@ -23,6 +27,9 @@ struct IHelpInfoBuilder : IUnknown {
 
     virtual void setTitle(const String& title) = 0;
     virtual void setText(const String& text) = 0;
+    // A line of what a gesture does. The gesture code combines the library's gesture kind with
+    // the key state that goes with it (KeyState bits in the low byte); detail is reserved (null).
+    virtual void addLine(int32 gesture, IUnknown* detail, const String& text) = 0;
 
 protected:
     ~IHelpInfoBuilder() = default;

@@ -12,6 +12,8 @@
 
 namespace Quorix {
 
+struct IColorSchemeColor;
+
 // Two words of style bits: the library's common ones and the view class's own.
 struct StyleFlags {
     uint32 common = 0;
@@ -51,6 +53,7 @@ struct IVisualStyle : IUnknown {
     QUORIX_DECLARE_IID(0x4C1E8B27, 0xD0A6, 0x4F39, 0x8D, 0x15, 0x93, 0x7E, 0x02, 0xBF, 0x6A, 0x58)
 
     virtual CString getName() = 0;
+    // A name that refers to a colour-scheme colour gives that colour as the scheme has it now.
     virtual Color getColor(const CString& name, const Color& defaultColor) = 0;
     virtual float getMetric(const CString& name, float defaultValue) = 0;
     virtual Font getFont(const CString& name, const Font& defaultFont) = 0;
@@ -62,6 +65,13 @@ struct IVisualStyle : IUnknown {
     virtual void setFont(const CString& name, const Font& font) = 0;
     // The style shares the image; null removes the name.
     virtual void setImage(const CString& name, IImage* image) = 0;
+
+    // The colour-scheme colour the name refers to (no reference); null when the name holds a
+    // plain colour or nothing.
+    virtual IColorSchemeColor* getColorReference(const CString& name) = 0;
+    // The name refers to the colour-scheme colour (shared) in place of a plain colour; null, or
+    // a later setColor of the name, drops the reference.
+    virtual void setColorReference(const CString& name, IColorSchemeColor* color) = 0;
 
 protected:
     ~IVisualStyle() = default;

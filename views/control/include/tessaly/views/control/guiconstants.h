@@ -101,5 +101,10 @@ extern Quorix::LocalizedString kIntegratedLUFS;    // "Integrated: %(1:1) LUFS"
 extern Quorix::LocalizedString kIntegratedLU;      // "Integrated: %(1:1) LU"
 extern Quorix::LocalizedString kLoudnessRange;     // "Loudness Range: %(1:1) LU"
 }  // namespace LevelMeterTexts
+namespace ScaleTexts {  // scope "Scale": the scale view's help lines
+extern Quorix::LocalizedString kMove;      // "Move"
+extern Quorix::LocalizedString kZoom;      // "Zoom"
+extern Quorix::LocalizedString kMoveZoom;  // "Move, Zoom"
+}  // namespace ScaleTexts
 
 }  // namespace Tessaly

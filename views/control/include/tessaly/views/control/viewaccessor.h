@@ -4,6 +4,7 @@
 #pragma once
 
 #include "quorix/gui/alert.h"
+#include "quorix/gui/colorschemes.h"
 #include "quorix/gui/helpinfo.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/message.h"
@@ -80,33 +81,35 @@ Quorix::int32 ask(const Quorix::String& question);
 // alert can be made.
 Quorix::AutoPtr<Quorix::IAsyncOperation> askAsync(const Quorix::String& question);
 
-// The system's record of errors: how many are pending and the current one's description.
-struct IErrorSource {
-    virtual Quorix::int32 countErrors() = 0;
-    virtual void getErrorMessage(Quorix::String& message) = 0;
-
-protected:
-    ~IErrorSource() = default;
-};
-// An error alert with the source's description, shown only when it counts fewer than 2 errors
-// (a cascade of errors is not shown). Answers kOk when nothing is shown.
-Quorix::int32 showLastError(const Quorix::String& text, IErrorSource& errors);
+// An error alert with the text and the error handler's (GetErrorHandler) last message, shown
+// only while the handler counts fewer than 2 errors (a pile of errors is not shown). Answers
+// kOk when nothing is shown.
+Quorix::int32 showLastError(const Quorix::String& text);
 }  // namespace Alert
 
 // The arguments that the command's invoker carries (its attribute list), or null. No reference:
 // the invoker holds them.
 Quorix::IAttributeList* getCommandArguments(const Quorix::CommandMsg& command);
 
-// A colour as a visual style gives it. The styles of this GUI library hold fixed colours only
-// (kind 0); kind 1 (a reference into the colour scheme) is not made by them.
+// A colour as a visual style gives it: fixed (kind 0), or a reference to a colour of the colour
+// scheme (kind 1), whose colour follows the scheme; color is then opaque black.
 struct ColorValue {
     enum Kind : Quorix::int32 { kFixed = 0, kReference = 1 };
+
+    ColorValue() = default;
+    ColorValue(Quorix::int32 kind, const Quorix::Color& color) : kind(kind), color(color) {}
+
     Quorix::int32 kind = kFixed;
     Quorix::Color color;
+    Quorix::AutoPtr<Quorix::IColorSchemeColor> reference;  // kind 1 only
+
+    // The colour to draw with: the scheme's colour now for a reference, else color.
+    Quorix::Color resolve() const { return reference ? reference->getColor() : color; }
 };
 
-// The colours "textcolor", "backcolor" and "forecolor" of a style. A missing name gives opaque
-// black ("textcolor", "forecolor") or opaque white ("backcolor"); a null style as well.
+// The colours "textcolor", "backcolor" and "forecolor" of a style: a name that refers to the
+// colour scheme gives kind 1 with the reference; a plain colour kind 0. A missing name gives
+// opaque black ("textcolor", "forecolor") or opaque white ("backcolor"); a null style as well.
 void getTextColor(Quorix::IVisualStyle* style, ColorValue& out);
 void getBackColor(Quorix::IVisualStyle* style, ColorValue& out);
 void getForeColor(Quorix::IVisualStyle* style, ColorValue& out);

@@ -36,6 +36,10 @@ public:
     // IObserver
     void notify(ISubject* subject, const IMessage& message) override;
 
+    // The scale view's help, then, for a pitch scale whose controller can select the notes of a
+    // pitch, that line under the command key.
+    bool getHelp(IHelpInfoBuilder& info, bool withDrag) override;
+
     IMouseHandler* createMouseHandler(const MouseEvent& event) override;
     ITouchHandler* createTouchHandler(const TouchEvent&) override { return nullptr; }
     IUnknown* createDragHandler(const DragEvent&) override { return nullptr; }
@@ -43,6 +47,7 @@ public:
     void onSize(const Point& delta) override;
     void onColorSchemeChanged(const ColorSchemeEvent& event) override;
     void draw(const UpdateEvent& event) override;
+    // The hover key follows the pointer (none once it leaves); each updates the help.
     bool onMouseMove(MouseEvent& event) override;
     bool onMouseLeave(MouseEvent& event) override;
     bool onTrackTooltip(TooltipEvent& event) override;
@@ -67,6 +72,8 @@ private:
     std::bitset<PitchScale::kPitchCount> heldKeys;  // pressed here, not yet released
 
     Rect getBounds() const;
+    // The observer of the nearest controller from this view up through its parents, or null.
+    IObserver* findControllerObserver() const;
     void updateLayout();
     void redraw(const Rect& rect);
     void dropPainter();
