@@ -1,10 +1,10 @@
 // Stored event lists from arbitrary bytes: byte 0 chooses the archive (XML, binary, JSON with
 // type ids, JSON and UBJSON as attribute sets); the rest is read as a document holding a lyrics
 // list, with the classes an event list may create. Whatever the document holds, the list is
-// ordered by start, every start is a finite number, the count of ids covers every id loaded, a
-// region over the list walks its events in order, and the list saves and loads again to the
-// same events. The same document read as an envelope holds points only, in start order, and saves
-// and loads again to the same points.
+// ordered by start, every start is a finite number, every melisma count is bounded, the count
+// of ids covers every id loaded, a region over the list walks its events in order, and the list
+// saves and loads again to the same events. The same document read as an envelope holds points
+// only, in start order, and saves and loads again to the same points.
 #include "fuzz_support.h"
 #include "test_stream.h"
 
@@ -64,7 +64,10 @@ void checkEvents(const LyricsEventList& list) {
     for (auto* event = list.getFirstEvent(); event; event = TimeEventList::nextEvent(event)) {
         FUZZ_CHECK(std::isfinite(event->getStartTime()), "every start is a finite number");
         FUZZ_CHECK(!(event->getStartTime() < previous), "the events are ordered by start");
-        FUZZ_CHECK(dynamic_cast<LyricsEvent*>(event), "a lyrics list holds lyrics only");
+        auto* lyric = dynamic_cast<LyricsEvent*>(event);
+        FUZZ_CHECK(lyric, "a lyrics list holds lyrics only");
+        FUZZ_CHECK(lyric->getMelismaCount() >= 0 && lyric->getMelismaCount() <= LyricsEvent::kMaxMelismaCount,
+                   "a loaded melisma count lies within its bound");
         previous = event->getStartTime();
         highest = std::max(highest, event->getID());
         FUZZ_CHECK(list.findPreviousBefore(event->getStartTime()) == nullptr ||

@@ -369,7 +369,6 @@ private:
     bool stackNext = true;
     bool halfDiminished = false;
     bool explicitQuality = false;
-    bool majorMarker = false;  // the element read last came with "maj", "j" or "M"
 
     bool at(const char* token) const {
         const int32 n = int32(std::strlen(token));
@@ -436,13 +435,10 @@ private:
     // read).
     bool readElement(int32& degree, int32& semitone) {
         int32 accidental = 0;
-        majorMarker = false;
-        if (skip("#") || skip(uchar(0x266F)))
+        // "maj", "j" and "M" raise whatever number follows: "maj7" is the major seventh,
+        // "maj9" the raised ninth.
+        if (skip("#") || skip(uchar(0x266F)) || skip("maj") || skip("j") || skip("M"))
             accidental = 1;
-        else if (skip("maj") || skip("j") || skip("M")) {
-            accidental = 1;
-            majorMarker = true;
-        }
         else if (skip("b") || skip(uchar(0x266D)) || skip("min"))
             accidental = -1;
         if (!isDigit(position))
@@ -459,11 +455,6 @@ private:
         degree = number;
         if (number == 7 && accidental == 0 && chord.intervals[6] == 5 && !halfDiminished)
             accidental = -1;  // the diminished seventh
-        // "maj9", "maj11", "maj13" (as printed): the major seventh under a natural extension.
-        if (majorMarker && (number == 9 || number == 11 || number == 13))
-            accidental = 0;
-        else
-            majorMarker = false;
         semitone = kDegreeSemitones[number - 1] + accidental;
         return true;
     }
@@ -526,11 +517,9 @@ private:
                 for (int32 lower = degree - 2; lower >= 7; lower -= 2) {
                     if (lower == 11 && fromThirteen)
                         continue;
-                    set(kDegreeSemitones[lower - 1] + (lower == 7 && majorMarker ? 1 : 0), uint8(lower));
+                    set(kDegreeSemitones[lower - 1], uint8(lower));
                 }
             }
-            if (majorMarker)
-                set(11, 7);
             // The printer writes a deferred altered fifth before a stacked ninth, eleventh or
             // thirteenth ("C #5 13"): the fifth leaves the stacking to the next degree.
             if (degree != 5)

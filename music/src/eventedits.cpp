@@ -18,6 +18,10 @@ DEFINE_CLASS(DeleteEventAction, TimeEventAction)
 DEFINE_CLASS(ResizeEventAction, TimeEventAction)
 DEFINE_CLASS(ConvertEventTimesAction, TimeEventAction)
 
+MetaClass EventEditRecords::moveEventDirectAction(&MoveEventAction::metaClass, "MoveEventDirectAction");
+MetaClass EventEditRecords::modifyRegionAction(&MultiAction::metaClass, "ModifyRegionAction");
+MetaClass EventEditRecords::timeEventTransaction(&Action::metaClass, "TimeEventTransaction");
+
 //------------------------------------------------------------------------------------------
 // Hooks
 //------------------------------------------------------------------------------------------

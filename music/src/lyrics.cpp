@@ -65,7 +65,7 @@ bool LyricsEvent::load(const Storage& storage) {
     // Counts below 1 are never saved, so they read as 0 and the event saves and loads the same.
     melismaCount = 0;
     reader.getInteger("melismaCount", melismaCount);
-    melismaCount = std::max(melismaCount, int32(0));
+    melismaCount = std::clamp(melismaCount, int32(0), kMaxMelismaCount);
     verse = 0;
     reader.getInteger("verse", verse);
     verse = std::max(verse, int32(0));
@@ -197,8 +197,8 @@ LyricsEvent* LyricsTextReader::readNext(double start) {
         if (wordLength > 0)
             break;
         // Only the text's start has line breaks before a word (later ones are read with the word
-        // before them): empty lines there mark no event.
-        lineBreakSeen = paragraphSeen = false;
+        // before them). They mark nothing on the first event, but they stay seen: empty lines
+        // there make the second event begin a paragraph.
     }
     if (wordLength == 0)
         return nullptr;

@@ -1,19 +1,23 @@
 #include "quorix/music/mediatimecontext.h"
 
 #include "musicnumbers.h"
+#include "quorix/object/classregistry.h"
 #include "quorix/object/message.h"
 #include "quorix/storage/configuration.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quorix {
 
 DEFINE_CLASS(MediaTimeContext, Object)
+DEFINE_CLASS_STATIC(TimeContextRecord, Object, nullptr, nullptr)
 
 namespace {
 
 constexpr int32 kTicksPerQuarter = 120;
 constexpr int32 kTicksPerSixteenth = 30;
+constexpr size_t kContextGrowth = 5;  // entries the context list of a record grows by
 
 const MethodDefinition kContextMethods[] = {
     {"secondsToPpq", "seconds", "float"},
@@ -60,20 +64,97 @@ void splitTicks(MusicalPosition& out, int64& bars, double ticks, const TimeSigna
 
 }  // namespace
 
-MediaTimeContext::MediaTimeContext()
+//------------------------------------------------------------------------------------------
+// TimeContextRecord
+//------------------------------------------------------------------------------------------
+
+TimeContextRecord::TimeContextRecord()
     : tempoMap(adopt(new TempoMap)),
       signatureMap(adopt(new TimeSignatureMap)),
       keyMap(adopt(new KeySignatureMap)),
       zoneMap(adopt(new TimeZoneMap)),
       ranges(adopt(new RangeList)) {}
 
-MediaTimeContext::MediaTimeContext(const MediaTimeContext& other)
-    : Object(other), sampleRate(other.sampleRate), nominalSampleRate(other.nominalSampleRate),
+TimeContextRecord::TimeContextRecord(const TimeContextRecord& other)
+    : Object(other), IActionJournalProvider(), sampleRate(other.sampleRate), nominalSampleRate(other.nominalSampleRate),
       frameType(other.frameType), frameOffset(other.frameOffset), timeOffset(other.timeOffset),
       barOffset(other.barOffset), tempoMap(adopt(new TempoMap(*other.tempoMap))),
       signatureMap(adopt(new TimeSignatureMap(*other.signatureMap))),
       keyMap(adopt(new KeySignatureMap(*other.keyMap))), zoneMap(adopt(new TimeZoneMap(*other.zoneMap))),
-      ranges(adopt(new RangeList(*other.ranges))) {}
+      ranges(adopt(new RangeList(*other.ranges))), journal(other.journal) {}
+
+tresult TimeContextRecord::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IActionJournalProvider)
+    return Object::queryInterface(iid, object);
+}
+
+void TimeContextRecord::addContext(MediaTimeContext* context) {
+    if (contexts.size() == contexts.capacity())
+        contexts.reserve(contexts.size() + kContextGrowth);
+    contexts.push_back(context);
+}
+
+void TimeContextRecord::removeContext(MediaTimeContext* context) {
+    const auto found = std::find(contexts.begin(), contexts.end(), context);
+    if (found != contexts.end())
+        contexts.erase(found);
+}
+
+//------------------------------------------------------------------------------------------
+// MediaTimeContext
+//------------------------------------------------------------------------------------------
+
+MediaTimeContext::MediaTimeContext() : record(adopt(new TimeContextRecord)) {
+    record->addContext(this);
+}
+
+MediaTimeContext::MediaTimeContext(const MediaTimeContext& other)
+    : Object(other), IMediaTimeContext(), record(adopt(new TimeContextRecord(*other.record))) {
+    record->addContext(this);
+}
+
+MediaTimeContext::~MediaTimeContext() {
+    record->removeContext(this);
+}
+
+tresult MediaTimeContext::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IMediaTimeContext)
+    return Object::queryInterface(iid, object);
+}
+
+MediaTimeContext* MediaTimeContext::fromInterface(IMediaTimeContext* context) {
+    return nativeCast<MediaTimeContext>(context);
+}
+
+void MediaTimeContext::signal(const IMessage& message) {
+    // A context that leaves the record while the message goes out is not told any more.
+    const std::vector<MediaTimeContext*> contexts = record->contexts;
+    AutoPtr<TimeContextRecord> held = record;
+    for (MediaTimeContext* context : contexts)
+        if (std::find(held->contexts.begin(), held->contexts.end(), context) != held->contexts.end())
+            context->Object::signal(message);
+}
+
+void MediaTimeContext::setActionJournal(ActionJournal* journal) {
+    record->journal = share(journal);
+}
+
+ActionJournal* MediaTimeContext::getActionJournal() const {
+    return record->journal.get();
+}
+
+AutoPtr<IActionExecuter> MediaTimeContext::newActionExecuter() {
+    if (!record->journal)
+        return nullptr;
+    const MetaClass* executerClass = ClassRegistry::instance().findClass(ActionExecuter::metaClass.getKey());
+    auto created = adopt(executerClass ? executerClass->createObject() : nullptr);
+    auto* executer = dynamic_cast<ActionExecuter*>(created.get());
+    if (!executer)
+        return nullptr;
+    // The executer reaches the journal through the record: it follows this context's data.
+    executer->setJournalProvider(record.get());
+    return share(executer->asActionExecuter());
+}
 
 //------------------------------------------------------------------------------------------
 // Settings and offsets
@@ -82,54 +163,54 @@ MediaTimeContext::MediaTimeContext(const MediaTimeContext& other)
 bool MediaTimeContext::setSampleRate(double rate, double nominalRate) {
     if (!(rate > 0.0) || !std::isfinite(rate))
         return false;
-    sampleRate = rate;
-    nominalSampleRate = nominalRate > 0.0 && std::isfinite(nominalRate) ? nominalRate : rate;
+    record->sampleRate = rate;
+    record->nominalSampleRate = nominalRate > 0.0 && std::isfinite(nominalRate) ? nominalRate : rate;
     return true;
 }
 
 void MediaTimeContext::setFrameType(FrameType type) {
-    frameType = type >= 0 && type < kFrameTypeCount ? type : 0;
+    record->frameType = type >= 0 && type < kFrameTypeCount ? type : 0;
 }
 
 bool MediaTimeContext::setOffsets(double newTimeOffset, double newFrameOffset, int32 newBarOffset) {
     if (!std::isfinite(newTimeOffset) || !std::isfinite(newFrameOffset))
         return false;
-    timeOffset = newTimeOffset;
-    frameOffset = newFrameOffset;
-    barOffset = newBarOffset;
+    record->timeOffset = newTimeOffset;
+    record->frameOffset = newFrameOffset;
+    record->barOffset = newBarOffset;
     return true;
 }
 
 bool MediaTimeContext::isOffsetDisplayedAt(const MediaTime& at) const {
-    if (zoneMap->countZones() == 0)
+    if (record->zoneMap->countZones() == 0)
         return false;
-    const TimeZone* zone = zoneMap->findZone(at.getSeconds());
+    const TimeZone* zone = record->zoneMap->findZone(at.getSeconds());
     return zone && zone->start == 0.0;
 }
 
 double MediaTimeContext::getDisplayedFrameOffset(const MediaTime& at) const {
-    return isOffsetDisplayedAt(at) ? frameOffset : 0.0;
+    return isOffsetDisplayedAt(at) ? record->frameOffset : 0.0;
 }
 
 double MediaTimeContext::getDisplayedTimeOffset(const MediaTime& at) const {
-    return isOffsetDisplayedAt(at) ? timeOffset : 0.0;
+    return isOffsetDisplayedAt(at) ? record->timeOffset : 0.0;
 }
 
 int32 MediaTimeContext::getDisplayedBarOffset(const MediaTime& at) const {
-    return barOffset != 0 && isOffsetDisplayedAt(at) ? barOffset : 0;
+    return record->barOffset != 0 && isOffsetDisplayedAt(at) ? record->barOffset : 0;
 }
 
 bool MediaTimeContext::hasDisplayedOffset(TimeFormat format) const {
     switch (format) {
         case TimeFormats::kSeconds:
-            return offsetDisplayed(format).getBool() && timeOffset != 0.0;
+            return offsetDisplayed(format).getBool() && record->timeOffset != 0.0;
         case TimeFormats::kSamples:
             offsetDisplayed(format).getBool();  // read, never shown
             return false;
         case TimeFormats::kMusical:
-            return offsetDisplayed(format).getBool() && barOffset != 0;
+            return offsetDisplayed(format).getBool() && record->barOffset != 0;
         case TimeFormats::kFrames:
-            return offsetDisplayed(format).getBool() && frameOffset != 0.0;
+            return offsetDisplayed(format).getBool() && record->frameOffset != 0.0;
         default:
             return false;
     }
@@ -140,9 +221,9 @@ bool MediaTimeContext::hasDisplayedOffset(TimeFormat format) const {
 //------------------------------------------------------------------------------------------
 
 bool MediaTimeContext::getTempoSegment(TempoSegmentInfo& out, int32 index) const {
-    if (index < 0 || index >= tempoMap->countNodes())
+    if (index < 0 || index >= record->tempoMap->countNodes())
         return false;
-    const TempoNode& node = tempoMap->getNode(index);
+    const TempoNode& node = record->tempoMap->getNode(index);
     out.tempo = node.startTempo;
     out.start = node.start;
     out.startSeconds = node.startSeconds;
@@ -151,39 +232,39 @@ bool MediaTimeContext::getTempoSegment(TempoSegmentInfo& out, int32 index) const
 }
 
 TimeSignature MediaTimeContext::getTimeSignature(double quarters) const {
-    const TimeSignatureMapSegment& segment = signatureMap->getSegmentAt(quarters);
+    const TimeSignatureMapSegment& segment = record->signatureMap->getSegmentAt(quarters);
     return {segment.numerator, segment.denominator};
 }
 
 bool MediaTimeContext::getTimeSignatureSegment(TimeSignature& out, double& start, int32 index) const {
-    if (index < 0 || index >= signatureMap->countSegments())
+    if (index < 0 || index >= record->signatureMap->countSegments())
         return false;
-    const TimeSignatureMapSegment& segment = signatureMap->getSegment(index);
+    const TimeSignatureMapSegment& segment = record->signatureMap->getSegment(index);
     out = {segment.numerator, segment.denominator};
     start = segment.start;
     return true;
 }
 
 bool MediaTimeContext::isTimeSignatureChange(double quarters) const {
-    const TimeSignatureMapSegment& segment = signatureMap->getSegmentAt(quarters);
+    const TimeSignatureMapSegment& segment = record->signatureMap->getSegmentAt(quarters);
     return segment.start != 0.0 && !segment.anchor;
 }
 
 KeySignature MediaTimeContext::getKeySignature(double quarters) const {
-    return keyMap->getKeySignatureAt(quarters).key;
+    return record->keyMap->getKeySignatureAt(quarters).key;
 }
 
 bool MediaTimeContext::getKeySignatureSegment(KeySignature& out, double& start, int32 index) const {
-    if (index < 0 || index >= keyMap->countEntries())
+    if (index < 0 || index >= record->keyMap->countEntries())
         return false;
-    const KeySignatureMap::Entry& entry = keyMap->getEntry(index);
+    const KeySignatureMap::Entry& entry = record->keyMap->getEntry(index);
     out = entry.key;
     start = entry.start;
     return true;
 }
 
 bool MediaTimeContext::getTimeZone(double seconds, TimeZoneInfo& out) const {
-    const TimeZone* zone = zoneMap->findZone(seconds);
+    const TimeZone* zone = record->zoneMap->findZone(seconds);
     if (!zone)
         return false;
     zone->getInfo(out);
@@ -191,15 +272,15 @@ bool MediaTimeContext::getTimeZone(double seconds, TimeZoneInfo& out) const {
 }
 
 AutoPtr<TimeZoneIterator> MediaTimeContext::newTimeZoneIterator() const {
-    return adopt(new TimeZoneIterator(zoneMap.get()));
+    return adopt(new TimeZoneIterator(record->zoneMap.get()));
 }
 
 bool MediaTimeContext::getRangeAt(double position, RangeValues& out) const {
-    return ranges->getRangeAt(position, out);
+    return record->ranges->getRangeAt(position, out);
 }
 
 AutoPtr<RangeIterator> MediaTimeContext::newRangeIterator() const {
-    return adopt(new RangeIterator(ranges.get()));
+    return adopt(new RangeIterator(record->ranges.get()));
 }
 
 //------------------------------------------------------------------------------------------
@@ -212,14 +293,14 @@ double MediaTimeContext::convert(double value, TimeFormat from, TimeFormat to) c
     double seconds = 0.0;
     switch (from) {
         case TimeFormats::kSeconds: seconds = value; break;
-        case TimeFormats::kSamples: seconds = value / sampleRate; break;
+        case TimeFormats::kSamples: seconds = value / record->sampleRate; break;
         case TimeFormats::kMusical: seconds = quartersToSeconds(value); break;
         case TimeFormats::kFrames: seconds = value / getFrameRate(); break;
         default: return 0.0;
     }
     switch (to) {
         case TimeFormats::kSeconds: return seconds;
-        case TimeFormats::kSamples: return seconds * sampleRate;
+        case TimeFormats::kSamples: return seconds * record->sampleRate;
         case TimeFormats::kMusical: return secondsToQuarters(seconds);
         case TimeFormats::kFrames: return seconds * getFrameRate();
         default: return 0.0;
@@ -228,7 +309,7 @@ double MediaTimeContext::convert(double value, TimeFormat from, TimeFormat to) c
 
 void MediaTimeContext::getMusicalPosition(MusicalPosition& out, const MediaTime& time) const {
     const double quarters = time.getMusical();
-    const TimeSignatureMapSegment& segment = signatureMap->getSegmentAt(quarters);
+    const TimeSignatureMapSegment& segment = record->signatureMap->getSegmentAt(quarters);
     double ticks = (quarters - segment.start) * kTicksPerQuarter;
     if (ticks < 0.0) {
         ticks = -ticks;
@@ -243,12 +324,12 @@ void MediaTimeContext::getMusicalPosition(MusicalPosition& out, const MediaTime&
 
 double MediaTimeContext::quartersFromPosition(const MusicalPosition& position) const {
     auto* self = const_cast<MediaTimeContext*>(this);
-    const TimeSignatureMapSegment& byBar = signatureMap->getSegmentByBar(position.bar);
+    const TimeSignatureMapSegment& byBar = record->signatureMap->getSegmentByBar(position.bar);
     const double q0 = (double(position.bar) - byBar.startBar) * byBar.barLength + byBar.start;
     const double bar = double(position.bar) - getDisplayedBarOffset(MediaTime(self, TimeFormats::kMusical, q0)) - 1.0;
-    const TimeSignatureMapSegment& segment = signatureMap->getSegmentByBar(truncateToInt32(bar));
+    const TimeSignatureMapSegment& segment = record->signatureMap->getSegmentByBar(truncateToInt32(bar));
     const TimeSignatureMapSegment& inForce =
-        signatureMap->getSegmentAt((bar - segment.startBar) * segment.barLength + segment.start);
+        record->signatureMap->getSegmentAt((bar - segment.startBar) * segment.barLength + segment.start);
     const double beatLength = 4.0 / inForce.denominator;
     return (inForce.numerator * beatLength * (bar - inForce.startBar) + inForce.start +
             (position.sixteenth - 1.0) * 0.25 + position.remainder * 0.0025 + (position.beat - 1.0) * beatLength) *
@@ -260,7 +341,7 @@ void MediaTimeContext::fromMusicalPosition(MediaTime& out, const MusicalPosition
 }
 
 void MediaTimeContext::getMusicalLength(MusicalPosition& out, const MediaTime& length, const MediaTime& at) const {
-    const TimeSignatureMapSegment& segment = signatureMap->getSegmentAt(at.getMusical());
+    const TimeSignatureMapSegment& segment = record->signatureMap->getSegmentAt(at.getMusical());
     double ticks = length.getMusical() * kTicksPerQuarter;
     if (ticks < 0.0) {
         ticks = -ticks;
@@ -272,7 +353,7 @@ void MediaTimeContext::getMusicalLength(MusicalPosition& out, const MediaTime& l
 }
 
 void MediaTimeContext::fromMusicalLength(MediaTime& out, const MediaTime& at, const MusicalPosition& length) const {
-    const TimeSignatureMapSegment& segment = signatureMap->getSegmentAt(at.getMusical());
+    const TimeSignatureMapSegment& segment = record->signatureMap->getSegmentAt(at.getMusical());
     const double beatLength = 4.0 / segment.denominator;
     const double quarters = (length.beat * beatLength + double(length.bar) * segment.numerator * beatLength +
                              length.remainder * 0.0025 + length.sixteenth * 0.25) *
@@ -281,7 +362,7 @@ void MediaTimeContext::fromMusicalLength(MediaTime& out, const MediaTime& at, co
 }
 
 double MediaTimeContext::getBarStart(double quarters) const {
-    const TimeSignatureMapSegment& segment = signatureMap->getSegmentAt(quarters);
+    const TimeSignatureMapSegment& segment = record->signatureMap->getSegmentAt(quarters);
     const double barLength = 4.0 / segment.denominator * segment.numerator;
     double x = quarters - segment.start;
     double start = segment.start;
@@ -309,15 +390,15 @@ void MediaTimeContext::fromClockTime(MediaTime& out, const ClockFields& fields) 
 
 bool MediaTimeContext::getProperty(Variant& value, const CString& name) {
     if (name == CString("sampleRate")) {
-        value = sampleRate;
+        value = record->sampleRate;
         return true;
     }
     if (name == CString("nominalSampleRate")) {
-        value = nominalSampleRate;
+        value = record->nominalSampleRate;
         return true;
     }
-    Object* map = name == CString("timeSignatureMap") ? static_cast<Object*>(signatureMap.get())
-                  : name == CString("tempoMap")       ? static_cast<Object*>(tempoMap.get())
+    Object* map = name == CString("timeSignatureMap") ? static_cast<Object*>(record->signatureMap.get())
+                  : name == CString("tempoMap")       ? static_cast<Object*>(record->tempoMap.get())
                                                       : nullptr;
     if (!map)
         return false;
@@ -336,7 +417,7 @@ bool MediaTimeContext::invokeMethod(Variant& result, const IMessage& message) {
     } else if (id == CString("getBarStart")) {
         result = getBarStart(argument);
     } else if (id == CString("getTimeSignature")) {
-        const TimeSignatureMapSegment& segment = signatureMap->getSegmentAt(argument);
+        const TimeSignatureMapSegment& segment = record->signatureMap->getSegmentAt(argument);
         auto box = adopt(new BoxedTimeSignature(segment.numerator, segment.denominator, segment.start));
         result = box->asUnknown();
         result.share();

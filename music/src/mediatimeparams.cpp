@@ -495,7 +495,12 @@ MediaTimeFormatParam::MediaTimeFormatParam(const CString& name) : ListParam(name
 
 tresult MediaTimeFormatParam::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IMenuParameter)
+    QUORIX_QUERY_INTERFACE(iid, object, IMenuPresentation)
     return ListParam::queryInterface(iid, object);
+}
+
+CString MediaTimeFormatParam::getMenuType() {
+    return CString("TreeMenu");
 }
 
 void MediaTimeFormatParam::extendMenu(IUnknown* menu) {

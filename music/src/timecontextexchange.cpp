@@ -65,34 +65,34 @@ const AllowedClasses& MediaTimeContext::getAllowedClasses() {
 void MediaTimeContext::readAttributes(const Attributes& in) {
     const TimeValueReader reader(in);
     double rate = 0.0;
-    sampleRate = reader.getNumber("sampleRate", rate) && rate > 0.0 ? rate : 44100.0;
+    record->sampleRate = reader.getNumber("sampleRate", rate) && rate > 0.0 ? rate : 44100.0;
     double nominal = 0.0;
-    nominalSampleRate = reader.getNumber("nominalSampleRate", nominal) && nominal > 0.0 ? nominal : sampleRate;
+    record->nominalSampleRate = reader.getNumber("nominalSampleRate", nominal) && nominal > 0.0 ? nominal : record->sampleRate;
     int64 type = 0;
-    frameType = reader.getInteger("frameType", type) && type >= 0 && type < kFrameTypeCount ? FrameType(type) : 0;
+    record->frameType = reader.getInteger("frameType", type) && type >= 0 && type < kFrameTypeCount ? FrameType(type) : 0;
     double frame = 0.0;
     double time = 0.0;
     const bool hasFrame = reader.getNumber("frameOffset", frame);
     const bool hasTime = reader.getNumber("timeOffset", time);
     if (hasTime && !hasFrame) {
-        frameOffset = time;
-        timeOffset = 0.0;
+        record->frameOffset = time;
+        record->timeOffset = 0.0;
     } else {
-        frameOffset = hasFrame ? frame : 0.0;
-        timeOffset = hasTime ? time : 0.0;
+        record->frameOffset = hasFrame ? frame : 0.0;
+        record->timeOffset = hasTime ? time : 0.0;
     }
-    barOffset = 0;
-    reader.getInteger("barOffset", barOffset);
+    record->barOffset = 0;
+    reader.getInteger("barOffset", record->barOffset);
 }
 
 void MediaTimeContext::writeAttributes(Attributes& out) const {
-    out.setFloat("sampleRate", sampleRate);
-    if (nominalSampleRate != sampleRate)
-        out.setFloat("nominalSampleRate", nominalSampleRate);
-    out.setInt("frameType", frameType);
-    out.setFloat("frameOffset", frameOffset);
-    out.setFloat("timeOffset", timeOffset);
-    out.setInt("barOffset", barOffset);
+    out.setFloat("sampleRate", record->sampleRate);
+    if (record->nominalSampleRate != record->sampleRate)
+        out.setFloat("nominalSampleRate", record->nominalSampleRate);
+    out.setInt("frameType", record->frameType);
+    out.setFloat("frameOffset", record->frameOffset);
+    out.setFloat("timeOffset", record->timeOffset);
+    out.setInt("barOffset", record->barOffset);
 }
 
 //------------------------------------------------------------------------------------------
@@ -102,10 +102,10 @@ void MediaTimeContext::writeAttributes(Attributes& out) const {
 bool MediaTimeContext::save(const Storage& storage) const {
     Attributes& a = *storage.getAttributes();
     writeAttributes(a);
-    a.setObject(kTempoMap, tempoMap.get(), IAttributeList::kShare);
-    a.setObject(kTimeSignatureMap, signatureMap.get(), IAttributeList::kShare);
-    a.setObject(kKeySignatureMap, keyMap.get(), IAttributeList::kShare);
-    a.setObject(kTimeZoneMap, zoneMap.get(), IAttributeList::kShare);
+    a.setObject(kTempoMap, record->tempoMap.get(), IAttributeList::kShare);
+    a.setObject(kTimeSignatureMap, record->signatureMap.get(), IAttributeList::kShare);
+    a.setObject(kKeySignatureMap, record->keyMap.get(), IAttributeList::kShare);
+    a.setObject(kTimeZoneMap, record->zoneMap.get(), IAttributeList::kShare);
     return true;
 }
 
@@ -113,36 +113,36 @@ bool MediaTimeContext::load(const Storage& storage) {
     const Attributes& a = *storage.getAttributes();
     readAttributes(a);
     if (auto* map = nativeCast<TempoMap>(a.getObject(kTempoMap)))
-        tempoMap = share(map);
+        record->tempoMap = share(map);
     auto* signatures = nativeCast<TimeSignatureMap>(a.getObject(kTimeSignatureMap));
     if (signatures)
-        signatureMap = share(signatures);
+        record->signatureMap = share(signatures);
     if (auto* map = nativeCast<KeySignatureMap>(a.getObject(kKeySignatureMap)))
-        keyMap = share(map);
+        record->keyMap = share(map);
     if (auto* zones = nativeCast<TimeZoneMap>(a.getObject(kTimeZoneMap)))
-        zoneMap = share(zones);
+        record->zoneMap = share(zones);
     // The anchors follow the zone map in force, the loaded one or the one kept: a stored
     // anchor without a stored zone map would otherwise hold on this load and be gone on the
     // next, which reads the zone map that the save writes.
     if (signatures)
         anchorToTimeZones();
     // A tempo map with an envelope takes its nodes from it, with the zones loaded.
-    tempoMap->alignEnvelopeToTimeZones(this);
-    tempoMap->rebuildFromEnvelope(this);
+    record->tempoMap->alignEnvelopeToTimeZones(this);
+    record->tempoMap->rebuildFromEnvelope(this);
     return true;
 }
 
 void MediaTimeContext::anchorToTimeZones() {
-    TimeSignatureMap& map = *signatureMap;
+    TimeSignatureMap& map = *record->signatureMap;
     map.beginEdit();
     for (int32 i = 1; i < map.countWorkingSegments(); i++) {
         const double seconds = quartersToSeconds(map.getWorkingSegment(i).start);
-        const TimeZone* zone = zoneMap->findZone(seconds);
+        const TimeZone* zone = record->zoneMap->findZone(seconds);
         map.setAnchor(i, zone && zone->start == seconds);
     }
     // Nothing after the end of the last zone.
-    const int32 zoneCount = zoneMap->countZones();
-    const double limit = zoneCount > 0 ? tempoMap->secondsToQuarters(zoneMap->getZone(zoneCount - 1).end) : DBL_MAX;
+    const int32 zoneCount = record->zoneMap->countZones();
+    const double limit = zoneCount > 0 ? record->tempoMap->secondsToQuarters(record->zoneMap->getZone(zoneCount - 1).end) : DBL_MAX;
     for (int32 i = 1; i < map.countWorkingSegments(); i++)
         if (map.getWorkingSegment(i).start > limit) {
             map.removeFrom(i);
@@ -162,7 +162,7 @@ bool MediaTimeContext::exportTimeContext(Attributes& out, const MediaTime* withi
     double windowEnd = DBL_MAX;
     double shift = 0.0;
     if (within)
-        if (const TimeZone* zone = zoneMap->findZone(within->getSeconds())) {
+        if (const TimeZone* zone = record->zoneMap->findZone(within->getSeconds())) {
             windowStart = convert(zone->start, TimeFormats::kSeconds, TimeFormats::kMusical);
             windowEnd = convert(zone->start + kTimeZoneWindow, TimeFormats::kSeconds, TimeFormats::kMusical);
             shift = -windowStart;
@@ -201,16 +201,16 @@ bool MediaTimeContext::exportTimeContext(Attributes& out, const MediaTime* withi
 bool MediaTimeContext::importTimeContext(Attributes& in) {
     readAttributes(in);
 
-    TempoMap::EditScope tempoEdit(*tempoMap);
-    tempoMap->reset();
+    TempoMap::EditScope tempoEdit(*record->tempoMap);
+    record->tempoMap->reset();
     std::vector<TempoMap::TempoChange> changes;
     takeElements(in, kTempoMap, kMaxMapEntries, [&](const Attributes& element) {
         const TimeValueReader reader(element);
         changes.push_back({reader.getElementNumber("ppq", 0.0), reader.getElementNumber("tempo", 0.0)});
     });
-    tempoMap->setTempos(std::move(changes));
+    record->tempoMap->setTempos(std::move(changes));
 
-    TimeSignatureMap& signatures = *signatureMap;
+    TimeSignatureMap& signatures = *record->signatureMap;
     signatures.beginEdit();
     signatures.reset();
     std::vector<TimeSignatureMap::SignatureChange> signatureChanges;

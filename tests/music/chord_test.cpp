@@ -138,10 +138,14 @@ TEST(ChordSymbolTest, Reading) {
         {"Cadd9", 0, {{0, 1}, {2, 9}, {4, 3}, {7, 5}}},
         {"Cmaj7", 0, {{0, 1}, {4, 3}, {7, 5}, {11, 7}}},
         {"CM7", 0, {{0, 1}, {4, 3}, {7, 5}, {11, 7}}},
-        // "maj" names the major seventh under a natural ninth, eleventh or thirteenth, as printed.
-        {"Cmaj9", 0, {{0, 1}, {2, 9}, {4, 3}, {7, 5}, {11, 7}}},
-        {"Cm maj9", 1, {{0, 1}, {2, 9}, {3, 3}, {7, 5}, {11, 7}}},
-        {"Cmaj13", 0, {{0, 1}, {2, 9}, {4, 3}, {7, 5}, {9, 13}, {11, 7}}},
+        // "maj" raises any number by a semitone: the raised degree is no natural one and
+        // stacks nothing below it ("Cm maj9" writes its ninth over the minor third).
+        {"Cmaj9", 0, {{0, 1}, {3, 9}, {4, 3}, {7, 5}}},
+        {"Cj9", 0, {{0, 1}, {3, 9}, {4, 3}, {7, 5}}},
+        {"CM9", 0, {{0, 1}, {3, 9}, {4, 3}, {7, 5}}},
+        {"Cm maj9", 1, {{0, 1}, {3, 9}, {7, 5}}},
+        {"Cmaj13", 0, {{0, 1}, {4, 3}, {7, 5}, {10, 13}}},
+        {"Cmaj11", 0, {{0, 1}, {4, 3}, {6, 11}, {7, 5}}},
         {"C #9", 0, {{0, 1}, {3, 9}, {4, 3}, {7, 5}}},
         {"C b5 sus4", 5, {{0, 1}, {5, 4}, {6, 5}}},
         // A deferred altered fifth before the stacked extension leaves the stacking to it.
@@ -180,7 +184,7 @@ TEST(ChordSymbolTest, ReadThenPrintGivesTheSystemsSpelling) {
         {"C", "C"},           {"Cm7", "Cm7"},         {"Cmaj7", "Cmaj7"},   {"C7sus4", "C7 sus4"},
         {"Cadd9", "C add9"},  {"C9", "C9"},           {"C13", "C13"},       {"Cdim7", "C\u00B07"},
         {"Cm7b5", "Cm7 b5"}, {"G/B", "G/B"},        {"Ebsus2", "E\u266Dsus2"}, {"D7b9", "D7 b9"},
-        {"C add9/11", "C add9/11"}, {"Cmaj9", "Cmaj9"}, {"Cm maj9", "Cm maj9"}, {"C13#5", "C #5 13"},
+        {"C add9/11", "C add9/11"}, {"Cmaj9", "C #9"}, {"Cm maj9", "Cm"}, {"C13#5", "C #5 13"},
         {"xyz", "-"},
     };
     for (const auto& [in, out] : cases) {

@@ -360,6 +360,44 @@ TEST_F(EventEditTest, EditsHoldTheProtectionsLockWhileTheyChangeTheList) {
     journal = nullptr;  // done with the events before the list goes
 }
 
+// Every edit's class record: its name, its parent, and whether the registry makes one by name.
+TEST(EventEditRecordsTest, RecordsAreRegisteredByName) {
+    const struct {
+        const char* name;
+        const char* parent;
+        bool creatable;
+    } rows[] = {
+        {"ProtectedAction", "Action", false},
+        {"TimeEventAction", "ProtectedAction", false},
+        {"ModifyEventAction", "TimeEventAction", true},
+        {"MoveEventAction", "TimeEventAction", true},
+        {"VerticalEventAction", "TimeEventAction", true},
+        {"InsertEventAction", "TimeEventAction", true},
+        {"DeleteEventAction", "TimeEventAction", true},
+        {"ResizeEventAction", "TimeEventAction", true},
+        {"ConvertEventTimesAction", "TimeEventAction", true},
+        {"MoveEventDirectAction", "MoveEventAction", false},
+        {"ModifyRegionAction", "MultiAction", false},
+        {"TimeEventTransaction", "Action", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MetaClass* record = ClassRegistry::instance().findClass(row.name);
+        ASSERT_NE(record, nullptr);
+        EXPECT_STREQ(record->getName(), row.name);
+        EXPECT_EQ(record->getPersistentName(), nullptr);
+        ASSERT_NE(record->getParent(), nullptr);
+        EXPECT_STREQ(record->getParent()->getName(), row.parent);
+        EXPECT_TRUE(isSubclassOf(record, &Action::metaClass));
+        EXPECT_EQ(record->isAbstract(), !row.creatable);
+        if (!row.creatable)
+            EXPECT_EQ(record->createObject(), nullptr);
+    }
+    EXPECT_EQ(&EventEditRecords::moveEventDirectAction, ClassRegistry::instance().findClass("MoveEventDirectAction"));
+    EXPECT_EQ(&EventEditRecords::modifyRegionAction, ClassRegistry::instance().findClass("ModifyRegionAction"));
+    EXPECT_EQ(&EventEditRecords::timeEventTransaction, ClassRegistry::instance().findClass("TimeEventTransaction"));
+}
+
 TEST_F(EventEditTest, ActionsMadeByNameDoNothing) {
     for (const char* name : {"ModifyEventAction", "MoveEventAction", "VerticalEventAction", "InsertEventAction", "DeleteEventAction",
                              "ResizeEventAction", "ConvertEventTimesAction"}) {

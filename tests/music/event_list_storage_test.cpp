@@ -172,6 +172,33 @@ TEST(EventListStorageTest, StoredSetsThatAreNoEventsAreLeftOut) {
     }
 }
 
+// A stored melisma count is bounded: the syllable text spells every extender out, so a count
+// near 2^31 from a document would make gigabytes of "_".
+TEST(EventListStorageTest, StoredMelismaCountsAreBounded) {
+    constexpr int32 kMax = LyricsEvent::kMaxMelismaCount;
+    ASSERT_EQ(kMax, 1000);
+    const struct {
+        const char* stored;
+        int32 expected;
+    } cases[] = {
+        {"3", 3}, {"999", 999}, {"1000", kMax}, {"1001", kMax}, {"2147483647", kMax}, {"1e300", kMax}, {"-1", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string json = std::string(R"({"events":[{"text":"o","melismaCount":)") + c.stored + "}]}";
+        TestStream stream(json);
+        JsonArchive archive(&stream);
+        LyricsEventList list;
+        ASSERT_TRUE(archive.loadObject("Lyrics", list, AllowedClasses())) << toUTF8(archive.getError().message);
+        auto* event = static_cast<LyricsEvent*>(list.getFirstEvent());
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(event->getMelismaCount(), c.expected);
+        String syllable;
+        event->getSyllableText(syllable);
+        EXPECT_EQ(syllable.length(), 1 + c.expected);
+    }
+}
+
 // Stored starts that are no finite number refuse their event; the list keeps the others.
 TEST(EventListStorageTest, StartsThatAreNoNumbersRefuseTheEvent) {
     for (const char* bad : {"nan", "inf", "-inf", "1e999", "soon"}) {

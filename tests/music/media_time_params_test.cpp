@@ -300,6 +300,21 @@ TEST(MediaTimeChoiceTest, FormatsAndFrameRates) {
     ASSERT_EQ(controller.log.size(), 1u);
     EXPECT_EQ(controller.log[0].rfind("notify extendMenu", 0), 0u) << controller.log[0];
 
+    // The format menu is presented as a tree menu and built as any other; a copy is too.
+    auto copy = adopt(static_cast<MediaTimeFormatParam*>(formats.clone()));
+    for (MediaTimeFormatParam* param : {&formats, copy.get()}) {
+        auto presentation = queryInterfacePtr<IMenuPresentation>(param->asUnknown());
+        ASSERT_NE(presentation, nullptr);
+        EXPECT_STREQ(presentation->getMenuType().text(), "TreeMenu");
+        EXPECT_FALSE(presentation->buildMenu(menu->asUnknown(), nullptr));
+        EXPECT_FALSE(presentation->onMenuItemChosen(menu->asUnknown(), 0));
+    }
+    // Other lists have no presentation of their own.
+    MediaFrameTypeParam plain("frameType");
+    EXPECT_EQ(queryInterfacePtr<IMenuPresentation>(plain.asUnknown()), nullptr);
+    ListParam list("list");
+    EXPECT_EQ(queryInterfacePtr<IMenuPresentation>(list.asUnknown()), nullptr);
+
     MediaFrameTypeParam rates("frameType");
     struct Entry {
         const char* title;

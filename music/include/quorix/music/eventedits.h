@@ -247,6 +247,15 @@ private:
     TimeFormat toFormat = TimeFormats::kSeconds;
 };
 
+// Records of further edits that documents and scripts may name: "MoveEventDirectAction" (under
+// MoveEventAction), "ModifyRegionAction" (under MultiAction) and "TimeEventTransaction" (under
+// Action). They are registered by name but make no object and have no behaviour here.
+namespace EventEditRecords {
+extern MetaClass moveEventDirectAction;
+extern MetaClass modifyRegionAction;
+extern MetaClass timeEventTransaction;
+}  // namespace EventEditRecords
+
 // The list's changed range and its report, and the event's vertical value, as the edits use them.
 namespace EventEditHooks {
 void widenChangedRange(TimeEventList& list, double from, double to);

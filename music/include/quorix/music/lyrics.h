@@ -39,6 +39,11 @@ public:
         kNewParagraph = 1 << 12    // the event begins a new paragraph
     };
 
+    // The most melisma extenders a stored event brings in; a larger count loads as this one.
+    // A syllable is held over a few notes, never near a thousand, while the syllable text and
+    // the lyrics edit view spell every extender out as one "_".
+    static constexpr int32 kMaxMelismaCount = 1000;
+
     LyricsEvent() = default;
     // Copies the text, melisma count and verse; the copy has no id.
     LyricsEvent(const LyricsEvent& other);
@@ -121,7 +126,8 @@ public:
 // Reads lyrics events from a text, one per line. Blanks and tabs at the start of every line but
 // the first are dropped, those at the end stay. An event that follows a line break has the
 // new-line flag; one that follows empty lines (or lines of blanks and tabs) has the
-// new-paragraph flag instead; the first event has neither.
+// new-paragraph flag instead; the first event has neither, and empty lines before it give the
+// second event the new-paragraph flag.
 class LyricsTextReader {
 public:
     explicit LyricsTextReader(const String& text) : text(text) {}

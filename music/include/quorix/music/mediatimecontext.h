@@ -13,10 +13,15 @@
 // (importTimeContext; exportTimeContext writes that form). Every number of either is outside
 // input and goes through TimeValueReader. After an import the caller signals "changed".
 //
+// Its data live in a TimeContextRecord, counted and shared with the contexts that use it (one
+// per record here): a signal of the context goes out from every context of its record. Others
+// reach the context through IMediaTimeContext.
+//
 // Script face: properties "sampleRate", "nominalSampleRate", "tempoMap", "timeSignatureMap";
 // methods "secondsToPpq", "ppqToSeconds", "getBarStart", "getTimeSignature".
 #pragma once
 
+#include "quorix/actions/actionexecuter.h"
 #include "quorix/music/mediatime.h"
 #include "quorix/music/tempomap.h"
 #include "quorix/music/timesignaturemap.h"
@@ -55,7 +60,96 @@ struct TempoSegmentInfo {
     bool fixed = false;  // the first segment, and segments with a fixed start in seconds
 };
 
-class MediaTimeContext : public Object {
+// The context as converters, splitters and printers of times reach it. The operations are
+// MediaTimeContext's below; where one finds or reads something it answers true on success
+// (false: an index out of range, no zone or range at the position, a text that does not read).
+struct IMediaTimeContext : IUnknown {
+    QUORIX_DECLARE_IID(0xBDC1E5E3, 0x62E7, 0x4232, 0xA3, 0x7E, 0x3C, 0x34, 0x89, 0x67, 0xDC, 0x11)
+
+    virtual double getSampleRate() const = 0;
+    virtual double getNominalSampleRate() const = 0;
+    virtual FrameType getFrameType() const = 0;
+    virtual double getFrameRate() const = 0;
+    virtual double getFrameOffset() const = 0;
+    virtual double getDisplayedFrameOffset(const MediaTime& at) const = 0;
+    virtual bool hasDisplayedOffset(TimeFormat format) const = 0;
+    virtual int32 getBarOffset() const = 0;
+    virtual int32 getDisplayedBarOffset(const MediaTime& at) const = 0;
+    virtual double getTimeOffset() const = 0;
+    virtual double getDisplayedTimeOffset(const MediaTime& at) const = 0;
+    virtual void getTimeSignature(TimeSignature& out, double quarters) const = 0;
+    virtual bool getTimeSignatureSegment(TimeSignature& out, double& start, int32 index) const = 0;
+    virtual bool isTimeSignatureChange(double quarters) const = 0;
+    virtual double getTempo(double quarters) const = 0;
+    virtual bool getTempoSegment(TempoSegmentInfo& out, int32 index) const = 0;
+    virtual double convert(double value, TimeFormat from, TimeFormat to) const = 0;
+    virtual void getMusicalPosition(MusicalPosition& out, const MediaTime& time) const = 0;
+    virtual void fromMusicalPosition(MediaTime& out, const MusicalPosition& position) const = 0;
+    virtual void getMusicalLength(MusicalPosition& out, const MediaTime& length, const MediaTime& at) const = 0;
+    virtual void fromMusicalLength(MediaTime& out, const MediaTime& at, const MusicalPosition& length) const = 0;
+    virtual double getBarStart(double quarters) const = 0;
+    virtual void getClockTime(ClockFields& out, const MediaTime& time) const = 0;
+    virtual void fromClockTime(MediaTime& out, const ClockFields& fields) const = 0;
+    virtual void format(String& text, const MediaTime& time, int32 style) const = 0;
+    virtual bool parse(MediaTime& time, const String& text, TimeTextError* error = nullptr) const = 0;
+    virtual bool getTimeZone(double seconds, TimeZoneInfo& out) const = 0;
+    virtual AutoPtr<TimeZoneIterator> newTimeZoneIterator() const = 0;
+    virtual bool getRangeAt(double position, RangeValues& out) const = 0;
+    virtual AutoPtr<RangeIterator> newRangeIterator() const = 0;
+    virtual void getKeySignature(KeySignature& out, double quarters) const = 0;
+    virtual bool getKeySignatureSegment(KeySignature& out, double& start, int32 index) const = 0;
+    // An executer whose actions go to the journal of the context's record; null without one.
+    virtual AutoPtr<IActionExecuter> newActionExecuter() = 0;
+    virtual bool exportTimeContext(Attributes& out, const MediaTime* within) const = 0;
+    // Consumes the queues of in.
+    virtual bool importTimeContext(Attributes& in) = 0;
+    // The time zone map's flag (TimeZoneMap::isDisabled).
+    virtual bool getTimeZoneMapFlag() const = 0;
+
+protected:
+    ~IMediaTimeContext() = default;
+};
+
+class MediaTimeContext;
+
+// The data of a context: the numbers, the five maps (one reference each), the contexts that use
+// the record (not counted) and an action journal (none unless given). Counted: the contexts
+// share it.
+class TimeContextRecord : public Object, public IActionJournalProvider {
+public:
+    DECLARE_CLASS_ABSTRACT(TimeContextRecord, Object)
+
+    // 44100 samples per second, 25 fps, no offsets, new maps, no context, no journal.
+    TimeContextRecord();
+    // The six numbers, deep copies of the maps and the journal shared; no context.
+    TimeContextRecord(const TimeContextRecord& other);
+    TimeContextRecord& operator=(const TimeContextRecord&) = delete;
+
+    double sampleRate = 44100.0;
+    double nominalSampleRate = 44100.0;
+    FrameType frameType = kDefaultFrameType;
+    double frameOffset = 0.0;
+    double timeOffset = 0.0;
+    int32 barOffset = 0;
+    AutoPtr<TempoMap> tempoMap;
+    AutoPtr<TimeSignatureMap> signatureMap;
+    AutoPtr<KeySignatureMap> keyMap;
+    AutoPtr<TimeZoneMap> zoneMap;
+    AutoPtr<RangeList> ranges;
+    // The contexts on the record, in the order they came (grows in steps of 5).
+    std::vector<MediaTimeContext*> contexts;
+    AutoPtr<ActionJournal> journal;
+
+    void addContext(MediaTimeContext* context);
+    // The contexts behind it move up.
+    void removeContext(MediaTimeContext* context);
+
+    QUORIX_UNKNOWN_FORWARD(Object)
+    // IActionJournalProvider: the record's journal.
+    ActionJournal* getActionJournal() override { return journal.get(); }
+};
+
+class MediaTimeContext : public Object, public IMediaTimeContext {
 public:
     DECLARE_CLASS(MediaTimeContext, Object)
 
@@ -68,25 +162,32 @@ public:
     // A deep copy: later changes to either are not seen by the other.
     MediaTimeContext(const MediaTimeContext& other);
     MediaTimeContext& operator=(const MediaTimeContext&) = delete;
+    // Leaves its record's contexts.
+    ~MediaTimeContext() override;
 
     // The classes that a stored time context may create.
     static const AllowedClasses& getAllowedClasses();
+    // The context behind the interface (no reference added), or null.
+    static MediaTimeContext* fromInterface(IMediaTimeContext* context);
+    IMediaTimeContext* asTimeContext() { return this; }
 
-    double getSampleRate() const { return sampleRate; }
+    const TimeContextRecord& getRecord() const { return *record; }
+
+    double getSampleRate() const override { return record->sampleRate; }
     // The host's nominal rate: reported and stored, never used to convert.
-    double getNominalSampleRate() const { return nominalSampleRate; }
-    FrameType getFrameType() const { return frameType; }
-    double getFrameRate() const { return getFrameTypeRate(frameType); }
-    double getFrameOffset() const { return frameOffset; }
-    double getTimeOffset() const { return timeOffset; }
-    int32 getBarOffset() const { return barOffset; }
+    double getNominalSampleRate() const override { return record->nominalSampleRate; }
+    FrameType getFrameType() const override { return record->frameType; }
+    double getFrameRate() const override { return getFrameTypeRate(record->frameType); }
+    double getFrameOffset() const override { return record->frameOffset; }
+    double getTimeOffset() const override { return record->timeOffset; }
+    int32 getBarOffset() const override { return record->barOffset; }
 
     // Offsets as displayed at a time: the offset when its zone starts at 0 seconds, else 0.
-    double getDisplayedFrameOffset(const MediaTime& at) const;
-    double getDisplayedTimeOffset(const MediaTime& at) const;
-    int32 getDisplayedBarOffset(const MediaTime& at) const;
+    double getDisplayedFrameOffset(const MediaTime& at) const override;
+    double getDisplayedTimeOffset(const MediaTime& at) const override;
+    int32 getDisplayedBarOffset(const MediaTime& at) const override;
     // Whether the configuration shows an offset for the format and the offset is not 0.
-    bool hasDisplayedOffset(TimeFormat format) const;
+    bool hasDisplayedOffset(TimeFormat format) const override;
 
     // Direct settings (a sample rate that is not a positive finite number is refused, a frame
     // type outside 0..13 becomes 0, offsets that are not finite are refused).
@@ -94,64 +195,79 @@ public:
     void setFrameType(FrameType type);
     bool setOffsets(double newTimeOffset, double newFrameOffset, int32 newBarOffset);
 
-    TempoMap& getTempoMap() const { return *tempoMap; }
-    TimeSignatureMap& getTimeSignatureMap() const { return *signatureMap; }
-    KeySignatureMap& getKeySignatureMap() const { return *keyMap; }
-    TimeZoneMap& getTimeZoneMap() const { return *zoneMap; }
+    TempoMap& getTempoMap() const { return *record->tempoMap; }
+    TimeSignatureMap& getTimeSignatureMap() const { return *record->signatureMap; }
+    KeySignatureMap& getKeySignatureMap() const { return *record->keyMap; }
+    TimeZoneMap& getTimeZoneMap() const { return *record->zoneMap; }
+    bool getTimeZoneMapFlag() const override { return record->zoneMap->isDisabled(); }
 
-    double secondsToQuarters(double seconds) const { return tempoMap->secondsToQuarters(seconds); }
-    double quartersToSeconds(double quarters) const { return tempoMap->quartersToSeconds(quarters); }
+    double secondsToQuarters(double seconds) const { return record->tempoMap->secondsToQuarters(seconds); }
+    double quartersToSeconds(double quarters) const { return record->tempoMap->quartersToSeconds(quarters); }
     // Seconds per quarter note at the position.
-    double getTempo(double quarters) const { return tempoMap->getTempoAt(quarters); }
+    double getTempo(double quarters) const override { return record->tempoMap->getTempoAt(quarters); }
     // False, out untouched, for an index outside the segments.
-    bool getTempoSegment(TempoSegmentInfo& out, int32 index) const;
+    bool getTempoSegment(TempoSegmentInfo& out, int32 index) const override;
 
     TimeSignature getTimeSignature(double quarters) const;
-    bool getTimeSignatureSegment(TimeSignature& out, double& start, int32 index) const;
+    void getTimeSignature(TimeSignature& out, double quarters) const override { out = getTimeSignature(quarters); }
+    bool getTimeSignatureSegment(TimeSignature& out, double& start, int32 index) const override;
     // The segment at the position starts elsewhere than 0 and is not anchored to a zone.
-    bool isTimeSignatureChange(double quarters) const;
+    bool isTimeSignatureChange(double quarters) const override;
 
     KeySignature getKeySignature(double quarters) const;
-    bool getKeySignatureSegment(KeySignature& out, double& start, int32 index) const;
+    void getKeySignature(KeySignature& out, double quarters) const override { out = getKeySignature(quarters); }
+    bool getKeySignatureSegment(KeySignature& out, double& start, int32 index) const override;
 
     // The zone that holds the time (TimeZoneMap::findZone); false without one.
-    bool getTimeZone(double seconds, TimeZoneInfo& out) const;
-    AutoPtr<TimeZoneIterator> newTimeZoneIterator() const;
-    bool getRangeAt(double position, RangeValues& out) const;
-    AutoPtr<RangeIterator> newRangeIterator() const;
+    bool getTimeZone(double seconds, TimeZoneInfo& out) const override;
+    AutoPtr<TimeZoneIterator> newTimeZoneIterator() const override;
+    bool getRangeAt(double position, RangeValues& out) const override;
+    AutoPtr<RangeIterator> newRangeIterator() const override;
 
     // value from one format into another, through seconds. Equal formats give the value
     // unchanged; formats other than 0..3 convert from and into 0.0. No offset enters.
-    double convert(double value, TimeFormat from, TimeFormat to) const;
+    double convert(double value, TimeFormat from, TimeFormat to) const override;
 
     // The time's bar (with the displayed bar offset), beat, sixteenth and hundredths; the
     // sign is set only before zero (start from a default record).
-    void getMusicalPosition(MusicalPosition& out, const MediaTime& time) const;
+    void getMusicalPosition(MusicalPosition& out, const MediaTime& time) const override;
     // The inverse: out keeps its context and format and takes the position's quarter notes.
-    void fromMusicalPosition(MediaTime& out, const MusicalPosition& position) const;
+    void fromMusicalPosition(MediaTime& out, const MusicalPosition& position) const override;
     double quartersFromPosition(const MusicalPosition& position) const;
     // Whole bars, beats, sixteenths and hundredths of a length, in the signature at `at`.
-    void getMusicalLength(MusicalPosition& out, const MediaTime& length, const MediaTime& at) const;
-    void fromMusicalLength(MediaTime& out, const MediaTime& at, const MusicalPosition& length) const;
+    void getMusicalLength(MusicalPosition& out, const MediaTime& length, const MediaTime& at) const override;
+    void fromMusicalLength(MediaTime& out, const MediaTime& at, const MusicalPosition& length) const override;
     // The start of the bar that holds the position, in quarter notes.
-    double getBarStart(double quarters) const;
+    double getBarStart(double quarters) const override;
 
     // Hours, minutes, seconds and milliseconds of the time's magnitude.
-    void getClockTime(ClockFields& out, const MediaTime& time) const;
-    void fromClockTime(MediaTime& out, const ClockFields& fields) const;
+    void getClockTime(ClockFields& out, const MediaTime& time) const override;
+    void fromClockTime(MediaTime& out, const ClockFields& fields) const override;
 
     // Time texts (TimeTextStyle). format replaces text with the time's text; parse reads text
     // written in the time's own format into it and answers true when something was read (a
     // frames text that reads nothing sets 0 and answers false); error tells why not. Fields
     // are read as far as they match; what follows them is not looked at.
-    void format(String& text, const MediaTime& time, int32 style) const;
-    bool parse(MediaTime& time, const String& text, TimeTextError* error = nullptr) const;
+    void format(String& text, const MediaTime& time, int32 style) const override;
+    bool parse(MediaTime& time, const String& text, TimeTextError* error = nullptr) const override;
 
     // The host's compact form: the numbers, "tempoMap" [{ppq, tempo}] and "timeSignatureMap"
     // [{ppq, num, denom}]. Export writes the segments of the zone that holds `within` (all
     // without one) relative to the zone's start. Import consumes the queues. Both true.
-    bool exportTimeContext(Attributes& out, const MediaTime* within) const;
-    bool importTimeContext(Attributes& in);
+    bool exportTimeContext(Attributes& out, const MediaTime* within) const override;
+    bool importTimeContext(Attributes& in) override;
+
+    // The journal of the record (nothing in the program gives one): newActionExecuter makes an
+    // ActionExecuter (by class name) whose actions go to it, and null without one.
+    void setActionJournal(ActionJournal* journal);
+    ActionJournal* getActionJournal() const;
+    AutoPtr<IActionExecuter> newActionExecuter() override;
+
+    // IUnknown: IMediaTimeContext, then the interfaces of Object.
+    QUORIX_UNKNOWN_FORWARD(Object)
+
+    // ISubject: the message goes out from every context of the record.
+    void signal(const IMessage& message) override;
 
     // Object
     using Object::save;
@@ -161,17 +277,7 @@ public:
     bool invokeMethod(Variant& result, const IMessage& message) override;
 
 private:
-    double sampleRate = 44100.0;
-    double nominalSampleRate = 44100.0;
-    FrameType frameType = kDefaultFrameType;
-    double frameOffset = 0.0;
-    double timeOffset = 0.0;
-    int32 barOffset = 0;
-    AutoPtr<TempoMap> tempoMap;
-    AutoPtr<TimeSignatureMap> signatureMap;
-    AutoPtr<KeySignatureMap> keyMap;
-    AutoPtr<TimeZoneMap> zoneMap;
-    AutoPtr<RangeList> ranges;
+    AutoPtr<TimeContextRecord> record;
 
     bool isOffsetDisplayedAt(const MediaTime& at) const;
     void readAttributes(const Attributes& in);

@@ -148,17 +148,25 @@ private:
 };
 
 // The time format choice: entries 0 to 3, "Seconds", "Samples", "Bars", "Frames" (translated,
-// scope "MediaTime"). Its menu goes to the controller's IObserver as "extendMenu".
-class MediaTimeFormatParam : public ListParam, public IMenuParameter {
+// scope "MediaTime"). Its menu is a "TreeMenu" and goes to the controller's IObserver as
+// "extendMenu".
+class MediaTimeFormatParam : public ListParam, public IMenuParameter, public IMenuPresentation {
 public:
     DECLARE_CLASS(MediaTimeFormatParam, ListParam)
 
     explicit MediaTimeFormatParam(const CString& name = CString());
-    MediaTimeFormatParam(const MediaTimeFormatParam& other) : ListParam(other), IMenuParameter() {}
+    MediaTimeFormatParam(const MediaTimeFormatParam& other)
+        : ListParam(other), IMenuParameter(), IMenuPresentation() {}
 
     QUORIX_UNKNOWN_FORWARD(Object)
 
+    // IMenuParameter
     void extendMenu(IUnknown* menu) override;
+
+    // IMenuPresentation: "TreeMenu"; the menu is built and chosen from as any other.
+    CString getMenuType() override;
+    bool buildMenu(IUnknown*, IUnknown*) override { return false; }
+    bool onMenuItemChosen(IUnknown*, int32) override { return false; }
 };
 
 // The frame rate choice: 15 entries, the frame types with their titles ("23.976 fps" ..

@@ -59,6 +59,21 @@ protected:
     ~IMenuParameter() = default;
 };
 
+// How a parameter wants its menu presented. The menu framework asks the parameter's menu for it.
+struct IMenuPresentation : IUnknown {
+    QUORIX_DECLARE_IID(0x69E33B30, 0xF8D4, 0x4730, 0xAC, 0xCE, 0xE2, 0xA9, 0xEE, 0xE3, 0x82, 0x7A)
+
+    // The presentation name of the menu, e.g. "TreeMenu"; empty for the plain one.
+    virtual CString getMenuType() = 0;
+    // True when the parameter has filled menu itself (through builder).
+    virtual bool buildMenu(IUnknown* menu, IUnknown* builder) = 0;
+    // True when the parameter has handled the choice of item index of menu itself.
+    virtual bool onMenuItemChosen(IUnknown* menu, int32 index) = 0;
+
+protected:
+    ~IMenuPresentation() = default;
+};
+
 //------------------------------------------------------------------------------------------
 // ListParam
 //------------------------------------------------------------------------------------------
