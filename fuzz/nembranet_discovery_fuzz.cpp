@@ -1,6 +1,7 @@
 // Discovery datagrams: a datagram that decodes encodes to the same bytes, and handing any
-// datagram to a listening manager announces only servers with well-formed records, whose
-// events (available, changed, gone on a goodbye or after their time-out) come in order.
+// datagram (from one of a few senders) to a listening manager announces only servers with
+// well-formed records, whose events (available, changed, gone on a goodbye, after their
+// time-out or to make room) come in order.
 #include <cstring>
 #include <set>
 #include <string>
@@ -57,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8* data, std::size_t size) {
         if (!Wire::decodeDatagram(again.data(), again.size(), back) || !(back == datagram))
             __builtin_trap();
     }
-    fixture.manager.feedDatagram(data, size);
+    // From one of a few senders of two addresses, so that places, claims and their senders'
+    // goodbyes meet.
+    const uint32 address = 0x7F000001u + (size ? data[0] % 2 : 0);
+    const uint16 port = uint16(40000 + (size ? (size * 31 + data[size - 1]) % 4 : 0));
+    fixture.manager.feedDatagramFrom(data, size, address, port);
     fixture.manager.poll();
     // Servers not announced again are gone after a few inputs.
     fixture.manager.advanceTime(NetworkManager::kServerTimeout / 4);

@@ -62,6 +62,11 @@ struct Row {
 
 inline constexpr int kTrickleGapMs = 5;
 
+// The issue of the discovery rows that come from the host's own address (127.0.0.1): junk on the
+// network that must neither hide the real host from a client started at any moment nor make
+// "open" try a place where it does not answer.
+inline constexpr int kDiscoveryIssue = 55;
+
 inline constexpr Row kRows[] = {
     {"none", 0, "nothing: the host left alone", 0, Opening::kRaw, true, Action::kNone, 0, Datagrams::kNone, 0, 0},
     {"malformed", 0, "malformed frames and random bytes, 64 connections at a time", 64, Opening::kRaw, true,
@@ -96,6 +101,14 @@ inline constexpr Row kRows[] = {
     {"trickle-63", 1,
      "63 subscribers from 127.0.0.1 that write one byte at a time, each acknowledging every 1.5 s", 63,
      Opening::kSubscribed, true, Action::kKeepAlive, 1500, Datagrams::kNone, 0, 0, 54, "127.0.0.1", 1},
+    {"goodbye-flood", 6,
+     "goodbye and moved-port announcements with the real host's instance from one port of 127.0.0.1, 36,000 a second",
+     0, Opening::kRaw, true, Action::kNone, 0, Datagrams::kSpoofHost, 36000, 0, kDiscoveryIssue, "127.0.0.1"},
+    {"spoof-1000-local", 7,
+     "the real host's instance announced at a closed port from 1,000 source ports of 127.0.0.1, 2,000 a second", 0,
+     Opening::kRaw, true, Action::kNone, 0, Datagrams::kSpoofPorts, 2000, 0, kDiscoveryIssue, "127.0.0.1"},
+    {"fake-ports-local", 8, "20,000 fake hosts announced from 1,000 source ports of 127.0.0.1, 5,000 a second", 0,
+     Opening::kRaw, true, Action::kNone, 0, Datagrams::kFakePorts, 5000, 0, kDiscoveryIssue, "127.0.0.1"},
 };
 
 inline const Row* findRow(const char* name) {

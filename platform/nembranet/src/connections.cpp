@@ -178,8 +178,8 @@ NetworkManager::Connection* NetworkManager::connectionFor(Peer& peer) {
     connection.connecting = true;
     connection.peer = &peer;
     connection.peerInstance = peer.instance;
-    connection.address = peer.address;
-    connection.port = peer.port;
+    connection.address = peer.at.address;
+    connection.port = peer.at.port;
     Wire::appendHello(connection.out, {instance, settings.space});
     peer.connection = &connection;
     pendingConnects.push_back(&connection);
@@ -494,6 +494,26 @@ void NetworkManager::beginConnect(Connection& connection) {
     if (result == 0) {
         connection.connecting = false;
         flushConnection(connection);
+    }
+}
+
+void NetworkManager::carryOverFrames() {
+    for (uint64 key : std::exchange(carryOver, {})) {
+        auto it = peers.find(key);
+        if (it == peers.end())
+            continue;
+        Peer& peer = it->second;
+        std::vector<uint8> frames = std::move(peer.carried);
+        std::unordered_set<uint32> ends = std::move(peer.carriedAttached);
+        peer.carried.clear();
+        peer.carriedAttached.clear();
+        // A packet sent meanwhile opened a connection of its own: the frames left are dropped.
+        if (frames.empty() || (peer.connection && peer.connection->isOpen()))
+            continue;
+        if (Connection* connection = connectionFor(peer)) {
+            connection->out = std::move(frames);  // from the hello on
+            connection->attached = std::move(ends);
+        }
     }
 }
 
@@ -880,11 +900,24 @@ void NetworkManager::closeConnection(Connection* connection, int32 errorCode, co
                 peer->connection = nullptr;
             // A lost connection is opened again by the next packet; a refused one waits for
             // the server's next announcement. One that ends before the program's hello, to a
-            // program not yet confirmed, moves it to another sender's claim if there is one.
-            const bool moved =
-                errorCode > 0 && !peer->confirmed && !connection->helloReceived && adoptClaim(*peer, clock.now());
+            // program not yet confirmed, moves it to another place it is claimed at if there is
+            // one. When that place was not tried before and nothing was written yet, what the
+            // connection held goes there at once, without an error: the program is reached
+            // wherever it was announced first, and every claim is tried at most once that way.
+            bool untried = false;
+            const bool moved = errorCode > 0 && !peer->confirmed && !connection->helloReceived &&
+                               adoptClaim(*peer, clock.now(), true, &untried);
             if (errorCode == kErrorConnectionRefused && !moved)
                 peer->mayConnect = false;
+            if (moved && untried && running && connection->outPos == 0 && !connection->out.empty()) {
+                peer->carried = std::move(connection->out);
+                for (const Connection::Waiting& waiting : connection->waiting)
+                    peer->carried.insert(peer->carried.end(), waiting.frame.begin(), waiting.frame.end());
+                peer->carriedAttached = std::move(connection->attached);
+                carryOver.push_back(peer->instance);
+                wakeIoThread();
+                errorCode = 0;
+            }
         }
     } else {
         for (auto& [end, id] : connection->clients)

@@ -48,6 +48,11 @@ void NetworkManager::forgetRemoteServers() {
         }
     }
     peers.clear();
+    listedByAddress.clear();
+    listedBySource.clear();
+    listedRemote = 0;
+    unlisted.clear();
+    unlistedOrder.clear();
     if (running)
         wakeIoThread();
 }
@@ -161,8 +166,8 @@ tresult NetworkManager::getServerInfo(ServerInfo& info, uint32 serverId) {
         copyText(info.hostName, sizeof info.hostName, localName);
         info.port = sockets.listenPort;
     } else if (endpoint.kind == Endpoint::kRemoteServer && endpoint.peer) {
-        info.context = isLoopback(endpoint.peer->address) ? kContextThisMachine : kContextRemote;
-        copyText(info.hostAddress, sizeof info.hostAddress, addressText(endpoint.peer->address));
+        info.context = isLoopback(endpoint.peer->at.address) ? kContextThisMachine : kContextRemote;
+        copyText(info.hostAddress, sizeof info.hostAddress, addressText(endpoint.peer->at.address));
         copyText(info.hostName, sizeof info.hostName, endpoint.hostName);
         info.port = endpoint.port;
     } else {
@@ -212,6 +217,83 @@ void NetworkManager::listenWithoutSockets() {
     }
 }
 
+namespace {
+
+uint64 discoverySourceKey(const in_addr& address, uint16 port) {
+    return (uint64(address.s_addr) << 16) | port;
+}
+
+uint64 discoveryServerKey(uint64 instance, uint32 serverId) {
+    return (instance * 0x9E3779B97F4A7C15ull) ^ serverId;
+}
+
+void addToCount(std::size_t& count, int64 delta) {
+    count = std::size_t(std::max<int64>(int64(count) + delta, 0));
+}
+
+template <typename Map, typename Key>
+void addToCount(Map& counts, const Key& key, int64 delta) {
+    auto it = counts.try_emplace(key, 0).first;
+    addToCount(it->second, delta);
+    if (it->second == 0)
+        counts.erase(it);
+}
+
+template <typename Map, typename Key>
+std::size_t countOf(const Map& counts, const Key& key) {
+    auto it = counts.find(key);
+    return it == counts.end() ? 0 : it->second;
+}
+
+// Between the first and a later announcement of a server, for it to count as heard again.
+constexpr int64 kRepeatSpan = NetworkManager::kAnnouncePeriod / 2;
+
+DiscoveryPlace placeOf(const sockaddr_in& from, uint16 port, int64 now) {
+    DiscoveryPlace place;
+    place.address = from.sin_addr;
+    place.port = port;
+    place.source = from.sin_addr;
+    place.sourcePort = ntohs(from.sin_port);
+    place.heardAt = place.since = now;
+    return place;
+}
+
+// The place's sender is heard (lock held). A goodbye from it while another sender announced
+// the place within kSourceSilence hands the place to that sender: true when it did.
+bool hearPlace(DiscoveryPlace& place, bool goodbye, int64 now) {
+    if (goodbye && now - place.otherHeardAt < kSourceSilence) {
+        place.source = place.otherSource;
+        place.sourcePort = place.otherSourcePort;
+        place.heardAt = place.since = place.otherHeardAt;
+        place.otherHeardAt = kNever;
+        return true;
+    }
+    if (now - place.heardAt >= kSourceSilence)
+        place.since = now;
+    place.heardAt = now;
+    return false;
+}
+
+// Another sender of the place: it takes the sender's part once the sender has been silent for
+// kSourceSilence; false when it does not.
+bool hearOtherSender(DiscoveryPlace& place, const sockaddr_in& from, bool goodbye, int64 now) {
+    if (goodbye)
+        return false;
+    if (now - place.heardAt < kSourceSilence) {
+        place.otherSource = from.sin_addr;
+        place.otherSourcePort = ntohs(from.sin_port);
+        place.otherHeardAt = now;
+        return false;
+    }
+    place.source = from.sin_addr;
+    place.sourcePort = ntohs(from.sin_port);
+    place.since = now;
+    place.otherHeardAt = kNever;
+    return true;
+}
+
+}  // namespace
+
 void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const sockaddr_in& from) {
     Wire::Datagram datagram;
     if (!Wire::decodeDatagram(data, length, datagram) || datagram.space != settings.space ||
@@ -231,92 +313,88 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
     }
     if (!discovering)
         return;
+    const bool goodbye = datagram.kind == Wire::DatagramKind::kGoodbye;
     auto found = peers.find(datagram.instance);
-    const uint16 sourcePort = ntohs(from.sin_port);
-    // A known program's servers are moved, kept or taken away only by datagrams from where it
-    // announces. It may announce from elsewhere once it has been silent there for
-    // kSourceSilence (its sockets were opened anew); a goodbye counts only from there. Other
-    // senders of an unconfirmed program are kept as claims (see Peer).
-    if (found != peers.end() && (found->second.source.s_addr != from.sin_addr.s_addr ||
-                                 found->second.sourcePort != sourcePort)) {
+    // A known program's servers are kept, changed or taken away only by datagrams from the
+    // sender of the place it is listed at (see Peer). Datagrams of other places are claims,
+    // unless the program has been silent where it is listed and does not answer there: then
+    // it opened its sockets anew and is listed at the new place.
+    if (found != peers.end()) {
         Peer& peer = found->second;
-        if (datagram.kind == Wire::DatagramKind::kGoodbye || t - peer.heardAt < kSourceSilence) {
-            statistics.spoofedDatagrams++;
-            if (!peer.confirmed)
+        if (!peer.at.is(from.sin_addr, datagram.port)) {
+            const bool answering =
+                peer.connection && peer.connection->isOpen() && peer.connection->helloReceived;
+            if (goodbye || answering || t - peer.at.heardAt < kSourceSilence) {
+                statistics.spoofedDatagrams++;
                 noteClaim(peer, datagram, from, t);
+                return;
+            }
+            std::erase_if(peer.claims,
+                          [&](const Peer::Place& claim) { return claim.is(from.sin_addr, datagram.port); });
+            moveTo(peer, placeOf(from, datagram.port, t), t);
+        } else if (!peer.at.isSource(from)) {
+            const int64 listed = int64(peer.servers.size());
+            countListed(peer, -listed);
+            const bool taken = hearOtherSender(peer.at, from, goodbye, t);
+            countListed(peer, listed);
+            if (!taken) {
+                statistics.spoofedDatagrams++;
+                return;
+            }
+        }
+        const int64 listed = int64(peer.servers.size());
+        countListed(peer, -listed);
+        const bool handedOver = hearPlace(peer.at, goodbye, t);
+        countListed(peer, listed);
+        if (handedOver) {
+            statistics.spoofedDatagrams++;
             return;
         }
-        peer.source = from.sin_addr;
-        peer.sourcePort = sourcePort;
-        peer.heardSince = t;
-        peer.confirmed = false;
-        std::erase_if(peer.claims, [&](const Peer::Claim& claim) {
-            return claim.source.s_addr == from.sin_addr.s_addr;
-        });
     }
-    if (found != peers.end())
-        found->second.heardAt = t;
-    if (datagram.kind == Wire::DatagramKind::kGoodbye) {
+    if (goodbye) {
         if (found == peers.end())
             return;
-        // Another sender still announces the program: the goodbye may be forged where it
-        // announced first, so the program is sought there.
-        if (!found->second.confirmed && adoptClaim(found->second, t))
+        Peer& peer = found->second;
+        // Another place the program was announced at keeps it listed: the goodbye may be
+        // forged where it was heard first.
+        if (!peer.confirmed && adoptClaim(peer, t, false))
             return;
-        auto server = found->second.servers.find(datagram.serverId);
-        if (server == found->second.servers.end())
+        auto server = peer.servers.find(datagram.serverId);
+        if (server == peer.servers.end())
             return;
         auto endpoint = endpoints.find(server->second);
         if (endpoint != endpoints.end()) {
             endpoint->second.gone = true;
             pushEvent(Event::about(Event::kUnavailable, server->second));
         }
-        found->second.servers.erase(server);
+        peer.servers.erase(server);
+        countListed(peer, -1);
         return;
     }
 
-    std::size_t remoteServers = 0, fromSource = 0, fromAddress = 0;
-    for (auto& [key, peer] : peers) {
-        remoteServers += peer.servers.size();
-        if (peer.source.s_addr == from.sin_addr.s_addr) {
-            fromAddress += peer.servers.size();
-            if (peer.sourcePort == sourcePort)
-                fromSource += peer.servers.size();
-        }
-    }
-    const bool full = remoteServers >= kMaxRemoteServers || fromSource >= kMaxServersPerSource ||
-                      fromAddress >= kMaxServersPerSourceAddress;
+    int64 firstHeard = t;
     if (found == peers.end()) {
-        if (full) {
+        if (!roomToList(datagram.instance, datagram.serverId, from, t, firstHeard)) {
             statistics.unlistedServers++;
             return;
         }
         Peer& peer = peers[datagram.instance];
         peer.instance = datagram.instance;
-        peer.address = from.sin_addr;
-        peer.port = datagram.port;
-        peer.source = from.sin_addr;
-        peer.sourcePort = sourcePort;
-        peer.heardAt = peer.heardSince = t;
+        peer.at = placeOf(from, datagram.port, t);
         found = peers.find(datagram.instance);
     }
     Peer& peer = found->second;
     peer.mayConnect = true;
-    if (peer.address.s_addr != from.sin_addr.s_addr || peer.port != datagram.port) {
-        if (peer.connection && peer.connection->closeRequest < 0) {
-            peer.connection->closeRequest = 0;
-            wakeIoThread();
-        }
-        peer.address = from.sin_addr;
-        peer.port = datagram.port;
-    }
     ServiceText service{datagram.name, datagram.category, datagram.classId, datagram.persistentId,
                         datagram.flags};
     auto server = peer.servers.find(datagram.serverId);
     if (server == peer.servers.end()) {
-        if (full) {
-            statistics.unlistedServers++;
-            return;
+        if (!peer.servers.empty() || firstHeard == t) {
+            // A program listed with other servers, or without any left: room for this one?
+            if (!roomToList(datagram.instance, datagram.serverId, from, t, firstHeard)) {
+                statistics.unlistedServers++;
+                return;
+            }
         }
         uint32 id = newId();
         Endpoint& endpoint = endpoints[id];
@@ -324,10 +402,12 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
         endpoint.peer = &peer;
         endpoint.remoteId = datagram.serverId;
         endpoint.lastHeard = t;
+        endpoint.firstHeard = firstHeard;
         endpoint.hostName = datagram.hostName;
         endpoint.port = datagram.port;
         endpoint.service = std::move(service);
         peer.servers[datagram.serverId] = id;
+        countListed(peer, 1);
         noteTimerDue(t + kServerTimeout);
         pushEvent(Event::about(Event::kAvailable, id));
         return;
@@ -343,72 +423,146 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
     }
 }
 
-// Claims are kept per source address: a sender's ports are one claim, the latest it sent,
-// so that however many ports one address sends from, the claims of other addresses stay.
-void NetworkManager::noteClaim(Peer& peer, const Wire::Datagram& datagram, const sockaddr_in& from, int64 now) {
+void NetworkManager::countListed(const Peer& peer, int64 delta) {
+    if (delta == 0)
+        return;
+    addToCount(listedByAddress, peer.at.source.s_addr, delta);
+    addToCount(listedBySource, discoverySourceKey(peer.at.source, peer.at.sourcePort), delta);
+    addToCount(listedRemote, delta);
+}
+
+// A server fits while its sender, the sender's address and the table list fewer than their
+// limits. Beyond, the server is remembered; heard again after kRepeatSpan and within
+// kServerTimeout, it takes the place of a listed server heard once (of its sender, else of its
+// address, whichever is full, else of any), the one heard least recently: a flood of servers
+// that each announce once does not keep out a program that announces itself every second.
+// Servers heard again and those of programs that answered stay.
+bool NetworkManager::roomToList(uint64 peerInstance, uint32 serverId, const sockaddr_in& from, int64 now,
+                                int64& firstHeard) {
     const uint16 sourcePort = ntohs(from.sin_port);
-    auto same = std::find_if(peer.claims.begin(), peer.claims.end(), [&](const Peer::Claim& claim) {
-        return claim.source.s_addr == from.sin_addr.s_addr;
-    });
-    if (datagram.kind == Wire::DatagramKind::kGoodbye) {
-        if (same != peer.claims.end() && same->sourcePort == sourcePort)
+    const bool sourceFull =
+        countOf(listedBySource, discoverySourceKey(from.sin_addr, sourcePort)) >= kMaxServersPerSource;
+    const bool addressFull = countOf(listedByAddress, from.sin_addr.s_addr) >= kMaxServersPerSourceAddress;
+    const bool tableFull = listedRemote >= kMaxRemoteServers;
+    const uint64 key = discoveryServerKey(peerInstance, serverId);
+    auto remembered = unlisted.find(key);
+    if (!sourceFull && !addressFull && !tableFull) {
+        if (remembered != unlisted.end()) {
+            if (now - remembered->second.lastHeard < kServerTimeout)
+                firstHeard = remembered->second.firstHeard;
+            unlisted.erase(remembered);
+        }
+        return true;
+    }
+    if (remembered == unlisted.end()) {
+        unlisted.emplace(key, Unlisted{now, now});
+        unlistedOrder.push_back(key);
+        while (unlistedOrder.size() > kMaxUnlisted) {
+            unlisted.erase(unlistedOrder.front());
+            unlistedOrder.pop_front();
+        }
+        return false;
+    }
+    Unlisted& heard = remembered->second;
+    if (now - heard.lastHeard >= kServerTimeout)
+        heard.firstHeard = now;
+    heard.lastHeard = now;
+    if (now - heard.firstHeard < kRepeatSpan)
+        return false;
+
+    Endpoint* victim = nullptr;
+    uint32 victimId = 0;
+    for (auto& [id, endpoint] : endpoints) {
+        if (endpoint.kind != Endpoint::kRemoteServer || endpoint.gone || !endpoint.peer)
+            continue;
+        statistics.evictionScans++;
+        const Peer& owner = *endpoint.peer;
+        if (owner.confirmed || endpoint.lastHeard - endpoint.firstHeard >= kRepeatSpan)
+            continue;
+        const bool sameAddress = owner.at.source.s_addr == from.sin_addr.s_addr;
+        if ((sourceFull && !(sameAddress && owner.at.sourcePort == sourcePort)) || (addressFull && !sameAddress))
+            continue;
+        if (!victim || endpoint.lastHeard < victim->lastHeard) {
+            victim = &endpoint;
+            victimId = id;
+        }
+    }
+    if (!victim)
+        return false;
+    Peer& owner = *victim->peer;
+    victim->gone = true;
+    owner.servers.erase(victim->remoteId);
+    countListed(owner, -1);
+    pushEvent(Event::about(Event::kUnavailable, victimId));
+    statistics.evictedServers++;
+    firstHeard = heard.firstHeard;
+    unlisted.erase(remembered);
+    return true;
+}
+
+// Claims are kept per place, first come first served (see Peer).
+void NetworkManager::noteClaim(Peer& peer, const Wire::Datagram& datagram, const sockaddr_in& from, int64 now) {
+    if (peer.confirmed)
+        return;
+    const bool goodbye = datagram.kind == Wire::DatagramKind::kGoodbye;
+    auto same = std::find_if(peer.claims.begin(), peer.claims.end(),
+                             [&](const Peer::Place& claim) { return claim.is(from.sin_addr, datagram.port); });
+    if (same != peer.claims.end()) {
+        if (!same->isSource(from)) {
+            hearOtherSender(*same, from, goodbye, now);
+            return;
+        }
+        if (!hearPlace(*same, goodbye, now) && goodbye)
             peer.claims.erase(same);
         return;
     }
-    if (same == peer.claims.end()) {
-        if (peer.claims.size() >= kMaxClaims) {
-            // The claim tried already goes first, then the one heard least recently.
-            peer.claims.erase(std::min_element(peer.claims.begin(), peer.claims.end(),
-                                               [](const Peer::Claim& a, const Peer::Claim& b) {
-                                                   return std::pair(!a.tried, a.heardAt) < std::pair(!b.tried, b.heardAt);
-                                               }));
+    if (goodbye)
+        return;
+    if (peer.claims.size() >= kMaxClaims) {
+        // A claim tried without an answer makes room first, then the one silent longest.
+        auto spare = std::min_element(peer.claims.begin(), peer.claims.end(),
+                                      [](const Peer::Place& a, const Peer::Place& b) {
+                                          return std::pair(!a.tried, a.heardAt) < std::pair(!b.tried, b.heardAt);
+                                      });
+        if (!spare->tried && now - spare->heardAt < kSourceSilence) {
+            statistics.unlistedClaims++;
+            return;
         }
-        same = peer.claims.insert(peer.claims.end(), Peer::Claim{});
-        same->source = from.sin_addr;
-        same->since = now;
+        peer.claims.erase(spare);
     }
-    if (same->address.s_addr != from.sin_addr.s_addr || same->port != datagram.port)
-        same->tried = false;
-    same->sourcePort = sourcePort;
-    same->address = from.sin_addr;
-    same->port = datagram.port;
-    same->heardAt = now;
+    peer.claims.push_back(placeOf(from, datagram.port, now));
 }
 
 // The claim to try: of those heard within kSourceSilence, one not tried yet before one tried,
-// one from another address than the sender the peer leaves before one from the same, then the
-// one heard from the longest: a sender that floods is not preferred for its numbers.
-bool NetworkManager::adoptClaim(Peer& peer, int64 now) {
-    std::erase_if(peer.claims, [&](const Peer::Claim& claim) { return now - claim.heardAt >= kSourceSilence; });
+// then the one heard the longest: a sender that floods is not preferred for its numbers.
+bool NetworkManager::adoptClaim(Peer& peer, int64 now, bool keepLeft, bool* untried) {
+    std::erase_if(peer.claims, [&](const Peer::Place& claim) { return now - claim.heardAt >= kSourceSilence; });
     if (peer.claims.empty())
         return false;
-    auto rank = [&](const Peer::Claim& claim) {
-        return std::tuple(claim.tried, claim.source.s_addr == peer.source.s_addr, claim.since);
-    };
     auto chosen = std::min_element(peer.claims.begin(), peer.claims.end(),
-                                   [&](const Peer::Claim& a, const Peer::Claim& b) { return rank(a) < rank(b); });
-    const Peer::Claim claim = *chosen;
-    // The sender left stays a claim, tried.
-    Peer::Claim left;
-    left.address = peer.address;
-    left.port = peer.port;
-    left.source = peer.source;
-    left.sourcePort = peer.sourcePort;
-    left.heardAt = peer.heardAt;
-    left.since = peer.heardSince;
-    left.tried = true;
+                                   [](const Peer::Place& a, const Peer::Place& b) {
+                                       return std::pair(a.tried, a.since) < std::pair(b.tried, b.since);
+                                   });
+    const Peer::Place place = *chosen;
+    if (untried)
+        *untried = !place.tried;
     peer.claims.erase(chosen);
-    if (now - left.heardAt < kSourceSilence &&
-        std::none_of(peer.claims.begin(), peer.claims.end(),
-                     [&](const Peer::Claim& c) { return c.source.s_addr == left.source.s_addr; }) &&
-        left.source.s_addr != claim.source.s_addr)
+    Peer::Place left = peer.at;
+    left.tried = true;
+    moveTo(peer, place, now);
+    // The place left stays a claim, tried.
+    if (keepLeft && now - left.heardAt < kSourceSilence)
         peer.claims.push_back(left);
-    peer.source = claim.source;
-    peer.sourcePort = claim.sourcePort;
-    peer.heardAt = claim.heardAt;
-    peer.heardSince = claim.since;
-    peer.address = claim.address;
-    peer.port = claim.port;
+    return true;
+}
+
+void NetworkManager::moveTo(Peer& peer, const DiscoveryPlace& place, int64) {
+    const int64 listed = int64(peer.servers.size());
+    countListed(peer, -listed);
+    const bool sameAddress = peer.at.address.s_addr == place.address.s_addr;
+    peer.at = place;
+    countListed(peer, listed);
+    peer.confirmed = false;
     peer.mayConnect = true;
     if (peer.connection && peer.connection->closeRequest < 0) {
         peer.connection->closeRequest = 0;
@@ -416,12 +570,11 @@ bool NetworkManager::adoptClaim(Peer& peer, int64 now) {
     }
     for (auto& [remoteId, id] : peer.servers) {
         Endpoint& endpoint = endpoints[id];
-        if (endpoint.port != claim.port) {
-            endpoint.port = claim.port;
+        if (endpoint.port != place.port || !sameAddress) {
+            endpoint.port = place.port;
             pushEvent(Event::about(Event::kChanged, id));
         }
     }
-    return true;
 }
 
 // Servers silent for kServerTimeout are gone; a peer without servers is forgotten, with its
@@ -443,8 +596,8 @@ void NetworkManager::timeOutServers(int64 t) {
         if (t - endpoint.lastHeard < kServerTimeout)
             continue;
         endpoint.gone = true;
-        if (endpoint.peer)
-            endpoint.peer->servers.erase(endpoint.remoteId);
+        if (endpoint.peer && endpoint.peer->servers.erase(endpoint.remoteId))
+            countListed(*endpoint.peer, -1);
         pushEvent(Event::about(Event::kUnavailable, id));
     }
     for (auto it = peers.begin(); it != peers.end();) {

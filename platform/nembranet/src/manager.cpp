@@ -244,6 +244,7 @@ void NetworkManager::stop() {
         closeConnection(&connection, 0, nullptr);
     connections.clear();
     pendingConnects.clear();
+    carryOver.clear();
     heldFrameBytes = 0;
     incomingHeldBytes = 0;
     discovering = false;
@@ -260,6 +261,11 @@ void NetworkManager::reset() {
     endpoints.clear();
     handlerIds.clear();
     peers.clear();
+    listedByAddress.clear();
+    listedBySource.clear();
+    listedRemote = 0;
+    unlisted.clear();
+    unlistedOrder.clear();
     events.clear();
     queuedBytes = 0;
     heldFrameBytes = 0;
@@ -754,6 +760,7 @@ void NetworkManager::serviceSockets() {
 // With the turn: connects, closes, resumes and rebinds what callers asked for.
 void NetworkManager::handleRequests() {
     std::lock_guard guard(lock);
+    carryOverFrames();
     for (Connection* connection : pendingConnects)
         if (!connection->closed)
             beginConnect(*connection);

@@ -40,6 +40,8 @@
 
 namespace Nembra {
 
+struct DiscoveryPlace;  // parts.h
+
 class NetworkManager final : public INetworkManager {
 public:
     struct Settings {
@@ -60,6 +62,11 @@ public:
         uint64 ignoredDatagrams = 0;  // malformed or of another namespace
         uint64 spoofedDatagrams = 0;  // of a known server from another sender than its own
         uint64 unlistedServers = 0;   // announced beyond what one sender may list
+        uint64 unlistedClaims = 0;    // places of a program beyond the claims kept
+        uint64 evictedServers = 0;    // servers heard once that made room for one heard again
+        // Listed servers looked at to find one that makes room: discovery's work beyond a
+        // fixed amount per datagram.
+        uint64 evictionScans = 0;
         uint64 acceptedConnections = 0;
         uint64 timedOutConnections = 0;  // no hello, no frame, or a frame that did not complete
         uint64 evictedConnections = 0;   // closed to make room, or for holding too many bytes
@@ -219,6 +226,8 @@ private:
     int threadTimeout(bool callerPolls);
     void serviceSockets();
     void handleRequests();
+    // Opens connections to the places that peers moved to, with the frames left for them.
+    void carryOverFrames();
     void reopenDiscoverySocket();
     void onTimer(int64 now);  // lock held
     // The earliest time at which onTimer has work (lock held); INT64_MAX for none.
@@ -283,10 +292,21 @@ private:
     void forgetRemoteServers();
     void onDatagrams();  // turn held, lock not
     void handleDatagram(const uint8* data, std::size_t length, const sockaddr_in& from);
-    // Keeps (or, for a goodbye, drops) the claim of another sender to an unconfirmed peer.
+    // Keeps (or, for a goodbye from its sender, drops) the claim of another place to an
+    // unconfirmed peer.
     void noteClaim(Peer& peer, const Wire::Datagram& datagram, const sockaddr_in& from, int64 now);
-    // Moves the peer to its latest live claim; false when it has none.
-    bool adoptClaim(Peer& peer, int64 now);
+    // Moves the peer to the live claim not tried yet, heard the longest; false when it has none.
+    // keepLeft: the place left stays a claim, tried (a connection there failed); untried, when
+    // given, tells whether the claim adopted was not tried before.
+    bool adoptClaim(Peer& peer, int64 now, bool keepLeft, bool* untried = nullptr);
+    // Lists the peer's servers at that place from now on (the place it leaves becomes a claim).
+    void moveTo(Peer& peer, const DiscoveryPlace& place, int64 now);
+    // Adds delta servers to the counts of what the peer's sender lists.
+    void countListed(const Peer& peer, int64 delta);
+    // Whether a server announced from there may be listed now; may take a listed server that
+    // was heard only once away to make room for one heard again.
+    // firstHeard: when the server was first heard, as far as it is remembered.
+    bool roomToList(uint64 instance, uint32 serverId, const sockaddr_in& from, int64 now, int64& firstHeard);
     void timeOutServers(int64 now);
 
     // events.cpp (lock held)
@@ -314,8 +334,23 @@ private:
     std::unordered_map<uint32, Endpoint> endpoints;
     std::unordered_map<IPacketHandler*, uint32> handlerIds;
     std::unordered_map<uint64, Peer> peers;
+    // Of the remote servers listed: how many each sender address and each sender (address and
+    // port) lists, and all of them.
+    std::unordered_map<uint32, std::size_t> listedByAddress;
+    std::unordered_map<uint64, std::size_t> listedBySource;
+    std::size_t listedRemote = 0;
+    // Servers announced when there was no room for them (by instance and server id), the
+    // latest kMaxUnlisted: one heard again within kServerTimeout repeats as a program does.
+    struct Unlisted {
+        int64 firstHeard = 0;
+        int64 lastHeard = 0;
+    };
+    std::unordered_map<uint64, Unlisted> unlisted;
+    std::deque<uint64> unlistedOrder;
     std::unordered_map<uint32, Connection> connections;  // by number
     std::vector<Connection*> pendingConnects;
+    // Peers (by instance) whose frames a failed connection left for their next place.
+    std::vector<uint64> carryOver;
     std::deque<Event> events;
     std::condition_variable eventsQueued;  // for waitForQueuedEvents
     std::size_t queuedBytes = 0;

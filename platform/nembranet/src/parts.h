@@ -44,7 +44,10 @@ constexpr std::size_t kMaxServersPerSource = 16;  // listed from one sender of d
 // Listed from one sender address, whatever its ports: its ports together do not fill the
 // table of remote servers.
 constexpr std::size_t kMaxServersPerSourceAddress = kMaxRemoteServers / 4;
-constexpr std::size_t kMaxClaims = 4;             // other sender addresses kept per program; see Peer
+constexpr std::size_t kMaxClaims = 8;  // other places kept per program; see Peer
+// Servers remembered that were announced when there was no room for them: enough for a second
+// of a flood of 5,000 new ones a second, within which a program announces itself again.
+constexpr std::size_t kMaxUnlisted = 8192;
 constexpr int kDatagramBatch = 256;               // datagrams read per look at the socket
 constexpr int kDiscoveryReceiveBuffer = 4 << 20;  // asked for: real announcements outlast a burst
 // Keep-alive probes of a connection to a server: a host that vanished without closing is
@@ -179,6 +182,9 @@ struct NetworkManager::Endpoint {
     Peer* peer = nullptr;
     uint32 remoteId = 0;
     int64 lastHeard = 0;
+    int64 firstHeard = 0;
+    // A server heard again half an announcement period after firstHeard, or of a program that
+    // answered, is kept ahead of servers heard once when the table is full (see roomToList).
     bool gone = false;
     std::string hostName;
     uint16 port = 0;
@@ -188,34 +194,48 @@ struct NetworkManager::Endpoint {
     bool isLocal() const { return kind == kLocalHandler || kind == kLocalServer; }
 };
 
-struct NetworkManager::Peer {
-    uint64 instance = 0;
+// A place where the program is said to answer, the address its announcements come from
+// and the port they name, and the sender of those announcements: only datagrams from the
+// sender keep, change or take away the place. Another sender takes the sender's part once
+// the sender has been silent for kSourceSilence (its sockets were opened anew); a goodbye
+// from the sender while another sender announced the place within kSourceSilence hands
+// the place to that one instead, since either may be forged.
+struct DiscoveryPlace {
     in_addr address{};
     uint16 port = 0;
-    // Where its announcements come from: only datagrams from there may move it or say goodbye.
     in_addr source{};
     uint16 sourcePort = 0;
-    int64 heardAt = 0;  // the last datagram from there
+    int64 heardAt = 0;  // the last datagram from the sender
+    int64 since = 0;    // heard from the sender without a pause of kSourceSilence
+    in_addr otherSource{};  // the latest other sender of the place
+    uint16 otherSourcePort = 0;
+    int64 otherHeardAt = kNever;
+    bool tried = false;  // a connection there ended before the program's hello
+
+    bool is(const in_addr& a, uint16 p) const { return address.s_addr == a.s_addr && port == p; }
+    bool isSource(const sockaddr_in& from) const {
+        return source.s_addr == from.sin_addr.s_addr && sourcePort == ntohs(from.sin_port);
+    }
+};
+
+struct NetworkManager::Peer {
+    using Place = DiscoveryPlace;
+
+    uint64 instance = 0;
+    Place at;  // where the program is listed and connected to
+    // Until a connection has had the program's hello (confirmed), the other places its
+    // instance is announced at are kept as claims, at most kMaxClaims, first come first
+    // served: one tried without an answer or silent for kSourceSilence makes room for a new
+    // one. A connection that ends before the hello, or a goodbye from the place's sender,
+    // moves the program to a claim (see adoptClaim). Once confirmed, no claim replaces it.
+    std::vector<Place> claims;
     Connection* connection = nullptr;
-    bool mayConnect = true;                      // cleared by a refused connect, set by the next announcement
-    int64 heardSince = 0;  // from there, without a pause of kSourceSilence
-    // Until a connection has had the program's hello where it announces (confirmed), the
-    // program's instance announced from other senders is kept as their claims (at most
-    // kMaxClaims, the latest of each sender address, whatever its port): whoever spoke first
-    // is not trusted for good. A connection that fails before the hello, or a goodbye from
-    // where the program announces, moves it to another claim heard within kSourceSilence
-    // (see adoptClaim).
-    struct Claim {
-        in_addr address{};
-        uint16 port = 0;
-        in_addr source{};
-        uint16 sourcePort = 0;
-        int64 heardAt = 0;
-        int64 since = 0;     // first heard
-        bool tried = false;  // the peer was moved there, and left it again
-    };
-    std::vector<Claim> claims;
+    bool mayConnect = true;  // cleared by a refused connect, set by the next announcement
     bool confirmed = false;
+    // What a connection that ended before the hello held, for the connection to the claim the
+    // program moved to (see closeConnection): its frames from the hello on, and its ends.
+    std::vector<uint8> carried;
+    std::unordered_set<uint32> carriedAttached;
     std::unordered_map<uint32, uint32> servers;  // the peer's server id -> our id
 };
 

@@ -45,6 +45,26 @@ protected:
         std::vector<uint8> bytes = Wire::encodeDatagram(datagram);
         manager.feedDatagramFrom(bytes.data(), bytes.size(), fromAddress, fromPort);
     }
+    std::vector<uint8> datagramOf(Wire::DatagramKind kind, uint64 instance, uint32 serverId, uint16 port,
+                                  const std::string& name) {
+        Wire::Datagram datagram;
+        datagram.kind = kind;
+        datagram.port = port;
+        datagram.instance = instance;
+        datagram.serverId = serverId;
+        datagram.space = space.name;
+        datagram.name = name;
+        return Wire::encodeDatagram(datagram);
+    }
+    void feed(const std::vector<uint8>& bytes, uint16 fromPort, uint32 fromAddress = kLoopback) {
+        manager.feedDatagramFrom(bytes.data(), bytes.size(), fromAddress, fromPort);
+    }
+    int countOf(char kind, const std::string& name) {
+        int n = 0;
+        for (const ServerEvent& e : servers.events)
+            n += e.kind == kind && e.name == name;
+        return n;
+    }
     uint16 portOf(uint32 id) {
         ServerInfo info{};
         info.size = sizeof info;
@@ -122,6 +142,103 @@ TEST_F(DiscoveryAttackTest, OneAddressListsABoundedNumberOfHostsWhateverItsPorts
     EXPECT_EQ(listed, int(kMaxServersPerSourceAddress) + 1);
 }
 
+// One port floods goodbyes of the host's instance and announcements of it at another port, 36
+// a millisecond, while the host announces itself every second from its own port; the client
+// starts at any moment of it, and now and then the flood crowds out a second of the host's
+// announcements. The host is listed once and stays: the goodbyes name a place the flooding
+// port never announced, and its announcements are only a claim once the host is heard.
+TEST_F(DiscoveryAttackTest, GoodbyesAndMovesFromOnePortNeitherHideNorFlapTheHost) {
+    constexpr uint64 kReal = 0x5EA1;
+    constexpr uint16 kRealSocket = 40001, kRealPort = 5000, kForger = 40002;
+    struct Case {
+        const char* what;
+        uint32 forgerAddress;
+        int hostPhase;     // ms into the flood of the host's first announcement
+        int lostSecond;    // the second whose announcement of the host is lost; -1: none
+        bool hostListed;  // listed at its own port, not at the forger's
+    } cases[] = {
+        {"host first", kLoopback, -1, -1, true},
+        {"forger first", kLoopback, 400, -1, false},
+        {"forger first, from another address", 0x7F000002, 700, -1, false},
+        {"host first, a second of it lost", kLoopback, -1, 3, false},
+    };
+    const std::vector<uint8> real = datagramOf(Wire::DatagramKind::kAnnounce, kReal, 1, kRealPort, "Tessaly/3.1");
+    const std::vector<uint8> goodbye = datagramOf(Wire::DatagramKind::kGoodbye, kReal, 1, kRealPort, "Tessaly/3.1");
+    const std::vector<uint8> moved =
+        datagramOf(Wire::DatagramKind::kAnnounce, kReal, 1, kRealPort + 1, "Tessaly/3.1");
+    for (const Case& c : cases) {
+        manager.reset();
+        servers.events.clear();
+        manager.addServerListener(&servers);
+        manager.listenWithoutSockets();
+        manager.setTime(0);
+        const int start = c.hostPhase < 0 ? 0 : c.hostPhase;
+        if (c.hostPhase < 0)
+            feed(real, kRealSocket);
+        for (int ms = 1; ms <= 8000; ms++) {
+            for (int i = 0; i < 18; i++) {
+                feed(goodbye, kForger, c.forgerAddress);
+                feed(moved, kForger, c.forgerAddress);
+            }
+            if (ms >= start && (ms - start) % 1000 == 0 && (ms - start) / 1000 != c.lostSecond)
+                feed(real, kRealSocket);
+            manager.advanceTime(1);
+            if (ms % 100 == 0)
+                manager.poll();
+        }
+        manager.poll();
+        EXPECT_EQ(countOf('a', "Tessaly/3.1"), 1) << c.what;
+        const uint32 listed = servers.find("Tessaly/3.1");
+        ASSERT_NE(listed, 0u) << c.what;
+        EXPECT_EQ(servers.count('u', listed), 0) << c.what;
+        if (c.hostListed)
+            EXPECT_EQ(portOf(listed), kRealPort) << c.what;
+    }
+}
+
+// Twenty thousand fake hosts from a thousand ports of the host's own address, 5 a millisecond
+// (each announced every 4 s), fill what one address may list; the host announces itself every
+// second, its first announcement at any moment of the flood. Heard again, it takes the place
+// of a fake heard once, within two of its announcements, and keeps it; looking for that place
+// costs a pass over the table per repeated announcement, not per datagram.
+TEST_F(DiscoveryAttackTest, AHostHeardAgainTakesThePlaceOfHostsHeardOnce) {
+    std::vector<std::vector<uint8>> fakes;
+    for (uint32 i = 0; i < 20000; i++)
+        fakes.push_back(datagramOf(Wire::DatagramKind::kAnnounce, 0x100000 + i, 1, 9, "Fake/" + std::to_string(i)));
+    const std::vector<uint8> real = datagramOf(Wire::DatagramKind::kAnnounce, 0x5EA1, 1, 5000, "Tessaly/3.1");
+    for (int phase : {0, 1, 333, 999}) {
+        manager.reset();
+        servers.events.clear();
+        manager.addServerListener(&servers);
+        manager.listenWithoutSockets();
+        manager.setTime(0);
+        uint32 serial = 0;
+        int listedAt = -1, announcements = 0;
+        for (int ms = 1; ms <= 12000; ms++) {
+            for (int i = 0; i < 5; i++, serial++)
+                feed(fakes[serial % 20000], uint16(41000 + serial % 1000));
+            if (ms >= 4000 + phase && (ms - 4000 - phase) % 1000 == 0) {
+                feed(real, 40001);
+                announcements++;
+            }
+            manager.advanceTime(1);
+            if (ms % 50 == 0) {
+                manager.poll();
+                if (listedAt < 0 && servers.find("Tessaly/3.1") != 0)
+                    listedAt = announcements;
+            }
+        }
+        manager.poll();
+        EXPECT_GE(listedAt, 1) << phase;
+        EXPECT_LE(listedAt, 2) << phase;
+        EXPECT_NE(servers.find("Tessaly/3.1"), 0u) << phase;
+        EXPECT_EQ(countOf('a', "Tessaly/3.1"), 1) << phase;
+        const NetworkManager::Statistics statistics = manager.getStatistics();
+        EXPECT_GE(statistics.evictedServers, 1u) << phase;
+        EXPECT_LE(statistics.evictionScans, uint64(announcements) * kMaxRemoteServers) << phase;
+    }
+}
+
 // A remote that hears the host only through the datagrams the test hands it, a forger's
 // among them, in the order of each case; packets go over loopback.
 class ForgedClaimTest : public ::testing::Test {
@@ -130,60 +247,90 @@ protected:
     NetworkManager host{settingsOf(space)};
     PacketLog server;
     uint32 serverId = 0;
-    uint16 closedPort = 0;  // of the forger's address, where nothing listens
+    // Ports bound where nothing listens, of the forger's address and of the host's: kept bound
+    // so that a connection there is refused.
+    Descriptor closedProbe, closedLoopbackProbe;
+    uint16 closedPort = 0, closedLoopbackPort = 0;
+
+    static uint16 bindClosed(Descriptor& probe, uint32 at) {
+        probe = Descriptor(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(at);
+        socklen_t length = sizeof address;
+        if (bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return 0;
+        return ntohs(address.sin_port);
+    }
 
     void SetUp() override {
         ASSERT_EQ(host.start(0, 0, 1), kResultOk);
         ServiceRecord record = makeServiceRecord("Tessaly/3.1");
         ASSERT_EQ(host.publish(&serverId, &server, &record, kPublishAnnounce), kResultOk);
-        Descriptor probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(kForger);
-        socklen_t length = sizeof address;
-        ASSERT_EQ(bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-        closedPort = ntohs(address.sin_port);
+        closedPort = bindClosed(closedProbe, kForger);
+        closedLoopbackPort = bindClosed(closedLoopbackProbe, kLoopback);
+        ASSERT_NE(closedPort, 0);
+        ASSERT_NE(closedLoopbackPort, 0);
     }
 
     static constexpr uint32 kForger = 0x7F000002;
     // 'r' the host's announcement, 'f' the forger's announcement of the host's instance at
     // its own address, 'g' the forger's goodbye of it, 'F' the forger's announcement from
-    // 1,000 ports of its address in turn.
+    // 1,000 ports of its address in turn; 'l' and 'L' as 'f' and 'F' from the host's own
+    // address (127.0.0.1), at a port of it where nothing listens; 'S' 1,000 goodbyes of the
+    // host's place and announcements of the host one port further, from one port of the
+    // host's address.
     void hear(NetworkManager& remote, char what) {
-        if (what == 'F') {
+        if (what == 'F' || what == 'L') {
             for (uint16 port = 41000; port < 42000; port++)
-                hear(remote, 'f', port);
+                hear(remote, what == 'F' ? 'f' : 'l', port);
+            return;
+        }
+        if (what == 'S') {
+            for (int i = 0; i < 1000; i++) {
+                hear(remote, 'G', 40002);
+                hear(remote, 'm', 40002);
+            }
             return;
         }
         hear(remote, what, 40002);
     }
     void hear(NetworkManager& remote, char what, uint16 forgerPort) {
         Wire::Datagram datagram;
-        datagram.kind = what == 'g' ? Wire::DatagramKind::kGoodbye : Wire::DatagramKind::kAnnounce;
-        datagram.port = what == 'r' ? host.getListenPort() : closedPort;
+        datagram.kind = what == 'g' || what == 'G' ? Wire::DatagramKind::kGoodbye : Wire::DatagramKind::kAnnounce;
+        datagram.port = what == 'r' || what == 'G' ? host.getListenPort()
+                        : what == 'l' || what == 'm' ? closedLoopbackPort
+                                                     : closedPort;
         datagram.instance = host.getInstance();
         datagram.serverId = serverId;
         datagram.space = space.name;
         datagram.name = "Tessaly/3.1";
         std::vector<uint8> bytes = Wire::encodeDatagram(datagram);
-        remote.feedDatagramFrom(bytes.data(), bytes.size(), what == 'r' ? kLoopback : kForger,
+        const bool fromForger = what == 'f' || what == 'g';
+        remote.feedDatagramFrom(bytes.data(), bytes.size(), fromForger ? kForger : kLoopback,
                                 what == 'r' ? 40001 : forgerPort);
     }
 };
 
 TEST_F(ForgedClaimTest, AFreshRemoteReachesTheProgramWhoeverAnnouncedItFirst) {
+    // Where the forger was heard first, the first connection goes there, is refused, and what
+    // it held goes on to the host at once: the first packet arrives, and no error is reported.
     struct Case {
         const char* what;
         const char* heard;
-        int tries;  // sends until the host has the packet
+        int listings = 1;  // times the host was listed: the forger alone says goodbye for it
     } cases[] = {
-        {"the host first", "rfgf", 1},
-        {"the forger first", "frf", 2},
-        {"the forger first, then its goodbye", "frfg", 1},
+        {"the host first", "rfgf"},
+        {"the forger first", "frf"},
+        {"the forger first, then its goodbye", "frfg"},
         {"the forger alone, then the host", "fgfr", 2},
-        {"the forger first, then from 1,000 ports", "frF", 2},
-        {"the host first, then the forger from 1,000 ports and its goodbye", "rFgrF", 1},
+        {"the forger first, then from 1,000 ports", "frF"},
+        {"the host first, then the forger from 1,000 ports and its goodbye", "rFgrF"},
+        {"the forger on the host's address first, then from 1,000 of its ports", "lrL"},
+        {"the host first, then the forger from 1,000 ports of the host's address", "rLrL"},
+        {"goodbyes and moves from a port of the host's address, before and after the host", "SrS"},
+        {"the host first, then goodbyes and moves from a port of its address", "rSrS"},
     };
     for (const Case& c : cases) {
         TestSpace own = makeTestSpace();  // a discovery port of its own: it hears no datagram itself
@@ -217,13 +364,20 @@ TEST_F(ForgedClaimTest, AFreshRemoteReachesTheProgramWhoeverAnnouncedItFirst) {
                       5s);
         }
         ASSERT_EQ(server.packets.size(), 1u) << c.what;
-        EXPECT_EQ(tries, c.tries) << c.what;
-        EXPECT_EQ(errors.count(kErrorConnectionRefused), c.tries - 1) << c.what;
+        EXPECT_EQ(tries, 1) << c.what;
+        EXPECT_EQ(errors.count(kErrorConnectionRefused), 0) << c.what;
+        EXPECT_EQ(servers.count('u', alias), 0) << c.what;
+        int listed = 0;
+        for (const ServerEvent& e : servers.events)
+            listed += e.kind == 'a';
+        EXPECT_EQ(listed, c.listings) << c.what;
 
         // Reached, the host is the one program of its instance: the forger neither moves it
         // nor takes it away.
         hear(remote, 'f');
         hear(remote, 'g');
+        hear(remote, 'S');
+        hear(remote, 'L');
         remote.poll();
         EXPECT_EQ(servers.count('u', alias), 0) << c.what;
         ServerInfo info{};
