@@ -226,13 +226,14 @@ TEST_F(ShowPageTest, TheOverviewsGoToSectionsLocateAndScrub) {
         EXPECT_EQ(after.page.sections[t.section].jumpTarget, !t.current);
     }
 
-    // The song's overview: a tap on a block locates (a position sent to the host), a drag
-    // scrubs (its beginning, the locates on the way and its end).
+    // The song's overview: a tap on a block locates (a position sent to the host, which moves
+    // there and reports it), a drag scrubs (its beginning, the locates on the way and its end).
     const Rect song = content.findControl("song overview");
     const Tessaly::OverviewBlock& block = data.arranger[2];
     net.sent.clear();
     press(middleOf(song, 0.0, data.songEnd, block.start, block.end, 4), 1);
-    EXPECT_EQ(timePacketKinds(net.sent), std::vector<std::string>{"position/1"});
+    EXPECT_EQ(timePacketKinds(net.sent), (std::vector<std::string>{"position/1", "position/2"}));
+    EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), block.start);
 
     auto* arrangement = dynamic_cast<ArrangementComponent*>(
         client->findChildComponent(String::fromASCII(ArrangementComponent::kName)));
