@@ -101,6 +101,10 @@ AutoPtr<IVisualStyle> overviewStyle(const PageTheme& theme, int32 songHeight) {
     style->setMetric(CString("arranger.height"), 20.f);
     style->setMetric(CString("marker.text"), 1.f);
     style->setMetric(CString("loopHeight"), 6.f);
+    // The sections' playback-mode icons, the skin's.
+    ITheme* skin = pageSkin();
+    if (IVisualStyle* page = skin ? skin->getStyle(theme.dark ? "Window.Dark" : "Window.Light") : nullptr)
+        style->setImage(CString("playbackModeIcon"), page->getImage(CString("playbackModeIcon")));
     return style;
 }
 
