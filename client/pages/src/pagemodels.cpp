@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "quorix/component/universalcomponent.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/appservices.h"
+#include "quorix/music/mediatimeparams.h"
 #include "quorix/object/message.h"
 #include "quorix/params/objectparams.h"
 
@@ -361,6 +363,26 @@ bool isHostSilent(Component& panel) {
     return client && client->getSyncState() == kSyncCompleted && client->isServerSilent();
 }
 
+namespace {
+
+// A marker's start in seconds as the transport shows its position ("2:00", bars and beats);
+// left as it is without a media time to print it or when it is no number.
+void markerTimeText(std::string& start, IParameter* primary) {
+    auto* media = primary ? nativeCast<MediaTimeParam>(primary) : nullptr;
+    if (!media || !media->getContext() || start.empty())
+        return;
+    char* end = nullptr;
+    const double seconds = std::strtod(start.c_str(), &end);
+    if (!end || *end != '\0' || !std::isfinite(seconds))
+        return;
+    String text;
+    media->printValue(text, Variant(seconds));
+    if (!text.isEmpty())
+        start = utf8Text(text);
+}
+
+}  // namespace
+
 HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
     HostPageModel page;
     std::optional<PageLookups> fresh;
@@ -488,6 +510,7 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
         const size_t tab = line.find('\t');
         MarkerRow marker;
         marker.start = tab == std::string::npos ? line : line.substr(0, tab);
+        markerTimeText(marker.start, found.primary.get());
         marker.text = tab == std::string::npos ? std::string() : line.substr(tab + 1);
         std::replace(marker.text.begin(), marker.text.end(), '\t', ' ');
         page.markers.push_back(std::move(marker));

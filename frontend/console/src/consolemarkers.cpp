@@ -1,9 +1,17 @@
 // The console's "marker": the shown host's marker menu, the menu of its parameter "markerList"
 // as the panel fills it (the song's markers and arranger sections, merged by time). "marker N"
-// chooses item N as a tap in the menu does: a marker is recalled, a section located.
+// chooses item N as a tap in the menu does: a marker is recalled, a section located; the answer
+// comes once the host reports the song at the item's time.
 #include "tessaly/console/consolefrontend.h"
 
+#include <cmath>
+#include <optional>
+
+#include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/params/parammenu.h"
+#include "tessaly/show/arrangementcomponent.h"
+#include "tessaly/show/arrangementtimemodel.h"
 
 namespace Quorix {
 
@@ -48,6 +56,87 @@ const char* itemAction(IMenu& menu, int32 index) {
     return item.category == CString("Arranger") ? "located" : "recalled";
 }
 
+// The times of the marker menu's items, merged as the panel merges them: a marker at a
+// section's time goes with the section, a marker without a name has no item.
+std::vector<double> markerItemTimes(const Tessaly::DAWDataModel& data) {
+    const Tessaly::DataItemVector& markers = data.getMarkers();
+    const Tessaly::DataItemVector& sections = data.getArranger();
+    std::vector<double> times;
+    int32 m = 0, s = 0;
+    while (m < markers.getCount() || s < sections.getCount()) {
+        const bool both = m < markers.getCount() && s < sections.getCount();
+        if (both && markers.at(m).start == sections.at(s).start) {
+            times.push_back(sections.at(s++).start);
+            m++;
+        } else if (s < sections.getCount() && (m >= markers.getCount() || sections.at(s).start < markers.at(m).start)) {
+            times.push_back(sections.at(s++).start);
+        } else {
+            if (!std::string(markers.at(m).getName()).empty())
+                times.push_back(markers.at(m).start);
+            m++;
+        }
+    }
+    return times;
+}
+
+constexpr char kMarkerReplyTimeout[] = "markerReplyTimeout";
+
+// A chosen item's answer: given when the host reports the song at the item's time (within the
+// second it may have played on since), an error when no such report comes in time.
+class MarkerReply : public Object {
+public:
+    static constexpr int32 kTimeout = 10000;  // ms
+    static constexpr double kPlayedOn = 1.0;  // s
+
+    MarkerReply(ConsoleFrontEnd& console, Tessaly::ArrangementComponent& arrangement, std::string answer,
+                std::string title, std::optional<double> time)
+        : console(console), arrangement(share(&arrangement)), answer(std::move(answer)), title(std::move(title)),
+          time(time) {
+        arrangement.getTimeModel().addObserver(asObserver());
+        postMessage(asObserver(), adopt<IMessage>(new Message(CString(kMarkerReplyTimeout))), kTimeout);
+    }
+    ~MarkerReply() override { finish(); }
+
+    // Another item was chosen before the host answered this one.
+    void supersede() {
+        if (waiting)
+            console.error(title + ": another item was chosen before the host moved the song there");
+        finish();
+    }
+
+    void notify(ISubject* subject, const IMessage& message) override {
+        if (!waiting)
+            return;
+        if (!subject && isMessageID(message, kMarkerReplyTimeout)) {
+            console.error(title + ": the host did not move the song there");
+            finish();
+            return;
+        }
+        Tessaly::ArrangementTimeModel& model = arrangement->getTimeModel();
+        if (subject != model.asSubject() || !isMessageID(message, Tessaly::ArrangementSignals::kCursorChanged))
+            return;
+        const double seconds = model.getCursor().getSeconds();
+        if (time && !(seconds >= *time - 1e-3 && seconds < *time + kPlayedOn))
+            return;
+        console.reply(answer);
+        finish();
+    }
+
+private:
+    ConsoleFrontEnd& console;  // owns this reply
+    AutoPtr<Tessaly::ArrangementComponent> arrangement;
+    std::string answer, title;
+    std::optional<double> time;
+    bool waiting = true;
+
+    void finish() {
+        if (!std::exchange(waiting, false))
+            return;
+        arrangement->getTimeModel().removeObserver(asObserver());
+        GetSignalHandler()->cancelMessages(asObserver());
+    }
+};
+
 }  // namespace
 
 void ConsoleFrontEnd::chooseMarker(const std::vector<std::string>& words, const std::string&) {
@@ -85,11 +174,27 @@ void ConsoleFrontEnd::chooseMarker(const std::vector<std::string>& words, const 
     }
     const int32 index = markers.items[number - 1];
     const std::string title = itemTitle(*markers.menu, index);
+    auto* arrangement = dynamic_cast<Tessaly::ArrangementComponent*>(
+        panel->findChildComponent(String::fromASCII(Tessaly::ArrangementComponent::kName)));
+    std::optional<double> time;
+    if (arrangement) {
+        const std::vector<double> times = markerItemTimes(arrangement->getDataModel());
+        if (times.size() == count)
+            time = times[number - 1];
+    }
+    if (auto* waiting = dynamic_cast<MarkerReply*>(markerReply.get()))
+        waiting->supersede();
+    markerReply = nullptr;
     if (!markers.menu->invokeItem(index)) {
         error("marker " + words[1] + " (" + title + ") did not reach the host: it is not connected");
         return;
     }
-    reply(std::string(itemAction(*markers.menu, index)) + " " + title);
+    const std::string answer = std::string(itemAction(*markers.menu, index)) + " " + title;
+    if (!arrangement) {
+        reply(answer);
+        return;
+    }
+    markerReply = adopt<Object>(new MarkerReply(*this, *arrangement, answer, "marker " + words[1] + " (" + title + ")", time));
 }
 
 }  // namespace Quorix

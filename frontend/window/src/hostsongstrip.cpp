@@ -2,7 +2,8 @@
 // (bars and beats, or seconds, as the transport's display shows the position), the loop range
 // and the song position under the middle. A drag scrolls the song beneath the position (and
 // settles snapped), the wheel or a pinch zooms, a double tap zooms to the default, a tap locates
-// (to the nearest bar while snapping is on).
+// (to the nearest bar while snapping is on) once the double-tap time has passed without a second
+// press.
 #include "tessaly/window/pageviews.h"
 
 #include "pagecontrol.h"
@@ -10,8 +11,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include "quorix/component/component.h"
+#include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/music/mediatimeparams.h"
 #include "tessaly/show/arrangementcomponent.h"
 #include "tessaly/views/timeline/songstrip.h"
@@ -59,6 +64,27 @@ AutoPtr<IVisualStyle> songRulerStyle(const PageTheme& theme) {
     return style;
 }
 
+constexpr char kSongStripTapDue[] = "songStripTapDue";
+
+// Runs a tap's locate when the double-tap time is over.
+class SongStripTapTimer : public Object {
+public:
+    explicit SongStripTapTimer(std::function<void()> due) : due(std::move(due)) {}
+    ~SongStripTapTimer() override { cancel(); }
+    void schedule(int32 delay) {
+        cancel();
+        postMessage(asObserver(), adopt<IMessage>(new Message(CString(kSongStripTapDue))), delay);
+    }
+    void cancel() { GetSignalHandler()->cancelMessages(asObserver()); }
+    void notify(ISubject* subject, const IMessage& message) override {
+        if (!subject && isMessageID(message, kSongStripTapDue) && due)
+            due();
+    }
+
+private:
+    std::function<void()> due;
+};
+
 }  // namespace
 
 struct PageContent::HostSongStrip {
@@ -70,6 +96,13 @@ struct PageContent::HostSongStrip {
     Point pressed;
     bool pressing = false, moved = false;
     bool pinching = false;  // a pinch began over the strip
+    // A tap whose locate waits out the double-tap time: where it was, where the song's content
+    // began then (the song moves under a playing position) and when it was released.
+    AutoPtr<SongStripTapTimer> tapTimer;
+    bool tapPending = false;
+    Point tapPoint;
+    int32 tapContentLeft = 0;
+    int64 tapTime = 0;
 };
 
 void PageContent::HostSongStripDeleter::operator()(HostSongStrip* strip) const {
@@ -118,6 +151,7 @@ void PageContent::buildSongStrip(const Rect& frame) {
             timeModel.locate(located);
             timeModel.setScrubbing(scrubbing);
         };
+        songStrip->tapTimer = adopt(new SongStripTapTimer([this] { takePendingSongTap(); }));
     }
     HostSongStrip& state = *songStrip;
     const Rect size(0, 0, frame.getWidth(), frame.getHeight());
@@ -138,11 +172,23 @@ void PageContent::buildSongStrip(const Rect& frame) {
     control.mouse = [this, strip](const MouseEvent& event, const Rect&) {
         HostSongStrip& state = *songStrip;
         if (event.eventType == MouseEvent::kMouseDown) {
-            if (event.clickCount == 2) {
+            // A second press near a tap within the double-tap time (the window's presses all
+            // come as single clicks) is a double tap: no locate, only the zoom.
+            const int64 now = GetSignalHandler()->getTime();
+            const bool second =
+                event.clickCount == 2 ||
+                (state.tapPending && now - state.tapTime <= kDoubleTapTime &&
+                 std::abs(event.where.x - state.tapPoint.x) <= 2 * Tessaly::TimeLineOverviewBase::kTapSlop &&
+                 std::abs(event.where.y - state.tapPoint.y) <= 2 * Tessaly::TimeLineOverviewBase::kTapSlop);
+            if (second) {
+                state.tapPending = false;
+                state.tapTimer->cancel();
                 strip->doubleTap();
                 state.pressing = false;
+                invalidateSongStrip();
                 return;
             }
+            takePendingSongTap();
             state.pressed = event.where;
             state.pressing = true;
             state.moved = false;
@@ -155,15 +201,33 @@ void PageContent::buildSongStrip(const Rect& frame) {
                 strip->scrollBy(dx);
         } else if (event.eventType == MouseEvent::kMouseUp && state.pressing) {
             state.pressing = false;
-            if (state.moved)
+            if (state.moved) {
                 strip->endScroll();
-            else
-                strip->tap(state.pressed);
+            } else {
+                state.tapPending = true;
+                state.tapPoint = state.pressed;
+                state.tapContentLeft = strip->getContentRect().left;
+                state.tapTime = GetSignalHandler()->getTime();
+                state.tapTimer->schedule(kDoubleTapTime);
+            }
         } else {
             return;
         }
         invalidateSongStrip();
     };
+}
+
+void PageContent::takePendingSongTap() {
+    if (!songStrip || !std::exchange(songStrip->tapPending, false))
+        return;
+    HostSongStrip& state = *songStrip;
+    state.tapTimer->cancel();
+    if (!state.strip)
+        return;
+    // The time that was under the finger, wherever the song has moved since.
+    const Point where(state.tapPoint.x - state.tapContentLeft + state.strip->getContentRect().left, state.tapPoint.y);
+    state.strip->tap(where);
+    invalidateSongStrip();
 }
 
 void PageContent::invalidateSongStrip() {
@@ -230,6 +294,10 @@ bool PageContent::handlePinch(const Point& where, double scale, bool begin) {
 bool PageContent::handleDoubleTap(const Point& where) {
     if (!hostShown || getOverlay() || !songStrip || !songStrip->strip || !findControl("song strip").pointInside(where))
         return false;
+    // The press that made it cancelled the tap's locate already; a tap still waiting (a press
+    // the strip did not see) is no locate either.
+    songStrip->tapPending = false;
+    songStrip->tapTimer->cancel();
     songStrip->strip->doubleTap();
     invalidateSongStrip();
     return true;

@@ -5,13 +5,16 @@
 // "Window/ShowPage".
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "quorix/client/pagescomponent.h"
 #include "quorix/music/chord.h"
 #include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/params/listparam.h"
 #include "tessaly/pages/showpage.h"
 #include "tessaly/show/arrangementcomponent.h"
@@ -98,6 +101,10 @@ AutoPtr<IVisualStyle> overviewStyle(const PageTheme& theme, int32 songHeight) {
     style->setMetric(CString("arranger.height"), 20.f);
     style->setMetric(CString("marker.text"), 1.f);
     style->setMetric(CString("loopHeight"), 6.f);
+    // The sections' playback-mode icons, the skin's.
+    ITheme* skin = pageSkin();
+    if (IVisualStyle* page = skin ? skin->getStyle(theme.dark ? "Window.Dark" : "Window.Light") : nullptr)
+        style->setImage(CString("playbackModeIcon"), page->getImage(CString("playbackModeIcon")));
     return style;
 }
 
@@ -214,6 +221,11 @@ struct PageContent::ShowPageState : ShowPageData {
     AutoPtr<ShowPageStrip> strip = adopt(new ShowPageStrip);
     String restoredKey;      // the "ShowUI"'s state restored last
     bool refreshing = false;  // a page that came into view meanwhile is read anyway
+    // The last tap on an overview (kept across rebuilds): a press near it within the
+    // double-tap time makes a double tap, as the window's presses carry no click count.
+    std::string tappedOverview;
+    Point tapPoint;
+    int64 tapTime = 0;
 
     ~ShowPageState() { bindPages(nullptr); }
 
@@ -587,16 +599,27 @@ void PageContent::buildShowPage() {
             Point from;
             bool down = false, moved = false;
         };
-        control.mouse = [overview, press = std::make_shared<Press>()](const MouseEvent& event, const Rect& bounds) {
+        control.mouse = [this, overview, name = std::string(name), press = std::make_shared<Press>()](
+                            const MouseEvent& event, const Rect& bounds) {
             const int32 dx = event.where.x - press->from.x;
+            const int64 now = GetSignalHandler()->getTime();
             switch (event.eventType) {
-            case MouseEvent::kMouseDown:
-                press->down = event.clickCount != 2;
+            case MouseEvent::kMouseDown: {
+                // A second press: a double tap, by its click count or near a tap just before.
+                const bool twice =
+                    event.clickCount == 2 ||
+                    (showState && showState->tappedOverview == name && now - showState->tapTime <= kDoubleTapTime &&
+                     std::abs(event.where.x - showState->tapPoint.x) <= 2 * Tessaly::TimeLineOverviewBase::kTapSlop &&
+                     std::abs(event.where.y - showState->tapPoint.y) <= 2 * Tessaly::TimeLineOverviewBase::kTapSlop);
+                if (showState)
+                    showState->tappedOverview.clear();
+                press->down = !twice;
                 press->moved = false;
                 press->from = event.where;
-                if (event.clickCount == 2)
+                if (twice)
                     overview->tapAt(event.where, true);
                 break;
+            }
             case MouseEvent::kMouseMove:
                 if (!press->down)
                     break;
@@ -614,7 +637,12 @@ void PageContent::buildShowPage() {
                 if (press->moved) {
                     overview->scrollBy(dx);
                     overview->endScroll();
-                } else if (event.clickCount < 2 && bounds.pointInside(event.where)) {
+                } else if (bounds.pointInside(event.where)) {
+                    if (showState) {
+                        showState->tappedOverview = name;
+                        showState->tapPoint = press->from;
+                        showState->tapTime = now;
+                    }
                     overview->tapAt(event.where, false);
                 }
                 break;

@@ -339,8 +339,20 @@ private:
         if (const std::string* file = image.find("file")) {
             if (!isSkinRelativePath(*file))
                 return fail(image.line, "the image file " + quoted(*file) + " is not a path inside the skin");
+            // Named frames side by side, each as wide as the file's width over their count.
+            if (const std::string* frames = image.find("frames")) {
+                const std::vector<std::string> names = splitSkinWords(*frames);
+                if (names.empty() || names.size() > size_t(kMaxSkinImageSide))
+                    return fail(image.line, "the image frames " + quoted(*frames) + " name no frame");
+                for (size_t i = 0; i < names.size(); i++)
+                    for (size_t j = 0; j < i; j++)
+                        if (names[i] == names[j])
+                            return fail(image.line, "the image frame " + quoted(names[i]) + " is named twice");
+            }
             return true;
         }
+        if (image.find("frames"))
+            return fail(image.line, "only an image file has frames");
         for (const char* side : {"width", "height"}) {
             int32 value = 0;
             if (!parseSkinInteger(image.text(side), value) || value < 1 || value > kMaxSkinImageSide)

@@ -3,6 +3,7 @@
 #include "quorix/gui/gui.h"
 #include "quorix/gui/workspace.h"
 #include "quorix/gui/skin.h"
+#include "quorix/gui/themepainter.h"
 #include "quorix/system/filestream.h"
 #include "quorix/system/service.h"
 #include "skindocument.h"
@@ -11,6 +12,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace Quorix::Gui {
 namespace {
@@ -30,6 +32,70 @@ std::string urlText(const IUrl& url) {
     String text;
     url.getUrl(text, false);
     return MutableCString(text, Encoding::kUTF8).text();
+}
+
+// An image of named frames side by side in one file: it answers as its current frame.
+class FramedImage : public Unknown, public IImage, public IImageFrames {
+public:
+    FramedImage(std::vector<AutoPtr<IImage>> frames, std::vector<std::string> names)
+        : frames(std::move(frames)), names(std::move(names)) {}
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    int32 getWidth() override { return frames[size_t(current)]->getWidth(); }
+    int32 getHeight() override { return frames[size_t(current)]->getHeight(); }
+    const Color* getPixels() override { return frames[size_t(current)]->getPixels(); }
+    bool setPixel(int32 x, int32 y, const Color& color) override {
+        return frames[size_t(current)]->setPixel(x, y, color);
+    }
+
+    int32 countFrames() override { return int32(frames.size()); }
+    int32 getFrameIndex(const CString& name) override {
+        for (size_t i = 0; i < names.size(); i++)
+            if (name.text() && names[i] == name.text())
+                return int32(i);
+        return -1;
+    }
+    int32 getCurrentFrame() override { return current; }
+    bool setCurrentFrame(int32 index) override {
+        if (index < 0 || index >= countFrames())
+            return false;
+        current = index;
+        return true;
+    }
+
+    // The frames of a strip, or null when its width does not divide into them or its pixels
+    // cannot be read.
+    static AutoPtr<IImage> split(IImage& strip, std::vector<std::string> names) {
+        const int32 count = int32(names.size());
+        const int32 width = strip.getWidth(), height = strip.getHeight();
+        const Color* pixels = strip.getPixels();
+        if (count < 1 || !pixels || width % count != 0 || width / count < 1 || height < 1)
+            return nullptr;
+        const int32 frameWidth = width / count;
+        std::vector<AutoPtr<IImage>> frames;
+        for (int32 f = 0; f < count; f++) {
+            auto frame = adopt(CreateImage(frameWidth, height));
+            if (!frame)
+                return nullptr;
+            for (int32 y = 0; y < height; y++)
+                for (int32 x = 0; x < frameWidth; x++)
+                    frame->setPixel(x, y, pixels[size_t(y) * size_t(width) + size_t(f * frameWidth + x)]);
+            frames.push_back(std::move(frame));
+        }
+        return adopt<IImage>(new FramedImage(std::move(frames), std::move(names)));
+    }
+
+private:
+    std::vector<AutoPtr<IImage>> frames;  // at least one
+    std::vector<std::string> names;
+    int32 current = 0;
+};
+
+tresult FramedImage::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IImage)
+    QUORIX_QUERY_INTERFACE(iid, object, IImageFrames)
+    return Unknown::queryInterface(iid, object);
 }
 
 // The location of a file below folder by a relative path ("images/warning.png").
@@ -212,6 +278,17 @@ private:
                       "The image \"" + element.text("name") + "\" cannot be loaded from \"" + element.text("file") +
                           "\": " + MutableCString(reason.message, Encoding::kUTF8).text(),
                       element.line, skinFile);
+            return image;
+        }
+        if (const std::string* frames = element.find("frames")) {
+            const std::vector<std::string> names = splitSkinWords(*frames);
+            AutoPtr<IImage> framed = FramedImage::split(*image, names);
+            if (!framed)
+                failTheme(error, Error::kRefusedObject,
+                          "The image \"" + element.text("name") + "\" is not " + std::to_string(names.size()) +
+                              " frames of equal width",
+                          element.line, skinFile);
+            return framed;
         }
         return image;
     }

@@ -3,6 +3,7 @@
 #include "quorix/demo/dawdemo.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -237,20 +238,6 @@ void appendNumber(std::vector<uint8>& out, T value) {
     appendBytes(out, &value, sizeof value);  // little-endian, as the packets are
 }
 
-std::vector<DemoDataRecord> markerRecords() {
-    return {{DemoCodes::kSongStart, 0, 0, 0, 0, "Start"},
-            {DemoCodes::kMarkers, 0, 0, 120, 120, "#2"},
-            {DemoCodes::kMarkers, 0, 0, 240, 240, "#3"},
-            {DemoCodes::kSongEnd, 0, 0, 300, 300, "End"}};
-}
-
-std::vector<DemoDataRecord> arrangerRecords() {
-    return {{DemoCodes::kArranger, 0, 0xFF8A6B32, 0, 60, "Intro"},
-            {DemoCodes::kArranger, 0, 0xFF88816C, 60, 180, "Verse"},
-            {DemoCodes::kArranger, 0, 0xFF8A7930, 180, 220, "Chorus"},
-            {DemoCodes::kArranger, 0, 0xFF2F5213, 220, 280, "Verse"}};
-}
-
 // The lyrics resource's events in seconds at the context's tempo: one record per event, a text
 // longer than a record holds continued in the next records (cut on whole characters). Empty
 // when the resource cannot be read or holds no text.
@@ -286,12 +273,65 @@ std::vector<DemoDataRecord> lyricsRecords(const MediaTimeContext* context) {
     return records;
 }
 
+constexpr char kRecallMarker[] = "Recall Marker ";
+
 const std::vector<DemoCommand> kDemoCommands = {{"Transport", "Start", "Start"},
                                                 {"Transport", "Stop", "Stop"},
                                                 {"Transport", "Record", "Record"},
                                                 {"Transport", "Return to Zero", "Return to Zero"}};
 
 }  // namespace
+
+std::vector<DemoDataRecord> DAWDemoComponent::getMarkerRecords() {
+    return {{DemoCodes::kSongStart, 0, 0, 0, 0, "Start"},
+            {DemoCodes::kMarkers, 0, 0, 120, 120, "#2"},
+            {DemoCodes::kMarkers, 0, 0, 240, 240, "#3"},
+            {DemoCodes::kSongEnd, 0, 0, 300, 300, "End"}};
+}
+
+std::vector<DemoDataRecord> DAWDemoComponent::getArrangerRecords() {
+    return {{DemoCodes::kArranger, 0, 0xFF8A6B32, 0, 60, "Intro"},
+            {DemoCodes::kArranger, 0, 0xFF88816C, 60, 180, "Verse"},
+            {DemoCodes::kArranger, 0, 0xFF8A7930, 180, 220, "Chorus"},
+            {DemoCodes::kArranger, 0, 0xFF2F5213, 220, 280, "Verse"}};
+}
+
+// Two bars (four seconds at 120 bpm in 4/4) per chord, the progression over the whole song.
+std::vector<DemoDataRecord> DAWDemoComponent::getChordRecords() {
+    static constexpr const char* kProgression[] = {"C", "Am", "F", "G"};
+    static constexpr uint32 kColors[] = {0xFF6C8188, 0xFF30798A};
+    std::vector<DemoDataRecord> records;
+    for (int32 n = 0; n * 4 < 300; n++)
+        records.push_back({DemoCodes::kChords, 0, kColors[n % 2], double(n * 4), double(n * 4 + 4),
+                           kProgression[n % 4]});
+    return records;
+}
+
+// The client's marker menu numbers the named markers, except one that shares its time with an
+// arranger section (it names that section's item instead).
+bool DAWDemoComponent::recallMarker(int32 number) {
+    const std::vector<DemoDataRecord> markers = getMarkerRecords();
+    const std::vector<DemoDataRecord> sections = getArrangerRecords();
+    std::size_t m = 0, s = 0;
+    int32 count = 0;
+    while (m < markers.size() || s < sections.size()) {
+        if (m < markers.size() && s < sections.size() && markers[m].start == sections[s].start) {
+            m++;  // the section's partner
+            s++;
+            continue;
+        }
+        if (s < sections.size() && (m >= markers.size() || sections[s].start < markers[m].start)) {
+            s++;
+            continue;
+        }
+        const DemoDataRecord& marker = markers[m++];
+        if (!marker.text.empty() && ++count == number) {
+            moveTo(marker.start);
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<uint8> writeDemoDataList(uint32 listKind, const std::vector<DemoDataRecord>& records) {
     std::vector<uint8> out;
@@ -618,12 +658,9 @@ void DAWDemoComponent::onIdle(int64 tickTime) {
         return;
     sendMeters();
     if (playing) {
-        const double seconds = double(playOffset + time) * 0.001;
-        position.setTime(position.getFormat() == TimeFormats::kSeconds
-                             ? seconds
-                             : (position.getContext() ? position.getContext()->convert(
-                                                            seconds, TimeFormats::kSeconds, position.getFormat())
-                                                      : 0.0));
+        const double before = position.getSeconds();
+        setSeconds(double(playOffset + time) * 0.001);
+        followPosition(before);
         sendTimeUpdate();
     }
 }
@@ -715,10 +752,7 @@ bool DAWDemoComponent::paramChanged(IParameter* parameter) {
                 break;
             case Tag::kReturnToZero:
                 parameter->setValue(Variant(int64(0)), false);
-                position.setTime(0.0);
-                sendTimeUpdate();
-                if (playing)
-                    setPlaying(true);
+                moveTo(0.0);
                 break;
             case Tag::kTempo:
             case Tag::kSignatureNumerator:
@@ -783,13 +817,15 @@ void DAWDemoComponent::synchronizeClient(ClientRecord& client) {
     send(&packet.header, 0);
 
     if ((record = findClient(id)) != nullptr)
-        sendDataList(*record, DemoCodes::kMarkers, markerRecords());
+        sendDataList(*record, DemoCodes::kMarkers, getMarkerRecords());
     if ((record = findClient(id)) != nullptr)
-        sendDataList(*record, DemoCodes::kArranger, arrangerRecords());
+        sendDataList(*record, DemoCodes::kArranger, getArrangerRecords());
     if ((record = findClient(id)) != nullptr)
         sendDataList(*record, DemoCodes::kSections, getSectionRecords());
     if ((record = findClient(id)) != nullptr)
         sendDataList(*record, DemoCodes::kSetList, getSetListRecords());
+    if ((record = findClient(id)) != nullptr)
+        sendDataList(*record, DemoCodes::kChords, getChordRecords());
     if ((record = findClient(id)) != nullptr)
         sendLyrics(record);
 
@@ -839,7 +875,8 @@ void DAWDemoComponent::sendDataList(ClientRecord& client, uint32 listKind, const
 }
 
 void DAWDemoComponent::onCTPacket(const ControlPacket& packet) {
-    if (packet.kind != DemoCodes::kMovePosition || !isSubscribed(packet.header.sender))
+    if ((packet.kind != DemoCodes::kMovePosition && packet.kind != DemoCodes::kLocate) ||
+        !isSubscribed(packet.header.sender))
         return;
     // Only whole entries of the record, and never more than it has room for.
     constexpr std::size_t kEntriesAt = offsetof(ControlPacket, entries);
@@ -860,6 +897,7 @@ void DAWDemoComponent::onCTPacket(const ControlPacket& packet) {
             fields[f] = entry.fields[f];
         joinMediaTime(TimeFieldOptions{}, position, fields, entry.sign);
     }
+    followPosition(position.getSeconds());
     sendTimeUpdate();
     if (playing)
         setPlaying(true);
@@ -940,6 +978,16 @@ bool DAWDemoComponent::interpretCommand(const CommandMsg& command) {
         else
             gotoSection(number, immediately);
         return true;
+    }
+    if (command.category == CString("Marker") && command.name.str() &&
+        std::strncmp(command.name.str(), kRecallMarker, std::strlen(kRecallMarker)) == 0) {
+        const char* digits = command.name.str() + std::strlen(kRecallMarker);
+        const std::size_t length = std::strlen(digits);
+        int32 number = 0;
+        const auto [end, failure] = std::from_chars(digits, digits + length, number);
+        if (failure != std::errc() || end != digits + length || number < 1)
+            return false;
+        return command.isCheckOnly() || recallMarker(number);
     }
     if (command.category == CString("Transport")) {
         int32 tag = -1;
@@ -1167,10 +1215,7 @@ bool DAWDemoComponent::selectSetListItem(int32 number) {
                                      std::pair{ShowTag::kTargetSection, -1}})
         if (IParameter* parameter = parameterOf(transport, tag))
             parameter->setValue(Variant(int64(value)), true);
-    position.setTime(items[std::size_t(number - 1)].start);
-    sendTimeUpdate();
-    if (playing)
-        setPlaying(true);
+    moveTo(items[std::size_t(number - 1)].start);
     return true;
 }
 
@@ -1189,11 +1234,80 @@ bool DAWDemoComponent::gotoSection(int32 number, bool immediately) {
     }
     parameterOf(transport, ShowTag::kCurrentSection)->setValue(Variant(int64(number - 1)), true);
     parameterOf(transport, ShowTag::kTargetSection)->setValue(Variant(int64(-1)), true);
-    position.setTime(getSectionRecords()[std::size_t(sections[std::size_t(number - 1)])].start);
+    moveTo(getSectionRecords()[std::size_t(sections[std::size_t(number - 1)])].start);
+    return true;
+}
+
+int32 DAWDemoComponent::getShowIndex(int32 tag) const {
+    Variant value;
+    if (IParameter* parameter = parameterOf(getShowTransport(), tag))
+        parameter->getValue(value);
+    else
+        return -1;
+    return int32(value.asLargeInt());
+}
+
+void DAWDemoComponent::setShowIndex(int32 tag, int32 value) {
+    IParameter* parameter = parameterOf(getShowTransport(), tag);
+    if (parameter && getShowIndex(tag) != value)
+        parameter->setValue(Variant(int64(value)), true);  // the host's own change: to every client
+}
+
+void DAWDemoComponent::setSeconds(double seconds) {
+    const MediaTimeContext* context = position.getContext();
+    position.setTime(position.getFormat() == TimeFormats::kSeconds
+                         ? seconds
+                         : (context ? context->convert(seconds, TimeFormats::kSeconds, position.getFormat()) : 0.0));
+}
+
+void DAWDemoComponent::moveTo(double seconds) {
+    setSeconds(seconds);
+    followPosition(position.getSeconds());
     sendTimeUpdate();
     if (playing)
         setPlaying(true);
-    return true;
+}
+
+void DAWDemoComponent::followPosition(double before) {
+    if (!getShowTransport())
+        return;
+    const std::vector<DemoDataRecord> items = getSetListRecords();
+    const std::vector<DemoDataRecord> all = getSectionRecords();
+    const auto inside = [](const DemoDataRecord& record, double time) { return time >= record.start && time < record.end; };
+    double now = position.getSeconds();
+    int32 item = getShowIndex(ShowTag::kCurrentItem);
+    if (item < 0 || std::size_t(item) >= items.size() || !inside(items[std::size_t(item)], now)) {
+        for (std::size_t i = 0; i < items.size(); i++)
+            if (inside(items[i], now) && int32(i) != item) {
+                item = int32(i);
+                setShowIndex(ShowTag::kCurrentItem, item);
+                setShowIndex(ShowTag::kTargetSection, -1);
+                break;
+            }
+    }
+    const std::vector<int32> sections = sectionsOfItem(item);
+    const int32 current = getShowIndex(ShowTag::kCurrentSection);
+    const int32 target = getShowIndex(ShowTag::kTargetSection);
+    const auto sectionAt = [&](int32 index) -> const DemoDataRecord* {
+        return index >= 0 && std::size_t(index) < sections.size() ? &all[std::size_t(sections[std::size_t(index)])]
+                                                                   : nullptr;
+    };
+    // The song plays past the end of the current section: the jump target is taken there.
+    const DemoDataRecord* from = sectionAt(current);
+    const DemoDataRecord* to = sectionAt(target);
+    if (playing && from && to && before < from->end && now >= from->end) {
+        setSeconds(to->start + (now - from->end));
+        now = position.getSeconds();
+        setShowIndex(ShowTag::kCurrentSection, target);
+        setShowIndex(ShowTag::kTargetSection, -1);
+        setPlaying(true);  // plays on from there
+        return;
+    }
+    for (std::size_t i = 0; i < sections.size(); i++)
+        if (inside(all[std::size_t(sections[i])], now)) {
+            setShowIndex(ShowTag::kCurrentSection, int32(i));
+            break;
+        }
 }
 
 }  // namespace Quorix

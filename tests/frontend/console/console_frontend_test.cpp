@@ -1578,6 +1578,16 @@ protected:
         EXPECT_TRUE(host->sendToAll(&packet.header, 0).succeeded());
         settle();
     }
+    // The host reports its song position.
+    void reportPosition(double seconds) {
+        Tessaly::TimePacket position{};
+        position.header = makePacketHeader(PacketCode::kCT);
+        position.header.size = sizeof position;
+        position.kind = Tessaly::TimePacketKind::kPosition;
+        ASSERT_TRUE(Tessaly::appendPacketTime(position, MediaTime(nullptr, TimeFormats::kSeconds, seconds)));
+        ASSERT_TRUE(host->sendToAll(&position.header, 0).succeeded());
+        settle();
+    }
     static AdvisedCommand command(const char* category, const char* name, const char* title) {
         return {text(category), text(name), String::fromUTF8(title)};
     }
@@ -1684,8 +1694,17 @@ TEST_F(ConsoleHostCommandsTest, MacrosAreListedAndTypedByTheirNames) {
 }
 
 // "marker" lists the host's marker menu, markers and sections merged by time; "marker N" chooses
-// item N as the menu does: a marker is recalled on the host, a section located by a time packet.
+// item N as the menu does: a marker is recalled on the host, a section located by a time packet;
+// the answer waits for the host to report the song there.
 TEST_F(ConsoleHostCommandsTest, MarkerChoosesAnItemOfTheMarkerMenu) {
+    // The replies, without the rows that the position's moves redraw.
+    const auto replies = [&] {
+        std::vector<std::string> lines = printed();
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) { return line.rfind("position: ", 0) == 0; }),
+                    lines.end());
+        return lines;
+    };
     printed();
     type("marker 1\n");
     EXPECT_EQ(printed(), std::vector<std::string>{"error: no host is open"});
@@ -1700,29 +1719,51 @@ TEST_F(ConsoleHostCommandsTest, MarkerChoosesAnItemOfTheMarkerMenu) {
     type("marker\n");
     EXPECT_EQ(printed(), (std::vector<std::string>{"marker menu:", "  1 A", "  2 Verse", "  3 B"}));
 
+    // The answer comes when the host reports the song at the item's time, not before.
     size_t before = net.sent.size();
     type("marker 3\n");
-    EXPECT_EQ(printed(), std::vector<std::string>{"recalled B"});
+    EXPECT_TRUE(replies().empty()) << "the host has not moved yet";
     EXPECT_EQ(invokedSince(before), std::vector<std::string>{"Marker/Recall Marker 2"});
+    reportPosition(4.0);
+    EXPECT_TRUE(replies().empty()) << "another position";
+    reportPosition(10.0);
+    EXPECT_EQ(replies(), std::vector<std::string>{"recalled B"});
 
     before = net.sent.size();
     type("marker 2\n");
-    EXPECT_EQ(printed(), std::vector<std::string>{"located Verse"});
+    EXPECT_TRUE(replies().empty());
     EXPECT_TRUE(invokedSince(before).empty());
     ASSERT_EQ(net.sent.size(), before + 1);
     Tessaly::TimePacket locate{};
     ASSERT_EQ(net.sent.back().size(), sizeof locate);
     std::memcpy(&locate, net.sent.back().data(), sizeof locate);
     EXPECT_EQ(locate.header.code, PacketCode::kCT);
+    reportPosition(5.25);  // played on a little since
+    EXPECT_EQ(replies(), std::vector<std::string>{"located Verse"});
+
+    // A host that never moves there: an error after ten seconds; a second choice before the
+    // answer ends the first one's wait.
+    type("marker 1\n");
+    settle(9000);
+    EXPECT_TRUE(replies().empty());
+    settle(1100);
+    EXPECT_EQ(replies(), std::vector<std::string>{"error: marker 1 (A): the host did not move the song there"});
+    type("marker 1\nmarker 3\n");
+    EXPECT_EQ(replies(), std::vector<std::string>{
+                             "error: marker 1 (A): another item was chosen before the host moved the song there"});
+    reportPosition(10.0);
+    EXPECT_EQ(replies(), std::vector<std::string>{"recalled B"});
+    settle(11000);
+    EXPECT_TRUE(replies().empty()) << "answered once";
 
     before = net.sent.size();
     for (const char* typed : {"marker 0", "marker 4", "marker two", "marker -1", "marker 99999999"}) {
         type(std::string(typed) + "\n");
-        EXPECT_EQ(printed(), std::vector<std::string>{std::string("error: no marker ") + (typed + 7) +
+        EXPECT_EQ(replies(), std::vector<std::string>{std::string("error: no marker ") + (typed + 7) +
                                                       " (the host has markers 1 to 3)"});
     }
     type("marker 1 2\n");
-    EXPECT_EQ(printed(), std::vector<std::string>{"error: usage: marker [N]"});
+    EXPECT_EQ(replies(), std::vector<std::string>{"error: usage: marker [N]"});
     EXPECT_EQ(net.sent.size(), before) << "nothing went to the host";
 }
 

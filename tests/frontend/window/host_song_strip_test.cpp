@@ -30,6 +30,19 @@ class HostSongStripTest : public Tessaly::Test::DemoClientFixture {
 protected:
     PageContent content{kStripPage, PageActions()};
 
+    void SetUp() override {
+        DemoClientFixture::SetUp();
+        GetSignalHandler()->advanceTime(0);  // the manual clock: a tap's locate waits on it
+    }
+    void TearDown() override {
+        DemoClientFixture::TearDown();
+        GetSignalHandler()->useSystemClock();
+    }
+    // The double-tap time passes: a waiting tap locates.
+    void waitOutDoubleTap() {
+        GetSignalHandler()->advanceTime(PageContent::kDoubleTapTime + 1);
+        show();
+    }
     void show() {
         settle();
         content.showHostPage(readHostPage(*client, nullptr), client.get());
@@ -50,7 +63,7 @@ protected:
     void moveTo(Point at) { content.handleMouse(MouseEvent(MouseEvent::kMouseMove, at, kLeftButton)); }
     void release(Point at) {
         content.handleMouse(MouseEvent(MouseEvent::kMouseUp, at));
-        show();  // the host's answer
+        waitOutDoubleTap();  // and the host's answer
     }
     void setDisplayFormat(TimeFormat format) {
         client->getTransport()->getPrimaryMediaTime()->setFormat(format);
@@ -198,6 +211,42 @@ TEST_F(HostSongStripTest, TapsAndDragsLocateWheelPinchAndDoubleTapZoom) {
     press(fromMiddle(10), 2);
     release(fromMiddle(10));
     EXPECT_DOUBLE_EQ(zoom(), 0.02);
+}
+
+// The window hands both presses of a double tap over as single presses, then the double tap
+// itself: neither press locates, the zoom goes back to the default. A tap locates once the
+// double-tap time has passed, at the time that was under the finger.
+TEST_F(HostSongStripTest, ADoubleTapOfTheWindowOnlyZoomsAndATapLocatesAfterTheDoubleTapTime) {
+    show();
+    ASSERT_TRUE(content.handleWheel(MouseWheelEvent(fromMiddle(40), 0, -1)));
+    ASSERT_NE(zoom(), 0.02);
+    const auto tap = [&](Point at) {
+        press(at);
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, at));
+        show();
+    };
+    tap(fromMiddle(120));
+    EXPECT_DOUBLE_EQ(position(), 0.0) << "the first press of a double tap may not locate";
+    GetSignalHandler()->advanceTime(PageContent::kDoubleTapTime / 2);
+    tap(fromMiddle(122));
+    EXPECT_TRUE(content.handleDoubleTap(fromMiddle(122)));
+    waitOutDoubleTap();
+    EXPECT_DOUBLE_EQ(position(), 0.0) << "a double tap does not locate";
+    EXPECT_DOUBLE_EQ(zoom(), 0.02);
+
+    tap(fromMiddle(120));
+    EXPECT_DOUBLE_EQ(position(), 0.0) << "not before the double-tap time is over";
+    waitOutDoubleTap();
+    EXPECT_NEAR(position(), 2.4, 1e-9);
+
+    // Two taps further apart than the double-tap time are two locates, each from where the
+    // song was.
+    tap(fromMiddle(50));
+    waitOutDoubleTap();
+    EXPECT_NEAR(position(), 3.4, 1e-9);
+    tap(fromMiddle(50));
+    waitOutDoubleTap();
+    EXPECT_NEAR(position(), 4.4, 1e-9);
 }
 
 // The strip at the song position 4 s in bars and beats (TESSALY_UPDATE_GOLDEN=1 writes the image

@@ -185,6 +185,56 @@ TEST_F(ShowPageTest, TheShowPageAndThePerformanceModeFollowEachOther) {
 // there (the jump target), a double tap to go now (the current section); a tap on a block of
 // the song's arranger locates to it; a drag scrubs the song and moves the position with the
 // finger.
+// The window's presses carry no click count (the events' default): a tap on a section of the
+// show's strip asks for it at its time, a second press there within the double-tap time goes
+// there at once; at every size of the page.
+TEST_F(ShowPageTest, TheWindowsTapsAndDoubleTapsGoToSectionsAtEverySize) {
+    struct ManualClock {
+        ManualClock() { GetSignalHandler()->advanceTime(0); }
+        ~ManualClock() { GetSignalHandler()->useSystemClock(); }
+    } clock;
+    for (const Rect page : {Rect(0, 0, 1280, 800), Rect(0, 0, 480, 800), Rect(0, 0, 2560, 1440)}) {
+        SCOPED_TRACE(page.getWidth());
+        PageContent content(page, actions);
+        content.showHostPage(readHostPage(*client, nullptr), client.get());
+        content.openShowPage();
+        settle();
+        const ShowPageData data = readShowPageData(client.get());
+        const SetListRow* item = data.page.currentItem();
+        ASSERT_NE(item, nullptr);
+        const Rect show = content.findControl("show overview");
+        ASSERT_FALSE(show.isEmpty());
+        const auto sectionPoint = [&](std::size_t index) {
+            const SectionRow& row = data.page.sections[index];
+            return Point(show.left + int32(std::lround(((row.start + row.end) / 2 - item->start) /
+                                                       (item->end - item->start) * show.getWidth())),
+                         show.top + 8);
+        };
+        const auto tap = [&](Point where) {
+            content.handleMouse(MouseEvent(MouseEvent::kMouseDown, where, kLeftButton));
+            content.handleMouse(MouseEvent(MouseEvent::kMouseUp, where));
+            settle();
+        };
+        tap(sectionPoint(2));
+        ShowPageData after = readShowPageData(client.get());
+        EXPECT_TRUE(after.page.sections[2].jumpTarget);
+        EXPECT_TRUE(after.page.sections[0].current);
+
+        GetSignalHandler()->advanceTime(PageContent::kDoubleTapTime + 1);
+        tap(sectionPoint(3));
+        GetSignalHandler()->advanceTime(PageContent::kDoubleTapTime / 2);
+        tap(sectionPoint(3));
+        after = readShowPageData(client.get());
+        EXPECT_TRUE(after.page.sections[3].current) << "a double tap goes there at once";
+        EXPECT_FALSE(after.page.sections[3].jumpTarget);
+        EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), data.page.sections[3].start);
+
+        GetSignalHandler()->advanceTime(PageContent::kDoubleTapTime + 1);
+        ASSERT_TRUE(demo->gotoSection(1, true));
+        settle();
+    }
+}
+
 TEST_F(ShowPageTest, TheOverviewsGoToSectionsLocateAndScrub) {
     PageContent content({0, 0, 1024, 640}, actions);
     content.showHostPage(readHostPage(*client, nullptr), client.get());
@@ -226,13 +276,14 @@ TEST_F(ShowPageTest, TheOverviewsGoToSectionsLocateAndScrub) {
         EXPECT_EQ(after.page.sections[t.section].jumpTarget, !t.current);
     }
 
-    // The song's overview: a tap on a block locates (a position sent to the host), a drag
-    // scrubs (its beginning, the locates on the way and its end).
+    // The song's overview: a tap on a block locates (a position sent to the host, which moves
+    // there and reports it), a drag scrubs (its beginning, the locates on the way and its end).
     const Rect song = content.findControl("song overview");
     const Tessaly::OverviewBlock& block = data.arranger[2];
     net.sent.clear();
     press(middleOf(song, 0.0, data.songEnd, block.start, block.end, 4), 1);
-    EXPECT_EQ(timePacketKinds(net.sent), std::vector<std::string>{"position/1"});
+    EXPECT_EQ(timePacketKinds(net.sent), (std::vector<std::string>{"position/1", "position/2"}));
+    EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), block.start);
 
     auto* arrangement = dynamic_cast<ArrangementComponent*>(
         client->findChildComponent(String::fromASCII(ArrangementComponent::kName)));

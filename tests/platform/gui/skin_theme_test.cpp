@@ -3,6 +3,7 @@
 #include "quorix/gui/skin.h"
 #include "quorix/gui/graphics.h"
 #include "quorix/gui/menubar.h"
+#include "quorix/gui/themepainter.h"
 #include "quorix/gui/workspace.h"
 #include "quorix/autoptr.h"
 #include "quorix/object/url.h"
@@ -315,6 +316,35 @@ TEST_F(SkinTheme, ImagesAndStylesByName) {
     EXPECT_EQ(font.style, uint32(Font::kBold | Font::kItalic));
     EXPECT_EQ(panel->getImage("background"), dots);
     EXPECT_EQ(theme->getStyle("Caption")->getFont("textfont", Font()).size, 10.0f);
+}
+
+// An image file of named frames side by side answers as its current frame.
+TEST_F(SkinTheme, AnImageOfFramesAnswersAsItsCurrentFrame) {
+    IImage* image = theme->getImage("DotFrames");
+    ASSERT_NE(image, nullptr);
+    auto frames = queryInterfacePtr<IImageFrames>(image);
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->countFrames(), 2);
+    EXPECT_EQ(frames->getFrameIndex("left"), 0);
+    EXPECT_EQ(frames->getFrameIndex("right"), 1);
+    EXPECT_EQ(frames->getFrameIndex("middle"), -1);
+    struct Case {
+        int32 frame;
+        Color top, bottom;
+    } cases[] = {{1, Color(0, 255, 0, 128), Color(0u)}, {0, Color(255, 0, 0, 255), Color(0, 0, 255, 255)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        ASSERT_TRUE(frames->setCurrentFrame(c.frame));
+        EXPECT_EQ(frames->getCurrentFrame(), c.frame);
+        ASSERT_EQ(image->getWidth(), 1);
+        ASSERT_EQ(image->getHeight(), 2);
+        EXPECT_EQ(image->getPixels()[0], c.top);
+        EXPECT_EQ(image->getPixels()[1], c.bottom);
+    }
+    EXPECT_FALSE(frames->setCurrentFrame(2));
+    EXPECT_FALSE(frames->setCurrentFrame(-1));
+    EXPECT_EQ(frames->getCurrentFrame(), 0);
+    EXPECT_FALSE(queryInterfacePtr<IImageFrames>(theme->getImage("Dots"))) << "a plain image has no frames";
 }
 
 TEST_F(SkinTheme, UnknownNamesAnswerNull) {

@@ -128,6 +128,10 @@ std::vector<std::string> lyricsLines() {
     return lines;
 }
 
+namespace TimePacketKindsOfTest {
+constexpr uint32 kScrollBegin = DemoCodes::fourCC('F', 'C', 'B', 'e');
+}
+
 class DemoHostTest : public ::testing::Test {
 protected:
     RecordingNetwork net;
@@ -367,7 +371,8 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
             codes.push_back(received.header().code);
         EXPECT_EQ(codes, (std::vector<uint32>{PacketCode::kMZ, PacketCode::kMZ, PacketCode::kMZ, PacketCode::kCT,
                                               PacketCode::kOB, PacketCode::kOB, PacketCode::kOB, PacketCode::kOB,
-                                              PacketCode::kOB, PacketCode::kOB, PacketCode::kOB, PacketCode::kMJ}));
+                                              PacketCode::kOB, PacketCode::kOB, PacketCode::kOB, PacketCode::kOB,
+                                              PacketCode::kMJ}));
         EXPECT_EQ(peer.messageNames(),
                   (std::vector<std::string>{MessageName::kSynchronize, MessageName::kUpdateTimeContext,
                                             MessageName::kAdviseCommands, MessageName::kSubscriptionReply}));
@@ -386,12 +391,12 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
                   (std::vector<uint16>{1, 1, 1, 0}));
 
         const auto lists = peer.ofCode(PacketCode::kOB);
-        ASSERT_EQ(lists.size(), 7u);
-        // Markers, arranger, sections, set list and the first lyrics as whole lists, the other
-        // lyrics appended.
+        ASSERT_EQ(lists.size(), 8u);
+        // Markers, arranger, sections, set list, chords and the first lyrics as whole lists, the
+        // other lyrics appended.
         const uint32 events[] = {DemoCodes::kWholeList, DemoCodes::kWholeList, DemoCodes::kWholeList,
-                                 DemoCodes::kWholeList, DemoCodes::kWholeList, DemoCodes::kAppend,
-                                 DemoCodes::kAppend};
+                                 DemoCodes::kWholeList, DemoCodes::kWholeList, DemoCodes::kWholeList,
+                                 DemoCodes::kAppend, DemoCodes::kAppend};
         for (std::size_t i = 0; i < lists.size(); i++)
             EXPECT_EQ(lists[i]->as<DataPacket>().event, events[i]) << i;
         const DataList markers = readDataList(lists[0]->payload);
@@ -433,10 +438,23 @@ TEST_F(DemoHostTest, SubscriptionSendsTheTreeTheStartAndTheSongListsBeforeTheRep
         EXPECT_EQ(setList.records[1].start, 100);
         EXPECT_EQ(setList.records[1].end, 200);
 
+        // The chords: two bars each over the whole song, C Am F G over and over.
+        const DataList chords = readDataList(lists[4]->payload);
+        EXPECT_EQ(chords.kind, DemoCodes::kChords);
+        ASSERT_EQ(chords.records.size(), 75u);
+        const char* progression[] = {"C", "Am", "F", "G"};
+        for (std::size_t i = 0; i < chords.records.size(); i++) {
+            EXPECT_EQ(chords.records[i].kind, DemoCodes::kChords);
+            EXPECT_EQ(chords.records[i].text, progression[i % 4]) << i;
+            EXPECT_EQ(chords.records[i].start, 4.0 * double(i));
+            EXPECT_EQ(chords.records[i].end, 4.0 * double(i + 1));
+            EXPECT_NE(chords.records[i].value, 0u) << "a colour";
+        }
+
         // One record per line of the lyrics, 4 quarter notes (2 seconds at 120 per minute)
         // apart; a line after an empty line opens a paragraph. At most 32 records a packet.
         DataList lyrics;
-        for (std::size_t i = 4; i < lists.size(); i++) {
+        for (std::size_t i = 5; i < lists.size(); i++) {
             const DataList part = readDataList(lists[i]->payload);
             EXPECT_EQ(part.kind, DemoCodes::kLyrics);
             EXPECT_LE(part.records.size(), DAWDemoComponent::kLyricsPacketRecords);
@@ -743,10 +761,13 @@ TEST_F(DemoHostTest, APositionMoveInSecondsMovesThePositionAndOthersOnlyAskForAn
     EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), 90.25);
     ASSERT_EQ(timePackets(peer).size(), start + 2);
 
-    // The song position of a client (kind 0) changes nothing.
-    sendPositionMove(peer, 0, {timeEntry(0, 1, 0, 0, 5, 0)}, 1);
-    EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), 90.25);
-    EXPECT_EQ(timePackets(peer).size(), start + 2);
+    // A client's plain locate (kind 0) moves it too; other kinds change nothing.
+    sendPositionMove(peer, DemoCodes::kLocate, {timeEntry(0, 1, 0, 0, 5, 0)}, 1);
+    EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), 5.0);
+    ASSERT_EQ(timePackets(peer).size(), start + 3);
+    sendPositionMove(peer, TimePacketKindsOfTest::kScrollBegin, {timeEntry(0, 1, 0, 0, 7, 0)}, 1);
+    EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), 5.0);
+    EXPECT_EQ(timePackets(peer).size(), start + 3);
 
     // While playing it plays on from the new position.
     set("transport", "start", 1);

@@ -1,11 +1,14 @@
 // The demo host's show on the in-memory network: a client sees its set list, sections, players
-// and macro controls, and a selection made on the client moves the host, which reports it back.
+// and macro controls, and a selection made on the client moves the host, which reports it back;
+// the current section follows the song, and a marker recall moves it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "demo_client_fixture.h"
+#include "quorix/music/mediatimeparams.h"
+#include "tessaly/show/arrangementtimemodel.h"
 #include "tessaly/show/showdocument.h"
 #include "tessaly/show/showplayers.h"
 #include "tessaly/show/showtransport.h"
@@ -92,6 +95,103 @@ TEST_F(DemoShowTest, ASelectionOnTheClientMovesTheHostWhichReportsItBack) {
     EXPECT_FALSE(demo->gotoSection(6, true));
     EXPECT_EQ(hostIndex("currentItemIndex"), 1);
     EXPECT_EQ(hostIndex("currentSectionIndex"), 2);
+}
+
+}  // namespace DemoShowTests
+
+namespace DemoShowTests {
+
+class DemoShowFollowTest : public DemoShowTest {
+protected:
+    ArrangementComponent* arrangement() const {
+        return dynamic_cast<ArrangementComponent*>(
+            client->findChildComponent(String::fromASCII(ArrangementComponent::kName)));
+    }
+    DAWShowTransport* transport() const {
+        return dynamic_cast<DAWShowTransport*>(show()->findChildComponent(String::fromASCII("transport")));
+    }
+    // The clocks move on by steps of a second while the host plays; both sides tick.
+    void playFor(int32 seconds) {
+        for (int32 i = 0; i < seconds; i++) {
+            net.advance(1000);
+            demo->onIdle(net.now);
+            client->onIdle(net.now);
+            settle();
+        }
+    }
+    bool clientSectionIs(int32 index, int32 tag) const {
+        DAWSection* section = setList().getSectionList().getSection(index);
+        return section && section->isFlagSet(tag);
+    }
+};
+
+// The show's current section follows the song position, on a locate and while the song plays,
+// so that the client's section time stays within its section; a section asked for at its time
+// is taken when the song reaches the end of the current one.
+TEST_F(DemoShowFollowTest, TheCurrentSectionFollowsTheSongAndAJumpTargetIsTakenAtTheSectionsEnd) {
+    ASSERT_NE(show(), nullptr);
+    ASSERT_NE(arrangement(), nullptr);
+    ASSERT_NE(transport(), nullptr);
+    arrangement()->getTimeModel().locate(
+        MediaTime(arrangement()->getTimeModel().getContext(), TimeFormats::kSeconds, 25.0));
+    settle();
+    EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), 25.0) << "a plain locate moves the host";
+    EXPECT_EQ(hostIndex("currentSectionIndex"), 1);
+    EXPECT_TRUE(clientSectionIs(1, DAWSection::kIsCurrentTag));
+
+    demo->findParameterByPath(String::fromASCII("transport/start"))->setValue(Variant(int64(1)), true);
+    settle();
+    playFor(27);  // 52 s: in the chorus
+    EXPECT_EQ(hostIndex("currentSectionIndex"), 2);
+    EXPECT_TRUE(clientSectionIs(2, DAWSection::kIsCurrentTag));
+    Variant sectionTime, sectionLength;
+    transport()->getSectionTime()->getValue(sectionTime);
+    transport()->getSectionTime()->getMax(sectionLength);
+    EXPECT_GE(sectionTime.asDouble(), 0.0);
+    EXPECT_LE(sectionTime.asDouble(), sectionLength.asDouble()) << "the section time within its section";
+
+    // The intro asked for at its time: the chorus plays to its end (80 s), then the intro.
+    ASSERT_TRUE(setList().selectSection(1, false));
+    settle();
+    EXPECT_EQ(hostIndex("targetSectionIndex"), 0);
+    playFor(27);  // 79 s
+    EXPECT_EQ(hostIndex("currentSectionIndex"), 2);
+    EXPECT_GT(demo->getPosition().getSeconds(), 78.0);
+    playFor(2);  // 81 s: past the chorus's end by a second
+    EXPECT_EQ(hostIndex("currentSectionIndex"), 0);
+    EXPECT_EQ(hostIndex("targetSectionIndex"), -1);
+    EXPECT_NEAR(demo->getPosition().getSeconds(), 1.0, 0.06);
+    EXPECT_TRUE(clientSectionIs(0, DAWSection::kIsCurrentTag));
+    EXPECT_FALSE(clientSectionIs(0, DAWSection::kIsJumpTargetTag));
+    EXPECT_NEAR(arrangement()->getTimeModel().getCursor().getSeconds(), 1.0, 0.06) << "reported to the client";
+
+    // Played past the item's end, the next item becomes current with its section.
+    demo->gotoSection(4, true);
+    playFor(21);  // 101 s
+    EXPECT_EQ(hostIndex("currentItemIndex"), 1);
+    EXPECT_EQ(hostIndex("currentSectionIndex"), 0);
+    EXPECT_TRUE(setList().getItem(1)->isCurrent());
+}
+
+// "Recall Marker N" moves the song to the N-th marker of the client's marker menu: the named
+// markers that share no time with an arranger section ("Start" goes with the intro).
+TEST_F(DemoShowFollowTest, AMarkerRecallMovesTheSongToTheMenusMarker) {
+    struct Case {
+        const char* command;
+        bool known;
+        double seconds;  // afterwards
+    } cases[] = {{"Recall Marker 1", true, 120.0}, {"Recall Marker 3", true, 300.0}, {"Recall Marker 2", true, 240.0},
+                 {"Recall Marker 4", false, 240.0}, {"Recall Marker 0", false, 240.0},
+                 {"Recall Marker 1x", false, 240.0}, {"Recall Marker ", false, 240.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(demo->interpretCommand(CommandMsg(CString("Marker"), CString(c.command))), c.known);
+        settle();
+        EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), c.seconds);
+    }
+    EXPECT_NEAR(arrangement()->getTimeModel().getCursor().getSeconds(), 240.0, 1e-6) << "reported to the client";
+    EXPECT_EQ(hostIndex("currentItemIndex"), 2) << "the show follows: 240 s is in the finale";
+    EXPECT_EQ(hostIndex("currentSectionIndex"), 1);
 }
 
 }  // namespace DemoShowTests

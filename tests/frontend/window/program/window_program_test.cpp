@@ -1174,4 +1174,84 @@ TEST_F(WindowProgramTest, AfterPlayingTheScreenShowsWhatAFreshDrawShows) {
     EXPECT_EQ(program.wait(), 0) << program.log;
 }
 
+// The show page and the markers move the song of a real demo host: a tap on a section of the
+// show's strip asks for it at its time, a double tap goes there at once; the console's "marker N"
+// answers when the host reports the song at the marker, and its rows show the section that
+// follows the song.
+TEST_F(WindowProgramTest, TheShowPageAndTheMarkersMoveTheDemoHostsSong) {
+    if (!startDisplay())
+        return;
+
+    ProgramProcess host(TESSALY_DEMO_HOST, {}, network(), false);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
+
+    ProgramProcess program(TESSALY_PROGRAM, {}, programVariables(), true, true);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
+
+    std::optional<PagePlace> place;
+    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
+    auto at = [&](const Point& p) {
+        return std::vector<std::string>{std::to_string(place->origin.x + p.x), std::to_string(place->origin.y + p.y)};
+    };
+    auto centre = [](const Rect& r) { return Point{r.left + r.getWidth() / 2, r.top + r.getHeight() / 2}; };
+    size_t mark = program.log.size();
+    const auto row = at(centre(PageLayout::hostRow(place->page, 0)));
+    ASSERT_EQ(xdo({"mousemove", "--sync", row[0], row[1], "click", "1"}), 0);
+    ASSERT_TRUE(program.waitFor("== host Tessaly 3.0.0.0 (Demo Mode)", kStepLimit, mark)) << program.log;
+    ASSERT_TRUE(program.waitFor("lyrics: The lights", kStepLimit, mark)) << program.log;
+
+    // The markers: the answer comes with the host's report of the song there.
+    mark = program.log.size();
+    ASSERT_TRUE(program.type("marker 3\n"));
+    ASSERT_TRUE(program.waitFor("recalled #2", kStepLimit, mark)) << program.log;
+    EXPECT_TRUE(program.waitFor("position: 00:02:00.000", kStepLimit, mark)) << program.log;
+    EXPECT_TRUE(program.waitFor("marker 2: 00:02:00.000 #2", kStepLimit)) << program.log;
+
+    // The show page: the current item's sections across the show's strip (0 to 100 s).
+    const auto showButton = at(centre(PageLayout::showButton(place->page)));
+    ASSERT_EQ(xdo({"mousemove", "--sync", showButton[0], showButton[1], "click", "1"}), 0);
+    const Rect patch1 = PageLayout::showPatchCell(place->page, 0, 3);
+    ASSERT_TRUE(waitForScreen(xwd, server->display, [&](const Screenshot& shot) {
+        return sameColor(shot.at(place->origin.x + patch1.left + 6, place->origin.y + patch1.top + patch1.getHeight() / 2),
+                         place->theme.accent);
+    })) << "the window does not show the show page";
+    ASSERT_TRUE(typeAndWait(program, "item 1", "item 1 asked of the host"));
+    std::string current;
+    ASSERT_TRUE(typeAndWait(program, "get show/transport/currentItemIndex", "show/transport/currentItemIndex = ", &current));
+    const Rect strip = PageLayout::showPagePart(place->page, "show overview");
+    ASSERT_FALSE(strip.isEmpty());
+    const Rect inner(strip.left + 4, strip.top + 4, strip.right - 4, strip.bottom - 4);
+    // The middle of the section from..to seconds, in the strip's upper band.
+    auto sectionAt = [&](double from, double to) {
+        const int32_t x = inner.left + int32_t((from + to) / 2 / 100.0 * inner.getWidth());
+        return at({x, inner.top + inner.getHeight() / 4});
+    };
+
+    std::string target;
+    ASSERT_TRUE(typeAndWait(program, "get show/transport/targetSectionIndex", "show/transport/targetSectionIndex = ", &target));
+    const auto chorus = sectionAt(50, 80);
+    ASSERT_EQ(xdo({"mousemove", "--sync", chorus[0], chorus[1], "click", "1"}), 0);
+    EXPECT_EQ(readUntilChanged(program, "show/transport/targetSectionIndex", target), "2")
+        << "a tap does not ask for the section at its time\n" << program.log;
+
+    std::string section;
+    ASSERT_TRUE(typeAndWait(program, "get show/transport/currentSectionIndex", "show/transport/currentSectionIndex = ", &section));
+    const auto outro = sectionAt(80, 100);
+    mark = program.log.size();
+    ASSERT_EQ(xdo({"mousemove", "--sync", outro[0], outro[1], "click", "--repeat", "2", "--delay", "60", "1"}), 0);
+    EXPECT_EQ(readUntilChanged(program, "show/transport/currentSectionIndex", section), "3")
+        << "a double tap does not go to the section at once\n" << program.log;
+    EXPECT_TRUE(program.waitFor("position: 00:01:20.000", kStepLimit, mark)) << program.log;
+
+    // The console's "section N now" moves the song as well.
+    mark = program.log.size();
+    ASSERT_TRUE(typeAndWait(program, "section 2 now", "section 2 now asked of the host"));
+    EXPECT_TRUE(program.waitFor("position: 00:00:20.000", kStepLimit, mark)) << program.log;
+
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0) << program.log;
+}
+
 }  // namespace window_program_test

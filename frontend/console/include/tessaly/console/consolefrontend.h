@@ -37,7 +37,9 @@
 //
 // "marker" lists the shown host's marker menu (the song's markers and arranger sections,
 // merged by time), one "  N TITLE" line per item; "marker N" chooses item N as the menu does: a
-// marker is recalled on the host ("recalled TITLE"), a section located ("located TITLE").
+// marker is recalled on the host ("recalled TITLE"), a section located ("located TITLE"), the
+// answer given when the host reports the song at the item's time (an error after ten seconds
+// without).
 //
 // "note PITCH [VELOCITY]" plays a note into the host through the panel's music input, on and
 // at once off (PITCH 0 to 127 or a name like C3, which is 60; VELOCITY 1 to 127, else the
@@ -243,6 +245,7 @@ private:
     AutoPtr<Component> sharedPanel;
     std::optional<HostPageModel> sharedPage;
     int32 pageReads = 0;
+    AutoPtr<Object> markerReply;  // the answer of "marker N", waiting for the host's report
 
     Window* findWindow(const String& name);
     const Window* topWindow() const;

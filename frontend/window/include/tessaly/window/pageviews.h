@@ -449,6 +449,10 @@ public:
     // zooms to the default. False where nothing takes them.
     bool handlePinch(const Point& where, double scale, bool begin);
     bool handleDoubleTap(const Point& where);
+    // A tap on the song strip locates once this time (ms of the signal handler's clock) has
+    // passed without a second press there: two presses within it are a double tap, which only
+    // zooms.
+    static constexpr int32 kDoubleTapTime = 400;
     // The host page's song strip: its time line and snapper while it is shown (null otherwise).
     const Tessaly::TimeLine* getSongTimeLine() const;
     Tessaly::TimeSnapper* getSongSnapper() const;
@@ -545,6 +549,8 @@ private:
     void fillSongStrip();
     bool songStripWheel(const MouseWheelEvent& event);
     void invalidateSongStrip();
+    // Locates where the waiting tap on the song strip was (nothing when none waits).
+    void takePendingSongTap();
     // Gives each control of the page the words of its element in the form: the title as the
     // name it is known by (a glyph button's: its tooltip's word) and the tooltip; a control with
     // words gets its control name as the view's name (kViewName).

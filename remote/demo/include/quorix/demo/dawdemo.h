@@ -25,8 +25,10 @@
 // leaves no device in focus.
 //
 // What a peer may do beyond the server root's rules: 'CT' packets of subscribed clients with
-// the kind 'FCUp' move the song position (at most kMaxTimeEntries whole entries are read);
-// "start", "record" and "stop" act only when set to a non-zero value.
+// the kind 'FCUp' (scrubbing) or 0 (a plain locate) move the song position (at most
+// kMaxTimeEntries whole entries are read); "start", "record" and "stop" act only when set to a
+// non-zero value. "Marker"/"Recall Marker N" moves the position to the N-th marker of the
+// client's marker menu (the named markers that share no time with an arranger section).
 //
 // The show: the document is a show ("document/type" "show"): "show" is made by the model's show
 // template (class id {B90855F4-9F05-46EB-A647-49EC9A8161C7}) with two players with patch lists
@@ -36,8 +38,10 @@
 // {"Number": n from 1} makes item n current (its first section current, no jump target) and
 // moves the song position to its start; "Arranger"/"Goto Section" {"Number": n from 1 among
 // the sections of the current item, "Immediately": 1} makes section n current and moves there,
-// without "Immediately" it becomes the jump target. "show/transport" reports the indices back;
-// numbers that name nothing change nothing.
+// without "Immediately" it becomes the jump target, taken when the song reaches the end of the
+// current section while playing. Wherever the position goes, the current item and section
+// follow it. "show/transport" reports the indices back; numbers that name nothing change
+// nothing. The song's chords go to every client that subscribes as the song data list 'Chrd'.
 //
 // Music input: the child "musicInput" holds "lastNote", read-only for clients, the last note a
 // subscribed client played into the host as 'IM' ("C 3, velocity 102": the note's name as the
@@ -114,9 +118,11 @@ constexpr uint32 kArranger = fourCC('A', 'r', 'n', 'g');
 constexpr uint32 kLyrics = fourCC('L', 'y', 'r', 'c');
 constexpr uint32 kSetList = fourCC('S', 'e', 't', 'L');
 constexpr uint32 kSections = fourCC('S', 'e', 'c', 't');
+constexpr uint32 kChords = fourCC('C', 'h', 'r', 'd');
 constexpr uint32 kWholeList = fourCC('E', 'v', 'D', 'L');  // data event: the whole list
 constexpr uint32 kAppend = fourCC('E', 'v', 'D', '+');     // data event: records to append
 constexpr uint32 kMovePosition = fourCC('F', 'C', 'U', 'p');  // 'CT' kind: a client moves the position
+constexpr uint32 kLocate = 0;  // 'CT' kind: a client's plain locate
 // Flags of lyrics records.
 constexpr uint32 kLyricsNewLine = 1u << 1;
 constexpr uint32 kLyricsNewParagraph = 1u << 2;
@@ -213,6 +219,12 @@ public:
     // names nothing.
     static std::vector<DemoDataRecord> getSetListRecords();
     static std::vector<DemoDataRecord> getSectionRecords();
+    static std::vector<DemoDataRecord> getChordRecords();
+    // The markers ('MSta', 'Mark', 'MEnd') and arranger sections of the demo song.
+    static std::vector<DemoDataRecord> getMarkerRecords();
+    static std::vector<DemoDataRecord> getArrangerRecords();
+    // "Recall Marker N": moves the position to the marker; false for a number that names none.
+    bool recallMarker(int32 number);
     bool selectSetListItem(int32 number);
     bool gotoSection(int32 number, bool immediately);
     // A subscribed client's note on sets "musicInput/lastNote".
@@ -254,8 +266,17 @@ protected:
     Component* getShowTransport() const;
     // The sections of the set-list item at index (from 0), as indices of getSectionRecords.
     static std::vector<int32> sectionsOfItem(int32 item);
+    // Moves the position (and tells the clients); the show follows it.
+    void moveTo(double seconds);
+    // The current item and section as the position is in them; while playing, a jump target
+    // is taken once the position passes the end of the current section (from seconds before).
+    void followPosition(double before);
+    void setShowIndex(int32 tag, int32 value);
+    int32 getShowIndex(int32 tag) const;
     void setPlaying(bool play);
     void sendTimeUpdate();
+    // The position set to a time in seconds, in the position's own format.
+    void setSeconds(double seconds);
     void sendDataList(ClientRecord& client, uint32 listKind, const std::vector<DemoDataRecord>& records,
                       uint32 event = DemoCodes::kWholeList);
     // The lyrics in seconds at the tempo in force, as a host streams them: the first records
