@@ -539,10 +539,11 @@ void PageContent::setSize(int32 width, int32 height) {
     pageRect = size;
     root->setSize(size, true);
     layer->setSize(size, false);
-    // Overlays (alerts) cover the page.
+    // Overlays cover the page below their top: alerts all of it, the command bar sheet what is
+    // below the title bar.
     for (int32 i = 0; i < root->countChildren(); i++)
         if (IView* child = root->getChild(i); child != layer.get())
-            child->setSize(size, true);
+            child->setSize({0, std::clamp(child->getSize().top, 0, size.bottom - 1), size.right, size.bottom}, true);
     rebuild();
 }
 
@@ -1594,11 +1595,12 @@ bool PageContent::handleMouse(const MouseEvent& event) {
     AutoPtr<IView> target;
     if (event.eventType == MouseEvent::kMouseDown) {
         endEdit();
-        if (IView* overlay = getOverlay()) {
-            // An overlay takes every press over the page.
+        if (IView* overlay = getOverlay(); overlay && overlay->getSize().pointInside(event.where)) {
+            // An overlay takes every press over it.
             target = share(overlay);
         } else {
-            // The topmost control under the press: the last added.
+            // The topmost control under the press: the last added. Beside an overlay (the
+            // title bar above the command bar sheet) the page's controls take their presses.
             for (auto control = controls.rbegin(); control != controls.rend(); ++control)
                 if (IView* view = (*control)->getView(); view && view->getSize().pointInside(event.where)) {
                     target = share(view);
