@@ -86,7 +86,7 @@ PageTheme readPageTheme(bool dark, bool& found) {
         {"buttonActive", &PageTheme::buttonActive}, {"error", &PageTheme::error},
         {"track", &PageTheme::track},           {"knob", &PageTheme::knob},
         {"meterBack", &PageTheme::meterBack},   {"muteOn", &PageTheme::muteOn},
-        {"soloOn", &PageTheme::soloOn},
+        {"soloOn", &PageTheme::soloOn},         {"recordOn", &PageTheme::recordOn},
     };
     for (const auto& [name, member] : colors) {
         const bool inked = member == &PageTheme::text || member == &PageTheme::dimText || member == &PageTheme::knob;
@@ -1016,8 +1016,9 @@ void PageContent::buildHostPage() {
     auto button = [this](const std::string& name, const Rect& size, std::function<const char*()> label,
                          std::function<bool()> active, std::function<void()> act) {
         PageControl& control = addControl(name, size);
-        control.painter = [this, label, active](IGraphicsPort& port, const Rect& bounds) {
-            paintButton(port, bounds, label(), active && active());
+        // Record lights in the skin's record colour, the others in the active button's.
+        control.painter = [this, label, active, record = name == "record"](IGraphicsPort& port, const Rect& bounds) {
+            paintButton(port, bounds, label(), active && active(), record ? &theme.recordOn : nullptr);
         };
         control.changed = [this](const HostPageModel& before) {
             return before.playing != hostModel.playing || before.recording != hostModel.recording;
@@ -1729,8 +1730,9 @@ void PageContent::paintLyricLines(IGraphicsPort& port, const Rect& bounds) {
                kAlignLeft | kAlignVCenter);
 }
 
-void PageContent::paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active) {
-    port.fillRoundRect(bounds, 8, 8, active ? theme.buttonActive : theme.button);
+void PageContent::paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active,
+                              const Color* activeFace) {
+    port.fillRoundRect(bounds, 8, 8, active ? (activeFace ? *activeFace : theme.buttonActive) : theme.button);
     drawFitted(port,bounds, label, fontOf(16, Font::kBold),
                     active ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
 }
