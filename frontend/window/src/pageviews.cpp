@@ -1216,6 +1216,16 @@ void PageContent::buildHostPage() {
 
         const std::vector<SlotRow>& slots = hostModel.channels[size_t(i)].slots;
         const int32 rows = section > 0 ? std::min(int32(slots.size()), int32(PageLayout::kSlotRows)) : 0;
+        if (section > 0 && slots.empty()) {
+            // An empty section says what it would show.
+            static constexpr const char* kEmptyTexts[] = {"", "No inserts", "No post inserts", "No sends", "No cue mix"};
+            const int32 mode = std::clamp(hostModel.viewMode, 0, int32(std::size(kEmptyTexts)) - 1);
+            PageControl& hint = addControl("slot hint " + key, PageLayout::slotRow(strip, 0));
+            hint.painter = [this, text = std::string(kEmptyTexts[mode])](IGraphicsPort& port, const Rect& bounds) {
+                drawFitted(port, {4, 0, bounds.right - 4, bounds.bottom}, text, fontOf(12), theme.dimText, kAlignCenter);
+            };
+            hint.changed = [](const HostPageModel&) { return false; };
+        }
         for (int32 n = 0; n < rows; n++) {
             const std::string slotPath = slots[size_t(n)].path;
             PageControl& row = addControl("slot " + key + " " + std::to_string(n + 1), PageLayout::slotRow(strip, n));
