@@ -318,8 +318,8 @@ void MorvaneApp::onUIInitialized() {
     Variant shown;
     if (tutorial->getAttribute(shown, "shown") && shown.asLargeInt() != 0)
         return;
+    // A window record only: the program has no tutorial to show, and says nothing of one.
     GetWindowManager()->openWindow(kTutorial, true);
-    GetLogger()->report(LogRecord(String::fromASCII("The tutorial is shown"), LogRecord::kInformation));
     tutorial->setAttribute("shown", Variant(int64(1)));
 }
 

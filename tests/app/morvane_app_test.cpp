@@ -22,6 +22,7 @@
 #include "tessaly/window/windowfrontend.h"
 
 #include "discovery_network.h"
+#include "log_capture.h"
 #include "app_test_support.h"
 #include "test_text.h"
 
@@ -421,7 +422,10 @@ TEST_F(MorvaneAppTest, TheTutorialOpensOnTheFirstStartOnly) {
     application->prepare();
     ASSERT_TRUE(application->startup());
     IWindowManager* windows = GetWindowManager();
+    auto logged = adopt(new Quorix::Test::LogRecordCapture);
     application->onUIInitialized();
+    for (const std::string& line : logged->lines)
+        EXPECT_EQ(line.find("tutorial"), std::string::npos) << line << ": the program has no tutorial to show";
     EXPECT_TRUE(windows->isWindowOpen("Tutorial"));
     windows->closeWindow("Tutorial");
     application->onUIInitialized();

@@ -96,6 +96,14 @@ void GainDbUnitFormat::print(UnitFormatRequest& request) const {
 }
 
 bool GainDbUnitFormat::scan(UnitFormatRequest& request) const {
+    // The text printed below -144 dB reads back as -144 dB.
+    const char* text = request.text ? request.text : "";
+    while (*text == ' ')
+        text++;
+    if (std::strncmp(text, "-oo", 3) == 0 && (text[3] == 0 || std::strcmp(text + 3, " dB") == 0)) {
+        request.value = kMinus144dBGain;
+        return true;
+    }
     float dB = 0.f;
     if (!scanFloat(dB, request.text))
         return false;

@@ -80,6 +80,10 @@ void paintFace(IGraphicsPort& port, const Rect& bounds, const std::string& title
     }
 }
 
+bool isEscape(const KeyEvent& event) {
+    return event.virtualKey == TextEntry::kKeyEscape || event.character == 27;
+}
+
 }  // namespace
 
 //------------------------------------------------------------------------------------------
@@ -572,6 +576,19 @@ public:
         return true;
     }
     bool onKeyDown(KeyEvent& event) override {
+        // Escape closes what is open over the bar, innermost first; the bar's own is the
+        // window's (CommandBarSheet::handleKey).
+        if (!renaming && isEscape(event)) {
+            if (menu)
+                closeMenu();
+            else if (chooser)
+                finishChoice(nullptr);
+            else if (swatches)
+                closeSwatches();
+            else
+                return false;
+            return true;
+        }
         if (!renaming)
             return false;
         switch (renaming->entry.handleKey(event)) {
@@ -1313,6 +1330,25 @@ std::vector<std::string> CommandBarSheet::getPartNames() const {
 
 bool CommandBarSheet::isChoosing() const {
     return sheet && sheet->isChoosing();
+}
+
+bool CommandBarSheet::isOnTop() const {
+    IView* parent = view ? view->getParent() : nullptr;
+    const int32 count = parent ? parent->countChildren() : 0;
+    return count > 0 && parent->getChild(count - 1) == view.get();
+}
+
+bool CommandBarSheet::handleKey(const KeyEvent& event) {
+    if (!isOnTop())
+        return false;
+    KeyEvent key = event;
+    if (view->sendEvent(key))
+        return true;
+    // Nothing open over the bar took Escape: the sheet closes.
+    if (event.eventType != KeyEvent::kKeyDown || !isEscape(event))
+        return false;
+    close();
+    return true;
 }
 
 bool CommandBarSheet::handleWheel(const MouseWheelEvent& event) {

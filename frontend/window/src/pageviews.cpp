@@ -86,7 +86,7 @@ PageTheme readPageTheme(bool dark, bool& found) {
         {"buttonActive", &PageTheme::buttonActive}, {"error", &PageTheme::error},
         {"track", &PageTheme::track},           {"knob", &PageTheme::knob},
         {"meterBack", &PageTheme::meterBack},   {"muteOn", &PageTheme::muteOn},
-        {"soloOn", &PageTheme::soloOn},
+        {"soloOn", &PageTheme::soloOn},         {"recordOn", &PageTheme::recordOn},
     };
     for (const auto& [name, member] : colors) {
         const bool inked = member == &PageTheme::text || member == &PageTheme::dimText || member == &PageTheme::knob;
@@ -539,10 +539,11 @@ void PageContent::setSize(int32 width, int32 height) {
     pageRect = size;
     root->setSize(size, true);
     layer->setSize(size, false);
-    // Overlays (alerts) cover the page.
+    // Overlays cover the page below their top: alerts all of it, the command bar sheet what is
+    // below the title bar.
     for (int32 i = 0; i < root->countChildren(); i++)
         if (IView* child = root->getChild(i); child != layer.get())
-            child->setSize(size, true);
+            child->setSize({0, std::clamp(child->getSize().top, 0, size.bottom - 1), size.right, size.bottom}, true);
     rebuild();
 }
 
@@ -1015,8 +1016,9 @@ void PageContent::buildHostPage() {
     auto button = [this](const std::string& name, const Rect& size, std::function<const char*()> label,
                          std::function<bool()> active, std::function<void()> act) {
         PageControl& control = addControl(name, size);
-        control.painter = [this, label, active](IGraphicsPort& port, const Rect& bounds) {
-            paintButton(port, bounds, label(), active && active());
+        // Record lights in the skin's record colour, the others in the active button's.
+        control.painter = [this, label, active, record = name == "record"](IGraphicsPort& port, const Rect& bounds) {
+            paintButton(port, bounds, label(), active && active(), record ? &theme.recordOn : nullptr);
         };
         control.changed = [this](const HostPageModel& before) {
             return before.playing != hostModel.playing || before.recording != hostModel.recording;
@@ -1214,6 +1216,16 @@ void PageContent::buildHostPage() {
 
         const std::vector<SlotRow>& slots = hostModel.channels[size_t(i)].slots;
         const int32 rows = section > 0 ? std::min(int32(slots.size()), int32(PageLayout::kSlotRows)) : 0;
+        if (section > 0 && slots.empty()) {
+            // An empty section says what it would show.
+            static constexpr const char* kEmptyTexts[] = {"", "No inserts", "No post inserts", "No sends", "No cue mix"};
+            const int32 mode = std::clamp(hostModel.viewMode, 0, int32(std::size(kEmptyTexts)) - 1);
+            PageControl& hint = addControl("slot hint " + key, PageLayout::slotRow(strip, 0));
+            hint.painter = [this, text = std::string(kEmptyTexts[mode])](IGraphicsPort& port, const Rect& bounds) {
+                drawFitted(port, {4, 0, bounds.right - 4, bounds.bottom}, text, fontOf(12), theme.dimText, kAlignCenter);
+            };
+            hint.changed = [](const HostPageModel&) { return false; };
+        }
         for (int32 n = 0; n < rows; n++) {
             const std::string slotPath = slots[size_t(n)].path;
             PageControl& row = addControl("slot " + key + " " + std::to_string(n + 1), PageLayout::slotRow(strip, n));
@@ -1594,11 +1606,12 @@ bool PageContent::handleMouse(const MouseEvent& event) {
     AutoPtr<IView> target;
     if (event.eventType == MouseEvent::kMouseDown) {
         endEdit();
-        if (IView* overlay = getOverlay()) {
-            // An overlay takes every press over the page.
+        if (IView* overlay = getOverlay(); overlay && overlay->getSize().pointInside(event.where)) {
+            // An overlay takes every press over it.
             target = share(overlay);
         } else {
-            // The topmost control under the press: the last added.
+            // The topmost control under the press: the last added. Beside an overlay (the
+            // title bar above the command bar sheet) the page's controls take their presses.
             for (auto control = controls.rbegin(); control != controls.rend(); ++control)
                 if (IView* view = (*control)->getView(); view && view->getSize().pointInside(event.where)) {
                     target = share(view);
@@ -1729,8 +1742,9 @@ void PageContent::paintLyricLines(IGraphicsPort& port, const Rect& bounds) {
                kAlignLeft | kAlignVCenter);
 }
 
-void PageContent::paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active) {
-    port.fillRoundRect(bounds, 8, 8, active ? theme.buttonActive : theme.button);
+void PageContent::paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active,
+                              const Color* activeFace) {
+    port.fillRoundRect(bounds, 8, 8, active ? (activeFace ? *activeFace : theme.buttonActive) : theme.button);
     drawFitted(port,bounds, label, fontOf(16, Font::kBold),
                     active ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
 }

@@ -341,6 +341,11 @@ PageActions WindowFrontEnd::makeActions() {
     actions.closeIconChooser = [this] { content.showIconChooser(IconChooserModel()); };
     // The command bar of the shown host as a sheet below the title bar.
     actions.showCommands = [this] {
+        if (commandBar.isOpen()) {  // the button closes the open sheet
+            commandBar.close();
+            refresh();
+            return;
+        }
         const Rect page = content.getPageRect();
         commandBar.setChangeHandler([this] { refresh(); });
         commandBar.open(console->getShownPanel(), content.getRoot(),
@@ -546,7 +551,8 @@ bool WindowFrontEnd::open() {
                          const gunichar character = gdk_keyval_to_unicode(keyval);
                          KeyEvent event(KeyEvent::kKeyDown, keyval, uint16(character <= 0xFFFF ? character : 0),
                                         modifiersOf(state));
-                         const bool taken = self->content.handleKey(event);
+                         const bool taken = self->commandBar.isOnTop() ? self->commandBar.handleKey(event)
+                                                                         : self->content.handleKey(event);
                          self->refresh();
                          return gboolean(taken);
                      }),

@@ -67,7 +67,10 @@ const UnitFormatCase kCases[] = {
     {"gain.db", kReads, "0 dB", 1.f},
     {"gain.db", kReads, "+6.0 dB", 1.9952623f},
     {"gain.db", kReads, "-20", 0.1f},
-    {"gain.db", kFails, "-oo dB"},  // holds no number
+    {"gain.db", kReads, "-oo dB", 6.309573e-8f},  // what is printed below -144 dB reads back
+    {"gain.db.value", kReads, "-oo", 6.309573e-8f},
+    {"gain.db", kReads, " -oo", 6.309573e-8f},
+    {"gain.db", kFails, "-oops"},
     {"gain.db", kFails, "1000"},    // 10^50 is no float
     // Time in seconds
     {"time", kPrints, "5.00 ms", 0.005f},

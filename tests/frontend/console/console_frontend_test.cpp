@@ -733,6 +733,21 @@ TEST_F(ConsoleFrontEndTest, BadCommandsAndPathsAnswerOneErrorLine) {
 
 // A value that does not read is refused with what could not be read and as what; the value
 // stays, here and on the host, and no pan word moves the pan to the centre.
+// What get prints is what set takes: the volume at its bottom prints "-oo" and reads back.
+TEST_F(ConsoleFrontEndTest, TheVolumesBottomTextReadsBack) {
+    openFirstHost();
+    printed();
+    type("set mixer/channel/ch1/volume -200\n");
+    const std::vector<std::string> bottom = printed();
+    ASSERT_EQ(bottom.size(), 1u);
+    const std::string text = bottom[0].substr(bottom[0].find(" = ") + 3);
+    EXPECT_EQ(text.rfind("-oo", 0), 0u) << bottom[0];
+    type("set mixer/channel/ch1/volume 0\n");
+    printed();
+    type("set mixer/channel/ch1/volume " + text + "\n");
+    EXPECT_EQ(printed(), bottom);
+}
+
 TEST_F(ConsoleFrontEndTest, SetRefusesATextThatDoesNotReadWithItsReason) {
     openFirstHost();
     hostParameter("mixer/channel/ch1", "pan")->setNormalized(0.25f, true);

@@ -64,7 +64,13 @@ protected:
     MemoryNetwork net;
     AutoPtr<ServerRootComponent> host;
     AutoPtr<DAWClientComponent> client;
-    PageContent content{kSheetPage, PageActions()};
+    int32 backs = 0;  // "Back" pressed
+    PageActions sheetActions() {
+        PageActions actions;
+        actions.back = [this] { backs++; };
+        return actions;
+    }
+    PageContent content{kSheetPage, sheetActions()};
     CommandBarSheet sheet;
     ISignalHandler* events = GetSignalHandler();
 
@@ -491,6 +497,55 @@ TEST_F(CommandBarSheetTest, TheSheetGoesWithCloseAndWithItsHost) {
     // A panel without a command bar opens none.
     auto bare = adopt(new Component(String::fromASCII("bare")));
     EXPECT_FALSE(sheet.open(bare.get(), content.getRoot(), kSheetArea, content.getTheme()));
+}
+
+// The open sheet leaves the title bar to the page: its buttons take their presses, also after
+// a new size, which keeps the sheet below it. Escape closes what is open over the bar first (the
+// context menu, the title being renamed), then the sheet.
+TEST_F(CommandBarSheetTest, TheTitleBarStaysUsableAndEscapeClosesTheSheet) {
+    auto pressBack = [&] {
+        const Rect back = content.findControl("back");
+        ASSERT_FALSE(back.isEmpty());
+        const Point middle(back.left + back.getWidth() / 2, back.top + back.getHeight() / 2);
+        content.handleMouse(MouseEvent(MouseEvent::kMouseDown, middle, kLeftButton));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, middle));
+    };
+    pressBack();
+    EXPECT_EQ(backs, 1);
+    for (const auto& [width, height] : {std::pair<int32, int32>{480, 800}, {1280, 800}, {1024, 640}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        content.setSize(width, height);
+        wait(50);
+        EXPECT_EQ(sheet.getView()->getSize(), (Rect{0, PageLayout::kBarHeight, width, height}));
+        for (const std::string& name : sheet.getPartNames())
+            EXPECT_GE(sheet.findPart(name).top, PageLayout::kBarHeight) << name;
+        const int32 before = backs;
+        pressBack();
+        EXPECT_EQ(backs, before + 1);
+    }
+    EXPECT_TRUE(sheet.isOpen());
+
+    const KeyEvent escape(KeyEvent::kKeyDown, TextEntry::kKeyEscape, 27);
+    ASSERT_TRUE(sheet.isOnTop());
+    const Point button = middleOf("button 1");
+    mouse(MouseEvent::kMouseDown, button, kRightButton);
+    mouse(MouseEvent::kMouseUp, button);
+    ASSERT_FALSE(sheet.getMenuTitles().empty());
+    EXPECT_TRUE(sheet.handleKey(escape));
+    EXPECT_TRUE(sheet.getMenuTitles().empty()) << "the menu closed";
+    EXPECT_TRUE(sheet.isOpen());
+    tap("edit");
+    tap("rename");
+    ASSERT_FALSE(sheet.getEntryText().empty());
+    EXPECT_TRUE(sheet.handleKey(escape));
+    EXPECT_TRUE(sheet.getEntryText().empty()) << "the renaming ended";
+    EXPECT_TRUE(sheet.isOpen());
+    EXPECT_FALSE(sheet.handleKey(KeyEvent(KeyEvent::kKeyDown, 'x', 'x')));
+    EXPECT_TRUE(sheet.isOpen());
+    EXPECT_TRUE(sheet.handleKey(escape));
+    EXPECT_FALSE(sheet.isOpen());
+    EXPECT_FALSE(sheet.handleKey(escape)) << "closed: no more";
+    EXPECT_EQ(backs, 4) << "Escape is not Back while the sheet is open";
 }
 
 // The host's list: three categories of five commands, more rows than the sheet shows.

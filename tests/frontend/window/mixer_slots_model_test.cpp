@@ -10,6 +10,8 @@
 
 #include "demo_client_fixture.h"
 #include "tessaly/pages/pagemodels.h"
+#include "tessaly/window/pageviews.h"
+#include "quorix/gui/graphics.h"
 
 namespace mixer_slots_model_test {
 
@@ -77,6 +79,40 @@ TEST_F(MixerSlotsModelTest, EachViewModeCarriesTheSlotsOfItsSectionAndAViewRefus
     // Another channel type corrects the mode: the inputs have no sends.
     ASSERT_FALSE(chooseMixerView(*client, 1).failed());
     EXPECT_EQ(page().viewMode, kInsertsMode);
+}
+
+// A section without slots says so on its strip: the demo's cue view is empty, a track without
+// inserts has none; a strip with slots has no such line.
+TEST_F(MixerSlotsModelTest, AnEmptySectionShowsAHintOnItsStrip) {
+    PageContent content({0, 0, 1280, 800}, PageActions());
+    const struct {
+        int32 mode;
+        const char* channel;
+        const char* hint;  // null: none
+    } cases[] = {{kCueMixMode, "channel/ch1", "No cue mix"},
+                 {kInsertsMode, "channel/ch4", "No inserts"},
+                 {kInsertsMode, "channel/ch3", nullptr},
+                 {kFaderMode, "channel/ch1", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(kViewModes[c.mode].word) + " " + c.channel);
+        ASSERT_FALSE(chooseViewMode(*client, c.mode).failed());
+        content.showHostPage(page(), client.get());
+        const Rect hint = content.findControl(std::string("slot hint ") + c.channel);
+        EXPECT_EQ(hint.isEmpty(), c.hint == nullptr);
+        if (!c.hint)
+            continue;
+        auto port = adopt(CreateRecordingPort(1));
+        content.draw(*port, true);
+        std::vector<std::string> texts;
+        for (int32 i = 0; i < port->countCalls(); i++) {
+            const GraphicsCall* call = port->getCall(i);
+            Rect placed = call->rect;
+            placed.offset(call->origin.x, call->origin.y);
+            if (call->kind == GraphicsCall::kDrawString && placed.intersected(hint) == placed)
+                texts.push_back(MutableCString(call->text, Encoding::kUTF8).text());
+        }
+        EXPECT_EQ(texts, std::vector<std::string>{c.hint});
+    }
 }
 
 TEST_F(MixerSlotsModelTest, ASendShowsAtOnceAndAnInsertOnceTheHostFocusesIt) {

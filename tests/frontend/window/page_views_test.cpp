@@ -869,6 +869,39 @@ TEST_F(HostPageTest, MuteAndSoloToggleOnATapAndTheTransportButtonsSetTheirParame
     EXPECT_EQ(actions.entries, std::vector<std::string>{"back"});
 }
 
+// Record lights in the skin's record colour, a red, in both schemes; Play in the active
+// button's colour.
+TEST_F(HostPageTest, RecordLightsRedInBothSchemes) {
+    build(1);
+    parameter("transport/start")->setValue(Variant(int32(1)), false);
+    parameter("transport/record")->setValue(Variant(int32(1)), false);
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const PageTheme theme = PageTheme::make(dark);
+        content.setTheme(theme);
+        show();
+        auto port = adopt(CreateRecordingPort(1));
+        content.draw(*port, true);
+        auto faceAt = [&](const Rect& rect) {
+            uint32 argb = 0;
+            for (int32 i = 0; i < port->countCalls(); i++) {
+                const GraphicsCall* call = port->getCall(i);
+                Rect placed = call->rect;
+                if (call->kind == GraphicsCall::kFillRoundRect && placed.offset(call->origin.x, call->origin.y) == rect)
+                    argb = call->color.argb;
+            }
+            return argb;
+        };
+        const uint32 record = faceAt(content.findControl("record"));
+        EXPECT_EQ(record, theme.recordOn.argb);
+        const uint32 red = (record >> 16) & 0xFF, green = (record >> 8) & 0xFF, blue = record & 0xFF;
+        EXPECT_GE(red, 0xB0u);
+        EXPECT_LT(green, 0x60u);
+        EXPECT_LT(blue, 0x60u);
+        EXPECT_EQ(faceAt(content.findControl("play")), theme.buttonActive.argb);
+    }
+}
+
 TEST_F(HostPageTest, ChannelsThatDoNotFitGoToTheNextChannelPage) {
     build(16);  // 17 strips, 6 a page
     show();

@@ -92,6 +92,11 @@ public:
     bool isChoosing() const;
     // The wheel scrolls the command list, a row per line; false while it is closed.
     bool handleWheel(const MouseWheelEvent& event);
+    // Whether the open sheet is the page's top overlay: it takes the keys then.
+    bool isOnTop() const;
+    // A key for the sheet on top: what is open over the bar (a text entry, a menu, the command
+    // list, the swatches) takes it first; an Escape that nothing took closes the sheet.
+    bool handleKey(const KeyEvent& event);
     // The title being edited, and its caret (a byte offset); -1 when none is.
     std::string getEntryText() const;
     int32 getEntryCaret() const;

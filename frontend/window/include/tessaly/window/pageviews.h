@@ -622,7 +622,8 @@ private:
     void paintBar(IGraphicsPort& port, const Rect& bounds, const std::string& title);
     // The lyric line being sung (bold) over the next one (dimmed), each cut with "…".
     void paintLyricLines(IGraphicsPort& port, const Rect& bounds);
-    void paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active);
+    void paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active,
+                     const Color* activeFace = nullptr);
     // The rows of the lists from the models shown.
     void fillHostList();
     void fillMarkerList();
