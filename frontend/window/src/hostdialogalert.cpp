@@ -92,6 +92,10 @@ bool HostDialogAlert::show(const HostDialog& dialog) {
     if (GetPlugInManager()->createInstance(kAlertClass, IAlert::iid, &object) != kResultOk || !object)
         return false;
     auto alert = adopt(static_cast<IAlert*>(object));
+    // Shown for the panel's dialog, which closes it when the host ends the dialog.
+    if (auto* tree = nativeCast<Component>(panel.get()))
+        if (Component* owner = tree->findChildComponent(String::fromASCII("dialog")))
+            alert->setOwner(owner->asUnknown());
     alert->setMessage(alertText(dialog), IAlert::kInformation);
     String titles[3];
     for (int32 i = 0; i < 3; i++)

@@ -13,6 +13,7 @@
 
 #include "memory_network.h"
 #include "quorix/gui/alert.h"
+#include "quorix/gui/dialogbuilder.h"
 #include "quorix/gui/graphics.h"
 #include "quorix/model/componentbuilder.h"
 #include "quorix/object/startup.h"
@@ -369,6 +370,99 @@ TEST_F(HostDialogTest, TheHostsProgressShowsAsTheBusyBadgeAndTheProgressDialog) 
     hostProgress.takeAway();
     EXPECT_FALSE(alertOnPage());
     EXPECT_EQ(GetGUI()->countIdleTasks(), 0);
+}
+
+// "EndDialog" closes the host's alert at once, before the window follows, and without an
+// answer; a question of the user's shown over it is left to the user.
+TEST_F(HostDialogTest, TheHostEndingItsDialogClosesTheAlertAtOnce) {
+    fromHost(beginDialog("Export", "Exporting", {"Stop"}));
+    refresh();
+    ASSERT_TRUE(alertOnPage());
+    const size_t before = net.sent.size();
+    fromHost(MessageAttributes(MessageName::kEndDialog));
+    EXPECT_FALSE(alertOnPage()) << "closed with the dialog";
+    EXPECT_FALSE(dialogAlert.isShown());
+    EXPECT_FALSE(refresh().dialog.active);
+    EXPECT_FALSE(alertOnPage());
+    EXPECT_TRUE(confirmsSince(before).empty());
+
+    fromHost(beginDialog("Export", "Again", {"Stop"}));
+    refresh();
+    void* object = nullptr;
+    ASSERT_EQ(GetPlugInManager()->createInstance(kAlertClass, IAlert::iid, &object), kResultOk);
+    auto question = adopt(static_cast<IAlert*>(object));
+    question->setQuestion(String::fromASCII("Delete this page?"), 0);
+    AutoPtr<IAsyncOperation> asked = adopt(question->runAsync());
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(content.getRoot().countChildren(), 3) << "the page, the host's alert and the question";
+    fromHost(MessageAttributes(MessageName::kEndDialog));
+    EXPECT_EQ(asked->getState(), IAsyncOperation::kStarted) << "the user's question is not answered";
+    EXPECT_EQ(question->getState(), IAlert::kRunning);
+    refresh();
+    EXPECT_EQ(content.getRoot().countChildren(), 2) << "the host's alert went with the window's refresh";
+    EXPECT_TRUE(confirmsSince(before).empty());
+    asked->cancel();
+}
+
+// Items that answer the host with their command, through the handler the dialog gives.
+class HostCommandContent : public Unknown, public IDialogContent {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    AutoPtr<ICommandTableHandler> handler;
+    void setCommandHandler(ICommandTableHandler* given) override { handler = share(given); }
+    int32 countItems() override { return 2; }
+    bool getItemTitle(int32 index, String& title) override {
+        if (index < 0 || index > 1)
+            return false;
+        title = String::fromASCII(index == 0 ? "Stop" : "Skip");
+        return true;
+    }
+    bool pushItem(int32 index) override {
+        return handler && index >= 0 && index <= 1 &&
+               handler->handleCommand(CString("Export"), CString(index == 0 ? "Stop" : "Skip"), nullptr, 0);
+    }
+};
+
+tresult HostCommandContent::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IDialogContent)
+    return Unknown::queryInterface(iid, object);
+}
+
+// A dialog of its own shows over the page with the content's items as buttons; a button
+// carries out its command, which answers the host, and the dialog stays until the host ends it.
+TEST_F(HostDialogTest, ADialogOfItsOwnShowsTheContentsItemsAsButtons) {
+    auto items = adopt(new HostCommandContent);
+    MessageAttributes begin = beginDialog("Export", "Exporting", {});
+    begin.setInt(RemoteDialogComponent::kTypeKey, RemoteDialogComponent::kContentType);
+    begin.setObject(RemoteDialogComponent::kContentKey, items->unknown(), IAttributeList::kShare);
+    client->getDialog()->beginDialog(&begin);
+    EXPECT_FALSE(refresh().dialog.active) << "no popup";
+    EXPECT_FALSE(dialogAlert.isShown());
+    ASSERT_EQ(content.getRoot().countChildren(), 2) << "the dialog over the page";
+    const DrawnAlert drawn = drawAlert();
+    EXPECT_EQ(drawn.lines, (std::vector<std::string>{"Export", "Exporting"}));
+    EXPECT_EQ(drawn.order, (std::vector<std::string>{"Stop", "Skip"}));
+
+    const size_t before = net.sent.size();
+    click(drawn.buttons.at("Skip"));
+    content.handleKey(KeyEvent(KeyEvent::kKeyDown, 0, '\r'));
+    std::vector<std::string> commands;
+    for (size_t i = before; i < net.sent.size(); i++) {
+        std::vector<unsigned char> record = net.sent[i];
+        auto* packet = reinterpret_cast<MessagePacket*>(record.data());
+        if (record.size() < sizeof(MessagePacket) || packet->header.code != PacketCode::kMJ)
+            continue;
+        packet->data = uint64(uintptr_t(record.data() + sizeof(MessagePacket)));
+        auto message = adopt(new MessageAttributes(*packet));
+        if (isMessageID(*message, MessageName::kConfirmDialog))
+            commands.push_back(message->getCString(MessageKey::kCommandName, Encoding::kASCII).text());
+    }
+    EXPECT_EQ(commands, std::vector<std::string>{"Skip"}) << "a key carries out no command";
+    EXPECT_EQ(content.getRoot().countChildren(), 2) << "the dialog stays";
+
+    fromHost(MessageAttributes(MessageName::kEndDialog));
+    EXPECT_EQ(content.getRoot().countChildren(), 1);
+    EXPECT_EQ(client->getDialog()->getContentDialog(), nullptr);
 }
 
 }  // namespace host_dialog_test
