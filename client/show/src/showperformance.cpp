@@ -506,15 +506,23 @@ private:
 
 }  // namespace
 
+LyricsDisplaySetup* ShowUILyrics::getSetup() const {
+    return dynamic_cast<LyricsDisplaySetup*>(findChildComponent(String::fromASCII(kSetupName)));
+}
+
 IView* ShowUILyrics::createView(const CString& name, const Variant&, const Rect& bounds) {
     if (name != CString(kLyricsDisplay))
         return nullptr;
-    auto* setup = dynamic_cast<LyricsDisplaySetup*>(findChildComponent(String::fromASCII(kSetupName)));
-    if (!setup)
-        return nullptr;
     auto* owner = dynamic_cast<ShowUIComponent*>(getParentNode());
     auto source = adopt(new ShowLyricsSource(owner ? owner->getArrangementTransport() : nullptr));
-    auto model = adopt(new ShowLyricsDisplayModel(source.get(), setup));
+    return createDisplayView(source.get(), bounds);
+}
+
+IView* ShowUILyrics::createDisplayView(LyricsSource* source, const Rect& bounds) {
+    LyricsDisplaySetup* setup = getSetup();
+    if (!setup || !source)
+        return nullptr;
+    auto model = adopt(new ShowLyricsDisplayModel(source, setup));
     model->lookAhead = true;
     model->clickLocates = false;
     LyricsDisplay::Handle display = LyricsDisplay::create(model.get(), bounds);

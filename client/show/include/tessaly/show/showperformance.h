@@ -65,9 +65,12 @@ public:
 
     bool load(const Storage& storage) override;
     bool save(const Storage& storage) const override;
-    // "LyricsDisplay": a LyricsDisplay view (one reference for the caller); null for other
-    // names, and without the setup child.
+    // "LyricsDisplay": a LyricsDisplay view (one reference for the caller) on the parent's
+    // arrangement transport; null for other names, and without the setup child.
     IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
+    // The same display on another source (a page's own lyrics); null without the setup child.
+    IView* createDisplayView(LyricsSource* source, const Rect& bounds);
+    LyricsDisplaySetup* getSetup() const;
 };
 
 // "MasterChannel": the host's main output channel under a stable name.
