@@ -3,6 +3,8 @@
 // still finds its handler itself when a command reaches it.
 #include "tessaly/app/commandregistry.h"
 #include "quorix/channels/channelinspector.h"
+#include "tessaly/show/showcomponent.h"
+#include "tessaly/show/showperformance.h"
 #include "tessaly/views/lyrics/lyricsdisplay.h"
 #include "tessaly/views/timeline/timesnapper.h"
 
@@ -31,6 +33,21 @@ const CommandTableRegistration<ChannelInspector> channelInspectorCommands(kChann
     using Records = LyricsDisplay::DisplayComponent;
     for (const Records::CommandRecord* record = Records::commands; record->category; ++record)
         CommandRegistry::add(record->category, record->name, 0, nullptr);
+    return true;
+}();
+
+// The show component's "Navigation"/"Back", and the patch selector's "Show" player commands (the
+// plain "Select Player" is flagged unregistered and stays out).
+[[maybe_unused]] const bool showComponentCommands = [] {
+    for (const ShowComponent::CommandRecord* record = ShowComponent::commands; record->category; ++record)
+        CommandRegistry::add(record->category, record->name, record->flags, record->argument);
+    return true;
+}();
+
+[[maybe_unused]] const bool patchSelectorCommands = [] {
+    using Selector = ShowPlayerPatchSelector;
+    for (const Selector::CommandRecord* record = Selector::commands; record->category; ++record)
+        CommandRegistry::add(record->category, record->name, record->flags, record->argument);
     return true;
 }();
 

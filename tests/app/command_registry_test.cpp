@@ -120,6 +120,23 @@ TEST_F(CommandRegistryTest, TheLyricsDisplaysEditCommandsAreInTheProcessList) {
     EXPECT_NE(std::search(descriptions.begin(), descriptions.end(), rows.begin(), rows.end()), descriptions.end());
 }
 
+// The show's commands are listed with the key commands: the patch selector's player commands
+// in their order (the plain "Select Player" stays out), and the show component's "Back".
+TEST_F(CommandRegistryTest, TheShowsCommandsAreInTheProcessList) {
+    CommandRegistry::registerAll();
+    const std::vector<std::string> descriptions = registered();
+    std::vector<std::string> players;
+    for (int i = 1; i <= 10; i++)
+        players.push_back("Show/Select Player " + std::to_string(i) + "//0");
+    players.push_back("Show/Next Player//0");
+    players.push_back("Show/Previous Player//0");
+    EXPECT_NE(std::search(descriptions.begin(), descriptions.end(), players.begin(), players.end()), descriptions.end());
+    for (const std::string& row : descriptions)
+        EXPECT_NE(row.rfind("Show/Select Player/", 0), 0u) << "registered: " << row;
+    EXPECT_GE(std::count(descriptions.begin(), descriptions.end(), "Navigation/Back//0"), 2)
+        << "the application's and the show component's";
+}
+
 TEST(CommandRecordTest, ACommandFindsTheFirstRowOfItsCategoryWithItsNameOrNoName) {
     const CommandTableRecord<Handler> table[] = {{"Edit", "Cut", &Handler::first, 0, nullptr},
                                                  {"Edit", "", &Handler::second, 0, nullptr},

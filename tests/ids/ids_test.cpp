@@ -228,6 +228,8 @@ const UID* const kOwnIds[] = {
     &IUserOptionDialogControl::iid,
     &IWorkspaceInstance::iid,
     &IWorkspaceManager::iid,
+    &IWorkspacePerspective::iid,
+    &IWorkspaceFinder::iid,
     &IJsonWriter::iid,
     &IJsonUtf8Writer::iid,
     &IJsonErrorHandler::iid,

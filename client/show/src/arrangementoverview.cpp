@@ -8,8 +8,20 @@
 
 namespace Tessaly {
 
-DEFINE_CLASS_RECORD(DAWTimeLineOverview, ArrangerOverview, nullptr, nullptr, false)
-DEFINE_CLASS_RECORD(DAWShowTimeLineOverview, ShowOverview, nullptr, nullptr, false)
+namespace {
+
+// By name: a plain control with an empty rectangle, no style and an empty title, with one
+// reference for the caller besides its view's.
+Object* createPlainOverviewControl() {
+    auto* control = new UserControl;
+    control->retain();
+    return control;
+}
+
+}  // namespace
+
+DEFINE_CLASS_RECORD(DAWTimeLineOverview, ArrangerOverview, nullptr, createPlainOverviewControl, false)
+DEFINE_CLASS_RECORD(DAWShowTimeLineOverview, DAWTimeLineOverview, nullptr, createPlainOverviewControl, false)
 
 namespace {
 
@@ -112,16 +124,54 @@ void ArrangementFollower::notify(ISubject* subject, const IMessage&) {
 }
 
 DAWTimeLineOverview::DAWTimeLineOverview(ArrangementComponent& arrangement, const Rect& size, bool ownTimeLine)
+    : DAWTimeLineOverview(arrangement, size, ownTimeLine, false) {}
+
+DAWTimeLineOverview::DAWTimeLineOverview(ArrangementComponent& arrangement, const Rect& size, bool ownTimeLine,
+                                         bool show)
     : ArrangerOverview(size, ownModel),
-      follower(adopt(new ArrangementFollower(arrangement, ownModel, false, *this, ownTimeLine))) {}
+      follower(adopt(new ArrangementFollower(arrangement, ownModel, show, *this, ownTimeLine))) {}
 
 DAWTimeLineOverview::~DAWTimeLineOverview() = default;
 
 DAWShowTimeLineOverview::DAWShowTimeLineOverview(ArrangementComponent& arrangement, const Rect& size,
                                                  bool ownTimeLine)
-    : ShowOverview(size, ownModel),
-      follower(adopt(new ArrangementFollower(arrangement, ownModel, true, *this, ownTimeLine))) {}
+    : DAWTimeLineOverview(arrangement, size, ownTimeLine, true) {}
 
 DAWShowTimeLineOverview::~DAWShowTimeLineOverview() = default;
+
+void DAWShowTimeLineOverview::getAreas(Rect& arrangerArea, Rect& timeArea) const {
+    arrangerArea = Rect(0, 0, getContentRect().getWidth(), viewHeight());
+    timeArea = Rect();
+}
+
+void DAWShowTimeLineOverview::drawArrangerArea(IGraphicsPort& port, const Rect& area, const Rect& visible) {
+    Rect sectionBand;
+    Rect chordBand;
+    ShowOverview::splitBands(area, sectionBand, chordBand);
+    ShowSectionPainter sections;
+    sections.readStyle(style.get());
+    sections.drawSections(model.sections, port, sectionBand, visible, *this, model.currentSection);
+    ArrangerSectionPainter chords;
+    chords.readStyle(style.get());
+    chords.drawSections(model.chords, port, chordBand, visible, *this);
+    drawCursor(port, visible);
+}
+
+int32 DAWShowTimeLineOverview::sectionAt(const Point& where) const {
+    Rect row;
+    Rect unused;
+    getAreas(row, unused);
+    Rect sectionBand;
+    Rect chordBand;
+    ShowOverview::splitBands(row, sectionBand, chordBand);
+    const Rect content = getContentRect();
+    const Point p(where.x - content.left, where.y);
+    if (!sectionBand.pointInside(p))
+        return -1;
+    for (std::size_t i = 0; i < model.sections.size(); i++)
+        if (p.x >= timeToPixel(model.sections[i].start) && p.x < timeToPixel(model.sections[i].end))
+            return int32(i);
+    return -1;
+}
 
 }  // namespace Tessaly

@@ -1,5 +1,7 @@
 #include "tessaly/show/showcomponent.h"
 
+#include "quorix/gui/appservices.h"
+#include "quorix/gui/workspace.h"
 #include "quorix/object/identifiers.h"
 
 namespace Tessaly {
@@ -7,13 +9,16 @@ namespace Tessaly {
 namespace {
 
 constexpr char kDocumentPath[] = "../document";
-constexpr char kNavigation[] = "Navigation";
-constexpr char kBack[] = "Back";
 
 }  // namespace
 
 DEFINE_CLASS_RECORD(ShowComponent, Component, nullptr, nullptr, false)
 DEFINE_CLASS_CLONE(ShowComponent)
+
+constinit const ShowComponent::CommandRecord ShowComponent::commands[] = {
+    {"Navigation", "Back", &ShowComponent::onBack, 0, nullptr},
+    {nullptr, nullptr, nullptr, 0, nullptr},
+};
 
 ShowComponent::ShowComponent() : Component(String::fromASCII(kName)) {
     parameters.setController(this);
@@ -31,11 +36,36 @@ bool ShowComponent::isPerformanceMode() const {
     return (value.isInt() && value.intValue() != 0) || (value.isFloat() && value.floatValue() != 0.);
 }
 
+IUnknown* ShowComponent::getWorkspace() const {
+    auto* root = dynamic_cast<Object*>(getParentNode());
+    IWorkspaceManager* manager = root ? GetWorkspaceManager() : nullptr;
+    auto finder = manager ? queryInterfacePtr<IWorkspaceFinder>(manager) : nullptr;
+    return finder ? finder->findInstance(CString(kWorkspace), static_cast<IUnknown*>(root->asObject())) : nullptr;
+}
+
 void ShowComponent::setPerformanceMode(bool on) {
-    if (on == isPerformanceMode())
+    IParameter* mode = parameters.getParameterByTag(kPerformanceModeTag);
+    if (!mode)
         return;
-    if (IParameter* mode = parameters.getParameterByTag(kPerformanceModeTag))
-        mode->setValue(Variant(int32(on ? 1 : 0)), false);
+    if (auto perspective = queryInterfacePtr<IWorkspacePerspective>(getWorkspace())) {
+        MutableCString current;
+        perspective->getCurrentPerspective(current);
+        const bool inPerformance = current == CString(kPerformancePerspective);
+        if (on == inPerformance)
+            return;
+        perspective->selectPerspective(CString(on ? kPerformancePerspective : kClientPerspective));
+    } else if (on == isPerformanceMode()) {
+        return;
+    }
+    mode->setValue(Variant(int32(on ? 1 : 0)), false);
+}
+
+bool ShowComponent::onBack(const CommandMsg& message) {
+    if (!isPerformanceMode())
+        return false;
+    if (!message.isCheckOnly())
+        setPerformanceMode(false);
+    return true;
 }
 
 tresult ShowComponent::initialize(IUnknown* context) {
@@ -54,7 +84,12 @@ tresult ShowComponent::terminate() {
 }
 
 bool ShowComponent::paramChanged(IParameter* parameter) {
-    return parameter && parameter->getTag() == kPerformanceModeTag;
+    if (!parameter || parameter->getTag() != kPerformanceModeTag)
+        return false;
+    Variant value;
+    parameter->getValue(value);
+    setPerformanceMode((value.isInt() && value.intValue() != 0) || (value.isFloat() && value.floatValue() != 0.));
+    return true;
 }
 
 void ShowComponent::notify(ISubject* subject, const IMessage& message) {
@@ -68,21 +103,36 @@ void ShowComponent::notify(ISubject* subject, const IMessage& message) {
     }
     String type;
     documentType->toString(type);
-    if (type != String::fromASCII("show"))
+    if (type != String::fromASCII("show")) {
         setPerformanceMode(false);
+        return;
+    }
+    // Another show: the performance screen is selected again for it.
+    if (isPerformanceMode()) {
+        setPerformanceMode(false);
+        setPerformanceMode(true);
+    }
+    // The mixer takes the place of an open lyrics window.
+    if (IWindowManager* windows = GetWindowManager(); windows && windows->isWindowOpen(CString(kLyricsWindow)))
+        windows->openWindow(CString(kMixerWindow), true);
 }
 
 bool ShowComponent::checkCommandCategory(const CommandMsg& message) {
-    return message.category == CString(kNavigation) || Component::checkCommandCategory(message);
+    for (const CommandRecord* record = commands; record->category; ++record)
+        if (message.category == CString(record->category))
+            return true;
+    return Component::checkCommandCategory(message);
 }
 
 bool ShowComponent::interpretCommand(const CommandMsg& message) {
-    if (message.category == CString(kNavigation) && message.name == CString(kBack)) {
-        if (!isPerformanceMode())
-            return Component::interpretCommand(message);
-        if (!message.isCheckOnly())
-            setPerformanceMode(false);
-        return true;
+    for (const CommandRecord* record = commands; record->category; ++record) {
+        if (message.category != CString(record->category))
+            continue;
+        if (record->name && record->name[0] && message.name != CString(record->name))
+            continue;
+        if (record->handler && (this->*(record->handler))(message))
+            return true;
+        break;
     }
     return Component::interpretCommand(message);
 }

@@ -14,6 +14,7 @@
 #include "quorix/params/aliasparam.h"
 #include "quorix/params/mediaformatters.h"
 #include "tessaly/show/arrangementcomponent.h"
+#include "tessaly/views/lyrics/lyricsdisplay.h"
 #include "tessaly/views/lyrics/lyricssetup.h"
 
 namespace Tessaly {
@@ -349,16 +350,32 @@ bool ShowPlayerPatchSelector::checkCommandCategory(const CommandMsg& message) {
     return message.category == CString(kCategory) || Component::checkCommandCategory(message);
 }
 
+constinit const ShowPlayerPatchSelector::CommandRecord ShowPlayerPatchSelector::commands[] = {
+    {kCategory, "Select Player", &ShowPlayerPatchSelector::selectPlayerCommand, kUnregistered, "Number"},
+    {kCategory, "Select Player 1", &ShowPlayerPatchSelector::selectPlayerCommand, 0, nullptr},
+    {kCategory, "Select Player 2", &ShowPlayerPatchSelector::selectPlayerCommand, 0, nullptr},
+    {kCategory, "Select Player 3", &ShowPlayerPatchSelector::selectPlayerCommand, 0, nullptr},
+    {kCategory, "Select Player 4", &ShowPlayerPatchSelector::selectPlayerCommand, 0, nullptr},
+    {kCategory, "Select Player 5", &ShowPlayerPatchSelector::selectPlayerCommand, 0, nullptr},
+    {kCategory, "Select Player 6", &ShowPlayerPatchSelector::selectPlayerCommand, 0, nullptr},
+    {kCategory, "Select Player 7", &ShowPlayerPatchSelector::selectPlayerCommand, 0, nullptr},
+    {kCategory, "Select Player 8", &ShowPlayerPatchSelector::selectPlayerCommand, 0, nullptr},
+    {kCategory, "Select Player 9", &ShowPlayerPatchSelector::selectPlayerCommand, 0, nullptr},
+    {kCategory, "Select Player 10", &ShowPlayerPatchSelector::selectPlayerCommand, 0, nullptr},
+    {kCategory, "Next Player", &ShowPlayerPatchSelector::selectPlayerCommand, 0, nullptr},
+    {kCategory, "Previous Player", &ShowPlayerPatchSelector::selectPlayerCommand, 0, nullptr},
+    {nullptr, nullptr, nullptr, 0, nullptr},
+};
+
 bool ShowPlayerPatchSelector::interpretCommand(const CommandMsg& message) {
-    if (message.category == CString(kCategory)) {
-        const char* name = message.name.str();
-        int64 number = 0;
-        const bool known =
-            name && (std::strcmp(name, "Select Player") == 0 ||
-                     (numberAfter(name, "Select Player ", number) && number >= 1 && number <= 10) ||
-                     std::strcmp(name, "Next Player") == 0 || std::strcmp(name, "Previous Player") == 0);
-        if (known)
-            return selectPlayerCommand(message) || Component::interpretCommand(message);
+    for (const CommandRecord* record = commands; record->category; ++record) {
+        if (message.category != CString(record->category))
+            continue;
+        if (record->name && record->name[0] && message.name != CString(record->name))
+            continue;
+        if (record->handler && (this->*(record->handler))(message))
+            return true;
+        break;
     }
     return Component::interpretCommand(message);
 }
@@ -425,6 +442,91 @@ bool ShowUILyrics::save(const Storage& storage) const {
     saveChildren(storage);
     Component::save(storage);
     return true;
+}
+
+namespace {
+
+// The arrangement transport as a lyrics display's source: its lyrics, position, loop and
+// locates, and its signals handed on. Without a transport: no lyrics, position 0.
+class ShowLyricsSource : public LyricsSource {
+public:
+    explicit ShowLyricsSource(ArrangementTransport* transport) : transport(share(transport)) {
+        if (this->transport)
+            this->transport->addObserver(asObserver());
+        refresh();
+    }
+    ~ShowLyricsSource() override {
+        if (transport)
+            transport->removeObserver(asObserver());
+    }
+
+    IEventRegionSource* getRegions() override {
+        DAWLyricsregionList* lyrics = transport ? transport->getLyricsSource() : nullptr;
+        return lyrics && lyrics->hasRegions() ? static_cast<IEventRegionSource*>(lyrics) : nullptr;
+    }
+    MediaTimeContext* getTimeContext() override { return transport ? transport->getTimeContext() : nullptr; }
+    const MediaTime& getPosition() override {
+        refresh();
+        return position;
+    }
+    void locate(const MediaTime& time) override {
+        if (transport)
+            transport->locate(time);
+    }
+    bool isLoopActive() override { return transport && transport->isLoopEnabled(); }
+    const MediaTime& getLoopStart() override {
+        refresh();
+        return loopStart;
+    }
+    const MediaTime& getLoopEnd() override {
+        refresh();
+        return loopEnd;
+    }
+
+    void notify(ISubject* subject, const IMessage& message) override {
+        if (!transport || subject != transport->asSubject())
+            return;
+        if (isMessageID(message, kTransportTimeChanged) || isMessageID(message, kTransportStateChanged) ||
+            isMessageID(message, kLyricsChanged))
+            signal(message);
+    }
+
+private:
+    AutoPtr<ArrangementTransport> transport;  // observed
+    MediaTime position, loopStart, loopEnd;
+
+    void refresh() {
+        if (!transport)
+            return;
+        position = transport->getCursorTime();
+        loopStart = transport->getLoopStart();
+        loopEnd = transport->getLoopEnd();
+    }
+};
+
+}  // namespace
+
+LyricsDisplaySetup* ShowUILyrics::getSetup() const {
+    return dynamic_cast<LyricsDisplaySetup*>(findChildComponent(String::fromASCII(kSetupName)));
+}
+
+IView* ShowUILyrics::createView(const CString& name, const Variant&, const Rect& bounds) {
+    if (name != CString(kLyricsDisplay))
+        return nullptr;
+    auto* owner = dynamic_cast<ShowUIComponent*>(getParentNode());
+    auto source = adopt(new ShowLyricsSource(owner ? owner->getArrangementTransport() : nullptr));
+    return createDisplayView(source.get(), bounds);
+}
+
+IView* ShowUILyrics::createDisplayView(LyricsSource* source, const Rect& bounds) {
+    LyricsDisplaySetup* setup = getSetup();
+    if (!setup || !source)
+        return nullptr;
+    auto model = adopt(new ShowLyricsDisplayModel(source, setup));
+    model->lookAhead = true;
+    model->clickLocates = false;
+    LyricsDisplay::Handle display = LyricsDisplay::create(model.get(), bounds);
+    return share(display.getView()).detach();
 }
 
 namespace {

@@ -220,7 +220,7 @@ HostDialog makeGalleryDialog() {
 }
 
 // The show page: the second of three songs, 75 s into the song, its sections and chords, the
-// song's arranger and markers, three players and the patches of the first.
+// song's arranger and markers, the lyrics, three players and the patches of the first.
 ShowPageData makeGalleryShowPage() {
     using namespace Tessaly;
     ShowPageData data;
@@ -265,6 +265,8 @@ ShowPageData makeGalleryShowPage() {
                     {60.0, fourCC("Mark"), String::fromASCII("Song 2")},
                     {180.0, fourCC("Mark"), String::fromASCII("Song 3")},
                     {300.0, fourCC("MEnd"), String()}};
+    // The demo song's lyrics, its sixth line at the position.
+    data.lyrics = adopt(new GalleryLyricsSource(21.0));
     return data;
 }
 
@@ -332,6 +334,7 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
         content.showHostPage(model, demo.get());
         GetSignalHandler()->flush();
         content.showShowPage(makeGalleryShowPage());
+        GetSignalHandler()->flush();  // the lyrics' line comes into view
     } else {
         auto demo = adopt(new DAWDemoComponent);
         // Its tree is the page's panel: the faders travel along its volumes' curves.

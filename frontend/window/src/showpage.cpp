@@ -1,8 +1,8 @@
 // The show page of an opened host: the show's sections and chords and the song's arranger as
 // overviews (the arrangement's views, fitted to the item and the song), the performance toggles,
 // the tabs of the performance pages (the players and the selected player's patches, or the
-// macro controls), and the chord at the song position. Laid out from the skin's form
-// "Window/ShowPage".
+// macro controls), the song's lyrics ahead of the position, and the chord at the song position.
+// Laid out from the skin's form "Window/ShowPage".
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "quorix/client/pagescomponent.h"
+#include "quorix/gui/cairoport.h"
 #include "quorix/music/chord.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
@@ -24,6 +25,7 @@
 #include "tessaly/show/showplayers.h"
 #include "tessaly/views/timeline/arrangeroverview.h"
 #include "tessaly/views/timeline/loopstate.h"
+#include "tessaly/views/lyrics/lyricsdisplay.h"
 #include "tessaly/views/timeline/timeruler.h"
 #include "tessaly/window/pageviews.h"
 
@@ -226,8 +228,21 @@ struct PageContent::ShowPageState : ShowPageData {
     std::string tappedOverview;
     Point tapPoint;
     int64 tapTime = 0;
+    // The lyrics display: the "ShowUI"'s "Lyrics" view, or for values handed over one of its
+    // own on their lyrics (ownLyrics keeps its settings).
+    AutoPtr<IView> lyricsView;
+    Tessaly::LyricsDisplay* lyricsDisplay = nullptr;  // the view's
+    AutoPtr<Tessaly::ShowUILyrics> ownLyrics;
+    Borrowed<IView> lyricsControl;  // of the "lyrics" control while it is built
+    AutoPtr<IImagePort> lyricsMeasurer = adopt(CreateCairoImagePort(1, 1, 1));  // measures as drawn
 
-    ~ShowPageState() { bindPages(nullptr); }
+    ~ShowPageState() {
+        bindPages(nullptr);
+        if (lyricsDisplay && lyricsDisplay->isAttached())
+            lyricsDisplay->removed();
+    }
+    // Makes the lyrics display once: the panel's, or one on the values' lyrics.
+    void makeLyrics(Component* panel);
 
     // Reads the panel's show, arrangement and page state (the views stay).
     void read(Component* panel) {
@@ -281,6 +296,27 @@ void PageContent::ShowPageState::bindPages(Component* panel) {
     now->attachContainer(strip.get());
     // The titles and a stored page at once, not from the event loop.
     now->updateVisiblePage();
+}
+
+void PageContent::ShowPageState::makeLyrics(Component* panel) {
+    if (lyricsView)
+        return;
+    if (live) {
+        Component* ui = showUIOf(panel);
+        if (Component* lyricsOfUI = ui ? ui->findChildComponent(String::fromASCII(Tessaly::ShowUILyrics::kName)) : nullptr)
+            lyricsView = adopt(lyricsOfUI->createView(CString(Tessaly::ShowUILyrics::kLyricsDisplay), Variant(), Rect()));
+    } else if (lyrics) {
+        ownLyrics = adopt(new Tessaly::ShowUILyrics);
+        if (Tessaly::LyricsDisplaySetup* setup = ownLyrics->getSetup())
+            setup->setDisplayFontSize(30.0f);  // as a client's "ShowUI" starts
+        lyricsView = adopt(ownLyrics->createDisplayView(lyrics.get(), Rect()));
+    }
+    auto host = lyricsView ? adopt(queryInterfaceOf<IViewDelegateHost>(lyricsView.get())) : nullptr;
+    lyricsDisplay = host ? dynamic_cast<Tessaly::LyricsDisplay*>(host->getDelegate()) : nullptr;
+    if (!lyricsDisplay)
+        return;
+    lyricsDisplay->setAnimated(live);
+    lyricsDisplay->getModel().setMeasurer(lyricsMeasurer.get());
 }
 
 Rect PageLayout::showButton(const Rect& page) {
@@ -719,6 +755,45 @@ void PageContent::buildShowPage() {
         drawFitted(port, bounds, state.time, fontOf(16), theme.text, kAlignRight | kAlignVCenter);
     };
     time.changed = never;
+
+    // The lyrics, ahead of the song position; a tap does not locate.
+    state.makeLyrics(getPanel());
+    state.lyricsControl = Borrowed<IView>();
+    if (const Rect area = showFrame(pageRect, "lyrics"); state.lyricsDisplay && !area.isEmpty()) {
+        Tessaly::LyricsDisplay& display = *state.lyricsDisplay;
+        Tessaly::LyricsDisplayStyle& look = display.getModel().style;
+        look.pastColor = theme.dimText;
+        look.currentColor = theme.accent;
+        look.futureColor = theme.text;
+        look.editColor = theme.text;
+        look.textFont.size = display.getModel().getSetup().getDisplayFontSize();
+        PageControl& lyrics = addControl("lyrics", area);
+        state.lyricsControl = Borrowed<IView>(lyrics.getView());
+        if (display.isAttached())
+            display.removed();
+        display.setSize(Rect(0, 0, std::max(0, area.getWidth() - 2 * PageLayout::kMargin), area.getHeight()));
+        display.setVisibleHeight(area.getHeight());
+        display.attached();
+        lyrics.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+            if (!showState || !showState->lyricsDisplay)
+                return;
+            Tessaly::LyricsDisplay& shown = *showState->lyricsDisplay;
+            shown.tick();
+            if (shown.getModel().layout.getLines().empty()) {
+                drawFitted(port, bounds, "No lyrics", fontOf(16), theme.dimText, kAlignCenter);
+                return;
+            }
+            const int32 top = int32(std::lround(shown.getScrollTop()));
+            port.saveState();
+            port.addClip(bounds);
+            port.addTransform(Transform::translation(float(PageLayout::kMargin), float(-top)));
+            shown.draw(port, Rect(bounds.left, bounds.top + top, bounds.right, bounds.bottom + top));
+            port.restoreState();
+            if (shown.needsRedraw() && showState->lyricsControl)
+                showState->lyricsControl->invalidate(bounds);
+        };
+        lyrics.changed = never;
+    }
 
     // The tabs of the performance pages: a tap brings its page into view.
     for (int32 i = 0; i < kPerformancePageCount; i++) {

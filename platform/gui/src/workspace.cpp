@@ -12,7 +12,7 @@ namespace {
 
 class WorkspaceManager;
 
-class WorkspaceInstance : public Unknown, public IWorkspaceInstance {
+class WorkspaceInstance : public Unknown, public IWorkspaceInstance, public IWorkspacePerspective {
 public:
     WorkspaceInstance(WorkspaceManager& manager, const CString& name, IUnknown* context)
         : manager(&manager), name(name), context(share(context)) {}
@@ -25,6 +25,14 @@ public:
     bool isActive() override;
     bool isOpen() override { return manager != nullptr; }
 
+    void getCurrentPerspective(MutableCString& out) override { out = perspective; }
+    bool selectPerspective(const CString& name) override {
+        if (!manager || name.isEmpty())
+            return false;
+        perspective = name;
+        return true;
+    }
+
     // The manager lets it go: the context goes with it.
     void close() {
         manager = nullptr;
@@ -34,16 +42,28 @@ public:
 private:
     WorkspaceManager* manager;  // while open; the manager lives as long as the process
     MutableCString name;
+    MutableCString perspective;  // empty until one is selected
     AutoPtr<IUnknown> context;
 };
 
 tresult WorkspaceInstance::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IWorkspaceInstance)
+    QUORIX_QUERY_INTERFACE(iid, object, IWorkspacePerspective)
     return Unknown::queryInterface(iid, object);
 }
 
-class WorkspaceManager : public System::StaticService<IWorkspaceManager> {
+class WorkspaceManager : public System::StaticService<IWorkspaceManager>, public IWorkspaceFinder {
 public:
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == IWorkspaceFinder::iid) {
+            *object = static_cast<IWorkspaceFinder*>(this);
+            return kResultOk;
+        }
+        return StaticService<IWorkspaceManager>::queryInterface(iid, object);
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+
     IWorkspaceInstance* openInstance(const CString& workspaceName, IUnknown* context) override {
         if (!isWorkspaceDeclared(workspaceName))
             return nullptr;
@@ -67,6 +87,13 @@ public:
     }
 
     int32 countOpenInstances() override { return int32(open.size()); }
+
+    IWorkspaceInstance* findInstance(const CString& workspaceName, IUnknown* context) override {
+        for (const AutoPtr<WorkspaceInstance>& instance : open)
+            if (instance->getWorkspaceName() == workspaceName && instance->getContext() == context)
+                return instance.get();
+        return nullptr;
+    }
 
     IWorkspaceInstance* getActiveInstance(const CString& workspaceName) override {
         for (WorkspaceInstance* instance : active)

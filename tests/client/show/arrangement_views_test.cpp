@@ -13,6 +13,7 @@
 #include "memory_network.h"
 #include "quorix/client/clientroot.h"
 #include "quorix/object/attributequeue.h"
+#include "quorix/object/classregistry.h"
 #include "quorix/storage/settings.h"
 #include "quorix/system/system.h"
 #include "tessaly/show/arrangementcomponent.h"
@@ -150,6 +151,42 @@ TEST_F(ArrangementViewsTest, OverviewsAreMadeByName) {
         AutoPtr<IView> view = adopt(arrangement->createView(CString(c.name), Variant(), Rect(0, 0, 400, 40)));
         EXPECT_EQ(view != nullptr, c.made) << c.name;
     }
+}
+
+// By name the class registry makes a plain control for either overview (the real ones are the
+// arrangement's); the show's overview is the arranger overview with another drawing.
+TEST_F(ArrangementViewsTest, TheOverviewRecordsMakePlainControlsByName) {
+    struct Case {
+        const char* name;
+        const char* parent;
+    };
+    for (const Case& c : {Case{"DAWTimeLineOverview", "ArrangerOverview"},
+                          Case{"DAWShowTimeLineOverview", "DAWTimeLineOverview"}}) {
+        SCOPED_TRACE(c.name);
+        MetaClass* record = ClassRegistry::instance().findClass(c.name);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->getParent(), nullptr);
+        EXPECT_STREQ(record->getParent()->getName(), c.parent);
+        auto made = adopt(record->createObject());
+        auto* control = dynamic_cast<UserControl*>(made.get());
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->getClass(), &UserControl::metaClass) << "a plain control";
+        AutoPtr<IView> view = control->takeView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->getSize().isEmpty());
+    }
+    setList(arrangement->getDataModel(), DAWDataKind::kMarkers, {record(DAWDataKind::kSongEnd, 20, 20, "")});
+    auto* show = new DAWShowTimeLineOverview(*arrangement, Rect(0, 0, 400, 80));
+    AutoPtr<IView> showView = show->takeView();
+    EXPECT_GT(show->getContentRect().getWidth(), 0);
+    EXPECT_TRUE(show->canCast(&DAWTimeLineOverview::metaClass));
+    EXPECT_NE(dynamic_cast<DAWTimeLineOverview*>(show), nullptr);
+    // The whole view is the arranger row: no ruler, loop bar or markers below it.
+    Rect row;
+    Rect time;
+    show->getAreas(row, time);
+    EXPECT_EQ(row, Rect(0, 0, show->getContentRect().getWidth(), 80));
+    EXPECT_TRUE(time.isEmpty());
 }
 
 // An overview made with a time line of its own fits the song to its width without touching the

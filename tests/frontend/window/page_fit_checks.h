@@ -51,8 +51,10 @@ struct FitFill {
 // the page, and one under 18 pixels stands out from the last opaque fill under its middle.
 // Texts drawn turned (the names along the keys) are measured along their own line and seen on
 // their key; a text that a view's clip hides wholly is not seen. Answers the opaque fills in
-// the order drawn.
-inline std::vector<FitFill> expectReadableTexts(PageContent& content, const Rect& page) {
+// the order drawn. Texts drawn over one of scrolled (a view that scrolls its own text, laid
+// out by the window's text measure, past its edges) are left to that view.
+inline std::vector<FitFill> expectReadableTexts(PageContent& content, const Rect& page,
+                                                const std::vector<Rect>& scrolled = {}) {
     auto port = adopt(CreateRecordingPort(1));
     content.draw(*port, true);
     using Fill = FitFill;
@@ -104,6 +106,8 @@ inline std::vector<FitFill> expectReadableTexts(PageContent& content, const Rect
             continue;
         if (Rect(rect).intersected(clip).isEmpty())
             continue;  // clipped away
+        if (std::any_of(scrolled.begin(), scrolled.end(), [&](const Rect& r) { return !Rect(r).intersected(rect).isEmpty(); }))
+            continue;
         const std::string text = MutableCString(call.text, Encoding::kUTF8).text();
         SCOPED_TRACE("\"" + text + "\" at " + fitDescribe(rect));
         const int32 width = port->measureString(call.text, call.font).x;

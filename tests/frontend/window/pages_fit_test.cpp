@@ -197,7 +197,7 @@ TEST_F(PagesFitTest, TheCommandBarSheetFitsEverySizeInBothSchemes) {
 
 // The show page with the gallery's show (a chosen patch, the set list's current item, a chord),
 // with the set list's items in place of the patches and on the tab "Macros": its buttons, tabs
-// and cells a finger wide,
+// and cells a finger wide, the lyrics under the overviews,
 // nothing over another, every text readable, and the page's height used: the overviews grow
 // with the window and the last row of controls ends near its foot.
 TEST_F(PagesFitTest, TheShowPageFitsEverySizeInBothSchemes) {
@@ -256,7 +256,12 @@ TEST_F(PagesFitTest, TheShowPageFitsEverySizeInBothSchemes) {
                 const Rect last = blockOf(data.arranger.back().color);
                 EXPECT_EQ(first.left, song.left) << "the song starts at the overview's left edge";
                 EXPECT_NEAR(last.right, song.right, 1) << "the song ends at its right edge";
-                expectReadableTexts(content, page);
+                // The lyrics under the overviews, as wide as the page; their words scroll.
+                const Rect lyrics = content.findControl("lyrics");
+                EXPECT_FALSE(lyrics.isEmpty()) << "lyrics left out";
+                EXPECT_GE(lyrics.top, song.bottom);
+                EXPECT_GE(lyrics.getHeight(), 64);
+                expectReadableTexts(content, page, {lyrics});
             }
         }
     }

@@ -181,6 +181,45 @@ TEST_F(ShowPageTest, TheShowPageAndThePerformanceModeFollowEachOther) {
     EXPECT_FALSE(content.findControl("play").isEmpty()) << "the mixer is back";
 }
 
+// The show page shows the host's lyrics through the client's "ShowUI": the words of the
+// host's lines under the overviews, the ones being sung (ahead of the position) in the accent
+// colour; a tap on them moves nothing.
+TEST_F(ShowPageTest, TheShowPageShowsTheHostsLyrics) {
+    PageContent content({0, 0, 1024, 640}, actions);
+    content.showHostPage(readHostPage(*client, nullptr), client.get());
+    content.openShowPage();
+    settle();
+    auto* arrangement = dynamic_cast<ArrangementComponent*>(client->findChildComponent(String::fromASCII("Arrangement")));
+    ASSERT_NE(arrangement, nullptr);
+    const std::vector<LyricsLine>& lines = arrangement->getTransportAdapter().getLines();
+    ASSERT_GE(lines.size(), 2u);
+    arrangement->getTimeModel().locate(
+        MediaTime(arrangement->getTimeModel().getContext(), TimeFormats::kSeconds, lines[1].start));
+    settle();
+    content.refreshShowPage();
+    const Rect area = content.findControl("lyrics");
+    ASSERT_FALSE(area.isEmpty());
+    std::string sung;
+    int32 words = 0;
+    for (const auto& call : Quorix::Test::drawPlaced(content)) {
+        if (call.kind != GraphicsCall::kDrawString || call.text.empty() || Rect(area).intersected(call.rect).isEmpty())
+            continue;
+        words++;
+        bool known = false;
+        for (const LyricsLine& line : lines)
+            known = known || line.text.find(call.text) != std::string::npos;
+        EXPECT_TRUE(known) << "\"" << call.text << "\" is none of the host's words";
+        if (call.color == content.getTheme().accent)
+            sung += (sung.empty() ? "" : " ") + call.text;
+    }
+    EXPECT_GT(words, 3);
+    EXPECT_FALSE(sung.empty()) << "no word being sung";
+
+    const double before = arrangement->getTimeModel().getCursor().getSeconds();
+    tap(content, "lyrics");
+    EXPECT_DOUBLE_EQ(arrangement->getTimeModel().getCursor().getSeconds(), before) << "a tap does not locate";
+}
+
 // The overviews on the demo host: a tap on a section of the show's strip asks the host to go
 // there (the jump target), a double tap to go now (the current section); a tap on a block of
 // the song's arranger locates to it; a drag scrubs the song and moves the position with the

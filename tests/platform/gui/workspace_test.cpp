@@ -96,4 +96,46 @@ TEST_F(WorkspaceTest, AnOpenInstanceOutlivesTheDeclarations) {
     EXPECT_EQ(context->references(), 1);
 }
 
+// An instance is found by its workspace and context while open, and shows the perspective
+// last selected by name.
+TEST_F(WorkspaceTest, AnInstanceIsFoundByItsContextAndShowsThePerspectiveSelected) {
+    auto finder = queryInterfacePtr<IWorkspaceFinder>(manager);
+    ASSERT_NE(finder, nullptr);
+    AutoPtr<Context> other = adopt(new Context);
+    AutoPtr<IWorkspaceInstance> panel = adopt(manager->openInstance("Panel", context.get()));
+    AutoPtr<IWorkspaceInstance> second = adopt(manager->openInstance("Panel", other.get()));
+    AutoPtr<IWorkspaceInstance> editor = adopt(manager->openInstance("Editor", context.get()));
+    ASSERT_TRUE(panel && second && editor);
+    EXPECT_EQ(finder->findInstance("Panel", context.get()), panel.get());
+    EXPECT_EQ(finder->findInstance("Panel", other.get()), second.get());
+    EXPECT_EQ(finder->findInstance("Editor", context.get()), editor.get());
+    EXPECT_EQ(finder->findInstance("Editor", other.get()), nullptr);
+    EXPECT_EQ(finder->findInstance("Unknown", context.get()), nullptr);
+
+    auto perspective = queryInterfacePtr<IWorkspacePerspective>(panel.get());
+    ASSERT_NE(perspective, nullptr);
+    MutableCString shown;
+    perspective->getCurrentPerspective(shown);
+    EXPECT_TRUE(shown.isEmpty()) << "none before one is selected";
+    struct Case {
+        const char* name;
+        bool selected;
+        const char* shown;
+    } cases[] = {{"Main", true, "Main"}, {"", false, "Main"}, {"Performance", true, "Performance"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(perspective->selectPerspective(c.name), c.selected) << c.name;
+        perspective->getCurrentPerspective(shown);
+        EXPECT_EQ(shown, CString(c.shown)) << c.name;
+    }
+    MutableCString secondShown;
+    queryInterfacePtr<IWorkspacePerspective>(second.get())->getCurrentPerspective(secondShown);
+    EXPECT_TRUE(secondShown.isEmpty()) << "each instance shows its own";
+
+    EXPECT_TRUE(manager->closeInstance(panel.get()));
+    EXPECT_EQ(finder->findInstance("Panel", context.get()), nullptr) << "closed";
+    EXPECT_FALSE(perspective->selectPerspective("Main")) << "a closed instance shows nothing";
+    for (auto* instance : {second.get(), editor.get()})
+        EXPECT_TRUE(manager->closeInstance(instance));
+}
+
 }  // namespace workspace_test

@@ -4,6 +4,7 @@
 // player list, pad titles and player commands.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "quorix/params/listparam.h"
 #include "tessaly/show/showperformance.h"
 #include "tessaly/show/showplayers.h"
+#include "tessaly/show/lyricsregionlist.h"
+#include "tessaly/views/lyrics/lyricsdisplay.h"
 #include "tessaly/views/lyrics/lyricssetup.h"
 #include "test_text.h"
 
@@ -333,6 +336,65 @@ TEST_F(ShowPerformanceTest, PlayerCommandsSelectOnlyInPerformanceMode) {
         EXPECT_EQ(selectedPlayer(page), c.selected) << c.name;
     }
     EXPECT_TRUE(page.getPatchSelector().checkCommandCategory(CommandMsg(CString("Show"), CString("x"))));
+}
+
+// The player commands as the command list takes them: the plain "Select Player" with its
+// argument stays out of the list; every row is handled by the selector.
+TEST_F(ShowPerformanceTest, ThePlayerCommandTable) {
+    std::vector<std::string> rows;
+    for (const auto* record = ShowPlayerPatchSelector::commands; record->category; ++record)
+        rows.push_back(std::string(record->category) + "/" + record->name + "/" + std::to_string(record->flags) +
+                       "/" + (record->argument ? record->argument : "-") + (record->handler ? "" : " no handler"));
+    const std::vector<std::string> expected{
+        "Show/Select Player/4/Number", "Show/Select Player 1/0/-",  "Show/Select Player 2/0/-",
+        "Show/Select Player 3/0/-",    "Show/Select Player 4/0/-",  "Show/Select Player 5/0/-",
+        "Show/Select Player 6/0/-",    "Show/Select Player 7/0/-",  "Show/Select Player 8/0/-",
+        "Show/Select Player 9/0/-",    "Show/Select Player 10/0/-", "Show/Next Player/0/-",
+        "Show/Previous Player/0/-"};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(ShowPlayerPatchSelector::kUnregistered, 4);
+}
+
+// The page's lyrics display: the arrangement's lyrics, looking ahead, a tap on a line not
+// locating; no other view by that child's name.
+TEST_F(ShowPerformanceTest, TheLyricsDisplayShowsTheArrangementsLyricsAhead) {
+    ShowUIComponent& page = makePage("host-A");
+    Component* lyrics = page.findChildComponent(String::fromASCII(ShowUILyrics::kName));
+    ASSERT_NE(lyrics, nullptr);
+    for (const char* other : {"lyricsdisplay", "", "PerformanceTrackOverview"})
+        EXPECT_EQ(lyrics->createView(CString(other), Variant(), Rect(0, 0, 300, 200)), nullptr) << other;
+    AutoPtr<IView> view = adopt(lyrics->createView(CString("LyricsDisplay"), Variant(), Rect(0, 0, 300, 200)));
+    ASSERT_NE(view, nullptr);
+    auto host = adopt(queryInterfaceOf<IViewDelegateHost>(view.get()));
+    auto* display = host ? dynamic_cast<LyricsDisplay*>(host->getDelegate()) : nullptr;
+    ASSERT_NE(display, nullptr);
+    LyricsDisplayModelBase& model = display->getModel();
+    EXPECT_NE(dynamic_cast<ShowLyricsDisplayModel*>(&model), nullptr);
+    EXPECT_TRUE(model.lookAhead);
+    EXPECT_FALSE(model.clickLocates);
+    EXPECT_EQ(&model.getSetup(), page.getLyricsDisplaySetup());
+    ArrangementTransport* transport = page.getArrangementTransport();
+    ASSERT_NE(transport, nullptr);
+    EXPECT_EQ(model.getSource().getTimeContext(), transport->getTimeContext());
+    EXPECT_EQ(model.getSource().getRegions(), nullptr) << "no lyrics yet";
+
+    // The host's lyrics reach the display through the arrangement's transport.
+    DataItemVector records;
+    DAWDataItem line;
+    line.kind = DAWDataKind::kLyrics;
+    line.start = 1.0;
+    line.end = 2.0;
+    std::strncpy(line.name, "Morning light", DAWDataItem::kNameSize - 1);
+    records.add(line);
+    transport->setLyrics(records);
+    GetSignalHandler()->flush();
+    EXPECT_NE(model.getSource().getRegions(), nullptr);
+
+    // Without an arrangement: a display without lyrics.
+    auto lone = adopt(new ShowUIComponent(nullptr, nullptr, &settings));
+    Component* loneLyrics = lone->findChildComponent(String::fromASCII(ShowUILyrics::kName));
+    AutoPtr<IView> empty = adopt(loneLyrics->createView(CString("LyricsDisplay"), Variant(), Rect(0, 0, 300, 200)));
+    ASSERT_NE(empty, nullptr);
 }
 
 // The lyrics settings are part of a song's state (the page starts with font 48, centred): each

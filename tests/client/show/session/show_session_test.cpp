@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
 #include "quorix/object/startup.h"
+#include "quorix/gui/appservices.h"
+#include "quorix/gui/workspace.h"
 #include "quorix/params/listparam.h"
 #include "quorix/protocol/packets.h"
 #include "tessaly/daw/dawtransport.h"
@@ -447,6 +450,100 @@ TEST_F(ShowSessionTest, TheShowComponentLeavesPerformanceWhenTheDocumentIsNoShow
     local->getParameterByTag(ShowComponent::kPerformanceModeTag)->setValue(Variant(int32(1)), true);
     hostSets("document/type", Variant(String::fromASCII("song")));
     EXPECT_FALSE(local->isPerformanceMode());
+}
+
+// The client's workspace "DAWClient" switches between its perspectives with "performanceMode":
+// the user's toggle selects one, the document's type and "Back" switch and set the toggle; a
+// request for the perspective shown changes nothing.
+TEST_F(ShowSessionTest, ThePerformanceModeSwitchesTheClientsPerspective) {
+    auto* local = dynamic_cast<ShowComponent*>(client->findChildComponent(String::fromASCII("Show")));
+    ASSERT_NE(local, nullptr);
+    IWorkspaceManager* manager = GetWorkspaceManager();
+    manager->declareWorkspace("DAWClient");
+    AutoPtr<IWorkspaceInstance> workspace =
+        adopt(manager->openInstance("DAWClient", static_cast<IUnknown*>(client->asObject())));
+    ASSERT_NE(workspace, nullptr);
+    auto perspective = queryInterfacePtr<IWorkspacePerspective>(workspace.get());
+    ASSERT_NE(perspective, nullptr);
+    perspective->selectPerspective("DAWClient");
+    const auto shown = [&] {
+        MutableCString name;
+        perspective->getCurrentPerspective(name);
+        return std::string(name.text() ? name.text() : "");
+    };
+    IParameter* mode = local->getParameterByTag(ShowComponent::kPerformanceModeTag);
+    ASSERT_NE(mode, nullptr);
+    hostSets("document/type", Variant(String::fromASCII("show")));
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* perspective;
+        bool mode;
+    };
+    const Step steps[] = {
+        {"the user switches it on", [&] { mode->setValue(Variant(int32(1)), true); }, "DAWShowPerformance", true},
+        {"on again", [&] { mode->setValue(Variant(int32(1)), true); }, "DAWShowPerformance", true},
+        {"the host opens another show", [&] { hostSets("document/type", Variant(String::fromASCII("show"))); },
+         "DAWShowPerformance", true},
+        {"the document is a song", [&] { hostSets("document/type", Variant(String::fromASCII("song"))); },
+         "DAWClient", false},
+        {"on while shown elsewhere",
+         [&] {
+             perspective->selectPerspective("DAWShowPerformance");
+             local->setPerformanceMode(true);
+         },
+         "DAWShowPerformance", false},
+        {"the user switches it on and off",
+         [&] {
+             mode->setValue(Variant(int32(1)), true);
+             mode->setValue(Variant(int32(0)), true);
+         },
+         "DAWClient", false},
+        {"Back while off", [&] { EXPECT_FALSE(local->interpretCommand(CommandMsg("Navigation", "Back"))); },
+         "DAWClient", false},
+        {"on, then Back",
+         [&] {
+             mode->setValue(Variant(int32(1)), true);
+             EXPECT_TRUE(local->interpretCommand(CommandMsg("Navigation", "Back", nullptr, CommandMsg::kCheckOnly)));
+             EXPECT_EQ(shown(), "DAWShowPerformance") << "a check leaves it";
+             EXPECT_TRUE(local->interpretCommand(CommandMsg("Navigation", "Back")));
+         },
+         "DAWClient", false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(shown(), step.perspective) << step.name;
+        EXPECT_EQ(local->isPerformanceMode(), step.mode) << step.name;
+    }
+    EXPECT_TRUE(manager->closeInstance(workspace.get()));
+    manager->removeDeclaredWorkspaces();
+}
+
+// A show document brings the mixer up where the lyrics window is open, and leaves the windows
+// alone otherwise.
+TEST_F(ShowSessionTest, AShowDocumentShowsTheMixerInPlaceOfTheLyrics) {
+    IWindowManager* windows = GetWindowManager();
+    windows->closeAll();
+    hostSets("document/type", Variant(String::fromASCII("show")));
+    EXPECT_FALSE(windows->isWindowOpen("Mixer")) << "no lyrics window";
+    windows->openWindow("SongLyrics", true);
+    hostSets("document/type", Variant(String::fromASCII("song")));
+    EXPECT_FALSE(windows->isWindowOpen("Mixer")) << "no show";
+    hostSets("document/type", Variant(String::fromASCII("show")));
+    EXPECT_TRUE(windows->isWindowOpen("Mixer"));
+    windows->closeAll();
+}
+
+// The show component's commands: "Navigation"/"Back", registered.
+TEST_F(ShowSessionTest, TheShowComponentsCommandTable) {
+    std::vector<std::string> rows;
+    for (const ShowComponent::CommandRecord* record = ShowComponent::commands; record->category; ++record)
+        rows.push_back(std::string(record->category) + "/" + record->name + "/" + std::to_string(record->flags) +
+                       "/" + (record->argument ? record->argument : "-") + (record->handler ? "" : " no handler"));
+    EXPECT_EQ(rows, std::vector<std::string>{"Navigation/Back/0/-"});
+    auto* local = dynamic_cast<ShowComponent*>(client->findChildComponent(String::fromASCII("Show")));
+    ASSERT_NE(local, nullptr);
+    EXPECT_TRUE(local->checkCommandCategory(CommandMsg("Navigation", "Anything")));
 }
 
 // The show page as both front-ends read it: rows, marks, times with their fractions.

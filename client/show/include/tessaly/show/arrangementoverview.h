@@ -48,6 +48,9 @@ private:
     AutoPtr<TimeLine> ownTimeLine;  // null: the arrangement's
 };
 
+// Made by name (the class registry), DAWTimeLineOverview and DAWShowTimeLineOverview give a
+// plain UserControl (empty rectangle, no style, empty title): the real views are the
+// arrangement's, made by its createView.
 class DAWTimeLineOverview : private Detail::OwnOverviewModel, public ArrangerOverview {
 public:
     DECLARE_CLASS_ABSTRACT(DAWTimeLineOverview, ArrangerOverview)
@@ -59,23 +62,28 @@ public:
     void onScrollBegin() override { follower->scrubbing(true); }
     void onScrollEnd() override { follower->scrubbing(false); }
 
+protected:
+    // show: the model holds the show's sections and chords.
+    DAWTimeLineOverview(ArrangementComponent& arrangement, const Rect& size, bool ownTimeLine, bool show);
+
 private:
     AutoPtr<ArrangementFollower> follower;
 };
 
-class DAWShowTimeLineOverview : private Detail::OwnOverviewModel, public ShowOverview {
+// The arranger overview drawing the show's strip: the whole view is the arranger row, the
+// sections (with their playback modes) in its upper half over the chords; no ruler, loop bar
+// or markers.
+class DAWShowTimeLineOverview : public DAWTimeLineOverview {
 public:
-    DECLARE_CLASS_ABSTRACT(DAWShowTimeLineOverview, ShowOverview)
+    DECLARE_CLASS_ABSTRACT(DAWShowTimeLineOverview, DAWTimeLineOverview)
 
     DAWShowTimeLineOverview(ArrangementComponent& arrangement, const Rect& size, bool ownTimeLine = false);
     ~DAWShowTimeLineOverview() override;
 
-    ArrangementFollower& getFollower() const { return *follower; }
-    void onScrollBegin() override { follower->scrubbing(true); }
-    void onScrollEnd() override { follower->scrubbing(false); }
-
-private:
-    AutoPtr<ArrangementFollower> follower;
+    void drawArrangerArea(IGraphicsPort& port, const Rect& area, const Rect& visible) override;
+    void drawTimeArea(IGraphicsPort&, const Rect&, const Rect&) override {}
+    void getAreas(Rect& arrangerArea, Rect& timeArea) const override;
+    int32 sectionAt(const Point& where) const override;
 };
 
 }  // namespace Tessaly

@@ -32,6 +32,7 @@
 #include "quorix/component/component.h"
 #include "quorix/params/listparam.h"
 #include "quorix/storage/settings.h"
+#include "tessaly/views/lyrics/lyricsmodel.h"
 
 namespace Tessaly {
 
@@ -39,9 +40,17 @@ using namespace Quorix;
 
 class ShowUIComponent;
 class ArrangementTransport;
-class LyricsDisplaySetup;
 
-// "Lyrics": the lyrics display's settings for the page (font 48, centred), kept with the state.
+// The show's lyrics display model: the base model, made with the show's options.
+class ShowLyricsDisplayModel : public LyricsDisplayModelBase {
+public:
+    using LyricsDisplayModelBase::LyricsDisplayModelBase;
+};
+
+// "Lyrics": the lyrics display's settings for the page (font 48, centred), kept with the state,
+// and the page's lyrics display: the view "LyricsDisplay" shows the arrangement's lyrics (the
+// parent's arrangement transport; none without an arrangement) ahead of the song position by
+// the setup's "quartersAhead", and a tap on a line does not locate.
 class ShowUILyrics : public Component {
 public:
     DECLARE_CLASS_ABSTRACT(ShowUILyrics, Component)
@@ -49,12 +58,19 @@ public:
 
     static constexpr char kName[] = "Lyrics";
     static constexpr char kSetupName[] = "LyricsDisplaySetup";
+    static constexpr char kLyricsDisplay[] = "LyricsDisplay";
     static constexpr float kFontSize = 48.0f;
 
     ShowUILyrics();
 
     bool load(const Storage& storage) override;
     bool save(const Storage& storage) const override;
+    // "LyricsDisplay": a LyricsDisplay view (one reference for the caller) on the parent's
+    // arrangement transport; null for other names, and without the setup child.
+    IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
+    // The same display on another source (a page's own lyrics); null without the setup child.
+    IView* createDisplayView(LyricsSource* source, const Rect& bounds);
+    LyricsDisplaySetup* getSetup() const;
 };
 
 // "MasterChannel": the host's main output channel under a stable name.
@@ -128,6 +144,21 @@ public:
     static constexpr char kName[] = "PatchSelector";
     static constexpr int32 kPlayerTag = 100;
     static constexpr char kCategory[] = "Show";
+    static constexpr int32 kUnregistered = 4;  // a row of the table that is not registered
+
+    // A row of the command table: the first row whose category and name equal the command's
+    // (an empty name takes any) runs its handler; when the handler declines, the command goes
+    // to the children.
+    struct CommandRecord {
+        const char* category;
+        const char* name;
+        bool (ShowPlayerPatchSelector::*handler)(const CommandMsg& message);
+        int32 flags;
+        const char* argument;
+    };
+    // "Show": "Select Player" (argument "Number", unregistered), "Select Player 1" ..
+    // "Select Player 10", "Next Player", "Previous Player"; ended by a row whose category is null.
+    static const CommandRecord commands[];
 
     explicit ShowPlayerPatchSelector(ShowUIComponent& owner);
 

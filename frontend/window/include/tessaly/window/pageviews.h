@@ -67,6 +67,7 @@
 #include "tessaly/pages/musicinputpage.h"
 #include "tessaly/pages/pagemodels.h"
 #include "tessaly/pages/showpage.h"
+#include "tessaly/views/lyrics/lyricsmodel.h"
 #include "tessaly/views/timeline/arrangeroverview.h"
 #include "tessaly/views/meter/meterbitmaps.h"
 #include "tessaly/views/meter/meterdisplaymodel.h"
@@ -138,6 +139,9 @@ struct ShowPageData {
     bool loopActive = false;
     std::vector<Tessaly::OverviewBlock> arranger, chords;
     std::vector<Tessaly::OverviewMarker> markers;
+    // The lyrics of a page shown with these values (the gallery's); a panel's page shows its
+    // "ShowUI"'s lyrics display.
+    AutoPtr<Tessaly::LyricsSource> lyrics;
 };
 // The show page of a panel (a DAW client root): its show, its arrangement and its "ShowUI".
 ShowPageData readShowPageData(Component* panel);

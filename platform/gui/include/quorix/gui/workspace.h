@@ -46,6 +46,32 @@ protected:
     ~IWorkspaceManager() = default;
 };
 
+// The perspective an open instance shows: one of its workspace's perspectives, chosen by
+// name. Queried from an instance.
+struct IWorkspacePerspective : IUnknown {
+    QUORIX_DECLARE_IID(0x3E9C5A17, 0xB4D2, 0x4F08, 0x8A, 0x61, 0x0D, 0x27, 0xC9, 0x5E, 0x14, 0xB3)
+
+    // The name of the perspective shown; empty before one was selected.
+    virtual void getCurrentPerspective(MutableCString& name) = 0;
+    // Shows the perspective of that name; false for an empty name or a closed instance.
+    virtual bool selectPerspective(const CString& name) = 0;
+
+protected:
+    ~IWorkspacePerspective() = default;
+};
+
+// Finds an open instance by its workspace and its context. Queried from the workspace manager.
+struct IWorkspaceFinder : IUnknown {
+    QUORIX_DECLARE_IID(0x8B1F0E42, 0x6D3A, 0x4C95, 0xA7, 0x2E, 0x51, 0xC8, 0x0B, 0x96, 0xF3, 0x4D)
+
+    // The first open instance of the workspace whose context is context (no reference); null
+    // when there is none.
+    virtual IWorkspaceInstance* findInstance(const CString& workspaceName, IUnknown* context) = 0;
+
+protected:
+    ~IWorkspaceFinder() = default;
+};
+
 }  // namespace Quorix
 
 extern "C" {
