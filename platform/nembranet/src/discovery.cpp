@@ -373,7 +373,9 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
     }
 
     int64 firstHeard = t;
+    bool roomChecked = false;
     if (found == peers.end()) {
+        roomChecked = true;
         if (!roomToList(datagram.instance, datagram.serverId, from, t, firstHeard)) {
             statistics.unlistedServers++;
             return;
@@ -389,12 +391,9 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
                         datagram.flags};
     auto server = peer.servers.find(datagram.serverId);
     if (server == peer.servers.end()) {
-        if (!peer.servers.empty() || firstHeard == t) {
-            // A program listed with other servers, or without any left: room for this one?
-            if (!roomToList(datagram.instance, datagram.serverId, from, t, firstHeard)) {
-                statistics.unlistedServers++;
-                return;
-            }
+        if (!roomChecked && !roomToList(datagram.instance, datagram.serverId, from, t, firstHeard)) {
+            statistics.unlistedServers++;
+            return;
         }
         uint32 id = newId();
         Endpoint& endpoint = endpoints[id];

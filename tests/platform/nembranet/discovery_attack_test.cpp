@@ -100,6 +100,46 @@ TEST_F(DiscoveryAttackTest, GoodbyesAndMovesCountOnlyFromWhereTheProgramAnnounce
     EXPECT_EQ(servers.count('u', real), 1);
 }
 
+// The forger announces the host's own place before the host does, so that its port is the
+// place's sender: its goodbye, while the host announces the place too, hands the place to the
+// host instead of taking the server away.
+TEST_F(DiscoveryAttackTest, AGoodbyeContestedByAnotherSenderOfThePlaceHandsItOver) {
+    constexpr uint64 kReal = 0x5EA1;
+    constexpr uint16 kRealSocket = 40001, kForger = 40002;
+    const std::vector<uint8> announce = datagramOf(Wire::DatagramKind::kAnnounce, kReal, 1, 5000, "Tessaly/3.1");
+    const std::vector<uint8> goodbye = datagramOf(Wire::DatagramKind::kGoodbye, kReal, 1, 5000, "Tessaly/3.1");
+    feed(announce, kForger);
+    manager.advanceTime(10);
+    feed(announce, kRealSocket);
+    manager.advanceTime(10);
+    for (int i = 0; i < 100; i++) {
+        feed(goodbye, kForger);
+        feed(announce, kForger);
+        manager.advanceTime(10);
+        if (i % 50 == 0)
+            feed(announce, kRealSocket);
+    }
+    manager.poll();
+    const uint32 real = servers.find("Tessaly/3.1");
+    ASSERT_NE(real, 0u);
+    EXPECT_EQ(countOf('a', "Tessaly/3.1"), 1);
+    EXPECT_EQ(servers.count('u', real), 0);
+    EXPECT_EQ(portOf(real), 5000);
+
+    feed(goodbye, kForger);
+    manager.poll();
+    EXPECT_EQ(servers.count('u', real), 0);
+
+    // While the forger announces the place too, the host's goodbye is contested as well; once
+    // the forger has been silent for a while, it counts.
+    manager.advanceTime(1000);
+    feed(announce, kRealSocket);
+    manager.advanceTime(1000);
+    feed(goodbye, kRealSocket);
+    manager.poll();
+    EXPECT_EQ(servers.count('u', real), 1);
+}
+
 TEST_F(DiscoveryAttackTest, AProgramSilentWhereItAnnouncedMayMoveElsewhere) {
     constexpr uint64 kReal = 0x5EA1;
     hear(Wire::DatagramKind::kAnnounce, kReal, 1, 5000, "Tessaly/3.1", 40001);
