@@ -164,7 +164,10 @@ TEST_F(DiscoveryAttackTest, OneSenderListsABoundedNumberOfHosts) {
     for (const ServerEvent& e : servers.events)
         listed += e.kind == 'a';
     EXPECT_EQ(listed, 17);
-    EXPECT_EQ(manager.getStatistics().unlistedServers, 5000u - 16u);
+    // What the sender sent beyond its budget for a second was not even read.
+    const NetworkManager::Statistics statistics = manager.getStatistics();
+    EXPECT_EQ(statistics.unlistedServers + statistics.floodedDatagrams, 5000u - 16u);
+    EXPECT_EQ(statistics.floodedDatagrams, 5000u - kDatagramsPerSource);
 }
 
 // Twenty thousand hosts from a thousand ports of one address leave room in the table for the
@@ -186,7 +189,8 @@ TEST_F(DiscoveryAttackTest, OneAddressListsABoundedNumberOfHostsWhateverItsPorts
 // a millisecond, while the host announces itself every second from its own port; the client
 // starts at any moment of it, and now and then the flood crowds out a second of the host's
 // announcements. The host is listed once and stays: the goodbyes name a place the flooding
-// port never announced, and its announcements are only a claim once the host is heard.
+// port never announced, and its announcements are only a claim once the host is heard; and
+// the port's datagrams beyond a budget a second are not even decoded.
 TEST_F(DiscoveryAttackTest, GoodbyesAndMovesFromOnePortNeitherHideNorFlapTheHost) {
     constexpr uint64 kReal = 0x5EA1;
     constexpr uint16 kRealSocket = 40001, kRealPort = 5000, kForger = 40002;
@@ -233,6 +237,10 @@ TEST_F(DiscoveryAttackTest, GoodbyesAndMovesFromOnePortNeitherHideNorFlapTheHost
         EXPECT_EQ(servers.count('u', listed), 0) << c.what;
         if (c.hostListed)
             EXPECT_EQ(portOf(listed), kRealPort) << c.what;
+        // The flooding port's datagrams beyond its budget of a second are dropped unread: the
+        // work they cost is a look-up each.
+        const uint64 forged = 8000u * 36u;
+        EXPECT_GE(manager.getStatistics().floodedDatagrams, forged - 9u * kDatagramsPerSource) << c.what;
     }
 }
 
