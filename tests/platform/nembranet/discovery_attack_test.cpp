@@ -453,6 +453,9 @@ protected:
 
     void SetUp() override {
         remote.setTime(1000000);
+        // The host's clock stands still: it answers the remote's query and announces no more, so
+        // no announcement arrives while the remote's time-outs are looked at.
+        host->setTime(0);
         ASSERT_EQ(host->start(0, 0, 1), kResultOk);
         ASSERT_EQ(remote.start(0, 0, 1), kResultOk);
         ServiceRecord record = makeServiceRecord("Tessaly/3.1");
