@@ -302,7 +302,8 @@ private:
     // keepLeft: the place left stays a claim, tried (a connection there failed); untried, when
     // given, tells whether the claim adopted was not tried before.
     bool adoptClaim(Peer& peer, int64 now, bool keepLeft, bool* untried = nullptr);
-    // Lists the peer's servers at that place from now on (the place it leaves becomes a claim).
+    // Lists the peer's servers at that place from now on, unconfirmed; the place left is
+    // dropped (adoptClaim may keep it as a claim).
     void moveTo(Peer& peer, const DiscoveryPlace& place, int64 now);
     // Adds delta servers to the counts of what the peer's sender lists.
     void countListed(const Peer& peer, int64 delta);

@@ -189,9 +189,10 @@ struct NetworkManager::Endpoint {
     Peer* peer = nullptr;
     uint32 remoteId = 0;
     int64 lastHeard = 0;
+    // A server heard again half an announcement period after it was first heard, or of a
+    // program that answered, is kept ahead of servers heard once when the table is full (see
+    // roomToList).
     int64 firstHeard = 0;
-    // A server heard again half an announcement period after firstHeard, or of a program that
-    // answered, is kept ahead of servers heard once when the table is full (see roomToList).
     bool gone = false;
     std::string hostName;
     uint16 port = 0;
