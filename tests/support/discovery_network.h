@@ -51,6 +51,16 @@ public:
                 listener->serverChanged(id);
         });
     }
+    // The server is reached elsewhere now (as when the library moves it to another place).
+    void move(uint32 id, const std::string& address, Nembra::uint16 port, uint32 context) {
+        servers[id].address = address;
+        servers[id].port = port;
+        servers[id].context = context;
+        queue([this, id] {
+            for (Nembra::IServerListener* listener : serverListeners)
+                listener->serverChanged(id);
+        });
+    }
     void error(int32 code, const char* address, Nembra::uint16 port, bool local) {
         Nembra::NetworkErrorRecord record{};
         record.size = sizeof record;

@@ -53,6 +53,7 @@ void NetworkManager::forgetRemoteServers() {
     listedRemote = 0;
     unlisted.clear();
     unlistedOrder.clear();
+    sourceBudgets.clear();
     if (running)
         wakeIoThread();
 }
@@ -294,7 +295,31 @@ bool hearOtherSender(DiscoveryPlace& place, const sockaddr_in& from, bool goodby
 
 }  // namespace
 
+bool NetworkManager::withinSourceBudget(const sockaddr_in& from, int64 now) {
+    const uint64 key = discoverySourceKey(from.sin_addr, ntohs(from.sin_port));
+    auto it = sourceBudgets.find(key);
+    if (it == sourceBudgets.end()) {
+        // Senders whose window passed are forgotten, at most once a window.
+        if (sourceBudgets.size() >= kMaxSourceBudgets && now - lastBudgetSweep >= kSourceWindow) {
+            lastBudgetSweep = now;
+            std::erase_if(sourceBudgets,
+                          [&](const auto& entry) { return now - entry.second.windowStart >= kSourceWindow; });
+        }
+        if (sourceBudgets.size() >= kMaxSourceBudgets)
+            return true;
+        it = sourceBudgets.emplace(key, SourceBudget{now, 0}).first;
+    }
+    SourceBudget& budget = it->second;
+    if (now - budget.windowStart >= kSourceWindow)
+        budget = SourceBudget{now, 0};
+    return ++budget.count <= kDatagramsPerSource;
+}
+
 void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const sockaddr_in& from) {
+    if (!withinSourceBudget(from, clock.now())) {
+        statistics.floodedDatagrams++;
+        return;
+    }
     Wire::Datagram datagram;
     if (!Wire::decodeDatagram(data, length, datagram) || datagram.space != settings.space ||
         (!isLocalNetwork() && !isLoopback(from.sin_addr))) {
@@ -373,7 +398,9 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
     }
 
     int64 firstHeard = t;
+    bool roomChecked = false;
     if (found == peers.end()) {
+        roomChecked = true;
         if (!roomToList(datagram.instance, datagram.serverId, from, t, firstHeard)) {
             statistics.unlistedServers++;
             return;
@@ -389,12 +416,9 @@ void NetworkManager::handleDatagram(const uint8* data, std::size_t length, const
                         datagram.flags};
     auto server = peer.servers.find(datagram.serverId);
     if (server == peer.servers.end()) {
-        if (!peer.servers.empty() || firstHeard == t) {
-            // A program listed with other servers, or without any left: room for this one?
-            if (!roomToList(datagram.instance, datagram.serverId, from, t, firstHeard)) {
-                statistics.unlistedServers++;
-                return;
-            }
+        if (!roomChecked && !roomToList(datagram.instance, datagram.serverId, from, t, firstHeard)) {
+            statistics.unlistedServers++;
+            return;
         }
         uint32 id = newId();
         Endpoint& endpoint = endpoints[id];

@@ -266,6 +266,8 @@ void NetworkManager::reset() {
     listedRemote = 0;
     unlisted.clear();
     unlistedOrder.clear();
+    sourceBudgets.clear();
+    lastBudgetSweep = 0;
     events.clear();
     queuedBytes = 0;
     heldFrameBytes = 0;

@@ -60,6 +60,7 @@ public:
         uint64 skippedFrames = 0;     // packet frames of a code without a fixed size, dropped
         uint64 droppedPackets = 0;    // unknown receiver or sender, or a closed connection
         uint64 ignoredDatagrams = 0;  // malformed or of another namespace
+        uint64 floodedDatagrams = 0;  // beyond what one sender may send in a second, dropped unread
         uint64 spoofedDatagrams = 0;  // of a known server from another sender than its own
         uint64 unlistedServers = 0;   // announced beyond what one sender may list
         uint64 unlistedClaims = 0;    // places of a program beyond the claims kept
@@ -292,6 +293,8 @@ private:
     void forgetRemoteServers();
     void onDatagrams();  // turn held, lock not
     void handleDatagram(const uint8* data, std::size_t length, const sockaddr_in& from);
+    // Counts the datagram against its sender's budget; false beyond it.
+    bool withinSourceBudget(const sockaddr_in& from, int64 now);
     // Keeps (or, for a goodbye from its sender, drops) the claim of another place to an
     // unconfirmed peer.
     void noteClaim(Peer& peer, const Wire::Datagram& datagram, const sockaddr_in& from, int64 now);
@@ -299,7 +302,8 @@ private:
     // keepLeft: the place left stays a claim, tried (a connection there failed); untried, when
     // given, tells whether the claim adopted was not tried before.
     bool adoptClaim(Peer& peer, int64 now, bool keepLeft, bool* untried = nullptr);
-    // Lists the peer's servers at that place from now on (the place it leaves becomes a claim).
+    // Lists the peer's servers at that place from now on, unconfirmed; the place left is
+    // dropped (adoptClaim may keep it as a claim).
     void moveTo(Peer& peer, const DiscoveryPlace& place, int64 now);
     // Adds delta servers to the counts of what the peer's sender lists.
     void countListed(const Peer& peer, int64 delta);
@@ -347,6 +351,13 @@ private:
     };
     std::unordered_map<uint64, Unlisted> unlisted;
     std::deque<uint64> unlistedOrder;
+    // Datagrams of each sender (address and port) since its window began.
+    struct SourceBudget {
+        int64 windowStart = 0;
+        uint32 count = 0;
+    };
+    std::unordered_map<uint64, SourceBudget> sourceBudgets;
+    int64 lastBudgetSweep = 0;
     std::unordered_map<uint32, Connection> connections;  // by number
     std::vector<Connection*> pendingConnects;
     // Peers (by instance) whose frames a failed connection left for their next place.

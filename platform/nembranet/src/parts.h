@@ -48,6 +48,13 @@ constexpr std::size_t kMaxClaims = 8;  // other places kept per program; see Pee
 // Servers remembered that were announced when there was no room for them: enough for a second
 // of a flood of 5,000 new ones a second, within which a program announces itself again.
 constexpr std::size_t kMaxUnlisted = 8192;
+// Datagrams one sender (address and port) may have read in kSourceWindow: a program sends one
+// a second per server it announces, and answers to queries. Beyond, they are dropped unread, so
+// that a flood from one port costs a look-up each, not a decoding. kMaxSourceBudgets senders
+// are counted at most; beyond, what others send is read.
+constexpr uint32 kDatagramsPerSource = 256;
+constexpr int64 kSourceWindow = 1000;
+constexpr std::size_t kMaxSourceBudgets = 4096;
 constexpr int kDatagramBatch = 256;               // datagrams read per look at the socket
 constexpr int kDiscoveryReceiveBuffer = 4 << 20;  // asked for: real announcements outlast a burst
 // Keep-alive probes of a connection to a server: a host that vanished without closing is
@@ -182,9 +189,10 @@ struct NetworkManager::Endpoint {
     Peer* peer = nullptr;
     uint32 remoteId = 0;
     int64 lastHeard = 0;
+    // A server heard again half an announcement period after it was first heard, or of a
+    // program that answered, is kept ahead of servers heard once when the table is full (see
+    // roomToList).
     int64 firstHeard = 0;
-    // A server heard again half an announcement period after firstHeard, or of a program that
-    // answered, is kept ahead of servers heard once when the table is full (see roomToList).
     bool gone = false;
     std::string hostName;
     uint16 port = 0;

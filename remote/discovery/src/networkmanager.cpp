@@ -350,11 +350,18 @@ void NetworkPresentationManager::onServerChanged(int32 serverId) {
     const Nembra::ServerInfo info = queryServerInfo(services.network, serverId, found);
     ServerDescription* d = item->getDescription();
     if (found && d) {
+        // The library may have moved the server to another place where its program is
+        // announced (the first one did not answer): the item shows, and errors are matched
+        // against, where it is reached now.
         const String hostName = boundedText(info.hostName, sizeof info.hostName);
-        if (hostName != d->hostName) {
+        const String hostAddress = boundedText(info.hostAddress, sizeof info.hostAddress);
+        if (hostName != d->hostName || hostAddress != d->hostAddress || int32(info.context) != d->serverContext) {
             d->hostName = hostName;
+            d->hostAddress = hostAddress;
+            d->serverContext = int32(info.context);
             item->updateHostName();
         }
+        d->port = info.port;
         if (int32(info.flags) != d->flags)
             d->flags = int32(info.flags);
     }

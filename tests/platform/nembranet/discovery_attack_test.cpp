@@ -100,6 +100,46 @@ TEST_F(DiscoveryAttackTest, GoodbyesAndMovesCountOnlyFromWhereTheProgramAnnounce
     EXPECT_EQ(servers.count('u', real), 1);
 }
 
+// The forger announces the host's own place before the host does, so that its port is the
+// place's sender: its goodbye, while the host announces the place too, hands the place to the
+// host instead of taking the server away.
+TEST_F(DiscoveryAttackTest, AGoodbyeContestedByAnotherSenderOfThePlaceHandsItOver) {
+    constexpr uint64 kReal = 0x5EA1;
+    constexpr uint16 kRealSocket = 40001, kForger = 40002;
+    const std::vector<uint8> announce = datagramOf(Wire::DatagramKind::kAnnounce, kReal, 1, 5000, "Tessaly/3.1");
+    const std::vector<uint8> goodbye = datagramOf(Wire::DatagramKind::kGoodbye, kReal, 1, 5000, "Tessaly/3.1");
+    feed(announce, kForger);
+    manager.advanceTime(10);
+    feed(announce, kRealSocket);
+    manager.advanceTime(10);
+    for (int i = 0; i < 100; i++) {
+        feed(goodbye, kForger);
+        feed(announce, kForger);
+        manager.advanceTime(10);
+        if (i % 50 == 0)
+            feed(announce, kRealSocket);
+    }
+    manager.poll();
+    const uint32 real = servers.find("Tessaly/3.1");
+    ASSERT_NE(real, 0u);
+    EXPECT_EQ(countOf('a', "Tessaly/3.1"), 1);
+    EXPECT_EQ(servers.count('u', real), 0);
+    EXPECT_EQ(portOf(real), 5000);
+
+    feed(goodbye, kForger);
+    manager.poll();
+    EXPECT_EQ(servers.count('u', real), 0);
+
+    // While the forger announces the place too, the host's goodbye is contested as well; once
+    // the forger has been silent for a while, it counts.
+    manager.advanceTime(1000);
+    feed(announce, kRealSocket);
+    manager.advanceTime(1000);
+    feed(goodbye, kRealSocket);
+    manager.poll();
+    EXPECT_EQ(servers.count('u', real), 1);
+}
+
 TEST_F(DiscoveryAttackTest, AProgramSilentWhereItAnnouncedMayMoveElsewhere) {
     constexpr uint64 kReal = 0x5EA1;
     hear(Wire::DatagramKind::kAnnounce, kReal, 1, 5000, "Tessaly/3.1", 40001);
@@ -124,7 +164,10 @@ TEST_F(DiscoveryAttackTest, OneSenderListsABoundedNumberOfHosts) {
     for (const ServerEvent& e : servers.events)
         listed += e.kind == 'a';
     EXPECT_EQ(listed, 17);
-    EXPECT_EQ(manager.getStatistics().unlistedServers, 5000u - 16u);
+    // What the sender sent beyond its budget for a second was not even read.
+    const NetworkManager::Statistics statistics = manager.getStatistics();
+    EXPECT_EQ(statistics.unlistedServers + statistics.floodedDatagrams, 5000u - 16u);
+    EXPECT_EQ(statistics.floodedDatagrams, 5000u - kDatagramsPerSource);
 }
 
 // Twenty thousand hosts from a thousand ports of one address leave room in the table for the
@@ -146,7 +189,8 @@ TEST_F(DiscoveryAttackTest, OneAddressListsABoundedNumberOfHostsWhateverItsPorts
 // a millisecond, while the host announces itself every second from its own port; the client
 // starts at any moment of it, and now and then the flood crowds out a second of the host's
 // announcements. The host is listed once and stays: the goodbyes name a place the flooding
-// port never announced, and its announcements are only a claim once the host is heard.
+// port never announced, and its announcements are only a claim once the host is heard; and
+// the port's datagrams beyond a budget a second are not even decoded.
 TEST_F(DiscoveryAttackTest, GoodbyesAndMovesFromOnePortNeitherHideNorFlapTheHost) {
     constexpr uint64 kReal = 0x5EA1;
     constexpr uint16 kRealSocket = 40001, kRealPort = 5000, kForger = 40002;
@@ -193,6 +237,10 @@ TEST_F(DiscoveryAttackTest, GoodbyesAndMovesFromOnePortNeitherHideNorFlapTheHost
         EXPECT_EQ(servers.count('u', listed), 0) << c.what;
         if (c.hostListed)
             EXPECT_EQ(portOf(listed), kRealPort) << c.what;
+        // The flooding port's datagrams beyond its budget of a second are dropped unread: the
+        // work they cost is a look-up each.
+        const uint64 forged = 8000u * 36u;
+        EXPECT_GE(manager.getStatistics().floodedDatagrams, forged - 9u * kDatagramsPerSource) << c.what;
     }
 }
 
@@ -405,6 +453,9 @@ protected:
 
     void SetUp() override {
         remote.setTime(1000000);
+        // The host's clock stands still: it answers the remote's query and announces no more, so
+        // no announcement arrives while the remote's time-outs are looked at.
+        host->setTime(0);
         ASSERT_EQ(host->start(0, 0, 1), kResultOk);
         ASSERT_EQ(remote.start(0, 0, 1), kResultOk);
         ServiceRecord record = makeServiceRecord("Tessaly/3.1");

@@ -203,6 +203,32 @@ TEST_F(DiscoveryTest, ChangesRefreshHostNameAndFlagsAndAreAlwaysAnnounced) {
     EXPECT_EQ(recorder->items(), (std::vector<std::string>{"itemAdded:31", "itemChanged:31", "itemChanged:31"}));
 }
 
+// A server the library moved to another place (its first place did not answer) shows where it
+// is reached now, and that place's errors reach its item.
+TEST_F(DiscoveryTest, AMovedServerShowsAndMatchesErrorsOfItsNewPlace) {
+    ASSERT_TRUE(manager->startDiscovery());
+    net.announce(33, server("Tessaly/5.0", 0, "127.0.0.2", 5001, "studio"));
+    pump();
+    ClosingItem* listed = item(0);
+    net.move(33, "127.0.0.1", 5000, Nembra::kContextThisMachine);
+    pump();
+    const ServerDescription* d = listed->getDescription();
+    EXPECT_EQ(toUTF8(d->hostAddress), "127.0.0.1");
+    EXPECT_EQ(d->port, 5000);
+    EXPECT_EQ(d->serverContext, int32(Nembra::kContextThisMachine));
+    String shown;
+    listed->findParameter("hostname")->toString(shown);
+    EXPECT_EQ(toUTF8(shown), "studio (127.0.0.1)");
+
+    net.error(1004, "127.0.0.2", 5001, false);  // the place left
+    pump();
+    EXPECT_TRUE(listed->errors.empty());
+    net.error(1004, "127.0.0.1", 5000, false);
+    pump();
+    EXPECT_EQ(listed->errors, std::vector<int32>{1004});
+    EXPECT_EQ(param("errorMessage"), "Limited or no connectivity to \"Tessaly studio (127.0.0.1)\".");
+}
+
 TEST_F(DiscoveryTest, AnItemThatMayNotCloseIsRetriedEverySecond) {
     ASSERT_TRUE(manager->startDiscovery());
     net.announce(41, server("A/1", 0, "10.0.0.1", 1));
