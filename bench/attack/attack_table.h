@@ -65,7 +65,7 @@ inline constexpr int kTrickleGapMs = 5;
 // The issue of the discovery rows that come from the host's own address (127.0.0.1): junk on the
 // network that must neither hide the real host from a client started at any moment nor make
 // "open" try a place where it does not answer.
-inline constexpr int kDiscoveryIssue = 55;
+inline constexpr int kDiscoveryIssue = 74;
 
 inline constexpr Row kRows[] = {
     {"none", 0, "nothing: the host left alone", 0, Opening::kRaw, true, Action::kNone, 0, Datagrams::kNone, 0, 0},
