@@ -160,12 +160,10 @@ public:
             auto& key = static_cast<KeyEvent&>(event);
             if (key.eventType == KeyEvent::kKeyDown && !buttons.empty() && !closing) {
                 // A content dialog's buttons are commands: only a press carries one out.
-                if (content) {
-                } else if (key.character == '\r' || key.character == '\n') {
+                if (!content && (key.character == '\r' || key.character == '\n'))
                     takeAway(buttons.front().answer);
-                } else if (key.character == 27) {
+                else if (!content && key.character == 27)
                     takeAway(buttons.back().answer);
-                }
             }
             return true;
         }
@@ -257,8 +255,8 @@ private:
             return false;
         if (auto host = queryInterfacePtr<IViewDelegateHost>(view.get()))
             host->setDelegate(this);
-        if (!titles.empty())
-            buttons = titles;
+        if (!titles.empty() || content)
+            buttons = titles;  // a content without items has no button
         else if (type == kQuestion)
             buttons = {{String::fromASCII("Yes"), kYes, {}}, {String::fromASCII("No"), kNo, {}}};
         else

@@ -5,11 +5,13 @@
 #include "quorix/gui/alert.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/dialogbuilder.h"
+#include "quorix/gui/graphics.h"
 #include "quorix/autoptr.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 #include <string>
 
 using namespace Quorix;
@@ -52,8 +54,9 @@ class OneItem : public Unknown, public IDialogContent {
 public:
     QUORIX_UNKNOWN_FORWARD(Unknown)
     AutoPtr<ICommandTableHandler> handler;
+    int32 items = 1;
     void setCommandHandler(ICommandTableHandler* given) override { handler = share(given); }
-    int32 countItems() override { return 1; }
+    int32 countItems() override { return items; }
     bool getItemTitle(int32 index, String& title) override {
         title = String::fromASCII("Go");
         return index == 0;
@@ -195,6 +198,41 @@ TEST(DialogBuilderTest, AContentDialogRunsHeadlessUntilItIsClosed) {
     EXPECT_EQ(dialog->getState(), IAlert::kClosed);
     EXPECT_EQ(GetAlertService()->getCurrentAlert(), nullptr);
     GetAlertService()->reset();
+}
+
+// On a host, a content without items shows the text and no button at all.
+TEST(DialogBuilderTest, AContentWithoutItemsShowsNoButton) {
+    auto host = adopt(new DialogHost);
+    SetAlertHost(host.get());
+    auto builder = make<IDialogBuilder>(kDialogBuilderClass);
+    auto none = adopt(new OneItem);
+    none->items = 0;
+    auto dialog = adopt(builder->runDialog(none.get(), String::fromASCII("Export"), String::fromASCII("Working")));
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(host->root->countChildren(), 1);
+    auto port = adopt(CreateRecordingPort(1));
+    host->root->invalidate(Rect(0, 0, 400, 300));
+    host->root->redraw(*port);
+    std::vector<std::string> texts;
+    int32 buttons = 0;
+    for (int32 i = 0; i < port->countCalls(); i++) {
+        const GraphicsCall& call = *port->getCall(i);
+        if (call.kind == GraphicsCall::kDrawString)
+            texts.push_back(asciiOf(call.text));
+        if (call.kind == GraphicsCall::kFillRoundRect && call.color == kAlertButton)
+            buttons++;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Export", "Working"}));
+    EXPECT_EQ(buttons, 0);
+    // Keys carry out nothing and leave it open.
+    for (uint16 character : {uint16(27), uint16('\r')}) {
+        KeyEvent key(KeyEvent::kKeyDown, 0, character);
+        host->root->getChild(0)->sendEvent(key);
+    }
+    EXPECT_EQ(dialog->getState(), IAlert::kRunning);
+    EXPECT_TRUE(dialog->close(0));
+    EXPECT_EQ(host->root->countChildren(), 0);
+    SetAlertHost(nullptr);
 }
 
 }  // namespace dialog_builder_test
