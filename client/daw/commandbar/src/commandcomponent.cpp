@@ -658,7 +658,7 @@ bool CommandComponent::paramChanged(IParameter* parameter) {
         return false;
     // A panel whose host item is in state 2 keeps the bar out of edit mode.
     if (auto* panel = dynamic_cast<ControlPanel*>(getParentNode()))
-        if (panel->getDescription() && panel->getSyncState() == kHostStateNoEditing) {
+        if (panel->getDescription() && panel->getHostItemState() == kHostStateNoEditing) {
             parameter->setValue(Variant(int64(0)), false);
             return true;
         }

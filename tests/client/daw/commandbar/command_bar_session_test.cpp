@@ -604,6 +604,13 @@ TEST_F(CommandBarSessionTest, ADeleteCommandIsOfferedToTheDesktopFirst) {
     GetAlertService()->reset();
 }
 
+// A client root whose host item reports the state the test gives it.
+class StatedHostClient : public DAWClientComponent {
+public:
+    int32 hostItemState = 0;
+    int32 getHostItemState() const override { return hostItemState; }
+};
+
 // A client root that connects to its host through a host item, as the control-panel machinery
 // does, and whose host item's state 2 refuses edit mode.
 class HostItemSessionTest : public ::testing::Test {
@@ -611,7 +618,7 @@ protected:
     Quorix::Test::TemporaryFolder folder{"commandbar-hostitem"};
     Quorix::Test::MemoryNetwork net;
     AutoPtr<ServerRootComponent> host = adopt(new ServerRootComponent);
-    AutoPtr<DAWClientComponent> client;
+    AutoPtr<StatedHostClient> client;
     CommandComponent* commands = nullptr;
 
     void SetUp() override {
@@ -626,7 +633,7 @@ protected:
         GetSignalHandler()->flush();
         ASSERT_EQ(host->initialize(nullptr), kResultOk);
         ASSERT_EQ(host->publish(nullptr, 0), kResultOk);
-        client = adopt(new DAWClientComponent);
+        client = adopt(new StatedHostClient);
         GetSignalHandler()->flush();
         ASSERT_EQ(client->initialize(nullptr), kResultOk);
         commands = dynamic_cast<CommandComponent*>(client->getCommands());
@@ -658,18 +665,23 @@ TEST_F(HostItemSessionTest, EditModeIsRefusedWhileTheHostItemIsInState2) {
     struct Case {
         const char* name;
         std::function<void()> step;
+        int32 hostItemState;
         int32 state;
         bool editing;
     };
+    // The panel's sync state is not the host item's: a synchronized host is edited.
     const Case cases[] = {
-        {"no host item", [] {}, kSyncNone, true},
-        {"host item pending", [&] { ASSERT_EQ(client->connect(item.get()), kResultOk); }, kSyncPending, true},
-        {"host item in state 2", [&] { net.deliverAll(); }, kSyncCompleted, false},
-        {"host item gone", [&] { client->disconnect(true); }, kSyncNone, true},
+        {"no host item", [] {}, 2, kSyncNone, true},
+        {"host item pending", [&] { ASSERT_EQ(client->connect(item.get()), kResultOk); }, 0, kSyncPending, true},
+        {"synchronized", [&] { net.deliverAll(); }, 0, kSyncCompleted, true},
+        {"host item in state 2", [] {}, 2, kSyncCompleted, false},
+        {"host item in state 1", [] {}, 1, kSyncCompleted, true},
+        {"host item gone", [&] { client->disconnect(true); }, 2, kSyncNone, true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         test.step();
+        client->hostItemState = test.hostItemState;
         ASSERT_EQ(client->getSyncState(), test.state);
         IParameter* editMode = commands->findParameter("editMode");
         editMode->setValue(Variant(int64(1)), true);

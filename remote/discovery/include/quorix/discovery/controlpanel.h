@@ -100,6 +100,9 @@ public:
     tresult connect(IServerDescription* server) override;
     tresult disconnect(bool sendMessage) override;
     int32 getSyncState() override { return syncState; }
+    // The state of the host item the panel is connected to, which is not the panel's own sync
+    // state: a server description carries none, so 0 unless a subclass knows one.
+    virtual int32 getHostItemState() const { return 0; }
     // No keep-alive before the first "Synchronize"; then the client root's tick.
     void onIdle() override;
     using ClientRootComponent::onIdle;
