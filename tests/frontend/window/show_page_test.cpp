@@ -88,6 +88,10 @@ TEST_F(ShowPageTest, TheShowOfTheDemoHost) {
     EXPECT_EQ(data.selectedPlayer, 0);
     EXPECT_FALSE(data.page.items.empty());
     EXPECT_FALSE(data.title.empty());
+    // The song's chords: the first item's for the chord band, the one at the position shown.
+    ASSERT_EQ(data.chords.size(), 25u);
+    EXPECT_FALSE(data.chords[1].name.isEmpty());
+    EXPECT_EQ(data.chord, "C");
 
     const ShowPageData none = readShowPageData(nullptr);
     EXPECT_FALSE(none.page.present);
