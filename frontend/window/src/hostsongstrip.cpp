@@ -292,6 +292,8 @@ bool PageContent::handlePinch(const Point& where, double scale, bool begin) {
 }
 
 bool PageContent::handleDoubleTap(const Point& where) {
+    if (hostShown && showPageDoubleTap(where))
+        return true;
     if (!hostShown || getOverlay() || !songStrip || !songStrip->strip || !findControl("song strip").pointInside(where))
         return false;
     // The press that made it cancelled the tap's locate already; a tap still waiting (a press

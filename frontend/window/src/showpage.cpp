@@ -228,6 +228,7 @@ struct PageContent::ShowPageState : ShowPageData {
     std::string tappedOverview;
     Point tapPoint;
     int64 tapTime = 0;
+    bool pressDoubled = false;  // the press under way is a double tap's second, handled
     // The lyrics display: the "ShowUI"'s "Lyrics" view, or for values handed over one of its
     // own on their lyrics (ownLyrics keeps its settings).
     AutoPtr<IView> lyricsView;
@@ -647,8 +648,10 @@ void PageContent::buildShowPage() {
                     (showState && showState->tappedOverview == name && now - showState->tapTime <= kDoubleTapTime &&
                      std::abs(event.where.x - showState->tapPoint.x) <= 2 * Tessaly::TimeLineOverviewBase::kTapSlop &&
                      std::abs(event.where.y - showState->tapPoint.y) <= 2 * Tessaly::TimeLineOverviewBase::kTapSlop);
-                if (showState)
+                if (showState) {
                     showState->tappedOverview.clear();
+                    showState->pressDoubled = twice;
+                }
                 press->down = !twice;
                 press->moved = false;
                 press->from = event.where;
@@ -673,7 +676,7 @@ void PageContent::buildShowPage() {
                 if (press->moved) {
                     overview->scrollBy(dx);
                     overview->endScroll();
-                } else if (bounds.pointInside(event.where)) {
+                } else if (bounds.pointInside(event.where) && !(showState && showState->pressDoubled)) {
                     if (showState) {
                         showState->tappedOverview = name;
                         showState->tapPoint = press->from;
@@ -904,6 +907,25 @@ void PageContent::buildShowPage() {
                 patches->setValue(Variant(i), true);  // sent to the host
         }));
     }
+}
+
+bool PageContent::showPageDoubleTap(const Point& where) {
+    if (!showState || getOverlay())
+        return false;
+    if (showState->pressDoubled)
+        return true;  // its press was taken as the double tap already
+    const std::pair<const char*, Tessaly::ArrangerOverview*> overviews[] = {{"show overview", showState->showOverview},
+                                                                            {"song overview", showState->songOverview}};
+    for (const auto& [name, overview] : overviews) {
+        const Rect frame = findControl(name);
+        if (!overview || !frame.pointInside(where))
+            continue;
+        showState->pressDoubled = true;  // its release is no tap
+        showState->tappedOverview.clear();
+        overview->tapAt(Point(where.x - frame.left, where.y - frame.top), true);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace Quorix

@@ -88,6 +88,10 @@ TEST_F(ShowPageTest, TheShowOfTheDemoHost) {
     EXPECT_EQ(data.selectedPlayer, 0);
     EXPECT_FALSE(data.page.items.empty());
     EXPECT_FALSE(data.title.empty());
+    // The song's chords: the first item's for the chord band, the one at the position shown.
+    ASSERT_EQ(data.chords.size(), 25u);
+    EXPECT_FALSE(data.chords[1].name.isEmpty());
+    EXPECT_EQ(data.chord, "C");
 
     const ShowPageData none = readShowPageData(nullptr);
     EXPECT_FALSE(none.page.present);
@@ -267,6 +271,21 @@ TEST_F(ShowPageTest, TheWindowsTapsAndDoubleTapsGoToSectionsAtEverySize) {
         EXPECT_TRUE(after.page.sections[3].current) << "a double tap goes there at once";
         EXPECT_FALSE(after.page.sections[3].jumpTarget);
         EXPECT_DOUBLE_EQ(demo->getPosition().getSeconds(), data.page.sections[3].start);
+
+        // A window slower than the double-tap time between the presses: its own double tap
+        // (after the second press) goes there at once, and the release is no tap.
+        ASSERT_TRUE(demo->gotoSection(1, true));
+        settle();
+        tap(sectionPoint(1));
+        GetSignalHandler()->advanceTime(PageContent::kDoubleTapTime * 3);
+        content.handleMouse(MouseEvent(MouseEvent::kMouseDown, sectionPoint(2), kLeftButton));
+        EXPECT_TRUE(content.handleDoubleTap(sectionPoint(2)));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, sectionPoint(2)));
+        settle();
+        after = readShowPageData(client.get());
+        EXPECT_TRUE(after.page.sections[2].current) << "the window's double tap goes there at once";
+        EXPECT_FALSE(after.page.sections[2].jumpTarget);
+        EXPECT_TRUE(content.handleDoubleTap(sectionPoint(2))) << "taken once";
 
         GetSignalHandler()->advanceTime(PageContent::kDoubleTapTime + 1);
         ASSERT_TRUE(demo->gotoSection(1, true));

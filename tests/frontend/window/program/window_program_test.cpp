@@ -1209,6 +1209,17 @@ TEST_F(WindowProgramTest, TheShowPageAndTheMarkersMoveTheDemoHostsSong) {
     EXPECT_TRUE(program.waitFor("position: 00:02:00.000", kStepLimit, mark)) << program.log;
     EXPECT_TRUE(program.waitFor("marker 2: 00:02:00.000 #2", kStepLimit)) << program.log;
 
+    // A tap on a marker row of the window recalls it: the host's song goes there.
+    const Rect markers = PageLayout::markerList(place->page);
+    ASSERT_FALSE(markers.isEmpty());
+    const int32_t thirdRow = markers.top + PageLayout::kListHeaderHeight + 2 * PageLayout::kMarkerRowHeight +
+                             PageLayout::kMarkerRowHeight / 2;
+    const auto marker3 = at({markers.left + markers.getWidth() / 2, thirdRow});
+    mark = program.log.size();
+    ASSERT_EQ(xdo({"mousemove", "--sync", marker3[0], marker3[1], "click", "1"}), 0);
+    EXPECT_TRUE(program.waitFor("position: 00:04:00.000", kStepLimit, mark)) << "a tap on a marker does not recall it\n"
+                                                                             << program.log;
+
     // The show page: the current item's sections across the show's strip (0 to 100 s).
     const auto showButton = at(centre(PageLayout::showButton(place->page)));
     ASSERT_EQ(xdo({"mousemove", "--sync", showButton[0], showButton[1], "click", "1"}), 0);

@@ -450,7 +450,8 @@ public:
     // The wheel over a fader or pan knob moves it, one step per line.
     bool handleWheel(const MouseWheelEvent& event);
     // A pinch over the song strip zooms it (scale since the pinch began); a double tap on it
-    // zooms to the default. False where nothing takes them.
+    // zooms to the default, on an overview of the show page it goes to the section at once.
+    // False where nothing takes them.
     bool handlePinch(const Point& where, double scale, bool begin);
     bool handleDoubleTap(const Point& where);
     // A tap on the song strip locates once this time (ms of the signal handler's clock) has
@@ -555,6 +556,8 @@ private:
     void invalidateSongStrip();
     // Locates where the waiting tap on the song strip was (nothing when none waits).
     void takePendingSongTap();
+    // A double tap on an overview of the show page (the window's, after its second press).
+    bool showPageDoubleTap(const Point& where);
     // Gives each control of the page the words of its element in the form: the title as the
     // name it is known by (a glyph button's: its tooltip's word) and the tooltip; a control with
     // words gets its control name as the view's name (kViewName).
