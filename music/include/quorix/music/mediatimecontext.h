@@ -156,6 +156,10 @@ public:
     // The most elements a host's or a document's tempo or signature list brings in; further
     // ones are dropped.
     static constexpr int32 kMaxMapEntries = 10000;
+    // The furthest a host's tempo or signature takes effect: 2^40 quarter notes, beyond the
+    // bars a song can number (over 5,000 years at 400 per minute). Entries at or beyond it are
+    // dropped by the import, with a warning.
+    static constexpr double kMaxImportedQuarters = 1099511627776.0;
 
     // 44100 samples per second, 25 fps, no offsets, new maps (120 quarters per minute, 4/4).
     MediaTimeContext();
@@ -253,7 +257,8 @@ public:
 
     // The host's compact form: the numbers, "tempoMap" [{ppq, tempo}] and "timeSignatureMap"
     // [{ppq, num, denom}]. Export writes the segments of the zone that holds `within` (all
-    // without one) relative to the zone's start. Import consumes the queues. Both true.
+    // without one) relative to the zone's start. Import consumes the queues and drops the
+    // entries from kMaxImportedQuarters on. Both true.
     bool exportTimeContext(Attributes& out, const MediaTime* within) const override;
     bool importTimeContext(Attributes& in) override;
 

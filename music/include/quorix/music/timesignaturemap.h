@@ -123,6 +123,8 @@ public:
     // anchored to a bar line of the one before it; a segment left without a bar by the one
     // after it snapping onto its start is removed.
     void update();
+    // Segments the edits have visited since the map was made: what its recomputations cost.
+    int64 getVisitedSegments() const { return visitedSegments; }
 
     // Storage: the current list as anonymous TimeSignatureMapSegment objects in the storage's
     // queue. Loading takes them in order (a segment with the start of the one before replaces
@@ -135,6 +137,7 @@ public:
 private:
     std::vector<TimeSignatureMapSegment> current;
     std::vector<TimeSignatureMapSegment> working;
+    int64 visitedSegments = 0;
 
     TimeSignatureMapSegment* findWorking(double position);
     void shiftAfter(double position, double delta, size_t first);
