@@ -163,6 +163,9 @@ TEST(TimeRulerPaint, ASongOfMillenniaDrawsOnlyTheTicksThatFitThePixels) {
         {"1e15 s in samples", 1e15, TimeFormats::kSamples},
         {"1e15 s in frames", 1e15, TimeFormats::kFrames},
         {"1e300 s in seconds", 1e300, TimeFormats::kSeconds},
+        {"1e13 s in bars", 1e13, TimeFormats::kMusical},
+        {"1e15 s in bars", 1e15, TimeFormats::kMusical},
+        {"1e300 s in bars", 1e300, TimeFormats::kMusical},
     };
     auto style = rulerStyle();
     for (const Case& c : cases) {
@@ -180,6 +183,8 @@ TEST(TimeRulerPaint, ASongOfMillenniaDrawsOnlyTheTicksThatFitThePixels) {
         ruler.drawTicks(*port, Rect(0, 0, 1000, 30), TimeRuler::TickStyle{});
         EXPECT_GE(port->countCalls(), 2);
         EXPECT_LE(port->countCalls(), 102);
+        if (c.format == TimeFormats::kMusical)
+            continue;  // bars are walked, not ticked
         int32 visited = 0;
         int32 last = -1;
         ruler.forEachTick(0, 1000, [&](int64, int32 x, bool) {

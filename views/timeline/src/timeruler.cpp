@@ -340,8 +340,12 @@ RulerBeatWalk::RulerBeatWalk(const TimeRuler& ruler, int32 startPixel)
         position = segmentStart + std::floor((position - segmentStart) / grid) * grid;
     }
     nextBarStart = position + barLength;
-    while (position < target)
+    while (position < target) {
+        const double before = position;
         advance();
+        if (!(position > before))  // a step below the rounding of far-out positions
+            break;
+    }
     computeLevel();
     pixel = pixelOfQuarters(position);
 }
@@ -377,9 +381,12 @@ void RulerBeatWalk::beginStretch() {
     if (span > 4.0 / denominator)
         span = span / (double(numerator) / double(denominator));
     if (span > 1) {
-        const double whole = std::floor(std::min(span, 1.0e9));
-        step = 1;
-        while (step * 2 <= whole)
+        // The largest power of two in it, whatever the range a host's song spans.
+        const double whole = std::floor(std::min(span, 1.0e300));
+        step = std::exp2(std::floor(std::log2(whole)));
+        if (step > whole)
+            step /= 2;
+        else if (step * 2 <= whole)
             step *= 2;
     } else if (span == 1) {
         step = 1;
@@ -436,7 +443,13 @@ void RulerBeatWalk::computeLevel() {
 }
 
 void RulerBeatWalk::next() {
+    const double before = position;
     advance();
+    if (!(position > before)) {
+        // Far out a step can be lost in the rounding of the position: the walk ends there.
+        pixel = INT32_MAX;
+        return;
+    }
     computeLevel();
     pixel = pixelOfQuarters(position);
 }
