@@ -575,6 +575,7 @@ TEST(ArrangerOverviewPaint, SectionsFromAHostsFarOutTimesAreCutToTheViewBeforeTh
         {"turned round", 1e10, -1e10, 2.0},
         {"the position at -1e10 s", -1e10, 1e10, -1e10},
         {"the position at 1e10 s", -1e10, 1e10, 1e10},
+        {"a section from the position at 1e10 s on", 1e10, 2e10, 1e10},
     };
     const Color kHostile(120, 30, 160);
     for (bool show : {false, true}) {

@@ -106,7 +106,7 @@ void ArrangerSectionPainter::fillSection(const OverviewBlock& block, IGraphicsPo
 void ArrangerSectionPainter::drawSectionName(const OverviewBlock& block, IGraphicsPort& port,
                                              const Rect& rect, int32 viewHeight) {
     Rect textRect = rect;
-    textRect.left += 2;
+    textRect.left = pixelOf(int64(rect.left) + 2);
     if (textRect.getWidth() < kMinTextWidth || block.name.isEmpty())
         return;
     const Font& chosen = viewHeight < splitHeight ? font : separateFont;
