@@ -233,7 +233,10 @@ bool MediaTimeContext::importTimeContext(Attributes& in) {
     if (cutTempos > 0 || cutSignatures > 0)
         reportWarning("The host's time context was cut: %zu tempo and %zu time signature entries lie beyond %.0f quarter notes\n",
                       cutTempos, cutSignatures, kMaxImportedQuarters);
-    signatures.setTimeSignatures(signatureChanges);
+    const size_t made = signatures.setTimeSignatures(signatureChanges, kImportWork);
+    if (made < signatureChanges.size())
+        reportWarning("The host's time signatures were cut after %zu of %zu: their order costs more than the import allows\n",
+                      made, signatureChanges.size());
     signatures.endEdit();
     return true;
 }

@@ -68,6 +68,7 @@ public:
     // One change as setTimeSignature makes it; false (nothing changed) when it leaves the
     // exact ground.
     bool apply(double position, int32 numerator, int32 denominator) {
+        work++;
         if (!(position >= 0.0) || !(position < kMediaTimeEnd) ||
             !TimeSignatureMap::isValidSignature(numerator, denominator))
             return true;  // ignored, as setTimeSignature ignores it
@@ -145,6 +146,9 @@ public:
         return true;
     }
 
+    // The changes applied and the segments computed for them.
+    int64 getWork() const { return work; }
+
     // The segments with their starts, for the list to compute the rest.
     void writeTo(std::vector<TimeSignatureMapSegment>& segments) const {
         segments.clear();
@@ -178,6 +182,7 @@ private:
 
     std::vector<Node> nodes;
     int32 root = -1;
+    mutable int64 work = 0;
     uint32 seed = 0x9E3779B9u;
 
     // The segments after a change inside a bar, from index first on, moved by shift, the
@@ -197,6 +202,7 @@ private:
         const int32 lastIndex = countOf(root) - 1;
         int32 computed = 0;
         for (int32 index = first; index < lastIndex;) {
+            work++;
             if (++computed > kMaxComputed)
                 return false;
             const Node& n = nodes[size_t(nodeAt(index))];
@@ -406,18 +412,20 @@ private:
 
 }  // namespace
 
-void TimeSignatureMap::setTimeSignatures(const std::vector<SignatureChange>& changes) {
+size_t TimeSignatureMap::setTimeSignatures(const std::vector<SignatureChange>& changes, int64 budget) {
     size_t next = 0;
     SignatureSegmentTree tree;
+    const int64 visitedBefore = visitedSegments;
     if (tree.build(working)) {
-        while (next < changes.size() &&
+        while (next < changes.size() && tree.getWork() < budget &&
                tree.apply(changes[next].position, changes[next].numerator, changes[next].denominator))
             next++;
         tree.writeTo(working);
         computeFrom(0);
     }
-    for (; next < changes.size(); next++)
+    for (; next < changes.size() && tree.getWork() + (visitedSegments - visitedBefore) < budget; next++)
         setTimeSignature(changes[next].position, changes[next].numerator, changes[next].denominator);
+    return next;
 }
 
 }  // namespace Quorix

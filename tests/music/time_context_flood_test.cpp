@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 using namespace Quorix;
@@ -46,6 +47,33 @@ std::vector<Entry> series(double from, double step, bool descending) {
     return entries;
 }
 
+// A small deterministic generator, so that every run sees the same lists.
+uint32 nextRandom(uint32& state) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+const int32 kNumerators[] = {1, 2, 3, 4, 5, 6, 7, 9, 12, 13, 99};
+const int32 kDenominators[] = {1, 2, 4, 8, 16, 32};
+
+// Signatures drawn at random at the positions of a series.
+std::vector<Entry> shuffledSignatures(double step, bool descending, uint32 seed) {
+    std::vector<Entry> entries = series(0.0, step, descending);
+    for (Entry& entry : entries) {
+        entry.numerator = kNumerators[nextRandom(seed) % std::size(kNumerators)];
+        entry.denominator = kDenominators[nextRandom(seed) % std::size(kDenominators)];
+    }
+    return entries;
+}
+
+// Random signatures at random positions on a grid, up to 400,000 steps of it.
+std::vector<Entry> scatteredSignatures(double grid, uint32 seed) {
+    std::vector<Entry> entries = shuffledSignatures(1.0, false, seed);
+    for (Entry& entry : entries)
+        entry.position = (nextRandom(seed) % 400000) * grid;
+    return entries;
+}
+
 TEST(TimeContextFloodTest, ListsOfAHostileHostCostWhatTheirKeptEntriesCost) {
     struct Case {
         const char* name;
@@ -62,6 +90,9 @@ TEST(TimeContextFloodTest, ListsOfAHostileHostCostWhatTheirKeptEntriesCost) {
         {"half of them far out", mixed, kEntries / 2 + 1},
         {"reversed inside bars", series(0.0, 4.3, true), kEntries + 1},
         {"reversed on bar lines", series(0.0, 24.0, true), kEntries + 1},
+        {"reversed inside bars, signatures in no order", shuffledSignatures(8.3, true, 7), kEntries + 1},
+        {"reversed inside bars of 3.7 quarters", shuffledSignatures(3.7, true, 8), kEntries + 1},
+        {"no order on a grid of 0.1", scatteredSignatures(0.1, 9), kEntries + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,8 +104,8 @@ TEST(TimeContextFloodTest, ListsOfAHostileHostCostWhatTheirKeptEntriesCost) {
         const TimeSignatureMap& signatures = context->getTimeSignatureMap();
         EXPECT_LE(signatures.countSegments(), c.keptSignaturesAtMost);
         EXPECT_LE(context->getTempoMap().countNodes(), c.keptSignaturesAtMost);
-        // A few passes over what is kept, not one per entry.
-        EXPECT_LE(signatures.getVisitedSegments() - before, 8 * int64(kEntries));
+        // The import's budget and a few passes over what is kept, not one per entry.
+        EXPECT_LE(signatures.getVisitedSegments() - before, MediaTimeContext::kImportWork + 8 * int64(kEntries));
         // Nothing kept lies beyond the range.
         EXPECT_LT(signatures.getSegment(signatures.countSegments() - 1).start, MediaTimeContext::kMaxImportedQuarters);
         const TempoMap& tempos = context->getTempoMap();

@@ -160,6 +160,10 @@ public:
     // bars a song can number (over 5,000 years at 400 per minute). Entries at or beyond it are
     // dropped by the import, with a warning.
     static constexpr double kMaxImportedQuarters = 1099511627776.0;
+    // The segments the import may compute for a host's signatures (TimeSignatureMap::
+    // setTimeSignatures): a list in the order of its map costs one per entry; the changes
+    // after the budget is spent are dropped, with a warning.
+    static constexpr int64 kImportWork = 16 * int64(kMaxMapEntries);
 
     // 44100 samples per second, 25 fps, no offsets, new maps (120 quarters per minute, 4/4).
     MediaTimeContext();
@@ -258,7 +262,7 @@ public:
     // The host's compact form: the numbers, "tempoMap" [{ppq, tempo}] and "timeSignatureMap"
     // [{ppq, num, denom}]. Export writes the segments of the zone that holds `within` (all
     // without one) relative to the zone's start. Import consumes the queues and drops the
-    // entries from kMaxImportedQuarters on. Both true.
+    // entries from kMaxImportedQuarters on and the signatures past kImportWork. Both true.
     bool exportTimeContext(Attributes& out, const MediaTime* within) const override;
     bool importTimeContext(Attributes& in) override;
 
