@@ -35,6 +35,7 @@ constexpr double kRoundingSlack = 1.0 / 2048.0;
 // number when rounded (bar counts below 2^30).
 constexpr double kQuotientMargin = 1.0 - 1.0 / 2097152.0;
 constexpr int32 kMaxComputed = 64;
+constexpr int64 kTreeWork = 8;
 
 bool isEighths(double value) {
     const double eighths = value * 8.0;
@@ -416,14 +417,16 @@ size_t TimeSignatureMap::setTimeSignatures(const std::vector<SignatureChange>& c
     size_t next = 0;
     SignatureSegmentTree tree;
     const int64 visitedBefore = visitedSegments;
+    // A segment computed in the tree costs a walk down it: as much as kTreeWork in the list.
+    const auto spent = [&] { return tree.getWork() * kTreeWork + (visitedSegments - visitedBefore); };
     if (tree.build(working)) {
-        while (next < changes.size() && tree.getWork() < budget &&
+        while (next < changes.size() && spent() < budget &&
                tree.apply(changes[next].position, changes[next].numerator, changes[next].denominator))
             next++;
         tree.writeTo(working);
         computeFrom(0);
     }
-    for (; next < changes.size() && tree.getWork() + (visitedSegments - visitedBefore) < budget; next++)
+    for (; next < changes.size() && spent() < budget; next++)
         setTimeSignature(changes[next].position, changes[next].numerator, changes[next].denominator);
     return next;
 }

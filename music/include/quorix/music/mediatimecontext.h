@@ -161,9 +161,9 @@ public:
     // dropped by the import, with a warning.
     static constexpr double kMaxImportedQuarters = 1099511627776.0;
     // The segments the import may compute for a host's signatures (TimeSignatureMap::
-    // setTimeSignatures): a list in the order of its map costs one per entry; the changes
+    // setTimeSignatures): a list in the order of its map costs 8 per entry; the changes
     // after the budget is spent are dropped, with a warning.
-    static constexpr int64 kImportWork = 16 * int64(kMaxMapEntries);
+    static constexpr int64 kImportWork = 10 * int64(kMaxMapEntries);
 
     // 44100 samples per second, 25 fps, no offsets, new maps (120 quarters per minute, 4/4).
     MediaTimeContext();

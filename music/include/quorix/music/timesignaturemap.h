@@ -108,8 +108,9 @@ public:
         int32 numerator;
         int32 denominator;
     };
-    // With a budget the changes stop once the segments computed for them reach it (a host's
-    // list in an order that would cost the square of its length): answers how many were made.
+    // With a budget the changes stop once the segments computed for them reach it (one in
+    // the tree counts as 8 in the list; a host's list in an order that would cost the square of
+    // its length): answers how many were made.
     size_t setTimeSignatures(const std::vector<SignatureChange>& changes, int64 budget = INT64_MAX);
     // Moves the segments after the position by delta, up to the first anchored one.
     void shiftAfter(double position, double delta);
