@@ -234,6 +234,13 @@ bool MediaTimeContext::importTimeContext(Attributes& in) {
         reportWarning("The host's time context was cut: %zu tempo and %zu time signature entries lie beyond %.0f quarter notes\n",
                       cutTempos, cutSignatures, kMaxImportedQuarters);
     const size_t made = signatures.setTimeSignatures(signatureChanges, kImportWork);
+    // A change inside a bar moves the segments after it: none stays beyond the song.
+    for (int32 i = 1; i < signatures.countWorkingSegments(); i++)
+        if (isBeyondSong(signatures.getWorkingSegment(i).start)) {
+            signatures.removeFrom(i);
+            signatures.update();
+            break;
+        }
     if (made < signatureChanges.size())
         reportWarning("The host's time signatures were cut after %zu of %zu: their order costs more than the import allows\n",
                       made, signatureChanges.size());

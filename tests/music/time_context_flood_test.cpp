@@ -130,6 +130,15 @@ TEST(TimeContextFloodTest, EntriesWithinTheRangeAreKeptAsBefore) {
     EXPECT_EQ(tempos.getNode(1).start, 8.0);
     EXPECT_EQ(tempos.getNode(2).start, limit - 1024.0);
     EXPECT_EQ(tempos.getNode(2).startTempo, 0.25);
+
+    // A change inside the first bar that moves a kept segment beyond the limit: it goes too.
+    auto moved = newTimeContext();
+    Attributes second;
+    queueEntries(second, {{limit - 4.0, 3, 4, 0.4}, {2.0, 99, 1, 0.3}});
+    ASSERT_TRUE(moved->importTimeContext(second));
+    const TimeSignatureMap& kept = moved->getTimeSignatureMap();
+    ASSERT_EQ(kept.countSegments(), 1);
+    EXPECT_EQ(kept.getSegment(0).numerator, 99);
 }
 
 }  // namespace time_context_flood_test
