@@ -19,7 +19,14 @@
 //                          list times its logarithm.
 //                    peer: the same list through setTimeSignature one change after another
 //                          (what the import did before): quadratic when descending.
+//   hostile import   ours: importTimeContext of a hostile host's message of 10,000 tempo and
+//                          10,000 signature entries (order 0: every 1e11 quarter notes up to
+//                          1e15; 1: descending every 8.3 quarter notes, random signatures; 2:
+//                          random positions on a grid of 0.1): what lies beyond the song is
+//                          dropped and the signatures stop at the import's work budget (aim:
+//                          under 10 ms). Counters: the segments and tempo nodes kept.
 #include "quorix/music/mediatimecontext.h"
+#include "quorix/object/attributequeue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -228,5 +235,45 @@ BENCHMARK(BM_SignatureList_OneByOne)
     ->ArgNames({"count", "order"})
     ->ArgsProduct({{1000, 5000, 10000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
+
+// A hostile host's time context message (see the top of this file for the orders).
+void queueHostileContext(Attributes& message, int order) {
+    const int32 numerators[] = {1, 2, 3, 4, 5, 6, 7, 9, 12, 13, 99};
+    const int32 denominators[] = {1, 2, 4, 8, 16, 32};
+    uint32 random = 7;
+    auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return random >> 8;
+    };
+    for (int32 i = 0; i < MediaTimeContext::kMaxMapEntries; i++) {
+        const double position = order == 0   ? (i + 1) * 1e11
+                                : order == 1 ? (MediaTimeContext::kMaxMapEntries - i) * 8.3
+                                             : (next() % 400000) * 0.1;
+        auto* signature = new Attributes;
+        signature->setFloat("ppq", position);
+        signature->setInt("num", numerators[next() % 11]);
+        signature->setInt("denom", denominators[next() % 6]);
+        message.queueObject("timeSignatureMap", signature, IAttributeList::kTakeOver);
+        auto* tempo = new Attributes;
+        tempo->setFloat("ppq", position);
+        tempo->setFloat("tempo", 0.3 + 0.01 * (i % 7));
+        message.queueObject("tempoMap", tempo, IAttributeList::kTakeOver);
+    }
+}
+
+void BM_HostileImport_Ours(benchmark::State& state) {
+    auto context = adopt(new MediaTimeContext);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Attributes message;
+        queueHostileContext(message, int(state.range(0)));
+        state.ResumeTiming();
+        context->importTimeContext(message);
+        benchmark::DoNotOptimize(context->getTimeSignatureMap().countSegments());
+    }
+    state.counters["segments"] = double(context->getTimeSignatureMap().countSegments());
+    state.counters["tempos"] = double(context->getTempoMap().countNodes());
+}
+BENCHMARK(BM_HostileImport_Ours)->ArgNames({"order"})->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

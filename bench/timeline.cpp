@@ -13,6 +13,9 @@
 //                        signature changes, at its start and near its end: the cost of one
 //                        paint of the ticks follows the visible ticks, not the song.
 //                  peer: a plain loop over the same ticks' pixels, computed beforehand.
+//   far-out ticks  ours: the ticks of a 1,000-pixel view fitted to a hostile host's song of
+//                        1e13 or 1e15 seconds (in bars and beats or seconds): as few as at
+//                        any other zoom (the ticks counter).
 #define BENCH_COUNT_OBJECT_BLOCKS 1
 #include "allocation_count.h"
 
@@ -234,6 +237,33 @@ void BM_RulerTicks_PrecomputedPeer(benchmark::State& state) {
 }
 BENCHMARK(BM_RulerTicks_PrecomputedPeer)
     ->ArgNames({"format", "nearEnd"})
+    ->ArgsProduct({{TimeFormats::kMusical, TimeFormats::kSeconds}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_RulerTicks_FarOutSong(benchmark::State& state) {
+    auto context = adopt(new MediaTimeContext);
+    const double seconds = state.range(1) == 0 ? 1e13 : 1e15;
+    auto timeLine = adopt(new TimeLine(context.get(), seconds, 0.05));
+    timeLine->setPixelWidth(1000);
+    timeLine->setZoom(seconds / 1000.0);
+    timeLine->getRuler().setFormat(TimeFormat(state.range(0)));
+    CountingPort port;
+    const TimeRuler::TickStyle style;
+    for (auto _ : state) {
+        timeLine->getRuler().drawTicks(port, Rect(0, 0, 1000, 30), style);
+        benchmark::DoNotOptimize(port.lines);
+    }
+    int64_t ticks = 0;
+    if (timeLine->getRuler().getFormat() == TimeFormats::kMusical) {
+        for (RulerBeatWalk walk(timeLine->getRuler(), 0); walk.pixel < 1000; walk.next())
+            ticks++;
+    } else {
+        timeLine->getRuler().forEachTick(0, 1000, [&](int64, int32, bool) { ticks++; });
+    }
+    state.counters["ticks"] = benchmark::Counter(double(ticks));
+}
+BENCHMARK(BM_RulerTicks_FarOutSong)
+    ->ArgNames({"format", "song"})
     ->ArgsProduct({{TimeFormats::kMusical, TimeFormats::kSeconds}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 

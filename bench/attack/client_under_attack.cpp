@@ -3,6 +3,11 @@
 // host and, once the program opens it, attacks (none: the host listed but silent, the baseline):
 //   tree-16m   answers with a description of 18,341 strips in a 16 MiB message, again every 2 s
 //   ob-flood   sends whole marker lists ('OB') of 70,000 records every 0.2 s
+//   time-context  sends "UpdateTimeContext" with 10,000 tempo and 10,000 signature entries every
+//              0.5 s, in turn far out (up to 1e15 quarter notes) and from the last to the first
+//              inside bars with signatures in no order
+//   song-end   sends, every 0.2 s in turn, a marker list whose song ends at 1e13 s and section
+//              and arranger lists of one section from -1e10 to 1e10 s ('OB', 'Sect', 'Arng')
 // Meanwhile the program is typed "help" every 0.5 s. Counters:
 //   rss_MiB          the program's resident memory once it lists the host, before it opens it
 //   peak_growth_MiB  its largest growth over that during the attack (sampled every 100 ms)
@@ -43,7 +48,7 @@ double recoverySeconds = 5;
 
 using Tessaly::Test::bigEndianCode;
 
-enum class Kind { kNone, kTree, kObFlood };
+enum class Kind { kNone, kTree, kObFlood, kTimeContext, kSongEnd };
 
 // The hostile host on the process's device network, on a thread of its own.
 class HostileHost {
@@ -75,19 +80,32 @@ public:
     std::atomic<uint64> sent{0};
 
 private:
+    // The payloads sent in turn.
+    std::vector<std::vector<uint8>> payloads() const {
+        using namespace Tessaly::Test;
+        switch (kind) {
+        case Kind::kTree:
+            return {treeDescriptionPayload(18341)};
+        case Kind::kTimeContext:
+            return {timeContextPayload(10000, true), timeContextPayload(10000, false)};
+        case Kind::kSongEnd:
+            return {songDataPayload("Mark", {{"MSta", 0.0, 0.0}, {"MEnd", 1e13, 1e13}}),
+                    songDataPayload("Sect", {{"Sect", -1e10, 1e10}}), songDataPayload("Arng", {{"Arng", -1e10, 1e10}})};
+        default:
+            return {markerListPayload(70000)};
+        }
+    }
+
     void run() {
-        const std::vector<uint8> payload = kind == Kind::kTree ? Tessaly::Test::treeDescriptionPayload(18341) : Tessaly::Test::markerListPayload(70000);
-        const uint32 code = kind == Kind::kTree ? packetCode('M', 'J') : packetCode('O', 'B');
-        std::vector<uint8> record = Test::makeRecord(code, serverId, 0);
-        const uint64 address = uint64(uintptr_t(payload.data()));
-        const uint32 length = uint32(payload.size());
-        std::memcpy(record.data() + kPayloadAddressOffset, &address, 8);
-        std::memcpy(record.data() + kPayloadLengthOffset, &length, 4);
-        if (kind == Kind::kObFlood) {
+        const std::vector<std::vector<uint8>> payloads = this->payloads();
+        const bool message = kind == Kind::kTree || kind == Kind::kTimeContext;
+        std::vector<uint8> record = Test::makeRecord(message ? packetCode('M', 'J') : packetCode('O', 'B'), serverId, 0);
+        if (!message) {
             const uint32 event = bigEndianCode("EvDL");
             std::memcpy(record.data() + 32, &event, 4);
         }
-        const auto period = kind == Kind::kTree ? 2000ms : 200ms;
+        const auto period = kind == Kind::kTree ? 2000ms : kind == Kind::kTimeContext ? 500ms : 200ms;
+        size_t turn = 0;
         Clock::time_point next = Clock::now();
         while (!stopping.load()) {
             pollfd ready{network->getPollDescriptor(), POLLIN, 0};
@@ -97,6 +115,11 @@ private:
                 continue;
             const uint32 client = received.packets.front().header.sender;
             std::memcpy(record.data() + 12, &client, 4);
+            const std::vector<uint8>& payload = payloads[turn++ % payloads.size()];
+            const uint64 address = uint64(uintptr_t(payload.data()));
+            const uint32 length = uint32(payload.size());
+            std::memcpy(record.data() + kPayloadAddressOffset, &address, 8);
+            std::memcpy(record.data() + kPayloadLengthOffset, &length, 4);
             if (network->sendPacket(Test::asHeader(record), 0) == kResultOk)
                 sent.fetch_add(1);
             next += period;
@@ -214,6 +237,14 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("ClientUnderAttack/ob-flood", ClientUnderAttack, Kind::kObFlood)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("ClientUnderAttack/time-context", ClientUnderAttack, Kind::kTimeContext)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("ClientUnderAttack/song-end", ClientUnderAttack, Kind::kSongEnd)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);

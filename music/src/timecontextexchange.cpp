@@ -6,7 +6,9 @@
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/storage.h"
 #include "quorix/storage/archive.h"
+#include "quorix/storage/runtime.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -45,6 +47,12 @@ int32 elementInteger(const TimeValueReader& reader, const char* name) {
     int32 value = 0;
     reader.getInteger(name, value);
     return value;
+}
+
+// A position from a host at or beyond the furthest a song shows (not-a-number is no position:
+// the maps refuse it themselves).
+bool isBeyondSong(double quarters) {
+    return quarters >= MediaTimeContext::kMaxImportedQuarters;
 }
 
 }  // namespace
@@ -208,6 +216,7 @@ bool MediaTimeContext::importTimeContext(Attributes& in) {
         const TimeValueReader reader(element);
         changes.push_back({reader.getElementNumber("ppq", 0.0), reader.getElementNumber("tempo", 0.0)});
     });
+    const size_t cutTempos = std::erase_if(changes, [](const TempoMap::TempoChange& c) { return isBeyondSong(c.position); });
     record->tempoMap->setTempos(std::move(changes));
 
     TimeSignatureMap& signatures = *record->signatureMap;
@@ -219,7 +228,22 @@ bool MediaTimeContext::importTimeContext(Attributes& in) {
         signatureChanges.push_back(
             {reader.getElementNumber("ppq", 0.0), elementInteger(reader, "num"), elementInteger(reader, "denom")});
     });
-    signatures.setTimeSignatures(signatureChanges);
+    const size_t cutSignatures = std::erase_if(
+        signatureChanges, [](const TimeSignatureMap::SignatureChange& c) { return isBeyondSong(c.position); });
+    if (cutTempos > 0 || cutSignatures > 0)
+        reportWarning("The host's time context was cut: %zu tempo and %zu time signature entries lie beyond %.0f quarter notes\n",
+                      cutTempos, cutSignatures, kMaxImportedQuarters);
+    const size_t made = signatures.setTimeSignatures(signatureChanges, kImportWork);
+    // A change inside a bar moves the segments after it: none stays beyond the song.
+    for (int32 i = 1; i < signatures.countWorkingSegments(); i++)
+        if (isBeyondSong(signatures.getWorkingSegment(i).start)) {
+            signatures.removeFrom(i);
+            signatures.update();
+            break;
+        }
+    if (made < signatureChanges.size())
+        reportWarning("The host's time signatures were cut after %zu of %zu: their order costs more than the import allows\n",
+                      made, signatureChanges.size());
     signatures.endEdit();
     return true;
 }

@@ -35,6 +35,7 @@ constexpr double kRoundingSlack = 1.0 / 2048.0;
 // number when rounded (bar counts below 2^30).
 constexpr double kQuotientMargin = 1.0 - 1.0 / 2097152.0;
 constexpr int32 kMaxComputed = 64;
+constexpr int64 kTreeWork = 8;
 
 bool isEighths(double value) {
     const double eighths = value * 8.0;
@@ -68,6 +69,7 @@ public:
     // One change as setTimeSignature makes it; false (nothing changed) when it leaves the
     // exact ground.
     bool apply(double position, int32 numerator, int32 denominator) {
+        work++;
         if (!(position >= 0.0) || !(position < kMediaTimeEnd) ||
             !TimeSignatureMap::isValidSignature(numerator, denominator))
             return true;  // ignored, as setTimeSignature ignores it
@@ -145,6 +147,9 @@ public:
         return true;
     }
 
+    // The changes applied and the segments computed for them.
+    int64 getWork() const { return work; }
+
     // The segments with their starts, for the list to compute the rest.
     void writeTo(std::vector<TimeSignatureMapSegment>& segments) const {
         segments.clear();
@@ -178,6 +183,7 @@ private:
 
     std::vector<Node> nodes;
     int32 root = -1;
+    mutable int64 work = 0;
     uint32 seed = 0x9E3779B9u;
 
     // The segments after a change inside a bar, from index first on, moved by shift, the
@@ -197,6 +203,7 @@ private:
         const int32 lastIndex = countOf(root) - 1;
         int32 computed = 0;
         for (int32 index = first; index < lastIndex;) {
+            work++;
             if (++computed > kMaxComputed)
                 return false;
             const Node& n = nodes[size_t(nodeAt(index))];
@@ -406,18 +413,22 @@ private:
 
 }  // namespace
 
-void TimeSignatureMap::setTimeSignatures(const std::vector<SignatureChange>& changes) {
+size_t TimeSignatureMap::setTimeSignatures(const std::vector<SignatureChange>& changes, int64 budget) {
     size_t next = 0;
     SignatureSegmentTree tree;
+    const int64 visitedBefore = visitedSegments;
+    // A segment computed in the tree costs a walk down it: as much as kTreeWork in the list.
+    const auto spent = [&] { return tree.getWork() * kTreeWork + (visitedSegments - visitedBefore); };
     if (tree.build(working)) {
-        while (next < changes.size() &&
+        while (next < changes.size() && spent() < budget &&
                tree.apply(changes[next].position, changes[next].numerator, changes[next].denominator))
             next++;
         tree.writeTo(working);
         computeFrom(0);
     }
-    for (; next < changes.size(); next++)
+    for (; next < changes.size() && spent() < budget; next++)
         setTimeSignature(changes[next].position, changes[next].numerator, changes[next].denominator);
+    return next;
 }
 
 }  // namespace Quorix

@@ -228,6 +228,7 @@ void TimeSignatureMap::updateFrom(size_t first) {
     // A change snapped onto the start of the segment before it leaves that segment without a
     // bar: it goes, so that a map reads back as it was saved.
     bool dropped = false;
+    visitedSegments += int64(working.size());
     for (size_t i = 0; i + 1 < working.size();) {
         if (working[i].end <= working[i].start && working[i + 1].start == working[i].start) {
             working.erase(working.begin() + ptrdiff_t(i));
@@ -241,6 +242,7 @@ void TimeSignatureMap::updateFrom(size_t first) {
 }
 
 void TimeSignatureMap::computeFrom(size_t first) {
+    visitedSegments += int64(working.size() - std::min(first, working.size()));
     for (size_t i = first; i < working.size(); i++) {
         TimeSignatureMapSegment& segment = working[i];
         // Only accepted signatures reach the lists; this keeps bars of some length whatever

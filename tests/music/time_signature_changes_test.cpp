@@ -154,7 +154,12 @@ TEST(TimeSignatureChangesTest, ImportBuildsTheMapsOfOneChangeAfterAnother) {
         TimeSignatureMap expected;
         expected.beginEdit();
         expected.reset();
-        applyOneByOne(expected, c.changes);
+        // The import drops what lies beyond the furthest a song shows.
+        std::vector<Change> kept;
+        for (const Change& change : c.changes)
+            if (!(change.position >= MediaTimeContext::kMaxImportedQuarters))
+                kept.push_back(change);
+        applyOneByOne(expected, kept);
         expected.endEdit();
 
         auto context = newTimeContext();

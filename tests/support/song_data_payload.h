@@ -64,4 +64,71 @@ inline std::vector<std::uint8_t> treeDescriptionPayload(int strips) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// One record of a song data list: its kind and times in seconds.
+struct SongDataRecord {
+    const char* kind;  // four letters
+    double start;
+    double end;
+};
+
+// A whole list of the kind (four letters, "Sect", "Arng", "Mark" ...) holding the records, each
+// named "x", as a host's 'OB' payload lays it out.
+inline std::vector<std::uint8_t> songDataPayload(const char (&list)[5], const std::vector<SongDataRecord>& records) {
+    std::vector<std::uint8_t> out;
+    auto little = [&](std::uint64_t value, int size) {
+        for (int i = 0; i < size; i++)
+            out.push_back(std::uint8_t(value >> (8 * i)));
+    };
+    auto code = [&](const char* letters) {
+        for (int i = 0; i < 4; i++)
+            out.push_back(std::uint8_t(letters[i]));
+    };
+    auto number = [&](double value) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, 8);
+        little(bits, 8);
+    };
+    little(1, 2);
+    code(list);
+    little(0, 4);
+    little(records.size(), 4);
+    for (const SongDataRecord& record : records) {
+        code(record.kind);
+        little(0, 4);           // info
+        little(0x00A0C0E0, 4);  // colour
+        number(record.start);
+        number(record.end);
+        out.push_back('x');
+        out.push_back(0);
+    }
+    return out;
+}
+
+// A host's "UpdateTimeContext" as one plain JSON message text ('MJ') with entries tempo and
+// signature entries each: far out (every 1e11 quarter notes, up to 1e15) or, otherwise, from the
+// last to the first every 8.3 quarter notes with signatures in no order.
+inline std::vector<std::uint8_t> timeContextPayload(int entries, bool farOut) {
+    static const int numerators[] = {1, 2, 3, 4, 5, 6, 7, 9, 12, 13, 99};
+    static const int denominators[] = {1, 2, 4, 8, 16, 32};
+    std::uint32_t random = 7;
+    auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return random >> 8;
+    };
+    std::string tempos;
+    std::string signatures;
+    for (int i = 0; i < entries; i++) {
+        const double position = farOut ? (i + 1) * 1e11 : (entries - i) * 8.3;
+        char entry[128];
+        std::snprintf(entry, sizeof entry, R"(%s{"ppq":%.17g,"tempo":%.3f})", i ? "," : "", position, 0.3 + 0.01 * (i % 7));
+        tempos += entry;
+        std::snprintf(entry, sizeof entry, R"(%s{"ppq":%.17g,"num":%d,"denom":%d})", i ? "," : "", position,
+                      numerators[next() % 11], denominators[next() % 6]);
+        signatures += entry;
+    }
+    const std::string text = R"({"id":"UpdateTimeContext","sampleRate":44100,"tempoMap":[)" + tempos +
+                             R"(],"timeSignatureMap":[)" + signatures + "]}";
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
 }  // namespace Tessaly::Test

@@ -558,3 +558,45 @@ TEST(ArrangerOverviewGolden, TheShowStripWithSectionsAndChords) {
     f.overview->paint(*port, Rect(0, 0, 400, 80));
     EXPECT_TRUE(matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/views/timeline/show_overview.png"));
 }
+
+TEST(ArrangerOverviewPaint, SectionsFromAHostsFarOutTimesAreCutToTheViewBeforeTheirWidth) {
+    // One packet's worth of hostile sections: ends at +-1e10 s (beyond the 32-bit pixels at
+    // 0.01 s a pixel), a section turned round, and the song's position far out too.
+    struct Case {
+        const char* name;
+        double start;
+        double end;
+        double position;
+    };
+    const Case cases[] = {
+        {"-1e10 .. 1e10 s", -1e10, 1e10, 2.0},
+        {"0 .. 1e10 s", 0.0, 1e10, 2.0},
+        {"-1e10 .. 3 s", -1e10, 3.0, 2.0},
+        {"turned round", 1e10, -1e10, 2.0},
+        {"the position at -1e10 s", -1e10, 1e10, -1e10},
+        {"the position at 1e10 s", -1e10, 1e10, 1e10},
+        {"a section from the position at 1e10 s on", 1e10, 2e10, 1e10},
+    };
+    const Color kHostile(120, 30, 160);
+    for (bool show : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (show ? ", show strip" : ", arranger"));
+            OverviewFixture f(80, show);
+            f.model.sections = {{c.start, c.end, kHostile, String::fromASCII("Endless"), 0}};
+            f.model.chords = f.model.sections;
+            f.model.position = MediaTime(f.context.get(), TimeFormats::kSeconds, c.position);
+            f.model.endSeconds = 1e10;
+            auto port = adopt(CreateRecordingPort(1));
+            f.overview->paint(*port, Rect(0, 0, 400, 80));
+            for (const GraphicsCall& fill : fillsOf(*port, kHostile)) {
+                // Within the view and a view's width on either side, in content coordinates.
+                EXPECT_LE(int64(fill.rect.right) - fill.rect.left, 3 * 400);
+            }
+            if (c.start < 0.0 && c.end > 4.0 && c.position == 2.0) {  // over the whole view
+                ASSERT_FALSE(fillsOf(*port, kHostile).empty());
+                EXPECT_LE(fillsOf(*port, kHostile)[0].rect.left, 0);
+                EXPECT_GE(fillsOf(*port, kHostile)[0].rect.right, 400);
+            }
+        }
+    }
+}

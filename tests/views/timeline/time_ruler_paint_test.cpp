@@ -148,3 +148,50 @@ TEST(TimeRulerPaint, GridLinesTakeTheCallersPens) {
     EXPECT_EQ(port->getCall(1)->to, Point(100, 50));
     EXPECT_EQ(port->getCall(1)->pen, style.barPen);
 }
+
+TEST(TimeRulerPaint, ASongOfMillenniaDrawsOnlyTheTicksThatFitThePixels) {
+    // A host's song end far beyond any song, fitted into 1,000 pixels: the ticks keep their
+    // distance, so a paint draws at most one line per 10 pixels (and one before the edge).
+    struct Case {
+        const char* name;
+        double seconds;
+        TimeFormat format;
+    };
+    const Case cases[] = {
+        {"1e13 s in seconds", 1e13, TimeFormats::kSeconds},
+        {"1e15 s in seconds", 1e15, TimeFormats::kSeconds},
+        {"1e15 s in samples", 1e15, TimeFormats::kSamples},
+        {"1e15 s in frames", 1e15, TimeFormats::kFrames},
+        {"1e300 s in seconds", 1e300, TimeFormats::kSeconds},
+        {"1e13 s in bars", 1e13, TimeFormats::kMusical},
+        {"1e15 s in bars", 1e15, TimeFormats::kMusical},
+        {"1e300 s in bars", 1e300, TimeFormats::kMusical},
+    };
+    auto style = rulerStyle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = newTimeContext();
+        auto timeLine = adopt(new TimeLine(context.get(), c.seconds, 0.01));
+        timeLine->setPixelWidth(1000);
+        timeLine->setZoom(c.seconds / 1000.0);
+        TimeRuler& ruler = timeLine->getRuler();
+        ruler.setFormat(c.format);
+        const Painted p = paint(ruler, style.get(), true, true, Rect(0, 0, 1000, 30));
+        EXPECT_GE(p.lines.size(), 2u);
+        EXPECT_LE(p.lines.size(), 102u);
+        auto port = adopt(CreateRecordingPort(1));
+        ruler.drawTicks(*port, Rect(0, 0, 1000, 30), TimeRuler::TickStyle{});
+        EXPECT_GE(port->countCalls(), 2);
+        EXPECT_LE(port->countCalls(), 102);
+        if (c.format == TimeFormats::kMusical)
+            continue;  // bars are walked, not ticked
+        int32 visited = 0;
+        int32 last = -1;
+        ruler.forEachTick(0, 1000, [&](int64, int32 x, bool) {
+            EXPECT_GT(x, last);  // one tick a pixel at most
+            last = x;
+            visited++;
+        });
+        EXPECT_LE(visited, 102);
+    }
+}

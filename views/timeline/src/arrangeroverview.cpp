@@ -106,7 +106,7 @@ void ArrangerSectionPainter::fillSection(const OverviewBlock& block, IGraphicsPo
 void ArrangerSectionPainter::drawSectionName(const OverviewBlock& block, IGraphicsPort& port,
                                              const Rect& rect, int32 viewHeight) {
     Rect textRect = rect;
-    textRect.left += 2;
+    textRect.left = pixelOf(int64(rect.left) + 2);
     if (textRect.getWidth() < kMinTextWidth || block.name.isEmpty())
         return;
     const Font& chosen = viewHeight < splitHeight ? font : separateFont;
@@ -120,14 +120,22 @@ void ArrangerSectionPainter::drawSections(const std::vector<OverviewBlock>& bloc
                                           const Rect& rect, const Rect& update,
                                           const TimeLineOverviewBase& view, int32 current) {
     const int32 height = view.getView() ? view.getView()->getSize().getHeight() : rect.getHeight();
+    // A host's times put a block's ends anywhere in the 32-bit range: each block is cut to the
+    // view and a view's width on either side before it becomes a rectangle (a block ending
+    // there paints as it is; a longer one has its name in the part that shows).
+    const int64 viewLeft = view.getView() ? -int64(view.getContentRect().left) : int64(update.left);
+    const int64 viewWidth = view.getView() ? int64(std::max(0, view.getView()->getSize().getWidth()))
+                                           : std::max<int64>(0, int64(update.right) - update.left);
+    const int64 clipLeft = viewLeft - viewWidth;
+    const int64 clipRight = viewLeft + 2 * viewWidth;
     Rect currentRect;
     for (std::size_t i = 0; i < blocks.size(); i++) {
         const OverviewBlock& block = blocks[i];
-        const int32 left = pixelOf(int64(rect.left) + view.timeToPixel(block.start));
-        const int32 right = pixelOf(int64(rect.left) + view.timeToPixel(block.end));
-        if (right < update.left || left > update.right)
+        const int64 left = int64(rect.left) + view.timeToPixel(block.start);
+        const int64 right = int64(rect.left) + view.timeToPixel(block.end);
+        if (right < update.left || left > update.right || right < clipLeft || left > clipRight)
             continue;
-        const Rect section(left, rect.top, right, rect.bottom);
+        const Rect section(pixelOf(std::max(left, clipLeft)), rect.top, pixelOf(std::min(right, clipRight)), rect.bottom);
         fillSection(block, port, section);
         drawSectionName(block, port, section, height);
         if (drawFrame)
@@ -257,9 +265,9 @@ void ArrangerOverview::getAreas(Rect& arrangerArea, Rect& timeArea) const {
 }
 
 void ArrangerOverview::drawCursor(IGraphicsPort& port, const Rect& visible) {
-    const int32 x = timeToPixel(model.position.getSeconds());
-    const Rect line =
-        Rect(x - 1, 0, x + 1, viewHeight()).intersected(Rect(visible.left, 0, visible.right, viewHeight()));
+    const int64 x = timeToPixel(model.position.getSeconds());
+    const Rect line = Rect(pixelOf(x - 1), 0, pixelOf(x + 1), viewHeight())
+                          .intersected(Rect(visible.left, 0, visible.right, viewHeight()));
     if (!line.isEmpty())
         port.fillRect(line, cursorColor);
 }
@@ -301,7 +309,7 @@ void ArrangerOverview::drawTimeArea(IGraphicsPort& port, const Rect& area, const
         if (x < visible.left || x > visible.right)
             continue;
         if (marker.kind == kMarkerKind) {
-            const Rect line = Rect(x - 1, area.top, x + 1, area.bottom).intersected(visible);
+            const Rect line = Rect(pixelOf(int64(x) - 1), area.top, pixelOf(int64(x) + 1), area.bottom).intersected(visible);
             if (!line.isEmpty())
                 port.fillRect(line, markerColor);
             if (names && !marker.name.isEmpty()) {
@@ -313,7 +321,7 @@ void ArrangerOverview::drawTimeArea(IGraphicsPort& port, const Rect& area, const
                     measured.name = marker.name;
                 }
                 const int32 width = measured.width + 5;
-                port.drawString(Rect(x + 2, area.top, x + 2 + width, area.top + area.getHeight() / 2),
+                port.drawString(Rect(pixelOf(int64(x) + 2), area.top, pixelOf(int64(x) + 2 + width), area.top + area.getHeight() / 2),
                                 marker.name, markerFont, textColor, kAlignLeft | kAlignVCenter);
             }
         } else if (marker.kind == kSongStartKind || marker.kind == kSongEndKind) {
@@ -321,8 +329,8 @@ void ArrangerOverview::drawTimeArea(IGraphicsPort& port, const Rect& area, const
             const int32 w = image ? image->getWidth() : 0;
             if (w <= 0 || image->getHeight() <= 0)
                 continue;
-            const Rect destination = marker.kind == kSongStartKind ? Rect(x, area.top, x + w, area.bottom)
-                                                                   : Rect(x - w, area.top, x, area.bottom);
+            const Rect destination = marker.kind == kSongStartKind ? Rect(x, area.top, pixelOf(int64(x) + w), area.bottom)
+                                                                   : Rect(pixelOf(int64(x) - w), area.top, x, area.bottom);
             port.drawImage(image, Rect(0, 0, w, image->getHeight()), destination);
         }
     }

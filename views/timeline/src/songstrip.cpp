@@ -146,10 +146,13 @@ double TimeLineOverviewBase::secondsAtPixel(int32 pixel) const {
 Rect TimeLineOverviewBase::getContentRect() const {
     const Rect size = getView() ? getView()->getSize() : Rect();
     MediaTime position(getTimeLine() ? getTimeLine()->getContext() : nullptr, TimeFormats::kSeconds, 0.0);
-    const int32 left = isFitted() ? -timeToPixel(fitStart)
-                                  : size.getWidth() / 2 - timeToPixel(getPosition(position).getSeconds());
-    const int64 right = int64(left) + timeToPixel(getEndTime());
-    return Rect(left, 0, int32(std::clamp<int64>(right, -2147483647 - 1, 2147483647)), size.getHeight());
+    // A host's position or end may lie at any pixel: the left edge keeps within +-(2^31 - 1),
+    // so that the width (right - left) stays a 32-bit number.
+    const int64 left = std::clamp<int64>(isFitted() ? -int64(timeToPixel(fitStart))
+                                                    : int64(size.getWidth() / 2) - timeToPixel(getPosition(position).getSeconds()),
+                                         -2147483647, 2147483647);
+    const int64 right = left + timeToPixel(getEndTime());
+    return Rect(int32(left), 0, int32(std::clamp<int64>(right, -2147483647 - 1, 2147483647)), size.getHeight());
 }
 
 void TimeLineOverviewBase::setFittedRange(double start, double end) {
@@ -400,8 +403,9 @@ void SongStripView::drawArrangerArea(IGraphicsPort& port, const Rect& area, cons
     };
     drawMarker(startMarker.get(), false);
     drawMarker(endMarker.get(), true);
-    const int32 x = timeToPixel(model.position.getSeconds());
-    port.fillRect(Rect(x - 1, 0, x + 1, area.bottom), markerColor);
+    const int64 x = timeToPixel(model.position.getSeconds());
+    const auto edge = [](int64 v) { return int32(std::clamp<int64>(v, -2147483647 - 1, 2147483647)); };
+    port.fillRect(Rect(edge(x - 1), 0, edge(x + 1), area.bottom), markerColor);
 }
 
 }  // namespace Tessaly

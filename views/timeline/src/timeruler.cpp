@@ -1,5 +1,6 @@
 #include "tessaly/views/timeline/timeruler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "quorix/object/identifiers.h"
@@ -24,6 +25,7 @@ constexpr SpacingRow kSecondRows[] = {{0.001, 10}, {0.01, 10},  {0.1, 10},     {
 constexpr double kSampleSteps[] = {10, 100, 500, 1000, 5000, 100000, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13};
 constexpr int32 kMusicalMultiples[] = {1, 4, 8, 16, 32, 64, 128};
 constexpr int32 kMaxRows = 24;
+constexpr int32 kMaxWidening = 320;  // powers of ten: beyond them a step is no number
 
 int32 framesPerGroup(FrameType type) {
     switch (type) {
@@ -125,16 +127,23 @@ void TimeRuler::updateTickSpacings() {
         return;
     const MediaTime origin(getContext(), format, timeLine->getStart().getAs(format));
     const int32 p0 = timeLine->timeToPixel(origin);
-    for (int32 i = 0; i < n; i++) {
-        const double step = rows[i].step / rows[i].subdivisions;
-        const int32 min = int32(float(minimum[i]) * density);
+    const auto fits = [&](double step, int32 i) {
         const MediaTime next(getContext(), format, origin.getTime() + step);
-        if (int64(timeLine->timeToPixel(next)) - p0 >= min || i == n - 1) {
-            spacing = step;
+        return int64(timeLine->timeToPixel(next)) - p0 >= std::max(1, int32(float(minimum[i]) * density));
+    };
+    for (int32 i = 0; i < n; i++)
+        if (fits(rows[i].step / rows[i].subdivisions, i)) {
+            spacing = rows[i].step / rows[i].subdivisions;
             subdivisions = rows[i].subdivisions;
             return;
         }
-    }
+    // A range wider than the widest row serves (a host's song of millennia): that row's step
+    // times a power of ten, so that the ticks keep their distance whatever the range.
+    double step = rows[n - 1].step;
+    for (int32 k = 0; k < kMaxWidening && !fits(step / rows[n - 1].subdivisions, n - 1); k++)
+        step *= 10.0;
+    spacing = step / rows[n - 1].subdivisions;
+    subdivisions = rows[n - 1].subdivisions;
 }
 
 double TimeRuler::displayOffset(TimeFormat into) const {
@@ -261,9 +270,9 @@ void TimeRuler::draw(IGraphicsPort& port, IVisualStyle* style, bool enabled, boo
         Rect box(0, top, 100, labelBottom);
         int32 alignment = kAlignLeft;
         switch (textAlign) {
-        case 0: box.left = x - 50; box.right = x + 50; alignment = kAlignHCenter; break;
-        case 1: box.left = x; box.right = x + 100; alignment = kAlignLeft; break;
-        case 2: box.left = x - 100; box.right = x; alignment = kAlignRight; break;
+        case 0: box.left = saturatePixel(x - 50.0); box.right = saturatePixel(x + 50.0); alignment = kAlignHCenter; break;
+        case 1: box.left = x; box.right = saturatePixel(x + 100.0); alignment = kAlignLeft; break;
+        case 2: box.left = saturatePixel(x - 100.0); box.right = x; alignment = kAlignRight; break;
         default: break;
         }
         const Font& labelFont = dot ? textFont : thickFont;
@@ -331,8 +340,12 @@ RulerBeatWalk::RulerBeatWalk(const TimeRuler& ruler, int32 startPixel)
         position = segmentStart + std::floor((position - segmentStart) / grid) * grid;
     }
     nextBarStart = position + barLength;
-    while (position < target)
+    while (position < target) {
+        const double before = position;
         advance();
+        if (!(position > before))  // a step below the rounding of far-out positions
+            break;
+    }
     computeLevel();
     pixel = pixelOfQuarters(position);
 }
@@ -368,9 +381,12 @@ void RulerBeatWalk::beginStretch() {
     if (span > 4.0 / denominator)
         span = span / (double(numerator) / double(denominator));
     if (span > 1) {
-        const double whole = std::floor(std::min(span, 1.0e9));
-        step = 1;
-        while (step * 2 <= whole)
+        // The largest power of two in it, whatever the range a host's song spans.
+        const double whole = std::floor(std::min(span, 1.0e300));
+        step = std::exp2(std::floor(std::log2(whole)));
+        if (step > whole)
+            step /= 2;
+        else if (step * 2 <= whole)
             step *= 2;
     } else if (span == 1) {
         step = 1;
@@ -427,7 +443,13 @@ void RulerBeatWalk::computeLevel() {
 }
 
 void RulerBeatWalk::next() {
+    const double before = position;
     advance();
+    if (!(position > before)) {
+        // Far out a step can be lost in the rounding of the position: the walk ends there.
+        pixel = INT32_MAX;
+        return;
+    }
     computeLevel();
     pixel = pixelOfQuarters(position);
 }

@@ -156,6 +156,14 @@ public:
     // The most elements a host's or a document's tempo or signature list brings in; further
     // ones are dropped.
     static constexpr int32 kMaxMapEntries = 10000;
+    // The furthest a host's tempo or signature takes effect: 2^40 quarter notes, beyond the
+    // bars a song can number (over 5,000 years at 400 per minute). Entries at or beyond it are
+    // dropped by the import, with a warning.
+    static constexpr double kMaxImportedQuarters = 1099511627776.0;
+    // The segments the import may compute for a host's signatures (TimeSignatureMap::
+    // setTimeSignatures): a list in the order of its map costs 8 per entry; the changes
+    // after the budget is spent are dropped, with a warning.
+    static constexpr int64 kImportWork = 10 * int64(kMaxMapEntries);
 
     // 44100 samples per second, 25 fps, no offsets, new maps (120 quarters per minute, 4/4).
     MediaTimeContext();
@@ -253,7 +261,8 @@ public:
 
     // The host's compact form: the numbers, "tempoMap" [{ppq, tempo}] and "timeSignatureMap"
     // [{ppq, num, denom}]. Export writes the segments of the zone that holds `within` (all
-    // without one) relative to the zone's start. Import consumes the queues. Both true.
+    // without one) relative to the zone's start. Import consumes the queues and drops the
+    // entries from kMaxImportedQuarters on and the signatures past kImportWork. Both true.
     bool exportTimeContext(Attributes& out, const MediaTime* within) const override;
     bool importTimeContext(Attributes& in) override;
 

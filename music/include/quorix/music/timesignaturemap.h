@@ -108,7 +108,10 @@ public:
         int32 numerator;
         int32 denominator;
     };
-    void setTimeSignatures(const std::vector<SignatureChange>& changes);
+    // With a budget the changes stop once the segments computed for them reach it (one in
+    // the tree counts as 8 in the list; a host's list in an order that would cost the square of
+    // its length): answers how many were made.
+    size_t setTimeSignatures(const std::vector<SignatureChange>& changes, int64 budget = INT64_MAX);
     // Moves the segments after the position by delta, up to the first anchored one.
     void shiftAfter(double position, double delta);
     // Inserts after every segment with the same start.
@@ -123,6 +126,8 @@ public:
     // anchored to a bar line of the one before it; a segment left without a bar by the one
     // after it snapping onto its start is removed.
     void update();
+    // Segments the edits have visited since the map was made: what its recomputations cost.
+    int64 getVisitedSegments() const { return visitedSegments; }
 
     // Storage: the current list as anonymous TimeSignatureMapSegment objects in the storage's
     // queue. Loading takes them in order (a segment with the start of the one before replaces
@@ -135,6 +140,7 @@ public:
 private:
     std::vector<TimeSignatureMapSegment> current;
     std::vector<TimeSignatureMapSegment> working;
+    int64 visitedSegments = 0;
 
     TimeSignatureMapSegment* findWorking(double position);
     void shiftAfter(double position, double delta, size_t first);

@@ -66,15 +66,21 @@ public:
     bool canWalk() const;
 
     // Visits the ticks of a non-musical format in [left, right): visit(tick, pixel, major).
+    // The spacing keeps ticks pixels apart, so no more ticks are visited than [left, right)
+    // has pixels (and one before it), whatever the range.
     template <typename Visit>
     void forEachTick(int32 left, int32 right, Visit&& visit) const {
         if (!canWalk())
             return;
-        for (int64 tick = pixelToTick(left);; tick++) {
+        const int64 most = int64(right) - left + 2;
+        int64 tick = pixelToTick(left);
+        for (int64 visited = 0; visited < most; visited++, tick++) {
             const int32 x = tickToPixel(tick);
             if (x >= right)
                 break;
             visit(tick, x, isMajorTick(tick));
+            if (tick == INT64_MAX)
+                break;
         }
     }
 
