@@ -96,7 +96,7 @@ TEST(ProgramTest, RunsUntilTheEndOfItsInputThenWritesItsSettingsAndExitsCleanly)
     // program sets, and the content folder.
     const std::string settings = folders.settings();
     EXPECT_NE(settings.find("path=\"Configuration\""), std::string::npos) << settings;
-    EXPECT_NE(settings.find("GUI.Controls.Slider.mode=\"2\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("GUI.Controls.Slider.mode=\"1\""), std::string::npos) << settings;  // "Jump"
     EXPECT_NE(settings.find("path=\"Content\""), std::string::npos) << settings;
     EXPECT_FALSE(fs::exists(folders.home() + "/Documents")) << "the content folder is not made";
 }

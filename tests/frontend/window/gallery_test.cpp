@@ -57,6 +57,8 @@ TEST_F(GalleryTest, PagesMatchTheirGoldenImages) {
         {{"host", 1920, 1080, 1, true}, "host_page_1920x1080_dark.png"},
         // The demo song's lyrics with its sixth line being sung, a third of the way down.
         {{"lyrics", 1024, 640, 1, true}, "lyrics_page.png"},
+        // Upright, a sung line that wraps ends with words of its own, not one word alone.
+        {{"lyrics", 480, 800, 1, true}, "lyrics_page_480x800_dark.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);

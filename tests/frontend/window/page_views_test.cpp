@@ -1298,7 +1298,7 @@ TEST(MixerSectionTest, TheSlotInspectorShowsTheSlotAndItsButtonsCallTheActions) 
         const PageTheme theme = content.getTheme();
         std::vector<std::string> names;
         for (const std::string& name : content.getControlNames())
-            if (name.rfind("slot ", 0) == 0 && name.rfind("slot channel/", 0) != 0)
+            if (name.rfind("slot ", 0) == 0 && name.rfind("slot channel/", 0) != 0 && name.rfind("slot hint ", 0) != 0)
                 names.push_back(name);
         EXPECT_EQ(names, c.controls);
         const Rect box = content.findControl("slot inspector");

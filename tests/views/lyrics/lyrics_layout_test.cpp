@@ -65,6 +65,17 @@ TEST(LyricsTextLayout, WordsJointsBreaksAndCounts) {
         {"fits exactly", {{0, "one"}, {1, "two"}, {2, "three"}}, 62, false, false, {"one|two", "three"}, {"0 24", "0"}, 13},
         {"one pixel short", {{0, "one"}, {1, "two"}, {2, "three"}}, 61, false, false, {"one", "two", "three"}, {"0", "0", "0"}, 13},
         {"too wide for an empty line", {{0, "supercalifragilistic"}}, 30, false, false, {"supercalifragilistic"}, {"0"}, 20},
+        // A word left alone at the end of a wrapped line takes words from the line before.
+        {"a lone last word takes words", {{0, "and wait for the song to flower"}}, 200, false, false,
+         {"and|wait|for|the", "song|to|flower"}, {"0 24 54 78", "0 30 48"}, 31},
+        {"words move while the wider line gets narrower", {{0, "aaaaaaaaaaaaaaaaaaaa b c d"}}, 170, false, false,
+         {"aaaaaaaaaaaaaaaaaaaa", "b|c|d"}, {"0", "0 12 24"}, 26},
+        {"a word that would not fit stays", {{0, "a b c dddddd"}}, 60, false, false, {"a|b|c", "dddddd"},
+         {"0 12 24", "0"}, 12},
+        {"a forced break is no wrap", {{0, "one two three"}, {1, "four", kLine}}, 400, false, false,
+         {"one|two|three", "four"}, {"0 24 48", "0"}, 18},
+        {"centred lines balance too", {{0, "and wait for the song to flower"}}, 180, false, true,
+         {"and|wait|for|the", "song|to|flower"}, {"42 66 96 120", "48 78 96"}, 31},
         {"centred", {{0, "one"}, {1, "two"}}, 100, false, true, {"one|two"}, {"29 53"}, 7},
         {"centring is off in edit mode", {{0, "one"}, {1, "two"}}, 100, true, true, {"one|two"}, {"0 24"}, 7},
     };

@@ -1,5 +1,6 @@
 #include "tessaly/views/lyrics/lyricslayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Tessaly {
@@ -214,6 +215,7 @@ void LyricsTextLayout::update(IGraphicsPort& port, int32 newWidth, IEventRegionS
                     charCount += 1;
                 }
                 line = newLine(y);
+                line->wrapped = !forced;
                 y += lineHeight;
                 if (forced && event->isFlag(LyricsEvent::kNewParagraph)) {
                     line->addBlock(filler(region, event, Block::kParagraphFiller), 0.0f);
@@ -234,7 +236,73 @@ void LyricsTextLayout::update(IGraphicsPort& port, int32 newWidth, IEventRegionS
         charCount -= 1;
     if (centered)
         line->center(width);
+    balanceWrappedEnds(port, style, editMode, float(width) - 2 * margin);
     bounds = {0, 0, width, int32(lines.back()->rect.bottom)};
+}
+
+// A sung line that ran out of width ends with one word alone: the line before gives it its last
+// words while they fit and the wider of the two gets narrower, so narrow windows show "And wait
+// for the / song to flower" rather than a lone "flower".
+void LyricsTextLayout::balanceWrappedEnds(IGraphicsPort& port, const LyricsDisplayStyle& style, bool editMode,
+                                          float available) {
+    const float space = style.getSpaceWidth(port, editMode);
+    // The blocks of a line laid out again from its left edge, the gaps between them kept.
+    auto layOutAgain = [](Line& line, std::vector<std::unique_ptr<Block>> blocks, const std::vector<float>& gaps) {
+        const float top = line.rect.top;
+        const float height = line.rect.getHeight();
+        line.rect = {0, top, 0, top + height};
+        line.blocks.clear();
+        for (std::size_t k = 0; k < blocks.size(); k++)
+            line.addBlock(std::move(blocks[k]), gaps[k]);
+    };
+    for (std::size_t i = 1; i < lines.size(); i++) {
+        Line& here = *lines[i];
+        Line& before = *lines[i - 1];
+        const bool endsSungLine = i + 1 == lines.size() || !lines[i + 1]->wrapped;
+        if (!here.wrapped || !endsSungLine || here.blocks.size() != 1 || before.blocks.size() < 3)
+            continue;
+        // The blocks with their tops within the line and the gaps before them.
+        std::vector<std::unique_ptr<Block>> upper, lower;
+        std::vector<float> upperGaps, lowerGaps;
+        for (Line* line : {&before, &here}) {
+            float previousRight = 0;
+            for (std::size_t k = 0; k < line->blocks.size(); k++) {
+                Block& block = *line->blocks[k];
+                const float gap = k == 0 ? 0.f : block.rect.left - previousRight;
+                previousRight = block.rect.right;
+                const float top = block.rect.top - line->rect.top;
+                block.rect = {0, top, block.rect.getWidth(), top + block.rect.getHeight()};
+                (line == &before ? upperGaps : lowerGaps).push_back(gap);
+                (line == &before ? upper : lower).push_back(std::move(line->blocks[k]));
+            }
+        }
+        auto sum = [](const std::vector<std::unique_ptr<Block>>& blocks, const std::vector<float>& gaps) {
+            float total = 0;
+            for (std::size_t k = 0; k < blocks.size(); k++)
+                total += gaps[k] + blocks[k]->rect.getWidth();
+            return total;
+        };
+        while (upper.size() > 1) {
+            const float gap = upper.back()->isJoint() ? 1.0f : space;
+            const float moved = upper.back()->rect.getWidth();
+            const float lowerWidth = sum(lower, lowerGaps) + gap + moved;
+            const float upperWidth = sum(upper, upperGaps) - moved - upperGaps.back();
+            // Moved only while the wider of the two lines gets narrower.
+            if (lowerWidth > available || std::max(upperWidth, lowerWidth) >= sum(upper, upperGaps))
+                break;
+            lowerGaps.front() = gap;
+            lowerGaps.insert(lowerGaps.begin(), 0.f);
+            lower.insert(lower.begin(), std::move(upper.back()));
+            upper.pop_back();
+            upperGaps.pop_back();
+        }
+        layOutAgain(before, std::move(upper), upperGaps);
+        layOutAgain(here, std::move(lower), lowerGaps);
+        if (centered) {
+            before.center(width);
+            here.center(width);
+        }
+    }
 }
 
 LyricsTextLayout::Hit LyricsTextLayout::hitTest(const Point& p) const {

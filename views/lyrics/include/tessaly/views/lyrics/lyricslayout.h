@@ -43,6 +43,7 @@ public:
     struct Line {
         LyricsRect rect;
         std::vector<std::unique_ptr<Block>> blocks;
+        bool wrapped = false;  // begun where the line before ran out of width
 
         void addBlock(std::unique_ptr<Block> block, float spacing);
         void center(int32 width);
@@ -85,6 +86,8 @@ public:
     static bool isCJK(uchar c);
 
 private:
+    void balanceWrappedEnds(IGraphicsPort& port, const LyricsDisplayStyle& style, bool editMode, float available);
+
     std::vector<std::unique_ptr<Line>> lines;
     Rect bounds;
     bool centered = false;
