@@ -1756,19 +1756,25 @@ TEST_F(ConsoleHostCommandsTest, MarkerChoosesAnItemOfTheMarkerMenu) {
     reportPosition(5.25);  // played on a little since
     EXPECT_EQ(replies(), std::vector<std::string>{"located Verse"});
 
-    // A host that never moves there: an error after ten seconds; a second choice before the
-    // answer ends the first one's wait.
+    // A host that never moves there (it goes on reporting another place, so it is not silent):
+    // an error after ten seconds; a second choice before the answer ends the first one's wait.
+    const auto elsewhere = [&](int64 ms) {
+        for (int64 passed = 0; passed < ms; passed += 500) {
+            reportPosition(4.0);
+            settle(std::min<int64>(500, ms - passed));
+        }
+    };
     type("marker 1\n");
-    settle(9000);
+    elsewhere(9000);
     EXPECT_TRUE(replies().empty());
-    settle(1100);
+    elsewhere(1100);
     EXPECT_EQ(replies(), std::vector<std::string>{"error: marker 1 (A): the host did not move the song there"});
     type("marker 1\nmarker 3\n");
     EXPECT_EQ(replies(), std::vector<std::string>{
                              "error: marker 1 (A): another item was chosen before the host moved the song there"});
     reportPosition(10.0);
     EXPECT_EQ(replies(), std::vector<std::string>{"recalled B"});
-    settle(11000);
+    elsewhere(11000);
     EXPECT_TRUE(replies().empty()) << "answered once";
 
     before = net.sent.size();
