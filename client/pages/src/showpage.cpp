@@ -71,7 +71,7 @@ void readShowPage(ShowPageModel& out, Component* panel) {
     out.sections.clear();
     out.players.clear();
     out.macros.clear();
-    out.itemTime = out.remainingTime = out.sectionTime = ShowTime();
+    out.itemTime = out.remainingTime = out.sectionTime = out.totalTime = ShowTime();
     DAWShowComponent* show = findShow(panel);
     out.present = show && show->getSetList();
     if (!out.present)
@@ -111,6 +111,7 @@ void readShowPage(ShowPageModel& out, Component* panel) {
         out.itemTime = showPageTime(transport->getItemTime(), transport->getItemTime());
         out.remainingTime = showPageTime(transport->getRemainingTime(), transport->getItemTime());
         out.sectionTime = showPageTime(transport->getSectionTime(), transport->getSectionTime());
+        out.totalTime = showPageTime(transport->findParameter("totalTime"), nullptr);
     }
     if (auto* players = dynamic_cast<DAWShowPlayerList*>(show->findChildComponent(String::fromASCII("players")))) {
         const int32 count = players->countPlayers();

@@ -397,7 +397,7 @@ ShowPageData readShowPageData(Component* panel) {
     }
     const Tessaly::SetListRow* item = page.currentItem();
     title = item ? Tessaly::formatSetListRow(*item) : std::string(page.present ? "Show" : "No show");
-    data.time = totalTime ? "remaining " + Tessaly::formatShowTime(page.remainingTime.seconds)
+    data.time = totalTime ? "total " + Tessaly::formatShowTime(page.totalTime.seconds)
                           : "item " + Tessaly::formatShowTime(page.itemTime.seconds) + " of " +
                                 Tessaly::formatShowTime(page.itemTime.maximum);
 

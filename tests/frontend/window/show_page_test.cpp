@@ -155,6 +155,22 @@ TEST_F(ShowPageTest, TapsChooseAPatchAPlayerTheTogglesAndAnItem) {
     EXPECT_FALSE(content.findControl("play").isEmpty());
 }
 
+// The time under the toggles: the item's time and length, or with "Total time" the song position.
+TEST_F(ShowPageTest, TotalTimeShowsTheSongPosition) {
+    auto* arrangement = dynamic_cast<ArrangementComponent*>(client->findChildComponent(String::fromASCII("Arrangement")));
+    ASSERT_NE(arrangement, nullptr);
+    arrangement->getTimeModel().locate(MediaTime(arrangement->getTimeModel().getContext(), TimeFormats::kSeconds, 115.));
+    settle();
+    ShowPageData data = readShowPageData(client.get());
+    ASSERT_NE(data.page.currentItem(), nullptr);
+    ASSERT_EQ(data.page.currentItem()->number, 2) << "the demo's second song starts at 1:40";
+    EXPECT_EQ(data.time, "item 0:15 of 1:40");
+    showUI()->findParameter("showTimeTotal")->setValue(Variant(int64(1)), true);
+    settle();
+    data = readShowPageData(client.get());
+    EXPECT_EQ(data.time, "total 1:55") << "not the time remaining (1:25)";
+}
+
 // The show page is the performance screen: it and the client's "Show"/"performanceMode" follow
 // each other both ways.
 TEST_F(ShowPageTest, TheShowPageAndThePerformanceModeFollowEachOther) {

@@ -68,6 +68,7 @@ struct ShowPageModel {
     std::vector<PlayerRow> players;
     std::vector<MacroRow> macros;
     ShowTime itemTime, remainingTime, sectionTime;
+    ShowTime totalTime;  // the song position, as the show transport's "totalTime" stands for it
     bool operator==(const ShowPageModel&) const = default;
 
     const SetListRow* currentItem() const;
