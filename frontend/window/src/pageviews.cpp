@@ -491,7 +491,7 @@ PageContent::PageContent(const Rect& size, PageActions actions)
     makeHostList(PageLayout::hostList(pageRect).getWidth() < kWideHostList);
 
     markerList = adopt(new PageListView(PageLayout::kListHeaderHeight, PageLayout::kMarkerRowHeight, 14));
-    markerList->addColumn(88, "Position", kStartColumn, Tessaly::kItemAlignLeft, compareItemOrder);
+    markerList->addColumn(120, "Position", kStartColumn, Tessaly::kItemAlignLeft, compareItemOrder);
     markerList->addColumn(0, "Name", Tessaly::ListNames::kTitle, Tessaly::kItemAlignLeft, compareItemTitles);
     markerList->emptyText = "none";
     markerList->filled = true;

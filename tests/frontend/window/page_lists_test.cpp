@@ -281,12 +281,12 @@ TEST(MarkerListTest, TheMarkersShowAsAListWithPositionAndNameColumns) {
     // The list's area as a panel, its header over it, rows a fingertip (44 pixels) high.
     EXPECT_EQ(fillsAt(calls, f.list), std::vector<Color>{darkTheme().row});
     EXPECT_EQ(fillsAt(calls, f.header(0, 240)), std::vector<Color>{darkTheme().bar});
-    EXPECT_EQ(stringCall(calls, "Position").rect, (Rect{780, 184, 844, 228}));
-    EXPECT_EQ(stringCall(calls, "Name").rect, (Rect{868, 184, 996, 228}));
+    EXPECT_EQ(stringCall(calls, "Position").rect, (Rect{780, 184, 876, 228}));
+    EXPECT_EQ(stringCall(calls, "Name").rect, (Rect{900, 184, 996, 228}));
     for (int32 i = 0; i < 3; i++)
         EXPECT_EQ(fillsAt(calls, f.row(i)), std::vector<Color>{darkTheme().row}) << i;
-    EXPECT_EQ(stringCall(calls, "5.1.1").rect, (Rect{780, 272, 844, 316}));
-    EXPECT_EQ(stringCall(calls, "Verse").rect, (Rect{868, 272, 996, 316}));
+    EXPECT_EQ(stringCall(calls, "5.1.1").rect, (Rect{780, 272, 876, 316}));
+    EXPECT_EQ(stringCall(calls, "Verse").rect, (Rect{900, 272, 996, 316}));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Intro", "Verse", "Chorus"}));
 
     // None: the list says so.
@@ -299,11 +299,11 @@ TEST(MarkerListTest, TheMarkersShowAsAListWithPositionAndNameColumns) {
 
 TEST(MarkerListTest, TitlesSortByNameOrByPositionAndATapSelectsAndRecallsAMarker) {
     MarkerListFixture f;
-    tapAt(f.content, middle(f.header(88, 240)));
+    tapAt(f.content, middle(f.header(120, 240)));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Chorus", "Intro", "Verse"}));
-    tapAt(f.content, middle(f.header(0, 88)));
+    tapAt(f.content, middle(f.header(0, 120)));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Intro", "Verse", "Chorus"}));
-    tapAt(f.content, middle(f.header(0, 88)));
+    tapAt(f.content, middle(f.header(0, 120)));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Chorus", "Verse", "Intro"}));
 
     // A tap lights the marker and recalls it: its place in the host's list, not the row's.
@@ -315,8 +315,8 @@ TEST(MarkerListTest, TitlesSortByNameOrByPositionAndATapSelectsAndRecallsAMarker
     tapAt(f.content, middle(f.row(0)));
     EXPECT_EQ(f.log, (std::vector<std::string>{"recall 1", "recall 2"}));
     // A tap on the column titles recalls nothing.
-    tapAt(f.content, middle(f.header(0, 88)));
-    tapAt(f.content, middle(f.header(0, 88)));
+    tapAt(f.content, middle(f.header(0, 120)));
+    tapAt(f.content, middle(f.header(0, 120)));
     EXPECT_EQ(f.log.size(), 2u);
     tapAt(f.content, middle(f.row(1)));
 
