@@ -383,6 +383,17 @@ void markerTimeText(std::string& start, IParameter* primary) {
 
 }  // namespace
 
+// A channel's volume as its readout shows it. The gain format gives unity with its unit ("0 dB")
+// and every other level as a bare number ("-17.8", "-oo"), so a bare level gets the unit too;
+// any other text stays as the host gives it.
+static std::string volumeReadout(std::string text) {
+    char* end = nullptr;
+    const bool number = !text.empty() && (std::strtod(text.c_str(), &end), end && *end == '\0');
+    if (number || text == "-oo")
+        text += " dB";
+    return text;
+}
+
 HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
     HostPageModel page;
     std::optional<PageLookups> fresh;
@@ -452,7 +463,7 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
             found.stripAt(lookups, i, *channel, parameters);
             auto parameter = [&](StripParameter which) { return parameters[which]; };
             strip.label = parameterText(parameter(kLabel));
-            strip.volumeText = parameterText(parameter(kVolume));
+            strip.volumeText = volumeReadout(parameterText(parameter(kVolume)));
             strip.panText = parameterText(parameter(kPan));
             strip.volume = normalizedOf(parameter(kVolume), 0.f);
             strip.pan = normalizedOf(parameter(kPan), 0.5f);

@@ -135,6 +135,24 @@ namespace host_page_lookups_test {
 
 // The client's mixer keeps channels past those the host has: a path through one of them is no
 // parameter, and the reason names the channels the host has.
+// A strip's volume readout carries its unit at every level, as it does at unity.
+TEST_F(HostPageLookupsTest, VolumeReadoutsCarryTheirUnitAtEveryLevel) {
+    IParameter* volume = client->findParameterByPath(String::fromASCII("mixer/channel/ch1/volume"));
+    ASSERT_NE(volume, nullptr);
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"0", "0 dB"}, {"-17.8", "-17.8 dB"}, {"-oo", "-oo dB"}, {"+6", "+6.0 dB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(volume->fromString(String::fromASCII(c.typed), true));
+        settle();
+        const HostPageModel page = readHostPage(*client, nullptr);
+        ASSERT_FALSE(page.channels.empty());
+        EXPECT_EQ(page.channels[0].volumeText, c.shown);
+    }
+}
+
 TEST_F(HostPageLookupsTest, PathsThroughChannelsTheHostDoesNotHaveAreRefused) {
     IParameter* count = client->findParameterByPath(String::fromASCII("mixer/channel/count"));
     ASSERT_NE(count, nullptr);
