@@ -66,6 +66,8 @@ AutoPtr<IVisualStyle> songRulerStyle(const PageTheme& theme) {
 
 constexpr char kSongStripTapDue[] = "songStripTapDue";
 
+}  // namespace
+
 // Runs a tap's locate when the double-tap time is over.
 class SongStripTapTimer : public Object {
 public:
@@ -84,8 +86,6 @@ public:
 private:
     std::function<void()> due;
 };
-
-}  // namespace
 
 struct PageContent::HostSongStrip {
     AutoPtr<Tessaly::ArrangementComponent> arrangement;  // the shown host's

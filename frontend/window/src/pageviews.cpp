@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -307,7 +308,9 @@ namespace {
 constexpr char kMinusInfinity[] = "\xE2\x88\x92\xE2\x88\x9E";  // "−∞"
 
 std::string decibelLabel(int32 dB) {
-    return dB > 0 ? "+" + std::to_string(dB) : std::to_string(dB);
+    char text[16];
+    std::snprintf(text, sizeof text, dB > 0 ? "+%d" : "%d", int(dB));
+    return text;
 }
 
 }  // namespace

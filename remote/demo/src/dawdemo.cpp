@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -979,15 +980,16 @@ bool DAWDemoComponent::interpretCommand(const CommandMsg& command) {
             gotoSection(number, immediately);
         return true;
     }
-    if (command.category == CString("Marker") && command.name.str() &&
-        std::strncmp(command.name.str(), kRecallMarker, std::strlen(kRecallMarker)) == 0) {
-        const char* digits = command.name.str() + std::strlen(kRecallMarker);
-        const std::size_t length = std::strlen(digits);
-        int32 number = 0;
-        const auto [end, failure] = std::from_chars(digits, digits + length, number);
-        if (failure != std::errc() || end != digits + length || number < 1)
-            return false;
-        return command.isCheckOnly() || recallMarker(number);
+    if (command.category == CString("Marker") && command.name.str()) {
+        std::string_view digits(command.name.str());
+        if (digits.starts_with(kRecallMarker)) {
+            digits.remove_prefix(std::string_view(kRecallMarker).size());
+            int32 number = 0;
+            const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (failure != std::errc() || end != digits.data() + digits.size() || number < 1)
+                return false;
+            return command.isCheckOnly() || recallMarker(number);
+        }
     }
     if (command.category == CString("Transport")) {
         int32 tag = -1;
