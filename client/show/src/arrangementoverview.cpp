@@ -140,38 +140,15 @@ DAWShowTimeLineOverview::DAWShowTimeLineOverview(ArrangementComponent& arrangeme
 DAWShowTimeLineOverview::~DAWShowTimeLineOverview() = default;
 
 void DAWShowTimeLineOverview::getAreas(Rect& arrangerArea, Rect& timeArea) const {
-    arrangerArea = Rect(0, 0, getContentRect().getWidth(), viewHeight());
-    timeArea = Rect();
+    getShowAreas(arrangerArea, timeArea);
 }
 
 void DAWShowTimeLineOverview::drawArrangerArea(IGraphicsPort& port, const Rect& area, const Rect& visible) {
-    Rect sectionBand;
-    Rect chordBand;
-    ShowOverview::splitBands(area, sectionBand, chordBand);
-    ShowSectionPainter sections;
-    sections.readStyle(style.get());
-    sections.drawSections(model.sections, port, sectionBand, visible, *this, model.currentSection);
-    ArrangerSectionPainter chords;
-    chords.readStyle(style.get());
-    chords.drawSections(model.chords, port, chordBand, visible, *this);
-    drawCursor(port, visible);
+    drawShowRow(port, area, visible);
 }
 
 int32 DAWShowTimeLineOverview::sectionAt(const Point& where) const {
-    Rect row;
-    Rect unused;
-    getAreas(row, unused);
-    Rect sectionBand;
-    Rect chordBand;
-    ShowOverview::splitBands(row, sectionBand, chordBand);
-    const Rect content = getContentRect();
-    const Point p(where.x - content.left, where.y);
-    if (!sectionBand.pointInside(p))
-        return -1;
-    for (std::size_t i = 0; i < model.sections.size(); i++)
-        if (p.x >= timeToPixel(model.sections[i].start) && p.x < timeToPixel(model.sections[i].end))
-            return int32(i);
-    return -1;
+    return showSectionAt(where);
 }
 
 }  // namespace Tessaly

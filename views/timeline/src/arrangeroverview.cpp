@@ -392,15 +392,15 @@ void ShowOverview::splitBands(const Rect& row, Rect& sections, Rect& chords) {
     chords = Rect(row.left, mid + 1, row.right, 2 * mid - row.top + 1);
 }
 
-void ShowOverview::getAreas(Rect& arrangerArea, Rect& timeArea) const {
+void ArrangerOverview::getShowAreas(Rect& arrangerArea, Rect& timeArea) const {
     arrangerArea = Rect(0, 0, getContentRect().getWidth(), viewHeight());
     timeArea = Rect();
 }
 
-void ShowOverview::drawArrangerArea(IGraphicsPort& port, const Rect& area, const Rect& visible) {
+void ArrangerOverview::drawShowRow(IGraphicsPort& port, const Rect& area, const Rect& visible) {
     Rect sectionBand;
     Rect chordBand;
-    splitBands(area, sectionBand, chordBand);
+    ShowOverview::splitBands(area, sectionBand, chordBand);
     ShowSectionPainter sections;
     sections.readStyle(style.get());
     sections.drawSections(model.sections, port, sectionBand, visible, *this, model.currentSection);
@@ -410,13 +410,13 @@ void ShowOverview::drawArrangerArea(IGraphicsPort& port, const Rect& area, const
     drawCursor(port, visible);
 }
 
-int32 ShowOverview::sectionAt(const Point& where) const {
+int32 ArrangerOverview::showSectionAt(const Point& where) const {
     Rect row;
     Rect unused;
     getAreas(row, unused);
     Rect sectionBand;
     Rect chordBand;
-    splitBands(row, sectionBand, chordBand);
+    ShowOverview::splitBands(row, sectionBand, chordBand);
     const Rect content = getContentRect();
     const Point p(where.x - content.left, where.y);
     if (!sectionBand.pointInside(p))
@@ -425,6 +425,18 @@ int32 ShowOverview::sectionAt(const Point& where) const {
         if (p.x >= timeToPixel(model.sections[i].start) && p.x < timeToPixel(model.sections[i].end))
             return int32(i);
     return -1;
+}
+
+void ShowOverview::getAreas(Rect& arrangerArea, Rect& timeArea) const {
+    getShowAreas(arrangerArea, timeArea);
+}
+
+void ShowOverview::drawArrangerArea(IGraphicsPort& port, const Rect& area, const Rect& visible) {
+    drawShowRow(port, area, visible);
+}
+
+int32 ShowOverview::sectionAt(const Point& where) const {
+    return showSectionAt(where);
 }
 
 }  // namespace Tessaly

@@ -159,6 +159,12 @@ protected:
 
     int32 viewHeight() const;
     void drawCursor(IGraphicsPort& port, const Rect& visible);
+
+    // A show's row, for the show overviews of both libraries: the whole view is one arranger
+    // row, its sections drawn over its chords, a section found under a point of the sections.
+    void getShowAreas(Rect& arrangerArea, Rect& timeArea) const;
+    void drawShowRow(IGraphicsPort& port, const Rect& area, const Rect& visible);
+    int32 showSectionAt(const Point& where) const;
 };
 
 class ShowOverview : public ArrangerOverview {
