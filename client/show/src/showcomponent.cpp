@@ -1,5 +1,6 @@
 #include "tessaly/show/showcomponent.h"
 
+#include "commandtable.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/workspace.h"
 #include "quorix/object/identifiers.h"
@@ -125,16 +126,7 @@ bool ShowComponent::checkCommandCategory(const CommandMsg& message) {
 }
 
 bool ShowComponent::interpretCommand(const CommandMsg& message) {
-    for (const CommandRecord* record = commands; record->category; ++record) {
-        if (message.category != CString(record->category))
-            continue;
-        if (record->name && record->name[0] && message.name != CString(record->name))
-            continue;
-        if (record->handler && (this->*(record->handler))(message))
-            return true;
-        break;
-    }
-    return Component::interpretCommand(message);
+    return runCommandTable(*this, commands, message) || Component::interpretCommand(message);
 }
 
 }  // namespace Tessaly

@@ -1,4 +1,5 @@
 #include "tessaly/show/showperformance.h"
+#include "commandtable.h"
 #include "tessaly/show/showplayers.h"
 
 #include <charconv>
@@ -368,16 +369,7 @@ constinit const ShowPlayerPatchSelector::CommandRecord ShowPlayerPatchSelector::
 };
 
 bool ShowPlayerPatchSelector::interpretCommand(const CommandMsg& message) {
-    for (const CommandRecord* record = commands; record->category; ++record) {
-        if (message.category != CString(record->category))
-            continue;
-        if (record->name && record->name[0] && message.name != CString(record->name))
-            continue;
-        if (record->handler && (this->*(record->handler))(message))
-            return true;
-        break;
-    }
-    return Component::interpretCommand(message);
+    return runCommandTable(*this, commands, message) || Component::interpretCommand(message);
 }
 
 bool ShowPlayerPatchSelector::selectPlayerCommand(const CommandMsg& message) {
