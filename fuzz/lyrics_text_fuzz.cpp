@@ -2,8 +2,9 @@
 // says otherwise, lines ended by CR LF) without harm, and give the events that the lines
 // give: one per line that holds more than blanks and tabs, 4 quarter notes apart, with blanks
 // and tabs at the start of every line but the first dropped, the new-line flag after a line
-// and the new-paragraph flag after empty lines, nothing on the first event; no event at all
-// gives no collection.
+// and the new-paragraph flag after empty lines, nothing on the first event; empty lines before
+// the first line (two line breaks or more) are still seen by the second event, which begins a
+// paragraph; no event at all gives no collection.
 #include "fuzz_support.h"
 
 #include "quorix/music/lyrics.h"
@@ -28,6 +29,7 @@ std::vector<Expected> expectedEvents(const std::u16string& whole) {
     const std::u16string text = whole.substr(0, whole.find(u'\0'));
     std::vector<Expected> events;
     bool paragraph = false;
+    size_t leadingBreaks = 0;  // line breaks before the first line with words
     size_t begin = 0;
     for (size_t line = 0; begin < text.size(); line++) {
         size_t end = text.find(u"\r\n", begin);
@@ -40,10 +42,12 @@ std::vector<Expected> expectedEvents(const std::u16string& whole) {
                 first++;
         if (first == end) {
             paragraph = paragraph || !events.empty();
+            if (events.empty() && complete)
+                leadingBreaks++;
         } else {
             const uint32 flags = events.empty() ? 0 : paragraph ? LyricsEvent::kNewParagraph : LyricsEvent::kNewLine;
             events.push_back({text.substr(first, end - first), flags});
-            paragraph = false;
+            paragraph = events.size() == 1 && leadingBreaks >= 2;
         }
         begin = complete ? end + 2 : end;
     }
