@@ -8,12 +8,17 @@
 //              inside bars with signatures in no order
 //   song-end   sends, every 0.2 s in turn, a marker list whose song ends at 1e13 s and section
 //              and arranger lists of one section from -1e10 to 1e10 s ('OB', 'Sect', 'Arng')
+//   ob-backlog sends whole marker lists of 70,000 records as fast as the program's connection takes
+//              them, so that the program falls behind; once the attack stops, a line and "quit"
+//              are typed at once, while the packets are still queued (no recovery)
 // Meanwhile the program is typed "help" every 0.5 s. Counters:
 //   rss_MiB          the program's resident memory once it lists the host, before it opens it
 //   peak_growth_MiB  its largest growth over that during the attack (sampled every 100 ms)
 //   held_growth_MiB  its growth at the end of the recovery (the host silent but listed)
 //   answer_p50_ms, answer_max_ms  how soon a typed "help" was answered during the attack
-//   quit_ms          how soon "quit" ended the program after the recovery
+//   quit_ms          how soon "quit" ended the program after the recovery (ob-backlog: right after
+//                    the attack, with the packets still queued)
+//   backlog_answer_ms  ob-backlog: how soon a line typed right after the attack was answered
 //   sent             the attack's messages sent
 // Aims: every typed line answered within 0.5 s, quit within 1 s. --attack_seconds=A (10) and
 // --recovery_seconds=R (5) set the phases. Figures come from a Release build.
@@ -48,7 +53,7 @@ double recoverySeconds = 5;
 
 using Tessaly::Test::bigEndianCode;
 
-enum class Kind { kNone, kTree, kObFlood, kTimeContext, kSongEnd };
+enum class Kind { kNone, kTree, kObFlood, kTimeContext, kSongEnd, kObBacklog };
 
 // The hostile host on the process's device network, on a thread of its own.
 class HostileHost {
@@ -104,7 +109,10 @@ private:
             const uint32 event = bigEndianCode("EvDL");
             std::memcpy(record.data() + 32, &event, 4);
         }
-        const auto period = kind == Kind::kTree ? 2000ms : kind == Kind::kTimeContext ? 500ms : 200ms;
+        const auto period = kind == Kind::kTree          ? 2000ms
+                            : kind == Kind::kTimeContext ? 500ms
+                            : kind == Kind::kObBacklog   ? 0ms
+                                                         : 200ms;
         size_t turn = 0;
         Clock::time_point next = Clock::now();
         while (!stopping.load()) {
@@ -122,6 +130,8 @@ private:
             std::memcpy(record.data() + kPayloadLengthOffset, &length, 4);
             if (network->sendPacket(Test::asHeader(record), 0) == kResultOk)
                 sent.fetch_add(1);
+            else if (period == 0ms)
+                continue;  // the connection holds all it may: the next turn tries again
             next += period;
             if (received.packets.size() > 1024)
                 received.packets.resize(1);
@@ -177,8 +187,16 @@ void ClientUnderAttack(benchmark::State& state, Kind kind) {
             peak = std::max(peak, double(program.residentKiB()) / 1024);
         }
         host.attacking.store(false);
+        if (kind == Kind::kObBacklog) {
+            // The program is behind: a line and "quit" typed now wait for nothing the host sent.
+            const std::size_t mark = program.log.size();
+            const Clock::time_point typed = Clock::now();
+            program.type("help\n");
+            program.waitFor("quit", 20s, mark);
+            state.counters["backlog_answer_ms"] = millisecondsSince(typed);
+        }
         const Clock::time_point recoveryStart = Clock::now();
-        while (millisecondsSince(recoveryStart) < recoverySeconds * 1000)
+        while (kind != Kind::kObBacklog && millisecondsSince(recoveryStart) < recoverySeconds * 1000)
             program.waitFor("\n", 100ms, program.log.size());
         const double after = double(program.residentKiB()) / 1024;
         const Clock::time_point quitAt = Clock::now();
@@ -189,7 +207,7 @@ void ClientUnderAttack(benchmark::State& state, Kind kind) {
             program.signal(SIGKILL);
             program.wait();
         }
-        state.SetIterationTime(attackSeconds + recoverySeconds);
+        state.SetIterationTime(attackSeconds + (kind == Kind::kObBacklog ? 0 : recoverySeconds));
         std::sort(answers.begin(), answers.end());
         state.counters["rss_MiB"] = rss;
         state.counters["peak_growth_MiB"] = peak - rss;
@@ -245,6 +263,10 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("ClientUnderAttack/song-end", ClientUnderAttack, Kind::kSongEnd)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("ClientUnderAttack/ob-backlog", ClientUnderAttack, Kind::kObBacklog)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);

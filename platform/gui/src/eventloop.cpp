@@ -158,6 +158,12 @@ public:
                 wait = 0;
             work += waitAndDispatch(wait < 0 ? -1 : int(wait > INT_MAX ? INT_MAX : wait));
         }
+        // Asked to quit (a typed "quit", a signal): nothing more of what is queued, the host
+        // data that the idle pass takes least of all.
+        if (quitRequested.load(std::memory_order_acquire)) {
+            workCount += uint64(work);
+            return work;
+        }
         work += GetSignalHandler()->flush();
         workCount += uint64(work);
         return work + GetGUI()->runIdleTasks();

@@ -20,6 +20,21 @@ void NetworkManager::pushEvent(Event&& event) {
     }
 }
 
+void NetworkManager::putBack(std::deque<Event>& batch, std::size_t from) {
+    std::lock_guard guard(lock);
+    // Ahead of what the handlers queued meanwhile, in their order.
+    for (std::size_t i = batch.size(); i-- > from;) {
+        queuedBytes += batch[i].data.size();
+        events.push_front(std::move(batch[i]));
+    }
+    batch.erase(batch.begin() + std::ptrdiff_t(from), batch.end());
+    if (!pollSignalled) {
+        pollSignalled = true;  // the rest wakes the caller again
+        uint64 one = 1;
+        [[maybe_unused]] ssize_t written = write(pollEvent.get(), &one, sizeof one);
+    }
+}
+
 void NetworkManager::pushError(int32 code, const in_addr& address, uint16 port) {
     Event event = Event::about(Event::kError, 0);
     event.error.size = sizeof(NetworkErrorRecord);
@@ -84,7 +99,13 @@ int32 NetworkManager::poll() {
     // What each incoming connection's packets in the batch take; given back once they are
     // handled and freed.
     std::vector<std::pair<uint32, std::size_t>> handled;
-    for (Event& event : batch) {
+    const int64 sliceStart = clock.now();
+    for (std::size_t index = 0; index < batch.size(); index++) {
+        if (index >= kPollSliceMinimumEvents && clock.now() - sliceStart >= kPollSliceMilliseconds) {
+            putBack(batch, index);
+            break;
+        }
+        Event& event = batch[index];
         if (event.connection)
             handled.emplace_back(event.connection, event.data.size());
         switch (event.kind) {

@@ -315,6 +315,9 @@ private:
 
     // events.cpp (lock held)
     void pushEvent(Event&& event);
+    // Queues the events of a poll's batch from that index on again, ahead of the others (lock
+    // not held).
+    void putBack(std::deque<Event>& batch, std::size_t from);
     void pushError(int32 code, const in_addr& address, uint16 port);
     void pushReport(std::string text);
 

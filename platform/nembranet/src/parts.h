@@ -70,6 +70,12 @@ constexpr std::size_t kMaxUnhandledBytes = 1u << 20;
 // What one poll() hands out at most (one event however large): the rest waits for the next.
 constexpr std::size_t kPollSliceBytes = 4u << 20;
 constexpr std::size_t kPollSliceEvents = 4096;
+// Once the handlers of one poll() have taken this long on the manager's clock, the rest of its
+// slice waits for the next call too, so that the caller's input and drawing come in between
+// however costly each packet is; the first kPollSliceMinimumEvents events of a slice are
+// handed out whatever they take.
+constexpr int64 kPollSliceMilliseconds = 8;
+constexpr std::size_t kPollSliceMinimumEvents = 64;
 // Packets of at least this much handled in one poll: the memory that they and their handling
 // freed is given back to the system, instead of staying with the allocator in pieces.
 constexpr std::size_t kGiveBackAfterBytes = 256u << 10;

@@ -350,6 +350,37 @@ TEST_F(EventLoopTest, QuitRequestedInsideAPassEndsTheRunAfterIt) {
     GetGUI()->removeIdleTask(&quitter);
 }
 
+TEST_F(EventLoopTest, QuitAskedByInputEndsThePassBeforeTheQueuedWork) {
+    // The typed "quit" comes while host data waits for the idle pass and messages are due.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    struct QuitReader : Stub<IDescriptorHandler> {
+        void onReadable(int32 descriptor) override {
+            char buffer[16];
+            [[maybe_unused]] ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+            GetEventLoop()->quitEventLoop(3);
+        }
+    } reader;
+    CountingTask hostData;
+    hostData.nextIdle = 5000;  // due at once, every pass
+    ASSERT_TRUE(GetGUI()->addIdleTask(&hostData));
+    ASSERT_TRUE(loop->addDescriptor(ends[0], &reader));
+    post("queued", 0);
+    ASSERT_EQ(::write(ends[1], "quit\n", 5), 5);
+
+    EXPECT_EQ(loop->runEventLoop(), 3);
+    EXPECT_TRUE(hostData.times.empty()) << "no idle pass after the quit";
+    EXPECT_TRUE(recorder.received.empty()) << "no message after the quit";
+
+    loop->removeDescriptor(ends[0]);
+    loop->runPass(0);  // what waited is still there for a loop that goes on
+    EXPECT_EQ(recorder.received, (std::vector<std::string>{"queued"}));
+    EXPECT_EQ(hostData.times.size(), 1u);
+    GetGUI()->removeIdleTask(&hostData);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 struct SignalCatcher : Stub<ITerminationHandler> {
     void onTerminationRequest(int32 number) override { signals.push_back(number); }
     std::vector<int32> signals;

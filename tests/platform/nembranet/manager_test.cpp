@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "manager.h"
+#include "parts.h"
 #include "manager_fixtures.h"
 #include "nembra_test_support.h"
 #include "services.h"
@@ -49,6 +51,7 @@ protected:
 };
 
 TEST_F(InProcessTest, PacketsArriveInPollNotInSendAndInOrder) {
+    manager.setTime(1000);  // handlers that take no time: one slice
     for (int i = 0; i < 100; i++) {
         std::vector<uint8> packet = valuePacket(clientId, serverId, float(i));
         ASSERT_EQ(manager.sendPacket(asHeader(packet), 0), kResultOk);
@@ -82,6 +85,54 @@ TEST_F(InProcessTest, PacketsSentFromAHandlerWaitForTheNextPoll) {
     EXPECT_EQ(manager.poll(), 1);
     EXPECT_EQ(server.packets.size(), 2u);
     EXPECT_EQ(client.packets.size(), 1u);
+}
+
+TEST_F(InProcessTest, APollStopsOnceItsHandlersTookTheTimeOfASliceAndTheRestFollowsInOrder) {
+    const int64 k = kPollSliceMilliseconds;
+    const int32 least = int32(kPollSliceMinimumEvents);
+    // A packet that the server sends back to itself while it handles the first one is queued
+    // behind all the others: the polls hand it out last.
+    const struct {
+        const char* name;
+        int packets;
+        std::function<int64(int)> cost;  // the milliseconds the server takes for packet i
+        std::vector<int32> perPoll;      // packets each poll hands out
+    } cases[] = {
+        {"handlers that take no time", 300, [](int) { return int64(0); }, {300, 1}},
+        {"the first events of a slice, whatever they take", 100, [&](int) { return k; }, {least, 100 - least + 1}},
+        {"one costly packet among cheap ones", 200, [&](int i) { return i == 80 ? 10 * k : int64(0); }, {81, 120}},
+        {"time spent bit by bit", 200, [&](int i) { return i >= 100 ? int64(1) : int64(0); },
+         {100 + int32(k), least, 200 - 100 - int32(k) - least + 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.setTime(1000);
+        server.packets.clear();
+        int handled = 0;
+        server.onEach = [&](const PacketHeader*) {
+            const int64 cost = c.cost(handled++);
+            if (cost > 0)
+                manager.advanceTime(cost);
+            if (handled == 1) {
+                std::vector<uint8> late = valuePacket(clientId, serverId, -1.0f);
+                manager.sendPacket(asHeader(late), 0);
+            }
+        };
+        for (int i = 0; i < c.packets; i++) {
+            std::vector<uint8> packet = valuePacket(clientId, serverId, float(i));
+            ASSERT_EQ(manager.sendPacket(asHeader(packet), 0), kResultOk);
+        }
+        std::vector<int32> perPoll;
+        // The rest of a slice wakes the caller again.
+        while (isReadable(manager.getPollDescriptor()) && perPoll.size() < 10)
+            perPoll.push_back(manager.poll());
+        EXPECT_EQ(perPoll, c.perPoll);
+        ASSERT_EQ(server.packets.size(), std::size_t(c.packets + 1));
+        for (int i = 0; i < c.packets; i++)
+            EXPECT_EQ(valueOf(server.packets[std::size_t(i)]), float(i));
+        EXPECT_EQ(valueOf(server.packets.back()), -1.0f);
+    }
+    manager.useSystemClock();
 }
 
 TEST_F(InProcessTest, PayloadIsCopiedAtSend) {
