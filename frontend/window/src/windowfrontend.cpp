@@ -132,6 +132,9 @@ struct EventLoopSource::Parts {
         loopSource->mainLoop = mainLoop;
         loopSource->dueTime = -1;
         loopSource->tag = g_source_add_unix_fd(source, GetEventLoop()->getDescriptor(), G_IO_IN);
+        // GTK's events and its drawing come first: a host that keeps the loop busy (a flood of
+        // data) is served in the iterations that have nothing of the window's to do.
+        g_source_set_priority(source, kPriority);
         // An alert's modal loop runs inside a pass: the loop's passes go on within it.
         g_source_set_can_recurse(source, TRUE);
         g_source_attach(source, nullptr);

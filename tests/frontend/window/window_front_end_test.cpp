@@ -153,6 +153,58 @@ TEST_F(EventLoopSourceTest, WorkDueAtOnceRunsInOneIterationOfGLibsLoop) {
     }
 }
 
+// A host that keeps the loop busy (its data due at every pass) waits while GTK has events and
+// drawing to do: a tap is taken and the frame it asks for drawn before another pass.
+TEST_F(EventLoopSourceTest, GtksEventsAndDrawingComeBeforeHostDataThatKeepsTheLoopBusy) {
+    struct HostData : Unknown, IIdleTask {
+        int32 passes = 0;
+        void onIdle() override { passes++; }
+        int64 getNextIdleTime() override { return GetSignalHandler()->getTime(); }  // more at once
+        uint32 retain() override { return Unknown::retain(); }
+        uint32 release() override { return Unknown::release(); }
+        tresult queryInterface(const UID& iid, void** object) override { return Unknown::queryInterface(iid, object); }
+    } host;
+    struct Window {
+        int32 taps = 0, frames = 0;
+        int32 passesAtFrame = -1;
+        HostData* host = nullptr;
+    } window;
+    window.host = &host;
+    ASSERT_TRUE(GetGUI()->addIdleTask(&host));
+    EventLoopSource source;
+    ASSERT_TRUE(g_main_context_iteration(nullptr, FALSE));
+    ASSERT_GT(host.passes, 0) << "the host's data is served while the window has nothing to do";
+    const int32 before = host.passes;
+    // A tap as GDK's event source brings it (G_PRIORITY_DEFAULT); it asks for a frame, which
+    // GDK's frame clock draws at its redraw priority (G_PRIORITY_HIGH_IDLE + 20).
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) {
+            auto* tapped = static_cast<Window*>(data);
+            tapped->taps++;
+            g_idle_add_full(
+                G_PRIORITY_HIGH_IDLE + 20,
+                +[](gpointer drawn) {
+                    auto* drawing = static_cast<Window*>(drawn);
+                    drawing->frames++;
+                    drawing->passesAtFrame = drawing->host->passes;
+                    return gboolean(G_SOURCE_REMOVE);
+                },
+                tapped, nullptr);
+            return gboolean(G_SOURCE_REMOVE);
+        },
+        &window, nullptr);
+    for (int32 i = 0; i < 4 && window.frames == 0; i++)
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(window.taps, 1);
+    ASSERT_EQ(window.frames, 1) << "the frame waits for the host's data";
+    EXPECT_EQ(window.passesAtFrame, before) << "the tap and its frame came before another pass";
+    for (int32 i = 0; i < 4; i++)
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_GT(host.passes, before) << "the host's data is served again once the window is done";
+    GetGUI()->removeIdleTask(&host);
+}
+
 TEST(WindowFrontEndTest, ShowsTheStartPageAndFollowsTheLuminance) {
     auto console = adopt(new ConsoleFrontEnd(nullptr, false));
     auto window = adopt(new WindowFrontEnd(*console));

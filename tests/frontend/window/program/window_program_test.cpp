@@ -9,7 +9,8 @@
 // host taken through the window as a musician would: a tap on a fader's cap changes nothing, the
 // keyboard page shows its keys and Escape goes back to the mixer, the typed luminance turns the
 // window light and dark again, and a host that stops answering brings the connection banner.
-// The window closed while a host of the test floods the program with song data ends it soon.
+// The window closed while a host of the test floods the program with song data ends it soon, and
+// under such a flood the options dialog that a tap opens and closes is drawn.
 // The lyrics page marks the demo song's line being sung and follows it while the host plays.
 // After the demo played and stopped, the screen holds the pixels of the page drawn afresh.
 //
@@ -830,6 +831,81 @@ TEST_F(WindowProgramTest, ClosingTheWindowWhileTheHostFloodsEndsTheProgramSoon) 
     RecordProperty("close_ms", std::to_string(took.count()));
     std::printf("closing the window ended the program after %lld ms, %llu lists sent\n",
                 static_cast<long long>(took.count()), static_cast<unsigned long long>(host.sent.load()));
+}
+
+// While the host floods the program with marker lists faster than it takes them, the window
+// still draws what a tap changed: "Options" opens the options dialog, its close button closes it.
+TEST_F(WindowProgramTest, TheWindowDrawsWhatATapChangedWhileTheHostFloods) {
+    if (!startDisplay())
+        return;
+    space = floodSpace();
+    FloodingHost host;
+    ASSERT_TRUE(host.start());
+
+    ProgramProcess program(TESSALY_PROGRAM, {}, programVariables(), true, true);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 9.9.9.9 (Flood)", kStartLimit)) << program.log;
+    // The options dialog's pages, for the places of its tabs (the error ends the list).
+    size_t mark = program.log.size();
+    ASSERT_TRUE(program.type("options\noptions 999\n"));
+    ASSERT_TRUE(program.waitFor("error: no option page 999", kStepLimit, mark)) << program.log;
+    const std::string listing = program.log.substr(mark);
+    int32_t pages = 0;
+    for (size_t at = listing.find("page "); at != std::string::npos; at = listing.find("\npage ", at + 1))
+        pages++;
+    ASSERT_GT(pages, 0) << listing;
+    std::optional<PagePlace> place;
+    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
+
+    auto click = [&](const Rect& r) {
+        const std::string x = std::to_string(place->origin.x + r.left + r.getWidth() / 2);
+        const std::string y = std::to_string(place->origin.y + r.top + r.getHeight() / 2);
+        return xdo({"mousemove", "--sync", x, y, "click", "1"});
+    };
+    auto faceIs = [&](const Rect& r, const Color& color) {
+        return [&, r, color](const Screenshot& shot) {
+            return sameColor(shot.at(place->origin.x + r.left + 6, place->origin.y + r.top + r.getHeight() / 2), color);
+        };
+    };
+    const Rect sheet = place->page;
+    // The milliseconds from a tap on "Options" until the dialog is drawn, and from a tap on its
+    // close button until it is gone; -1 when it is not drawn.
+    auto openAndClose = [&](long long& openMs, long long& closeMs) {
+        openMs = closeMs = -1;
+        auto tapped = std::chrono::steady_clock::now();
+        if (click(PageLayout::optionsButton(place->page)) != 0 ||
+            !waitForScreen(xwd, server->display,
+                           faceIs(OptionsSheetLayout::tab(sheet, 0, pages), place->theme.buttonActive)))
+            return;
+        openMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tapped).count();
+        tapped = std::chrono::steady_clock::now();
+        if (click(OptionsSheetLayout::closeButton(sheet)) != 0 ||
+            !waitForScreen(xwd, server->display, faceIs(PageLayout::optionsButton(place->page), place->theme.button)))
+            return;
+        closeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tapped).count();
+    };
+    long long quietOpen = 0, quietClose = 0;
+    openAndClose(quietOpen, quietClose);
+    ASSERT_GE(quietClose, 0) << "the options dialog does not open and close without a flood";
+
+    mark = program.log.size();
+    ASSERT_TRUE(program.type("open 1\n"));
+    const auto floodBy = std::chrono::steady_clock::now() + kStepLimit;
+    while (host.sent.load() < 8 && std::chrono::steady_clock::now() < floodBy)
+        program.waitFor("\n", 100ms, program.log.size());
+    ASSERT_GE(host.sent.load(), 8u) << program.log.substr(mark);
+
+    const uint64_t sentBefore = host.sent.load();
+    long long openMs = 0, closeMs = 0;
+    openAndClose(openMs, closeMs);
+    EXPECT_GE(openMs, 0) << "the options dialog is not drawn while the host floods the program";
+    EXPECT_GE(closeMs, 0) << "the closed dialog is not drawn away while the host floods the program";
+    EXPECT_GT(host.sent.load(), sentBefore) << "the flood went on meanwhile";
+    RecordProperty("flood_open_ms", std::to_string(openMs));
+    std::printf("the options dialog drawn after %lld ms and gone after %lld ms; without a flood %lld and %lld ms\n",
+                openMs, closeMs, quietOpen, quietClose);
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.waitUpTo(kStepLimit), 0) << program.log.substr(mark);
 }
 
 // The demo host's song strip on the host page: a tap right of the middle locates there (50

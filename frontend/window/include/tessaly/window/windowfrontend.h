@@ -66,6 +66,9 @@ public:
     // Passes run one after another while the loop has work due at once, before GTK's events
     // are looked at again.
     static constexpr int32 kPassesPerDispatch = 8;
+    // The source's priority in GLib's loop: that of its idle work (G_PRIORITY_DEFAULT_IDLE),
+    // behind GTK's events and its redrawing.
+    static constexpr int32 kPriority = 200;
 
     EventLoopSource();
     ~EventLoopSource();
