@@ -160,12 +160,11 @@ public:
         }
         // Asked to quit (a typed "quit", a signal): nothing more of what is queued, the host
         // data that the idle pass takes least of all.
-        if (quitRequested.load(std::memory_order_acquire)) {
-            workCount += uint64(work);
-            return work;
-        }
-        work += GetSignalHandler()->flush();
+        if (!quitRequested.load(std::memory_order_acquire))
+            work += GetSignalHandler()->flush();
         workCount += uint64(work);
+        if (quitRequested.load(std::memory_order_acquire))
+            return work;
         return work + GetGUI()->runIdleTasks();
     }
 

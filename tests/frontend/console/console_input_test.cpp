@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <sys/ioctl.h>
@@ -194,6 +195,56 @@ TEST_F(ConsoleTest, TerminationSignalsAskTheApplicationToQuit) {
         GetEventLoop()->runPass(-1);
     EXPECT_EQ(application->requests, 1);
     console->detach();
+}
+
+// A host's data that the client is behind on: the network's idle pass hands out one slice of
+// it a pass, however much waits.
+struct HostBacklog : Unknown, IIdleTask {
+    int32 waiting = 0;  // slices
+    int32 handled = 0;
+    std::function<void()> onSlice;
+    void onIdle() override {
+        if (waiting > 0) {
+            waiting--;
+            handled++;
+            if (onSlice)
+                onSlice();
+        }
+    }
+    int64 getNextIdleTime() override { return waiting > 0 ? GetSignalHandler()->getTime() : kNoIdleTime; }
+    uint32 retain() override { return Unknown::retain(); }
+    uint32 release() override { return Unknown::release(); }
+    tresult queryInterface(const UID& iid, void** object) override { return Unknown::queryInterface(iid, object); }
+};
+
+// While the client is behind on a host's data, a typed line is answered before another slice of
+// it, and "quit" ends the run without one.
+TEST_F(ConsoleTest, TypedLinesAndQuitComeBeforeTheHostDataQueued) {
+    GetSignalHandler()->setTime(1000);
+    auto application = adopt(new ApplicationStandIn);
+    HostBacklog host;
+    host.waiting = 1000;
+    ASSERT_TRUE(GetGUI()->addIdleTask(&host));
+    console->attach();
+    GetEventLoop()->runPass(0);
+    ASSERT_EQ(host.handled, 1);
+
+    std::string repliedAtSlice;
+    host.onSlice = [&] { repliedAtSlice = replied(); };
+    ASSERT_EQ(::write(ends[1], "help\n", 5), 5);
+    GetEventLoop()->runPass(0);
+    EXPECT_EQ(host.handled, 2);
+    EXPECT_EQ(repliedAtSlice, kHelp) << "the line came before the pass's slice";
+
+    ASSERT_EQ(::write(ends[1], "quit\n", 5), 5);
+    EXPECT_EQ(GetEventLoop()->runEventLoop(), 0);
+    EXPECT_EQ(application->requests, 1);
+    EXPECT_EQ(host.handled, 2) << "no slice of the host's data after quit";
+    EXPECT_EQ(host.waiting, 998);
+
+    console->detach();
+    GetGUI()->removeIdleTask(&host);
+    GetSignalHandler()->useSystemClock();
 }
 
 TEST_F(ConsoleTest, TheEndOfTheInputAsksTheApplicationWhenThereIsOne) {

@@ -381,6 +381,22 @@ TEST_F(EventLoopTest, QuitAskedByInputEndsThePassBeforeTheQueuedWork) {
     ::close(ends[1]);
 }
 
+TEST_F(EventLoopTest, QuitAskedByAMessageEndsThePassBeforeTheIdlePass) {
+    // Input that the loop cannot watch is read by posted messages: a "quit" there ends the
+    // pass before the host data too.
+    struct QuitOnMessage : Stub<IObserver> {
+        void notify(ISubject*, const IMessage&) override { GetEventLoop()->quitEventLoop(4); }
+    } quitter;
+    CountingTask hostData;
+    hostData.nextIdle = 5000;
+    ASSERT_TRUE(GetGUI()->addIdleTask(&hostData));
+    GetSignalHandler()->postMessage(&quitter, new Quorix::Test::TestMessage("readInput"), 0);
+    EXPECT_EQ(loop->runEventLoop(), 4);
+    EXPECT_TRUE(hostData.times.empty()) << "no idle pass after the quit";
+    GetGUI()->removeIdleTask(&hostData);
+    GetSignalHandler()->cancelMessages(&quitter);
+}
+
 struct SignalCatcher : Stub<ITerminationHandler> {
     void onTerminationRequest(int32 number) override { signals.push_back(number); }
     std::vector<int32> signals;

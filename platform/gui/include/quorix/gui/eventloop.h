@@ -78,8 +78,8 @@ struct IEventLoop : IUnknown {
     // One pass: a wait of at most maxWait milliseconds (0: look only; a negative value: until
     // the next due time, or without end when nothing is due) with the handlers of what became
     // ready, then the posted messages that are due, then one idle pass; once the loop is asked
-    // to quit, the pass ends after the handlers. Answers the number of handlers (wake
-    // descriptors' not), messages and idle tasks run.
+    // to quit, the pass ends there (after the handlers, or the messages). Answers the number of
+    // handlers (wake descriptors' not), messages and idle tasks run.
     virtual int32 runPass(int64 maxWait) = 0;
     // Milliseconds from now until the next message or the next idle time a task asks for (0
     // when one has come); -1 when there is neither.
