@@ -89,10 +89,11 @@ gboolean dispatchLoop(GSource* source, GSourceFunc, gpointer) {
     IEventLoop* loop = GetEventLoop();
     // What a pass leaves due at once (the next messages of a batch of packets) runs in the same
     // dispatch: GLib's poll and GTK's look at its events come once for the batch, at least every
-    // kPassesPerDispatch passes.
+    // kPassesPerDispatch passes. What waits on a descriptor (input, the next slice of a host's
+    // data) waits for GLib's next iteration, which takes GTK's events and drawing first.
     for (int32 pass = 0; pass < EventLoopSource::kPassesPerDispatch; pass++) {
         loop->runPass(0);
-        if (loop->isQuitRequested() || loop->getWaitTime() != 0)
+        if (loop->isQuitRequested() || loop->getWaitTime() != 0 || loop->hasReadyDescriptors())
             break;
     }
     if (loop->isQuitRequested())

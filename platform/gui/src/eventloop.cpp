@@ -188,6 +188,18 @@ public:
 
     int32 getDescriptor() override { return epollDescriptor; }
 
+    bool hasReadyDescriptors() override {
+        if (epollDescriptor < 0)
+            return false;
+        // Level-triggered: looking leaves them ready for the next pass.
+        epoll_event events[16];
+        const int ready = ::epoll_wait(epollDescriptor, events, 16, 0);
+        for (int i = 0; i < ready; i++)
+            if (events[i].data.fd != wakeDescriptor.load(std::memory_order_relaxed))
+                return true;
+        return false;
+    }
+
     bool addDescriptor(int32 descriptor, IDescriptorHandler* handler) override {
         return addHandler(descriptor, handler, true);
     }

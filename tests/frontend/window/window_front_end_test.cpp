@@ -153,6 +153,47 @@ TEST_F(EventLoopSourceTest, WorkDueAtOnceRunsInOneIterationOfGLibsLoop) {
     }
 }
 
+// More of a host's data waiting on the loop's descriptor ends the dispatch after its pass, even
+// with messages due at once: GLib's next iteration looks at GTK's events first.
+TEST_F(EventLoopSourceTest, DataWaitingOnTheDescriptorEndsTheDispatchAfterAPass) {
+    struct Chain : Unknown, IObserver {
+        int32 delivered = 0;
+        void notify(ISubject*, const IMessage&) override {
+            delivered++;
+            GetSignalHandler()->postMessage(this, new Quorix::Test::TestMessage("next"), 0);
+        }
+        uint32 retain() override { return Unknown::retain(); }
+        uint32 release() override { return Unknown::release(); }
+        tresult queryInterface(const UID& iid, void** object) override { return Unknown::queryInterface(iid, object); }
+    } chain;
+    // The network's poll descriptor while its queue holds more: readable until it is taken.
+    struct Waiting : Unknown, IDescriptorHandler {
+        void onReadable(int32) override {}
+        uint32 retain() override { return Unknown::retain(); }
+        uint32 release() override { return Unknown::release(); }
+        tresult queryInterface(const UID& iid, void** object) override { return Unknown::queryInterface(iid, object); }
+    } waiting;
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "x", 1), 1);
+    ASSERT_TRUE(GetEventLoop()->addWakeDescriptor(ends[0], &waiting));
+    EventLoopSource source;
+    GetSignalHandler()->postMessage(&chain, new Quorix::Test::TestMessage("first"), 0);
+    g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(chain.delivered, 1);
+    g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(chain.delivered, 2);
+
+    char byte;
+    ASSERT_EQ(::read(ends[0], &byte, 1), 1);  // taken: the chain runs on in one dispatch again
+    g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(chain.delivered, 2 + EventLoopSource::kPassesPerDispatch);
+    GetSignalHandler()->cancelMessages(&chain);
+    GetEventLoop()->removeDescriptor(ends[0]);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 // A host that keeps the loop busy (its data due at every pass) waits while GTK has events and
 // drawing to do: a tap is taken and the frame it asks for drawn before another pass.
 TEST_F(EventLoopSourceTest, GtksEventsAndDrawingComeBeforeHostDataThatKeepsTheLoopBusy) {

@@ -277,6 +277,16 @@ TEST_F(EventLoopTest, AChangeNoticeWakesATimerThatWaitsForWork) {
 // A descriptor that only wakes the loop (the device network's: its poll runs in an idle task
 // and what it brings comes as messages) is no work of its own, unlike an ordinary
 // descriptor's input; the messages it brought are.
+// Reads what a descriptor holds and counts its runs.
+struct PipeReaderForReady : Stub<IDescriptorHandler> {
+    int32 runs = 0;
+    void onReadable(int32 descriptor) override {
+        char buffer[16];
+        [[maybe_unused]] ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        runs++;
+    }
+};
+
 TEST_F(EventLoopTest, AWakeDescriptorsReadinessIsNoWork) {
     const struct {
         bool wakeOnly;
@@ -315,6 +325,28 @@ TEST_F(EventLoopTest, AWakeDescriptorsReadinessIsNoWork) {
         ::close(ends[0]);
         ::close(ends[1]);
     }
+}
+
+TEST_F(EventLoopTest, ReadyDescriptorsAreToldWithoutHandlingThem) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    PipeReaderForReady reader;
+    ASSERT_TRUE(loop->addWakeDescriptor(ends[0], &reader));
+    EXPECT_FALSE(loop->hasReadyDescriptors());
+    post("posted", 0);
+    loop->wakeUp();
+    EXPECT_FALSE(loop->hasReadyDescriptors()) << "the loop's own wake-up is no descriptor of its";
+    ASSERT_EQ(::write(ends[1], "x", 1), 1);
+    EXPECT_TRUE(loop->hasReadyDescriptors());
+    EXPECT_TRUE(loop->hasReadyDescriptors()) << "looking leaves it ready";
+    EXPECT_EQ(reader.runs, 0);
+    loop->runPass(0);
+    EXPECT_EQ(reader.runs, 1);
+    EXPECT_EQ(recorder.received, (std::vector<std::string>{"posted"}));
+    EXPECT_FALSE(loop->hasReadyDescriptors()) << "read by its handler";
+    EXPECT_TRUE(loop->removeDescriptor(ends[0]));
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 TEST_F(EventLoopTest, PostingFromAnotherThreadWakesABlockedPass) {

@@ -63,8 +63,8 @@ namespace Quorix {
 // work runs on time too. Made after the event loop's startup; detached when destroyed.
 class EventLoopSource {
 public:
-    // Passes run one after another while the loop has work due at once, before GTK's events
-    // are looked at again.
+    // Passes run one after another while the loop has work due at once and no descriptor of
+    // its waits, before GTK's events are looked at again.
     static constexpr int32 kPassesPerDispatch = 8;
     // The source's priority in GLib's loop: that of its idle work (G_PRIORITY_DEFAULT_IDLE),
     // behind GTK's events and its redrawing.

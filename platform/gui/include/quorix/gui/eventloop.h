@@ -91,6 +91,9 @@ struct IEventLoop : IUnknown {
 
     // The epoll descriptor of the loop; -1 before startup.
     virtual int32 getDescriptor() = 0;
+    // Whether a watched descriptor (a wake descriptor too, the loop's own wake-up for posted
+    // messages not) or a termination signal waits to be handled, without handling it.
+    virtual bool hasReadyDescriptors() = 0;
     // handler (not counted) hears about the descriptor until it is removed. False when the
     // loop is not started, the descriptor is watched already or cannot be watched (a
     // regular file cannot).
