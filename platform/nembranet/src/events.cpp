@@ -20,8 +20,12 @@ void NetworkManager::pushEvent(Event&& event) {
     }
 }
 
-void NetworkManager::putBack(std::deque<Event>& batch, std::size_t from) {
+void NetworkManager::putBack(std::deque<Event>& batch, std::size_t from, uint64 resetsBefore) {
     std::lock_guard guard(lock);
+    if (resets != resetsBefore) {
+        batch.erase(batch.begin() + std::ptrdiff_t(from), batch.end());
+        return;
+    }
     // Ahead of what the handlers queued meanwhile, in their order.
     for (std::size_t i = batch.size(); i-- > from;) {
         queuedBytes += batch[i].data.size();
@@ -67,8 +71,10 @@ int32 NetworkManager::poll() {
         }
     }
     std::deque<Event> batch;
+    uint64 resetsBefore = 0;
     {
         std::lock_guard guard(lock);
+        resetsBefore = resets;
         // A slice of the queue: the caller's loop serves its input and drawing before the
         // next, however much a peer sent.
         std::size_t slice = 0;
@@ -102,7 +108,7 @@ int32 NetworkManager::poll() {
     const int64 sliceStart = clock.now();
     for (std::size_t index = 0; index < batch.size(); index++) {
         if (index >= kPollSliceMinimumEvents && clock.now() - sliceStart >= kPollSliceMilliseconds) {
-            putBack(batch, index);
+            putBack(batch, index, resetsBefore);
             break;
         }
         Event& event = batch[index];

@@ -269,6 +269,7 @@ void NetworkManager::reset() {
     sourceBudgets.clear();
     lastBudgetSweep = 0;
     events.clear();
+    resets++;
     queuedBytes = 0;
     heldFrameBytes = 0;
     incomingHeldBytes = 0;

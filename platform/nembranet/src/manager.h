@@ -315,9 +315,9 @@ private:
 
     // events.cpp (lock held)
     void pushEvent(Event&& event);
-    // Queues the events of a poll's batch from that index on again, ahead of the others (lock
-    // not held).
-    void putBack(std::deque<Event>& batch, std::size_t from);
+    // Queues the events of a poll's batch from that index on again, ahead of the others, unless
+    // the manager was reset since the batch was taken at resetsBefore (lock not held).
+    void putBack(std::deque<Event>& batch, std::size_t from, uint64 resetsBefore);
     void pushError(int32 code, const in_addr& address, uint16 port);
     void pushReport(std::string text);
 
@@ -366,6 +366,7 @@ private:
     // Peers (by instance) whose frames a failed connection left for their next place.
     std::vector<uint64> carryOver;
     std::deque<Event> events;
+    uint64 resets = 0;  // what a poll took before a reset is not queued again
     std::condition_variable eventsQueued;  // for waitForQueuedEvents
     std::size_t queuedBytes = 0;
     std::size_t heldFrameBytes = 0;

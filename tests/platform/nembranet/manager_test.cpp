@@ -135,6 +135,22 @@ TEST_F(InProcessTest, APollStopsOnceItsHandlersTookTheTimeOfASliceAndTheRestFoll
     manager.useSystemClock();
 }
 
+TEST_F(InProcessTest, ARestOfASliceIsNotQueuedAgainOnceAHandlerResetTheManager) {
+    manager.setTime(1000);
+    int handled = 0;
+    server.onEach = [&](const PacketHeader*) {
+        if (++handled == int(kPollSliceMinimumEvents))
+            manager.reset();  // back on the system clock: the slice's time is up
+    };
+    for (int i = 0; i < 100; i++) {
+        std::vector<uint8> packet = valuePacket(clientId, serverId, float(i));
+        ASSERT_EQ(manager.sendPacket(asHeader(packet), 0), kResultOk);
+    }
+    EXPECT_EQ(manager.poll(), int32(kPollSliceMinimumEvents));
+    EXPECT_EQ(manager.getQueuedEventCount(), 0u) << "what was queued before the reset is gone";
+    EXPECT_FALSE(isReadable(manager.getPollDescriptor()));
+}
+
 TEST_F(InProcessTest, PayloadIsCopiedAtSend) {
     std::vector<uint8> payload(100000);
     for (std::size_t i = 0; i < payload.size(); i++)
