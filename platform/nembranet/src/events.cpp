@@ -106,12 +106,15 @@ int32 NetworkManager::poll() {
     // handled and freed.
     std::vector<std::pair<uint32, std::size_t>> handled;
     const int64 sliceStart = clock.now();
+    std::size_t sliceBytes = 0;
     for (std::size_t index = 0; index < batch.size(); index++) {
-        if (index >= kPollSliceMinimumEvents && clock.now() - sliceStart >= kPollSliceMilliseconds) {
+        if ((index >= kPollSliceMinimumEvents || sliceBytes >= kPollSliceMinimumBytes) &&
+            clock.now() - sliceStart >= kPollSliceMilliseconds) {
             putBack(batch, index, resetsBefore);
             break;
         }
         Event& event = batch[index];
+        sliceBytes += event.data.size();
         if (event.connection)
             handled.emplace_back(event.connection, event.data.size());
         switch (event.kind) {

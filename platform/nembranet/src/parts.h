@@ -73,9 +73,10 @@ constexpr std::size_t kPollSliceEvents = 4096;
 // Once the handlers of one poll() have taken this long on the manager's clock, the rest of its
 // slice waits for the next call too, so that the caller's input and drawing come in between
 // however costly each packet is; the first kPollSliceMinimumEvents events of a slice are
-// handed out whatever they take.
+// handed out whatever they take, unless they bring kPollSliceMinimumBytes or more.
 constexpr int64 kPollSliceMilliseconds = 8;
 constexpr std::size_t kPollSliceMinimumEvents = 64;
+constexpr std::size_t kPollSliceMinimumBytes = 64u << 10;
 // Packets of at least this much handled in one poll: the memory that they and their handling
 // freed is given back to the system, instead of staying with the allocator in pieces.
 constexpr std::size_t kGiveBackAfterBytes = 256u << 10;

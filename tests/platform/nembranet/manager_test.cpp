@@ -135,6 +135,26 @@ TEST_F(InProcessTest, APollStopsOnceItsHandlersTookTheTimeOfASliceAndTheRestFoll
     manager.useSystemClock();
 }
 
+TEST_F(InProcessTest, LargePacketsThatTakeTheTimeOfASliceComeOneAPoll) {
+    manager.setTime(1000);
+    server.onEach = [&](const PacketHeader*) { manager.advanceTime(kPollSliceMilliseconds); };
+    std::vector<uint8> payload(kPollSliceMinimumBytes);
+    for (uint8 i = 0; i < 5; i++) {
+        payload[0] = i;
+        std::vector<uint8> record = makeRecord(kMJ, clientId, serverId);
+        setPayload(record, payload);
+        ASSERT_EQ(manager.sendPacket(asHeader(record), 0), kResultOk);
+    }
+    std::vector<int32> perPoll;
+    while (isReadable(manager.getPollDescriptor()) && perPoll.size() < 10)
+        perPoll.push_back(manager.poll());
+    EXPECT_EQ(perPoll, (std::vector<int32>{1, 1, 1, 1, 1}));
+    ASSERT_EQ(server.packets.size(), 5u);
+    for (uint8 i = 0; i < 5; i++)
+        EXPECT_EQ(server.packets[i].payload.at(0), i);
+    manager.useSystemClock();
+}
+
 TEST_F(InProcessTest, ARestOfASliceIsNotQueuedAgainOnceAHandlerResetTheManager) {
     manager.setTime(1000);
     int handled = 0;
