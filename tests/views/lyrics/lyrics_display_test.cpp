@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "quorix/gui/mousetracking.h"
 #include "quorix/system/system.h"
 
@@ -466,5 +468,63 @@ TEST(LyricsDisplay, DrivenThroughItsViewAsAUserControl) {
         for (int32 i = 0; i < f.port->countCalls(); i++)
             words = words || f.port->getCall(i)->kind == GraphicsCall::kDrawString;
         EXPECT_EQ(words, c.drawn) << c.name;
+    }
+}
+
+// The look comes from the view's visual style, its own or its nearest parent's: read at attach,
+// and again (laid out anew) when the display gets another style. The text font keeps the
+// setup's size.
+TEST(LyricsDisplay, TheViewsVisualStyleGivesTheLook) {
+    enum Where { kOwnAtAttach, kParentsAtAttach, kGivenWhileAttached };
+    const std::pair<const char*, Where> cases[] = {
+        {"the view's own style", kOwnAtAttach},
+        {"the parent's style", kParentsAtAttach},
+        {"a style given while attached", kGivenWhileAttached},
+    };
+    for (const auto& [name, where] : cases) {
+        DisplayFixture f(kSong);
+        f.play(2.5);
+        auto style = adopt(CreateVisualStyle(CString("Lyrics")));
+        style->setColor(CString("textcolor.past"), Color(10, 0, 0));
+        style->setColor(CString("textcolor.current"), Color(20, 0, 0));
+        style->setColor(CString("textcolor.future"), Color(30, 0, 0));
+        style->setFont(CString("textfont"), Font(String::fromASCII("DejaVu Serif"), 30));
+        style->setMetric(CString("lineheight"), 2.0f);
+        AutoPtr<IView> parent = adopt(CreateView(Rect(0, 0, 300, 400)));
+        switch (where) {
+        case kOwnAtAttach:
+            f.display->removed();
+            f.display.getView()->setVisualStyle(style.get());
+            f.display->attached();
+            break;
+        case kParentsAtAttach:
+            f.display->removed();
+            parent->setVisualStyle(style.get());
+            ASSERT_TRUE(parent->addChild(f.display.getView())) << name;
+            ASSERT_TRUE(f.display->isAttached()) << name;
+            break;
+        case kGivenWhileAttached:
+            f.display->setVisualStyle(style.get());
+            break;
+        }
+        f.port->clearCalls();
+        f.display->draw(*f.port, Rect(0, 0, 300, 400));
+        std::vector<std::tuple<std::string, uint32, int32>> drawn;
+        for (int32 i = 0; i < f.port->countCalls(); i++) {
+            const GraphicsCall& c = *f.port->getCall(i);
+            if (c.kind != GraphicsCall::kDrawString)
+                continue;
+            drawn.emplace_back(Quorix::Test::toUTF8(c.text), c.color.argb, c.rect.top);
+            EXPECT_EQ(Quorix::Test::toUTF8(c.font.face), "DejaVu Serif") << name;
+            EXPECT_EQ(c.font.size, 10.0f) << name;
+        }
+        // Lines 10 × 2.0 apart.
+        const std::vector<std::tuple<std::string, uint32, int32>> expected{
+            {"one", Color(10, 0, 0).argb, 0},    {"two", Color(20, 0, 0).argb, 0},   {"three", Color(30, 0, 0).argb, 20},
+            {"four", Color(30, 0, 0).argb, 20}, {"five", Color(30, 0, 0).argb, 20},
+        };
+        EXPECT_EQ(drawn, expected) << name;
+        if (where == kParentsAtAttach)
+            parent->removeChild(f.display.getView());
     }
 }

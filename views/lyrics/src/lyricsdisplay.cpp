@@ -137,6 +137,7 @@ void LyricsDisplay::attached() {
     restartCaretBlink();
     clearCurrent();
     updateCurrentEvent(model->getSource().getPosition(), false);
+    onStyleChanged();
     updateLayout();
     model->getSource().addObserver(asObserver());
     model->getSetup().addObserver(asObserver());
@@ -158,6 +159,20 @@ void LyricsDisplay::setSize(const Rect& newSize) {
 void LyricsDisplay::applyVisualStyle(IVisualStyle& style) {
     model->style.applyVisualStyle(style);
     invalidate();
+}
+
+void LyricsDisplay::onStyleChanged() {
+    if (IVisualStyle* style = view ? view->getVisualStyle() : nullptr)
+        applyVisualStyle(*style);
+}
+
+void LyricsDisplay::setVisualStyle(IVisualStyle* style) {
+    if (!view)
+        return;
+    view->setVisualStyle(style);
+    onStyleChanged();
+    if (attachedFlag)
+        updateLayout();
 }
 
 void LyricsDisplay::setVisibleHeight(int32 height) {

@@ -84,6 +84,11 @@ public:
     bool isAttached() const { return attachedFlag; }
     void setSize(const Rect& newSize);
     void applyVisualStyle(IVisualStyle& style);
+    // The look of the view: its visual style (or its nearest parent's) read into the model's
+    // style; at attach and whenever the view's style changes.
+    void onStyleChanged();
+    // Gives the view that style (shared) and reads it; an attached display lays out again.
+    void setVisualStyle(IVisualStyle* style);
 
     // The visible height of the page (0: no scrolling).
     void setVisibleHeight(int32 height);
