@@ -84,10 +84,15 @@ tresult VisualStyle::queryInterface(const UID& iid, void** object) {
 // View
 //------------------------------------------------------------------------------------------
 
+class View;
+View* keyboardFocus = nullptr;  // not counted: a view gives it up when it goes
+
 class View : public Unknown, public IView, public IViewDelegateHost {
 public:
     explicit View(const Rect& size) : size(size) {}
     ~View() override {
+        if (keyboardFocus == this)
+            keyboardFocus = nullptr;
         // Children are released, not told: the tree goes away as a whole.
         for (AutoPtr<IView>& child : children)
             if (View* view = asView(child.get()))
@@ -95,6 +100,8 @@ public:
     }
 
     QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    bool isFocusable() const { return focusable; }
 
     bool getAttribute(Variant& value, int32 id) override {
         value.clear();
@@ -104,6 +111,7 @@ public:
             case kViewTooltip: value = tooltip; value.share(); return true;
             case kViewStyle: value = style.toInt64(); return true;
             case kViewMouseState: value = mouseState; return true;
+            case kViewFocusable: value = int32(focusable ? 1 : 0); return true;
             case kViewTooltipTracking: value = int32(tooltipTracking ? 1 : 0); return true;
             case kViewContentScale:
                 if (contentScale <= 0.f)
@@ -143,6 +151,13 @@ public:
                 if (!value.isInt() && !value.isFloat())
                     return false;
                 tooltipTracking = value.asLargeInt() != 0;
+                return true;
+            case kViewFocusable:
+                if (!value.isInt() && !value.isFloat())
+                    return false;
+                focusable = value.asLargeInt() != 0;
+                if (!focusable && keyboardFocus == this)
+                    keyboardFocus = nullptr;
                 return true;
             case kViewContentScale: {
                 if (!value.isInt() && !value.isFloat())
@@ -243,6 +258,11 @@ public:
         AutoPtr<IView> keep = std::move(*found);  // alive until it has been told
         children.erase(found);
         View* view = asView(keep.get());
+        for (View* up = keyboardFocus; up; up = up->parent)
+            if (up == view) {
+                keyboardFocus = nullptr;
+                break;
+            }
         invalidateInParent(view->size, this);
         ViewEvent event(ViewEvent::kRemoved, static_cast<IView*>(this));
         view->sendEvent(event);
@@ -347,6 +367,7 @@ private:
     StyleFlags style;
     int32 mouseState = 0;
     bool tooltipTracking = false;
+    bool focusable = false;
     float contentScale = 0;  // 0: not set
     int32 cursor = 0;
     std::map<int32, AutoPtr<IUnknown>> objects;
@@ -429,4 +450,21 @@ Quorix::IView* CreateView(const Quorix::Rect& size) {
 
 Quorix::IVisualStyle* CreateVisualStyle(const Quorix::CString& name) {
     return new (std::nothrow) Quorix::Gui::VisualStyle(name);
+}
+
+bool SetKeyboardFocus(Quorix::IView* view) {
+    using Quorix::Gui::View;
+    if (!view) {
+        Quorix::Gui::keyboardFocus = nullptr;
+        return true;
+    }
+    View* focused = dynamic_cast<View*>(view);
+    if (!focused || !focused->isFocusable())
+        return false;
+    Quorix::Gui::keyboardFocus = focused;
+    return true;
+}
+
+Quorix::IView* GetKeyboardFocus() {
+    return Quorix::Gui::keyboardFocus;
 }

@@ -528,3 +528,89 @@ TEST(LyricsDisplay, TheViewsVisualStyleGivesTheLook) {
             parent->removeChild(f.display.getView());
     }
 }
+
+// The display's view can take the keyboard focus and takes it at attach, and again when the
+// setup's look changes in edit mode; outside edit mode a change leaves the focus where it is.
+TEST(LyricsDisplay, TakesTheKeyboardFocusAtAttachAndWhenEditingBegins) {
+    struct Case {
+        const char* name;
+        int32 tag;
+        double value;
+        bool edit;  // before the change
+        bool takes;
+    };
+    const Case cases[] = {
+        {"edit mode switched on", LyricsDisplaySetup::kEditMode, 1, false, true},
+        {"the font size, editing", LyricsDisplaySetup::kDisplayFontSize, 20, true, true},
+        {"the font size, not editing", LyricsDisplaySetup::kDisplayFontSize, 20, false, false},
+        {"edit mode switched off", LyricsDisplaySetup::kEditMode, 0, true, false},
+        {"the grid, editing", LyricsDisplaySetup::kGridList, 5, true, false},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture f(kSong);
+        IView* view = f.display.getView();
+        Variant focusable;
+        ASSERT_TRUE(view->getAttribute(focusable, kViewFocusable));
+        EXPECT_EQ(focusable.asLargeInt(), 1);
+        EXPECT_EQ(GetKeyboardFocus(), view) << c.name;
+        AutoPtr<IView> other = adopt(CreateView(Rect(0, 0, 10, 10)));
+        other->setAttribute(kViewFocusable, Variant(1));
+        f.setup->setEditMode(c.edit);
+        ASSERT_TRUE(SetKeyboardFocus(other.get()));
+        f.setup->getParam(c.tag)->setValue(Variant(c.value), true);
+        GetSignalHandler()->flush();
+        EXPECT_EQ(GetKeyboardFocus(), c.takes ? view : other.get()) << c.name;
+        SetKeyboardFocus(nullptr);
+    }
+}
+
+namespace {
+
+// A controller that keeps what it is told of live size changes.
+class LiveSizeLog : public Object, public ILiveSizeController {
+public:
+    std::vector<std::pair<bool, Rect>> calls;  // no area: Rect(-1, -1, -1, -1)
+    void onLiveSize(bool active, const Rect* area) override {
+        calls.emplace_back(active, area ? *area : Rect(-1, -1, -1, -1));
+    }
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, ILiveSizeController)
+        return Object::queryInterface(iid, object);
+    }
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+};
+
+}  // namespace
+
+// A pinch tells the view's controller: the visible part of the display when it begins, nothing
+// when it ends or fails; a pinch without a controller still zooms.
+TEST(LyricsDisplay, APinchTellsTheViewsController) {
+    const Rect kNone(-1, -1, -1, -1);
+    struct Case {
+        const char* name;
+        bool controller;
+        LyricsDisplay::ZoomPhase last;
+        std::vector<std::pair<bool, Rect>> calls;
+        float size;
+    };
+    const Case cases[] = {
+        {"a pinch", true, LyricsDisplay::kZoomEnd, {{true, Rect(0, 0, 300, 90)}, {false, kNone}}, 20},
+        {"a failed pinch", true, LyricsDisplay::kZoomCancel, {{true, Rect(0, 0, 300, 90)}, {false, kNone}}, 10},
+        {"no controller", false, LyricsDisplay::kZoomEnd, {}, 20},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture f(kSong);
+        auto log = adopt(new LiveSizeLog);
+        if (c.controller)
+            f.display.getView()->setAttribute(kViewController, Variant().setObject(log->asUnknown()));
+        EXPECT_TRUE(f.display->onZoom(LyricsDisplay::kZoomBegin, 1.0));
+        EXPECT_TRUE(f.display->isLiveZoom()) << c.name;
+        f.display->onZoom(LyricsDisplay::kZoomBegin, 1.0);  // already live: told once
+        f.display->onZoom(LyricsDisplay::kZoomChange, 2.0);
+        f.display->onZoom(c.last, 2.0);
+        EXPECT_FALSE(f.display->isLiveZoom()) << c.name;
+        EXPECT_EQ(log->calls, c.calls) << c.name;
+        EXPECT_FLOAT_EQ(f.setup->getDisplayFontSize(), c.size) << c.name;
+    }
+}

@@ -102,6 +102,8 @@ LyricsDisplay::LyricsDisplay(LyricsDisplayModelBase* model, const Rect& size)
     : UserControl(size), model(share(model)), component(adopt(new DisplayComponent(this))), size(size) {
     MediaTimeContext* context = model->getSource().getTimeContext();
     currentRange = {MediaTime(context, TimeFormats::kSeconds, 0.0), MediaTime(context, TimeFormats::kSeconds, 0.0)};
+    if (view)
+        view->setAttribute(kViewFocusable, Variant(1));
 }
 
 LyricsDisplay::~LyricsDisplay() {
@@ -132,8 +134,14 @@ void LyricsDisplay::clearCurrent() {
     currentEvent = nullptr;
 }
 
+void LyricsDisplay::takeFocus() {
+    if (view)
+        SetKeyboardFocus(view);
+}
+
 void LyricsDisplay::attached() {
     attachedFlag = true;
+    takeFocus();
     restartCaretBlink();
     clearCurrent();
     updateCurrentEvent(model->getSource().getPosition(), false);
@@ -465,7 +473,10 @@ void LyricsDisplay::notify(ISubject* subject, const IMessage& message) {
         }
         updateLayout();
         clearCurrent();
-        updateCurrentEvent(source.getPosition(), isMessageID(message, "displayStyleChanged"));
+        const bool styleChanged = isMessageID(message, "displayStyleChanged");
+        updateCurrentEvent(source.getPosition(), styleChanged);
+        if (styleChanged && isEditMode())
+            takeFocus();
         invalidate();
         return;
     }
@@ -816,22 +827,43 @@ bool LyricsDisplay::wheel(const MouseWheelEvent& event, bool precise) {
     return true;
 }
 
+void LyricsDisplay::setLiveZoom(bool on) {
+    if (on == liveZoom)
+        return;
+    liveZoom = on;
+    Variant value;
+    if (!view || !view->getAttribute(value, kViewController) || !value.isObject())
+        return;
+    AutoPtr<ILiveSizeController> controller = queryInterfacePtr<ILiveSizeController>(value.objectValue());
+    if (!controller)
+        return;
+    if (on) {
+        // The display scrolls itself: its visible part is what the zoom changes.
+        const Rect visible = visibleHeight > 0 ? Rect(0, int32(std::lround(scrollTop)), size.getWidth(),
+                                                      int32(std::lround(scrollTop)) + visibleHeight)
+                                               : Rect();
+        controller->onLiveSize(true, &visible);
+    } else {
+        controller->onLiveSize(false, nullptr);
+    }
+}
+
 bool LyricsDisplay::onZoom(ZoomPhase phase, double scale) {
     switch (phase) {
     case kZoomBegin:
         zoomStartSize = model->getSetup().getDisplayFontSize();
-        liveZoom = true;
+        setLiveZoom(true);
         break;
     case kZoomChange:
         if (std::isfinite(scale) && scale > 0)
             setFontSize(float(zoomStartSize * scale));
         break;
     case kZoomEnd:
-        liveZoom = false;
+        setLiveZoom(false);
         break;
     case kZoomCancel:
         setFontSize(zoomStartSize);
-        liveZoom = false;
+        setLiveZoom(false);
         break;
     }
     return true;

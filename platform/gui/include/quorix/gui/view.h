@@ -39,6 +39,7 @@ enum ViewAttribute : int32 {
     kViewStyle = 3,            // integer: StyleFlags::toInt64
     kViewTheme = 4,            // object
     kViewMouseState = 10,      // integer: 0 none, 1 pressed, 2 mouse over
+    kViewFocusable = 12,       // integer 0 or 1: the view can take the keyboard focus
     kViewTooltipTracking = 13, // integer 0 or 1
     kViewController = 15,      // object
     kViewSkinElement = 16,     // object: the ISkinElement of the skin form the view was made from
@@ -172,6 +173,17 @@ protected:
     ~IViewFactory() = default;
 };
 
+// A controller told of a live change of what its view shows (a pinch zoom of the view, the size
+// of a scroll view): begin with the area concerned (empty when there is none), end without one.
+struct ILiveSizeController : IUnknown {
+    QUORIX_DECLARE_IID(0x7A0E5C93, 0x2B61, 0x4D8E, 0x9F, 0x3C, 0x51, 0xD7, 0x08, 0xA4, 0xE2, 0x6B)
+
+    virtual void onLiveSize(bool active, const Rect* area) = 0;
+
+protected:
+    ~ILiveSizeController() = default;
+};
+
 // The class of the library's plain view, for the plug-in manager (each creation makes an empty
 // view) and for the lookup of a view by class id.
 constexpr UID kViewClass{0x6C6A508A, 0x4629, 0x4DCE, 0xB4, 0xB4, 0x13, 0x98, 0xDF, 0xB0, 0xD6, 0x12};
@@ -184,5 +196,11 @@ extern "C" {
 QUORIX_GUI_API Quorix::IView* CreateView(const Quorix::Rect& size);
 // A new empty visual style (one reference).
 QUORIX_GUI_API Quorix::IVisualStyle* CreateVisualStyle(const Quorix::CString& name);
+
+// The view that has the keyboard focus (no reference; null: none). Only a view with
+// kViewFocusable set takes it (false otherwise, the focus unchanged); null gives it up. A view
+// loses it when it goes or leaves its parent, with its parents.
+QUORIX_GUI_API bool SetKeyboardFocus(Quorix::IView* view);
+QUORIX_GUI_API Quorix::IView* GetKeyboardFocus();
 
 }  // extern "C"

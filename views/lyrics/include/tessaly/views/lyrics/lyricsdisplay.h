@@ -125,6 +125,9 @@ public:
     enum ZoomPhase { kZoomBegin, kZoomChange, kZoomEnd, kZoomCancel };
     bool onZoom(ZoomPhase phase, double scale);
     bool isLiveZoom() const { return liveZoom; }
+    // A pinch begins (on) or ends: the controller of the view (its ILiveSizeController) is told,
+    // with the visible part of the display at the begin.
+    void setLiveZoom(bool on);
     bool keyDown(const KeyEvent& event);
     int32 getCursor() const { return cursor; }
     bool mouseEnter();
@@ -193,6 +196,8 @@ private:
     static double now();
     static int64 nowMs();
     void invalidate();
+    // The view takes the keyboard focus.
+    void takeFocus();
     void restartCaretBlink();
     void stopCaretBlink();
     void onCaretTimer();
