@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "quorix/gui/mousetracking.h"
+#include "quorix/params/objectparams.h"
 #include "quorix/system/system.h"
 
 using namespace LyricsTest;
@@ -36,12 +37,14 @@ struct DisplayFixture {
     LyricsDisplay::Handle display;
     AutoPtr<IRecordingPort> port = adopt(CreateRecordingPort(1));
 
-    explicit DisplayFixture(const std::vector<Syllable>& song, double from = 0.0, double to = kMediaTimeEnd) {
+    explicit DisplayFixture(const std::vector<Syllable>& song, double from = 0.0, double to = kMediaTimeEnd,
+                            bool inputField = false) {
         GetSignalHandler()->setTime(1000000);
         if (!song.empty())
             source->addRegion(song, from, to);
         setup->setDisplayFontSize(10);
         model = adopt(new PressLog(source.get(), setup.get()));
+        model->hasInputField = inputField;
         model->style.editFont.size = 10;
         model->style.pastColor = kPast;
         model->style.currentColor = kCurrent;
@@ -613,4 +616,81 @@ TEST(LyricsDisplay, APinchTellsTheViewsController) {
         EXPECT_EQ(log->calls, c.calls) << c.name;
         EXPECT_FLOAT_EQ(f.setup->getDisplayFontSize(), c.size) << c.name;
     }
+}
+
+// Entering the view sets its cursor: the text cursor in edit mode, the default one otherwise;
+// leaving sets the default one.
+TEST(LyricsDisplay, EnteringAndLeavingSetTheViewsCursor) {
+    struct Case {
+        const char* name;
+        bool edit;
+        uint32 type;
+        int32 cursor;
+    };
+    const Case cases[] = {
+        {"entering, editing", true, MouseEvent::kMouseEnter, LyricsDisplay::kCursorText},
+        {"entering, not editing", false, MouseEvent::kMouseEnter, LyricsDisplay::kCursorDefault},
+        {"leaving, editing", true, MouseEvent::kMouseLeave, LyricsDisplay::kCursorDefault},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture f(kSong);
+        IView* view = f.display.getView();
+        view->setCursor(-1);
+        f.setup->setEditMode(c.edit);
+        MouseEvent event(c.type, Point(5, 5));
+        EXPECT_TRUE(view->sendEvent(event)) << c.name;
+        EXPECT_EQ(view->getCursor(), c.cursor) << c.name;
+    }
+    // The key that leaves edit mode gives the default cursor back.
+    DisplayFixture f(kSong);
+    f.setup->setEditMode(true);
+    MouseEvent enter(MouseEvent::kMouseEnter, Point(5, 5));
+    f.display.getView()->sendEvent(enter);
+    KeyEvent leave(KeyEvent::kKeyDown, LyricsDisplay::kKeyLeaveEdit, 0);
+    EXPECT_TRUE(f.display.getView()->sendEvent(leave));
+    EXPECT_EQ(f.display.getView()->getCursor(), LyricsDisplay::kCursorDefault);
+}
+
+// A model with an input field: the display holds one child as large as itself, bound to the
+// model's text; it is made anew when edit mode changes, kept on other changes of the setup;
+// the words are drawn in the field's colour. Without the flag there is no child.
+TEST(LyricsDisplay, AnInputFieldChildFollowsTheEditMode) {
+    DisplayFixture plain(kSong);
+    EXPECT_EQ(plain.display.getView()->countChildren(), 0);
+    EXPECT_EQ(plain.display->getInputField(), nullptr);
+
+    DisplayFixture f(kSong, 0.0, kMediaTimeEnd, true);
+    IView* view = f.display.getView();
+    auto check = [&](const char* name) {
+        ASSERT_EQ(view->countChildren(), 1) << name;
+        IView* field = f.display->getInputField();
+        ASSERT_EQ(view->getChild(0), field) << name;
+        EXPECT_EQ(field->getSize(), Rect(0, 0, 300, 400)) << name;
+        Variant value;
+        ASSERT_TRUE(field->getAttribute(value, kViewStyle)) << name;
+        EXPECT_EQ(value.asLargeInt(), StyleFlags(8, 0x20001).toInt64()) << name;
+        ASSERT_TRUE(field->getAttribute(value, kViewAttach)) << name;
+        EXPECT_EQ(value.asLargeInt(), 15) << name;
+        AutoPtr<IParameterBinding> binding = queryInterfacePtr<IParameterBinding>(field);
+        ASSERT_NE(binding, nullptr) << name;
+        AutoPtr<ITextModelProvider> provider = queryInterfacePtr<ITextModelProvider>(binding->getParameter());
+        ASSERT_NE(provider, nullptr) << name;
+        EXPECT_EQ(provider->getTextModel(), static_cast<ITextModel*>(f.model.get())) << name;
+    };
+    check("at construction");
+    IView* first = f.display->getInputField();
+    f.setup->getParam(LyricsDisplaySetup::kDisplayFontSize)->setValue(Variant(12), true);
+    check("another font size");
+    EXPECT_EQ(f.display->getInputField(), first) << "the same kind: kept";
+    AutoPtr<IView> keep = share(first);
+    f.setup->getParam(LyricsDisplaySetup::kEditMode)->setValue(Variant(1), true);
+    check("edit mode");
+    EXPECT_NE(f.display->getInputField(), first) << "an edit box in place of the text box";
+    EXPECT_EQ(keep->getParent(), nullptr);
+
+    f.play(2.5);
+    const auto drawn = f.words();
+    EXPECT_FALSE(drawn.empty());
+    for (const auto& [text, color] : drawn)
+        EXPECT_EQ(color, 0x64006464u) << text;
 }

@@ -7,6 +7,7 @@
 #include "quorix/music/musicalevents.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
+#include "quorix/params/objectparams.h"
 #include "quorix/system/system.h"
 #include "tessaly/views/lyrics/lyricsruler.h"
 
@@ -104,6 +105,43 @@ LyricsDisplay::LyricsDisplay(LyricsDisplayModelBase* model, const Rect& size)
     currentRange = {MediaTime(context, TimeFormats::kSeconds, 0.0), MediaTime(context, TimeFormats::kSeconds, 0.0)};
     if (view)
         view->setAttribute(kViewFocusable, Variant(1));
+    updateInputField();
+}
+
+void LyricsDisplay::updateInputField() {
+    if (!model->hasInputField || !view)
+        return;
+    const bool edit = isEditMode();
+    if (inputField) {
+        bool child = false;
+        for (int32 i = 0; i < view->countChildren() && !child; i++)
+            child = view->getChild(i) == inputField.get();
+        if (child && inputFieldEdits == edit)
+            return;
+        if (child)
+            view->removeChild(inputField.get());
+        inputField = nullptr;
+    }
+    IView* made = nullptr;
+    if (GetPlugInManager()->createInstance(edit ? kEditBoxClass : kTextBoxClass, IView::iid,
+                                           reinterpret_cast<void**>(&made)) != kResultOk ||
+        !made)
+        return;
+    AutoPtr<IView> field = adopt(made);
+    if (Variant theme; view->getAttribute(theme, kViewTheme))
+        field->setAttribute(kViewTheme, theme);
+    if (size.getWidth() > 0 && size.getHeight() > 0)
+        field->setSize(Rect(0, 0, size.getWidth(), size.getHeight()), false);
+    field->setAttribute(kViewStyle, Variant(StyleFlags(8, 0x20001).toInt64()));
+    auto provider = adopt(new TextModelProvider);
+    provider->setTextModel(static_cast<ITextModel*>(model.get()), false);
+    if (AutoPtr<IParameterBinding> binding = queryInterfacePtr<IParameterBinding>(field.get()))
+        binding->setParameter(provider->asUnknown());
+    field->setAttribute(kViewAttach, Variant(int32(15)));  // all sides: it keeps the display's size
+    if (!view->addChild(field.get()))
+        return;
+    inputField = std::move(field);
+    inputFieldEdits = edit;
 }
 
 LyricsDisplay::~LyricsDisplay() {
@@ -471,6 +509,7 @@ void LyricsDisplay::notify(ISubject* subject, const IMessage& message) {
             }
             return;
         }
+        updateInputField();
         updateLayout();
         clearCurrent();
         const bool styleChanged = isMessageID(message, "displayStyleChanged");
@@ -880,7 +919,9 @@ bool LyricsDisplay::keyDown(const KeyEvent& event) {
         return event.character == 0;
     if (event.virtualKey == kKeyLeaveEdit) {
         model->getSetup().setEditMode(false);
-        cursor = 0;
+        cursor = kCursorDefault;
+        if (view)
+            view->setCursor(cursor);
         updateLayout();
     } else {
         const int32 before = model->caret;
@@ -895,12 +936,16 @@ bool LyricsDisplay::keyDown(const KeyEvent& event) {
 }
 
 bool LyricsDisplay::mouseEnter() {
-    cursor = isEditMode() ? 8 : 0;
+    cursor = isEditMode() ? kCursorText : kCursorDefault;
+    if (view)
+        view->setCursor(cursor);
     return true;
 }
 
 bool LyricsDisplay::mouseLeave() {
-    cursor = 0;
+    cursor = kCursorDefault;
+    if (view)
+        view->setCursor(cursor);
     return true;
 }
 
@@ -1002,6 +1047,7 @@ void LyricsDisplay::onSize(const Point& delta) {
 void LyricsDisplay::draw(const UpdateEvent& event) {
     if (event.port && event.updateRect)
         draw(*event.port, *event.updateRect);
+    UserControl::draw(event);  // the children: the input field
 }
 
 bool LyricsDisplay::onMouseEnter(MouseEvent& /*event*/) {

@@ -38,6 +38,8 @@ enum ViewAttribute : int32 {
     kViewTooltip = 2,          // string
     kViewStyle = 3,            // integer: StyleFlags::toInt64
     kViewTheme = 4,            // object
+    kViewAttach = 7,           // integer: LayoutAttach words (layout.h) by which a view made in
+                               // code follows its parent's change of size; 0: it stays
     kViewMouseState = 10,      // integer: 0 none, 1 pressed, 2 mouse over
     kViewFocusable = 12,       // integer 0 or 1: the view can take the keyboard focus
     kViewTooltipTracking = 13, // integer 0 or 1
@@ -182,6 +184,22 @@ struct ILiveSizeController : IUnknown {
 
 protected:
     ~ILiveSizeController() = default;
+};
+
+// The library's text boxes for the plug-in manager: an edit box, whose text can be edited, and a
+// text box, which shows it. Both show the parameter that they are bound to (IParameterBinding).
+constexpr UID kEditBoxClass{0x49292662, 0xD30F, 0x4C11, 0xBA, 0x7B, 0xAF, 0x41, 0x77, 0xCC, 0x17, 0xAB};
+constexpr UID kTextBoxClass{0xC4D27FC9, 0xFA79, 0x422F, 0x8F, 0x1A, 0x97, 0xE5, 0xC8, 0xC0, 0x8A, 0x66};
+
+// A view bound to a parameter (any object; the view keeps it).
+struct IParameterBinding : IUnknown {
+    QUORIX_DECLARE_IID(0x8186D4BB, 0x76B6, 0x46F6, 0x88, 0x9F, 0x9A, 0xD0, 0xEF, 0x50, 0x19, 0x81)
+
+    virtual void setParameter(IUnknown* parameter) = 0;  // shared; null: none
+    virtual IUnknown* getParameter() = 0;                // no reference
+
+protected:
+    ~IParameterBinding() = default;
 };
 
 // The class of the library's plain view, for the plug-in manager (each creation makes an empty

@@ -29,6 +29,9 @@ public:
     static constexpr uint32 kKeyLeaveEdit = 9;
     static constexpr uint32 kKeyPageDown = 0x11;
     static constexpr uint32 kKeyPageUp = 0x12;
+    // Cursors of the view: outside edit mode, and over the text in edit mode.
+    static constexpr int32 kCursorDefault = 0;
+    static constexpr int32 kCursorText = 8;
     static constexpr double kCaretPeriod = 0.5;
     static constexpr double kScrollSeconds = 0.2;
 
@@ -104,6 +107,10 @@ public:
     void makeEventVisible(EventRegion* region, TimeEvent* event, bool deferred);
     void onTransportTimeChanged(const MediaTime& time);
     void updateLayout();
+    // With the model's hasInputField: a child edit box in edit mode, a text box otherwise, bound
+    // to the model's text and as large as the display.
+    void updateInputField();
+    IView* getInputField() const { return inputField.get(); }
 
     EventRegion* getCurrentRegion() const { return currentRegion.get(); }
     TimeEvent* getCurrentEvent() const { return currentEvent.get(); }
@@ -192,6 +199,8 @@ private:
     int64 scrollStart = -1;
     bool animated = true;
     MediaTimeRange window;
+    AutoPtr<IView> inputField;
+    bool inputFieldEdits = false;  // the field is an edit box
 
     static double now();
     static int64 nowMs();
