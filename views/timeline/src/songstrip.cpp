@@ -332,7 +332,7 @@ bool TimeLineOverviewBase::onMouseWheel(MouseWheelEvent& event) {
     if (!(event.keys & kModifierMask) && !event.isZoom())
         return false;
     // A zooming turn counts as one with a modifier.
-    wheel(event.deltaY != 0 ? -event.deltaY : event.deltaX, event.keys | (event.isZoom() ? kCommand : 0),
+    wheel(event.deltaY != 0 ? -event.deltaY : event.deltaX, event.keys | (event.isZoom() ? uint32(kCommand) : 0u),
           event.isContinuous());
     return true;
 }
