@@ -5,6 +5,10 @@
 // size (kept in the setup). In edit mode it shows the ruler above each line, a caret and a
 // selection, and takes keys, text input and the Edit commands.
 //
+// Its look is its view's visual style (its own or its nearest parent's), read at attach and
+// when it gets another. Its view can take the keyboard focus: at attach, and when the setup's
+// look changes in edit mode.
+//
 // The display scrolls itself: the page that holds it tells the visible height and draws it
 // translated by -getScrollTop(). All points and update rectangles are in content coordinates.
 // Time is the signal handler's clock; tick() runs the caret blink and the scroll animation.
