@@ -6,6 +6,7 @@
 #include "tessaly/show/showcomponent.h"
 #include "tessaly/show/showperformance.h"
 #include "tessaly/views/lyrics/lyricsdisplay.h"
+#include "tessaly/views/lyrics/lyricssetup.h"
 #include "tessaly/views/timeline/timesnapper.h"
 
 namespace Tessaly {
@@ -33,6 +34,13 @@ const CommandTableRegistration<ChannelInspector> channelInspectorCommands(kChann
     using Records = LyricsDisplay::DisplayComponent;
     for (const Records::CommandRecord* record = Records::commands; record->category; ++record)
         CommandRegistry::add(record->category, record->name, 0, nullptr);
+    return true;
+}();
+
+// The lyrics setup's "Lyrics"/"Toggle Edit Mode" with its state.
+[[maybe_unused]] const bool lyricsSetupCommands = [] {
+    for (const LyricsDisplaySetup::CommandRecord* record = LyricsDisplaySetup::commands; record->category; ++record)
+        CommandRegistry::add(record->category, record->name, 0, record->argument);
     return true;
 }();
 

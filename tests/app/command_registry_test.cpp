@@ -120,6 +120,13 @@ TEST_F(CommandRegistryTest, TheLyricsDisplaysEditCommandsAreInTheProcessList) {
     EXPECT_NE(std::search(descriptions.begin(), descriptions.end(), rows.begin(), rows.end()), descriptions.end());
 }
 
+// The lyrics setup's edit-mode switch can be bound to a key or a menu, with its state.
+TEST_F(CommandRegistryTest, TheLyricsSetupsToggleIsInTheProcessList) {
+    CommandRegistry::registerAll();
+    const std::vector<std::string> descriptions = registered();
+    EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), "Lyrics/Toggle Edit Mode/State/0"), descriptions.end());
+}
+
 // The show's commands are listed with the key commands: the patch selector's player commands
 // in their order (the plain "Select Player" stays out), and the show component's "Back".
 TEST_F(CommandRegistryTest, TheShowsCommandsAreInTheProcessList) {

@@ -105,6 +105,11 @@ void storeLyricsSize(float size) {
 
 }  // namespace
 
+IVisualStyle* lyricsDisplayStyle(bool dark) {
+    ITheme* skin = pageSkin();
+    return skin ? skin->getStyle(dark ? "LyricsDisplay.Dark" : "LyricsDisplay.Light") : nullptr;
+}
+
 struct PageContent::LyricsPage {
     AutoPtr<Tessaly::LyricsSource> source;
     AutoPtr<Tessaly::LyricsDisplaySetup> setup;
@@ -165,8 +170,6 @@ void PageContent::showLyricsSource(Tessaly::LyricsSource* source, const std::str
     page->model->setMeasurer(page->measurer.get());
     lyricsSize = page->setup->getDisplayFontSize();  // bounded by the setup
     page->model->style.textFont.size = lyricsSize;
-    page->model->style.editFont.size = 24;
-    page->model->style.lineHeight = 1.4f;
     page->display = Tessaly::LyricsDisplay::create(page->model.get(), Rect());
     page->display->setAnimated(animated);
     page->title = title;
@@ -290,14 +293,6 @@ bool PageContent::lyricsWheel(const MouseWheelEvent& event) {
 void PageContent::buildLyricsPage() {
     auto never = [](const HostPageModel&) { return false; };
     LyricsPage& page = *lyricsPage;
-    const PageTheme& t = theme;
-    Tessaly::LyricsDisplayStyle& style = page.model->style;
-    style.pastColor = t.dimText;
-    style.currentColor = t.accent;
-    style.futureColor = t.text;
-    style.editColor = t.text;
-    style.selectionFill = Tessaly::withAlpha(t.accent, 0x40);
-    style.selectionBorder.color = t.accent;
 
     PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) {
@@ -359,6 +354,7 @@ void PageContent::buildLyricsPage() {
     Tessaly::LyricsDisplay& display = *page.display;
     if (display.isAttached())
         display.removed();
+    display.setVisualStyle(lyricsDisplayStyle(theme.dark));
     display.setSize(Rect(0, 0, std::max(0, area.getWidth() - 2 * kLyricsInset), area.getHeight()));
     display.setVisibleHeight(area.getHeight());
     display.attached();

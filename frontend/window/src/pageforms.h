@@ -16,6 +16,10 @@ namespace Quorix {
 // program's resources are there. No reference for the caller.
 ITheme* pageSkin();
 
+// The skin's style of the lyrics displays for the scheme (fonts, colours and spacing of the
+// words); null without the skin. No reference for the caller.
+IVisualStyle* lyricsDisplayStyle(bool dark);
+
 // The layout of the skin's form of that name at the page's size, with each named node of shown
 // taken in (true) or left out (false); null when the skin has no such form. Laid out anew only
 // when the size or what is shown changed.

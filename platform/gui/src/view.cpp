@@ -1,6 +1,7 @@
 // The plain view of the view tree, and visual styles held in memory.
 #include "quorix/gui/view.h"
 #include "quorix/gui/colorschemes.h"
+#include "quorix/gui/layout.h"
 
 #include "skindocument.h"
 
@@ -84,10 +85,15 @@ tresult VisualStyle::queryInterface(const UID& iid, void** object) {
 // View
 //------------------------------------------------------------------------------------------
 
+class View;
+View* keyboardFocus = nullptr;  // not counted: a view gives it up when it goes
+
 class View : public Unknown, public IView, public IViewDelegateHost {
 public:
     explicit View(const Rect& size) : size(size) {}
     ~View() override {
+        if (keyboardFocus == this)
+            keyboardFocus = nullptr;
         // Children are released, not told: the tree goes away as a whole.
         for (AutoPtr<IView>& child : children)
             if (View* view = asView(child.get()))
@@ -95,6 +101,8 @@ public:
     }
 
     QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    bool isFocusable() const { return focusable; }
 
     bool getAttribute(Variant& value, int32 id) override {
         value.clear();
@@ -104,6 +112,8 @@ public:
             case kViewTooltip: value = tooltip; value.share(); return true;
             case kViewStyle: value = style.toInt64(); return true;
             case kViewMouseState: value = mouseState; return true;
+            case kViewFocusable: value = int32(focusable ? 1 : 0); return true;
+            case kViewAttach: value = int32(attach); return true;
             case kViewTooltipTracking: value = int32(tooltipTracking ? 1 : 0); return true;
             case kViewContentScale:
                 if (contentScale <= 0.f)
@@ -143,6 +153,18 @@ public:
                 if (!value.isInt() && !value.isFloat())
                     return false;
                 tooltipTracking = value.asLargeInt() != 0;
+                return true;
+            case kViewAttach:
+                if (!value.isInt())
+                    return false;
+                attach = uint32(value.intValue());
+                return true;
+            case kViewFocusable:
+                if (!value.isInt() && !value.isFloat())
+                    return false;
+                focusable = value.asLargeInt() != 0;
+                if (!focusable && keyboardFocus == this)
+                    keyboardFocus = nullptr;
                 return true;
             case kViewContentScale: {
                 if (!value.isInt() && !value.isFloat())
@@ -186,8 +208,10 @@ public:
         }
         Point moved{newSize.left - old.left, newSize.top - old.top};
         Point sized{newSize.getWidth() - old.getWidth(), newSize.getHeight() - old.getHeight()};
-        if (sized != Point())
+        if (sized != Point()) {
             Gui::layoutSkinChildren(*this);
+            followParentSize(sized);
+        }
         if (sized != Point()) {
             ViewEvent event(ViewEvent::kSized, sized);
             sendEvent(event);
@@ -243,6 +267,11 @@ public:
         AutoPtr<IView> keep = std::move(*found);  // alive until it has been told
         children.erase(found);
         View* view = asView(keep.get());
+        for (View* up = keyboardFocus; up; up = up->parent)
+            if (up == view) {
+                keyboardFocus = nullptr;
+                break;
+            }
         invalidateInParent(view->size, this);
         ViewEvent event(ViewEvent::kRemoved, static_cast<IView*>(this));
         view->sendEvent(event);
@@ -347,6 +376,8 @@ private:
     StyleFlags style;
     int32 mouseState = 0;
     bool tooltipTracking = false;
+    bool focusable = false;
+    uint32 attach = 0;  // LayoutAttach words
     float contentScale = 0;  // 0: not set
     int32 cursor = 0;
     std::map<int32, AutoPtr<IUnknown>> objects;
@@ -356,6 +387,33 @@ private:
     IGraphicsPort* updatePort = nullptr;
 
     static View* asView(IView* view) { return dynamic_cast<View*>(view); }
+
+    // Children made in code with attach words follow a change of this view's size by delta.
+    void followParentSize(const Point& delta) {
+        for (AutoPtr<IView> child : std::vector<AutoPtr<IView>>(children)) {
+            View* view = asView(child.get());
+            if (!view || view->attach == 0)
+                continue;
+            Rect r = view->size;
+            if (view->attach & kAttachFill) {
+                r = {0, 0, size.getWidth(), size.getHeight()};
+            } else {
+                const bool left = view->attach & kAttachLeft, right = view->attach & kAttachRight;
+                const bool top = view->attach & kAttachTop, bottom = view->attach & kAttachBottom;
+                if (right) {
+                    r.right += delta.x;
+                    if (!left)
+                        r.left += delta.x;
+                }
+                if (bottom) {
+                    r.bottom += delta.y;
+                    if (!top)
+                        r.top += delta.y;
+                }
+            }
+            view->setSize(r, false);
+        }
+    }
 
     View* getRootView() {
         View* view = this;
@@ -420,6 +478,30 @@ tresult View::queryInterface(const UID& iid, void** object) {
     return Unknown::queryInterface(iid, object);
 }
 
+// An edit box or a text box: a view that keeps the parameter it shows.
+class InputBoxView : public View, public IParameterBinding {
+public:
+    InputBoxView() : View(Rect()) {}
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IParameterBinding)
+        return View::queryInterface(iid, object);
+    }
+    void setParameter(IUnknown* newParameter) override { parameter = AutoPtr<IUnknown>::share(newParameter); }
+    IUnknown* getParameter() override { return parameter.get(); }
+
+private:
+    AutoPtr<IUnknown> parameter;
+};
+
+}  // namespace
+
+IView* createInputBoxView() {
+    return new (std::nothrow) InputBoxView;
+}
+
+namespace {
+
 }  // namespace
 }  // namespace Quorix::Gui
 
@@ -429,4 +511,21 @@ Quorix::IView* CreateView(const Quorix::Rect& size) {
 
 Quorix::IVisualStyle* CreateVisualStyle(const Quorix::CString& name) {
     return new (std::nothrow) Quorix::Gui::VisualStyle(name);
+}
+
+bool SetKeyboardFocus(Quorix::IView* view) {
+    using Quorix::Gui::View;
+    if (!view) {
+        Quorix::Gui::keyboardFocus = nullptr;
+        return true;
+    }
+    View* focused = dynamic_cast<View*>(view);
+    if (!focused || !focused->isFocusable())
+        return false;
+    Quorix::Gui::keyboardFocus = focused;
+    return true;
+}
+
+Quorix::IView* GetKeyboardFocus() {
+    return Quorix::Gui::keyboardFocus;
 }

@@ -18,6 +18,8 @@
 #include "tessaly/views/lyrics/lyricssetup.h"
 #include "tessaly/window/pageviews.h"
 
+#include "pageforms.h"
+
 namespace lyrics_page_test {
 
 using namespace Tessaly;
@@ -166,6 +168,85 @@ TEST_F(LyricsPageTest, EditModeShowsTheRulersAndEscapeLeavesItFirst) {
     EXPECT_EQ(bands(), 0);
     EXPECT_TRUE(content.handleKey(KeyEvent(KeyEvent::kKeyDown, kLyricsEscape, kLyricsEscape)));
     EXPECT_EQ(closes, 1);
+}
+
+// The words' colours and fonts are the skin's lyrics style for the scheme, dark and light: a
+// change of that style shows on the page (and the text font keeps the user's size).
+TEST_F(LyricsPageTest, TheWordsLookIsTheSkinsLyricsStyleForTheScheme) {
+    for (const bool dark : {true, false}) {
+        const char* name = dark ? "LyricsDisplay.Dark" : "LyricsDisplay.Light";
+        ASSERT_NE(pageSkin(), nullptr);
+        IVisualStyle* style = pageSkin()->getStyle(name);
+        ASSERT_NE(style, nullptr) << name;
+        // The skin is the process's: its style is put back whatever happens.
+        struct Restore {
+            IVisualStyle* style;
+            Color current, future, edit;
+            Font textFont, editFont;
+            ~Restore() {
+                style->setColor("textcolor.current", current);
+                style->setColor("textcolor.future", future);
+                style->setColor("textcolor.edit", edit);
+                style->setFont("textfont", textFont);
+                style->setFont("editfont", editFont);
+            }
+        } restore{style,
+                  style->getColor("textcolor.current", Color()),
+                  style->getColor("textcolor.future", Color()),
+                  style->getColor("textcolor.edit", Color()),
+                  style->getFont("textfont", Font()),
+                  style->getFont("editfont", Font())};
+        const Color current(1, 2, 3), future(4, 5, 6), edit(7, 8, 9);
+        style->setColor("textcolor.current", current);
+        style->setColor("textcolor.future", future);
+        style->setColor("textcolor.edit", edit);
+        style->setFont("textfont", Font(String::fromASCII("DejaVu Serif"), 99));
+        style->setFont("editfont", Font(String::fromASCII("DejaVu Sans Mono"), 21));
+        content.setTheme(PageTheme::make(dark));
+        open();
+        struct Word {
+            std::string text;
+            Color color;
+            Font font;
+        };
+        auto drawnWords = [this] {
+            auto port = adopt(CreateRecordingPort(1));
+            content.draw(*port, true);
+            const Rect area = content.findControl("lyrics");
+            std::vector<Word> out;
+            for (int32 i = 0; i < port->countCalls(); i++) {
+                const GraphicsCall& call = *port->getCall(i);
+                if (call.kind == GraphicsCall::kDrawString && area.pointInside(Point(call.origin.x + call.rect.left, call.origin.y + call.rect.top)))
+                    out.push_back({MutableCString(call.text, Encoding::kUTF8).text(), call.color, call.font});
+            }
+            return out;
+        };
+        std::string sungLine;
+        bool futureSeen = false;
+        for (const Word& word : drawnWords()) {
+            if (word.color == current)
+                sungLine += (sungLine.empty() ? "" : " ") + word.text;
+            futureSeen = futureSeen || (word.text == "metronome" && word.color == future);
+            EXPECT_EQ(MutableCString(word.font.face, Encoding::kUTF8).text(), std::string("DejaVu Serif")) << name;
+            EXPECT_EQ(word.font.size, content.getLyricsSetup()->getDisplayFontSize()) << name;
+        }
+        EXPECT_EQ(sungLine, "The lights come up in an empty room") << name;
+        EXPECT_TRUE(futureSeen) << name;
+
+        // Edit mode: the edit font whole, size included, in the edit colour.
+        content.getLyricsSetup()->getParam(LyricsDisplaySetup::kEditMode)->setValue(Variant(1), true);
+        int32 lights = 0;
+        for (const Word& word : drawnWords()) {
+            if (word.text != "lights")
+                continue;
+            lights++;
+            EXPECT_EQ(word.color, edit) << name;
+            EXPECT_EQ(MutableCString(word.font.face, Encoding::kUTF8).text(), std::string("DejaVu Sans Mono")) << name;
+            EXPECT_EQ(word.font.size, 21.0f) << name;
+        }
+        EXPECT_GT(lights, 0) << name;
+        content.getLyricsSetup()->getParam(LyricsDisplaySetup::kEditMode)->setValue(Variant(0), true);
+    }
 }
 
 // The font size comes from the user settings, bounded to the setup's range, and a change goes

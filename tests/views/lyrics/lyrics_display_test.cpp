@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "quorix/gui/mousetracking.h"
+#include "quorix/params/objectparams.h"
 #include "quorix/system/system.h"
 
 using namespace LyricsTest;
@@ -34,12 +37,14 @@ struct DisplayFixture {
     LyricsDisplay::Handle display;
     AutoPtr<IRecordingPort> port = adopt(CreateRecordingPort(1));
 
-    explicit DisplayFixture(const std::vector<Syllable>& song, double from = 0.0, double to = kMediaTimeEnd) {
+    explicit DisplayFixture(const std::vector<Syllable>& song, double from = 0.0, double to = kMediaTimeEnd,
+                            bool inputField = false) {
         GetSignalHandler()->setTime(1000000);
         if (!song.empty())
             source->addRegion(song, from, to);
         setup->setDisplayFontSize(10);
         model = adopt(new PressLog(source.get(), setup.get()));
+        model->hasInputField = inputField;
         model->style.editFont.size = 10;
         model->style.pastColor = kPast;
         model->style.currentColor = kCurrent;
@@ -467,4 +472,225 @@ TEST(LyricsDisplay, DrivenThroughItsViewAsAUserControl) {
             words = words || f.port->getCall(i)->kind == GraphicsCall::kDrawString;
         EXPECT_EQ(words, c.drawn) << c.name;
     }
+}
+
+// The look comes from the view's visual style, its own or its nearest parent's: read at attach,
+// and again (laid out anew) when the display gets another style. The text font keeps the
+// setup's size.
+TEST(LyricsDisplay, TheViewsVisualStyleGivesTheLook) {
+    enum Where { kOwnAtAttach, kParentsAtAttach, kGivenWhileAttached };
+    const std::pair<const char*, Where> cases[] = {
+        {"the view's own style", kOwnAtAttach},
+        {"the parent's style", kParentsAtAttach},
+        {"a style given while attached", kGivenWhileAttached},
+    };
+    for (const auto& [name, where] : cases) {
+        DisplayFixture f(kSong);
+        f.play(2.5);
+        auto style = adopt(CreateVisualStyle(CString("Lyrics")));
+        style->setColor(CString("textcolor.past"), Color(10, 0, 0));
+        style->setColor(CString("textcolor.current"), Color(20, 0, 0));
+        style->setColor(CString("textcolor.future"), Color(30, 0, 0));
+        style->setFont(CString("textfont"), Font(String::fromASCII("DejaVu Serif"), 30));
+        style->setMetric(CString("lineheight"), 2.0f);
+        AutoPtr<IView> parent = adopt(CreateView(Rect(0, 0, 300, 400)));
+        switch (where) {
+        case kOwnAtAttach:
+            f.display->removed();
+            f.display.getView()->setVisualStyle(style.get());
+            f.display->attached();
+            break;
+        case kParentsAtAttach:
+            f.display->removed();
+            parent->setVisualStyle(style.get());
+            ASSERT_TRUE(parent->addChild(f.display.getView())) << name;
+            ASSERT_TRUE(f.display->isAttached()) << name;
+            break;
+        case kGivenWhileAttached:
+            f.display->setVisualStyle(style.get());
+            break;
+        }
+        f.port->clearCalls();
+        f.display->draw(*f.port, Rect(0, 0, 300, 400));
+        std::vector<std::tuple<std::string, uint32, int32>> drawn;
+        for (int32 i = 0; i < f.port->countCalls(); i++) {
+            const GraphicsCall& c = *f.port->getCall(i);
+            if (c.kind != GraphicsCall::kDrawString)
+                continue;
+            drawn.emplace_back(Quorix::Test::toUTF8(c.text), c.color.argb, c.rect.top);
+            EXPECT_EQ(Quorix::Test::toUTF8(c.font.face), "DejaVu Serif") << name;
+            EXPECT_EQ(c.font.size, 10.0f) << name;
+        }
+        // Lines 10 × 2.0 apart.
+        const std::vector<std::tuple<std::string, uint32, int32>> expected{
+            {"one", Color(10, 0, 0).argb, 0},    {"two", Color(20, 0, 0).argb, 0},   {"three", Color(30, 0, 0).argb, 20},
+            {"four", Color(30, 0, 0).argb, 20}, {"five", Color(30, 0, 0).argb, 20},
+        };
+        EXPECT_EQ(drawn, expected) << name;
+        if (where == kParentsAtAttach)
+            parent->removeChild(f.display.getView());
+    }
+}
+
+// The display's view can take the keyboard focus and takes it at attach, and again when the
+// setup's look changes in edit mode; outside edit mode a change leaves the focus where it is.
+TEST(LyricsDisplay, TakesTheKeyboardFocusAtAttachAndWhenEditingBegins) {
+    struct Case {
+        const char* name;
+        int32 tag;
+        double value;
+        bool edit;  // before the change
+        bool takes;
+    };
+    const Case cases[] = {
+        {"edit mode switched on", LyricsDisplaySetup::kEditMode, 1, false, true},
+        {"the font size, editing", LyricsDisplaySetup::kDisplayFontSize, 20, true, true},
+        {"the font size, not editing", LyricsDisplaySetup::kDisplayFontSize, 20, false, false},
+        {"edit mode switched off", LyricsDisplaySetup::kEditMode, 0, true, false},
+        {"the grid, editing", LyricsDisplaySetup::kGridList, 5, true, false},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture f(kSong);
+        IView* view = f.display.getView();
+        Variant focusable;
+        ASSERT_TRUE(view->getAttribute(focusable, kViewFocusable));
+        EXPECT_EQ(focusable.asLargeInt(), 1);
+        EXPECT_EQ(GetKeyboardFocus(), view) << c.name;
+        AutoPtr<IView> other = adopt(CreateView(Rect(0, 0, 10, 10)));
+        other->setAttribute(kViewFocusable, Variant(1));
+        f.setup->setEditMode(c.edit);
+        ASSERT_TRUE(SetKeyboardFocus(other.get()));
+        f.setup->getParam(c.tag)->setValue(Variant(c.value), true);
+        GetSignalHandler()->flush();
+        EXPECT_EQ(GetKeyboardFocus(), c.takes ? view : other.get()) << c.name;
+        SetKeyboardFocus(nullptr);
+    }
+}
+
+namespace {
+
+// A controller that keeps what it is told of live size changes.
+class LiveSizeLog : public Object, public ILiveSizeController {
+public:
+    std::vector<std::pair<bool, Rect>> calls;  // no area: Rect(-1, -1, -1, -1)
+    void onLiveSize(bool active, const Rect* area) override {
+        calls.emplace_back(active, area ? *area : Rect(-1, -1, -1, -1));
+    }
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, ILiveSizeController)
+        return Object::queryInterface(iid, object);
+    }
+    uint32 retain() override { return Object::retain(); }
+    uint32 release() override { return Object::release(); }
+};
+
+}  // namespace
+
+// A pinch tells the view's controller: the visible part of the display when it begins, nothing
+// when it ends or fails; a pinch without a controller still zooms.
+TEST(LyricsDisplay, APinchTellsTheViewsController) {
+    const Rect kNone(-1, -1, -1, -1);
+    struct Case {
+        const char* name;
+        bool controller;
+        LyricsDisplay::ZoomPhase last;
+        std::vector<std::pair<bool, Rect>> calls;
+        float size;
+    };
+    const Case cases[] = {
+        {"a pinch", true, LyricsDisplay::kZoomEnd, {{true, Rect(0, 0, 300, 90)}, {false, kNone}}, 20},
+        {"a failed pinch", true, LyricsDisplay::kZoomCancel, {{true, Rect(0, 0, 300, 90)}, {false, kNone}}, 10},
+        {"no controller", false, LyricsDisplay::kZoomEnd, {}, 20},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture f(kSong);
+        auto log = adopt(new LiveSizeLog);
+        if (c.controller)
+            f.display.getView()->setAttribute(kViewController, Variant().setObject(log->asUnknown()));
+        EXPECT_TRUE(f.display->onZoom(LyricsDisplay::kZoomBegin, 1.0));
+        EXPECT_TRUE(f.display->isLiveZoom()) << c.name;
+        f.display->onZoom(LyricsDisplay::kZoomBegin, 1.0);  // already live: told once
+        f.display->onZoom(LyricsDisplay::kZoomChange, 2.0);
+        f.display->onZoom(c.last, 2.0);
+        EXPECT_FALSE(f.display->isLiveZoom()) << c.name;
+        EXPECT_EQ(log->calls, c.calls) << c.name;
+        EXPECT_FLOAT_EQ(f.setup->getDisplayFontSize(), c.size) << c.name;
+    }
+}
+
+// Entering the view sets its cursor: the text cursor in edit mode, the default one otherwise;
+// leaving sets the default one.
+TEST(LyricsDisplay, EnteringAndLeavingSetTheViewsCursor) {
+    struct Case {
+        const char* name;
+        bool edit;
+        uint32 type;
+        int32 cursor;
+    };
+    const Case cases[] = {
+        {"entering, editing", true, MouseEvent::kMouseEnter, LyricsDisplay::kCursorText},
+        {"entering, not editing", false, MouseEvent::kMouseEnter, LyricsDisplay::kCursorDefault},
+        {"leaving, editing", true, MouseEvent::kMouseLeave, LyricsDisplay::kCursorDefault},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture f(kSong);
+        IView* view = f.display.getView();
+        view->setCursor(-1);
+        f.setup->setEditMode(c.edit);
+        MouseEvent event(c.type, Point(5, 5));
+        EXPECT_TRUE(view->sendEvent(event)) << c.name;
+        EXPECT_EQ(view->getCursor(), c.cursor) << c.name;
+    }
+    // The key that leaves edit mode gives the default cursor back.
+    DisplayFixture f(kSong);
+    f.setup->setEditMode(true);
+    MouseEvent enter(MouseEvent::kMouseEnter, Point(5, 5));
+    f.display.getView()->sendEvent(enter);
+    KeyEvent leave(KeyEvent::kKeyDown, LyricsDisplay::kKeyLeaveEdit, 0);
+    EXPECT_TRUE(f.display.getView()->sendEvent(leave));
+    EXPECT_EQ(f.display.getView()->getCursor(), LyricsDisplay::kCursorDefault);
+}
+
+// A model with an input field: the display holds one child as large as itself, bound to the
+// model's text; it is made anew when edit mode changes, kept on other changes of the setup;
+// the words are drawn in the field's colour. Without the flag there is no child.
+TEST(LyricsDisplay, AnInputFieldChildFollowsTheEditMode) {
+    DisplayFixture plain(kSong);
+    EXPECT_EQ(plain.display.getView()->countChildren(), 0);
+    EXPECT_EQ(plain.display->getInputField(), nullptr);
+
+    DisplayFixture f(kSong, 0.0, kMediaTimeEnd, true);
+    IView* view = f.display.getView();
+    auto check = [&](const char* name) {
+        ASSERT_EQ(view->countChildren(), 1) << name;
+        IView* field = f.display->getInputField();
+        ASSERT_EQ(view->getChild(0), field) << name;
+        EXPECT_EQ(field->getSize(), Rect(0, 0, 300, 400)) << name;
+        Variant value;
+        ASSERT_TRUE(field->getAttribute(value, kViewStyle)) << name;
+        EXPECT_EQ(value.asLargeInt(), StyleFlags(8, 0x20001).toInt64()) << name;
+        ASSERT_TRUE(field->getAttribute(value, kViewAttach)) << name;
+        EXPECT_EQ(value.asLargeInt(), 15) << name;
+        AutoPtr<IParameterBinding> binding = queryInterfacePtr<IParameterBinding>(field);
+        ASSERT_NE(binding, nullptr) << name;
+        AutoPtr<ITextModelProvider> provider = queryInterfacePtr<ITextModelProvider>(binding->getParameter());
+        ASSERT_NE(provider, nullptr) << name;
+        EXPECT_EQ(provider->getTextModel(), static_cast<ITextModel*>(f.model.get())) << name;
+    };
+    check("at construction");
+    IView* first = f.display->getInputField();
+    f.setup->getParam(LyricsDisplaySetup::kDisplayFontSize)->setValue(Variant(12), true);
+    check("another font size");
+    EXPECT_EQ(f.display->getInputField(), first) << "the same kind: kept";
+    AutoPtr<IView> keep = share(first);
+    f.setup->getParam(LyricsDisplaySetup::kEditMode)->setValue(Variant(1), true);
+    check("edit mode");
+    EXPECT_NE(f.display->getInputField(), first) << "an edit box in place of the text box";
+    EXPECT_EQ(keep->getParent(), nullptr);
+
+    f.play(2.5);
+    const auto drawn = f.words();
+    EXPECT_FALSE(drawn.empty());
+    for (const auto& [text, color] : drawn)
+        EXPECT_EQ(color, 0x64006464u) << text;
 }

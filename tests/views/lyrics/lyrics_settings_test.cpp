@@ -205,6 +205,41 @@ TEST(LyricsDisplayModel, ATimeOutsideTheWindowRelaysOutAndResetsTheCaret) {
     EXPECT_EQ(f.model->selectionAnchor, -1);
 }
 
+// A time inside the window keeps the laid-out text unless the text model's text, or else the
+// laid-out text, holds an event of another window.
+TEST(LyricsDisplayModel, ATimeInsideTheWindowChecksTheTextModelsTextFirst) {
+    struct Case {
+        const char* name;
+        double textModelAt;  // where the text model's text was made; < 0: never
+        bool relayout;
+    };
+    const Case cases[] = {
+        {"the text model holds another window's text", 1, true},
+        {"the text model holds this window's text", 25, false},
+        {"no text model text", -1, false},
+    };
+    for (const Case& c : cases) {
+        LyricsFixture f;
+        f.source->addRegion({{1, "one"}, {30, "two"}});
+        f.source->sections = {{0, 20}, {20, 40}};
+        f.model->setPosition(f.seconds(1));
+        f.model->layoutText(300);
+        if (c.textModelAt == 1)
+            AutoPtr<ITextLayout> text = adopt(f.model->createTextLayout(300, 400));
+        f.model->setPosition(f.seconds(25));
+        if (c.textModelAt == 25)
+            AutoPtr<ITextLayout> text = adopt(f.model->createTextLayout(300, 400));
+        ASSERT_EQ(lineTexts(f.model->layout, false), std::vector<std::string>{"two"}) << c.name;
+        f.model->caret = 2;
+        const int32 layouts = f.model->countLayouts();
+        f.model->setPosition(f.seconds(26));
+        EXPECT_EQ(f.model->countLayouts() - layouts, c.relayout ? 1 : 0) << c.name;
+        EXPECT_EQ(f.model->caret, c.relayout ? 0 : 2) << c.name;
+        EXPECT_DOUBLE_EQ(f.model->position.getSeconds(), 26.0) << c.name;
+        EXPECT_EQ(lineTexts(f.model->layout, false), std::vector<std::string>{"two"}) << c.name;
+    }
+}
+
 TEST(LyricsDisplayModel, HighlightRangeSignalsOnlyChanges) {
     LyricsFixture f;
     auto log = adopt(new MessageLog);

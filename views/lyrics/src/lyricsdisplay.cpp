@@ -7,6 +7,7 @@
 #include "quorix/music/musicalevents.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
+#include "quorix/params/objectparams.h"
 #include "quorix/system/system.h"
 #include "tessaly/views/lyrics/lyricsruler.h"
 
@@ -102,6 +103,45 @@ LyricsDisplay::LyricsDisplay(LyricsDisplayModelBase* model, const Rect& size)
     : UserControl(size), model(share(model)), component(adopt(new DisplayComponent(this))), size(size) {
     MediaTimeContext* context = model->getSource().getTimeContext();
     currentRange = {MediaTime(context, TimeFormats::kSeconds, 0.0), MediaTime(context, TimeFormats::kSeconds, 0.0)};
+    if (view)
+        view->setAttribute(kViewFocusable, Variant(1));
+    updateInputField();
+}
+
+void LyricsDisplay::updateInputField() {
+    if (!model->hasInputField || !view)
+        return;
+    const bool edit = isEditMode();
+    if (inputField) {
+        bool child = false;
+        for (int32 i = 0; i < view->countChildren() && !child; i++)
+            child = view->getChild(i) == inputField.get();
+        if (child && inputFieldEdits == edit)
+            return;
+        if (child)
+            view->removeChild(inputField.get());
+        inputField = nullptr;
+    }
+    IView* made = nullptr;
+    if (GetPlugInManager()->createInstance(edit ? kEditBoxClass : kTextBoxClass, IView::iid,
+                                           reinterpret_cast<void**>(&made)) != kResultOk ||
+        !made)
+        return;
+    AutoPtr<IView> field = adopt(made);
+    if (Variant theme; view->getAttribute(theme, kViewTheme))
+        field->setAttribute(kViewTheme, theme);
+    if (size.getWidth() > 0 && size.getHeight() > 0)
+        field->setSize(Rect(0, 0, size.getWidth(), size.getHeight()), false);
+    field->setAttribute(kViewStyle, Variant(StyleFlags(8, 0x20001).toInt64()));
+    auto provider = adopt(new TextModelProvider);
+    provider->setTextModel(static_cast<ITextModel*>(model.get()), false);
+    if (AutoPtr<IParameterBinding> binding = queryInterfacePtr<IParameterBinding>(field.get()))
+        binding->setParameter(provider->asUnknown());
+    field->setAttribute(kViewAttach, Variant(int32(15)));  // all sides: it keeps the display's size
+    if (!view->addChild(field.get()))
+        return;
+    inputField = std::move(field);
+    inputFieldEdits = edit;
 }
 
 LyricsDisplay::~LyricsDisplay() {
@@ -132,11 +172,18 @@ void LyricsDisplay::clearCurrent() {
     currentEvent = nullptr;
 }
 
+void LyricsDisplay::takeFocus() {
+    if (view)
+        SetKeyboardFocus(view);
+}
+
 void LyricsDisplay::attached() {
     attachedFlag = true;
+    takeFocus();
     restartCaretBlink();
     clearCurrent();
     updateCurrentEvent(model->getSource().getPosition(), false);
+    onStyleChanged();
     updateLayout();
     model->getSource().addObserver(asObserver());
     model->getSetup().addObserver(asObserver());
@@ -158,6 +205,20 @@ void LyricsDisplay::setSize(const Rect& newSize) {
 void LyricsDisplay::applyVisualStyle(IVisualStyle& style) {
     model->style.applyVisualStyle(style);
     invalidate();
+}
+
+void LyricsDisplay::onStyleChanged() {
+    if (IVisualStyle* style = view ? view->getVisualStyle() : nullptr)
+        applyVisualStyle(*style);
+}
+
+void LyricsDisplay::setVisualStyle(IVisualStyle* style) {
+    if (!view)
+        return;
+    view->setVisualStyle(style);
+    onStyleChanged();
+    if (attachedFlag)
+        updateLayout();
 }
 
 void LyricsDisplay::setVisibleHeight(int32 height) {
@@ -448,9 +509,13 @@ void LyricsDisplay::notify(ISubject* subject, const IMessage& message) {
             }
             return;
         }
+        updateInputField();
         updateLayout();
         clearCurrent();
-        updateCurrentEvent(source.getPosition(), isMessageID(message, "displayStyleChanged"));
+        const bool styleChanged = isMessageID(message, "displayStyleChanged");
+        updateCurrentEvent(source.getPosition(), styleChanged);
+        if (styleChanged && isEditMode())
+            takeFocus();
         invalidate();
         return;
     }
@@ -801,22 +866,43 @@ bool LyricsDisplay::wheel(const MouseWheelEvent& event, bool precise) {
     return true;
 }
 
+void LyricsDisplay::setLiveZoom(bool on) {
+    if (on == liveZoom)
+        return;
+    liveZoom = on;
+    Variant value;
+    if (!view || !view->getAttribute(value, kViewController) || !value.isObject())
+        return;
+    AutoPtr<ILiveSizeController> controller = queryInterfacePtr<ILiveSizeController>(value.objectValue());
+    if (!controller)
+        return;
+    if (on) {
+        // The display scrolls itself: its visible part is what the zoom changes.
+        const Rect visible = visibleHeight > 0 ? Rect(0, int32(std::lround(scrollTop)), size.getWidth(),
+                                                      int32(std::lround(scrollTop)) + visibleHeight)
+                                               : Rect();
+        controller->onLiveSize(true, &visible);
+    } else {
+        controller->onLiveSize(false, nullptr);
+    }
+}
+
 bool LyricsDisplay::onZoom(ZoomPhase phase, double scale) {
     switch (phase) {
     case kZoomBegin:
         zoomStartSize = model->getSetup().getDisplayFontSize();
-        liveZoom = true;
+        setLiveZoom(true);
         break;
     case kZoomChange:
         if (std::isfinite(scale) && scale > 0)
             setFontSize(float(zoomStartSize * scale));
         break;
     case kZoomEnd:
-        liveZoom = false;
+        setLiveZoom(false);
         break;
     case kZoomCancel:
         setFontSize(zoomStartSize);
-        liveZoom = false;
+        setLiveZoom(false);
         break;
     }
     return true;
@@ -833,7 +919,9 @@ bool LyricsDisplay::keyDown(const KeyEvent& event) {
         return event.character == 0;
     if (event.virtualKey == kKeyLeaveEdit) {
         model->getSetup().setEditMode(false);
-        cursor = 0;
+        cursor = kCursorDefault;
+        if (view)
+            view->setCursor(cursor);
         updateLayout();
     } else {
         const int32 before = model->caret;
@@ -848,12 +936,16 @@ bool LyricsDisplay::keyDown(const KeyEvent& event) {
 }
 
 bool LyricsDisplay::mouseEnter() {
-    cursor = isEditMode() ? 8 : 0;
+    cursor = isEditMode() ? kCursorText : kCursorDefault;
+    if (view)
+        view->setCursor(cursor);
     return true;
 }
 
 bool LyricsDisplay::mouseLeave() {
-    cursor = 0;
+    cursor = kCursorDefault;
+    if (view)
+        view->setCursor(cursor);
     return true;
 }
 
@@ -955,6 +1047,7 @@ void LyricsDisplay::onSize(const Point& delta) {
 void LyricsDisplay::draw(const UpdateEvent& event) {
     if (event.port && event.updateRect)
         draw(*event.port, *event.updateRect);
+    UserControl::draw(event);  // the children: the input field
 }
 
 bool LyricsDisplay::onMouseEnter(MouseEvent& /*event*/) {

@@ -39,22 +39,37 @@ void LyricsDisplayModelBase::setPosition(const MediaTime& time) {
     bool relayout = false;
     bool decided = false;
     if (rangeContains(displayWindow, time)) {
-        // The laid-out text decides whether it still belongs to the window: its first word.
+        // Whether the text still belongs to the window: the first event of the text model's
+        // text, then the first word of the laid-out text (of its first line only when the text
+        // model had one).
+        auto decide = [&](EventRegion& region, TimeEvent& event) {
+            const MediaTime t = LyricsTextLayout::songTimeOf(region, event);
+            if (position.getContext() && rangeContains(displayWindow, t)) {
+                position = time;
+            } else {
+                position = displayWindow.start;
+                relayout = true;
+            }
+            decided = true;
+        };
+        bool fromItems = false;
+        for (const AutoPtr<EventTextItem>& item : textItems) {
+            if (!item->region || !item->event || !item->region->getTimeContext())
+                continue;
+            decide(*item->region, *item->event);
+            fromItems = true;
+            break;
+        }
         for (const auto& line : layout.getLines()) {
+            bool found = false;
             for (const auto& block : line->blocks) {
                 if (!block->region || !block->event || !block->region->getTimeContext())
                     continue;
-                const MediaTime t = LyricsTextLayout::songTimeOf(*block->region, *block->event);
-                if (position.getContext() && rangeContains(displayWindow, t)) {
-                    position = time;
-                } else {
-                    position = displayWindow.start;
-                    relayout = true;
-                }
-                decided = true;
+                decide(*block->region, *block->event);
+                found = true;
                 break;
             }
-            if (decided)
+            if (found || fromItems)
                 break;
         }
     } else {

@@ -373,8 +373,8 @@ bool ArrangerOverview::tapAt(const Point& where, bool twice) {
 }
 
 IMouseHandler* ArrangerOverview::createMouseHandler(const MouseEvent& event) {
-    if (!(event.keys & kLeftButton) && event.keys != 0)
-        return nullptr;
+    if ((!(event.keys & kLeftButton) && event.keys != 0) || (event.keys & kCommand))
+        return nullptr;  // with the command modifier: the default zoom (onMouseDown)
     if (event.clickCount == 2) {
         tapAt(event.where, true);
         return nullptr;

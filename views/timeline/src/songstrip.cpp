@@ -83,7 +83,18 @@ void TimeLineOverviewBase::onAttached(IView*) {
     if (observed) {
         observed->addObserver(asObserver());
         observed->getRuler().addObserver(asObserver());
+        // Drawn whole once the tree it entered has settled.
+        updatePending = true;
+        postMessage(asObserver(), adopt<IMessage>(new Message(CString(kUpdateAll))), 0);
     }
+}
+
+void TimeLineOverviewBase::onStyleChanged() {
+    if (IView* view = getView())
+        if (IVisualStyle* style = view->getVisualStyle()) {
+            applyStyle(style);
+            view->invalidate(view->getSize());
+        }
 }
 
 void TimeLineOverviewBase::onRemoved(IView*) {
@@ -318,10 +329,20 @@ void TimeLineOverviewBase::draw(const UpdateEvent& event) {
 bool TimeLineOverviewBase::onMouseWheel(MouseWheelEvent& event) {
     if (forward(event))
         return true;
-    if (!(event.keys & kModifierMask))
+    if (!(event.keys & kModifierMask) && !event.isZoom())
         return false;
-    wheel(event.deltaY != 0 ? -event.deltaY : event.deltaX, event.keys, false);
+    // A zooming turn counts as one with a modifier.
+    wheel(event.deltaY != 0 ? -event.deltaY : event.deltaX, event.keys | (event.isZoom() ? uint32(kCommand) : 0u),
+          event.isContinuous());
     return true;
+}
+
+bool TimeLineOverviewBase::onMouseDown(MouseEvent& event) {
+    if ((event.keys & kLeftButton) && (event.keys & kCommand)) {
+        doubleTap();
+        return true;
+    }
+    return UserControl::onMouseDown(event);
 }
 
 bool TimeLineOverviewBase::onGesture(GestureEvent& event) {
@@ -340,6 +361,8 @@ bool TimeLineOverviewBase::onGesture(GestureEvent& event) {
 IMouseHandler* TimeLineOverviewBase::createMouseHandler(const MouseEvent& event) {
     if (!(event.keys & kLeftButton) && event.keys != 0)
         return nullptr;
+    if (event.keys & kCommand)
+        return nullptr;  // the default zoom (onMouseDown)
     if (event.clickCount == 2) {
         doubleTap();
         return nullptr;

@@ -77,8 +77,9 @@ static_assert(sizeof(MouseEvent) == 56);
 // deltaX and deltaY give the same movement by axis.
 struct MouseWheelEvent : GUIEvent {
     enum Direction : uint32 { kWheelUp = 0, kWheelDown = 1, kWheelLeft = 2, kWheelRight = 3 };
-    // Bits of options.
-    enum Options : uint32 { kContinuous = 1 };
+    // Bits of options: kZoom marks a turn that asks to zoom whatever the modifier keys (a
+    // touchpad's pinch delivered as a wheel).
+    enum Options : uint32 { kContinuous = 1, kZoom = 4 };
 
     uint64 reserved = 0;
     Point where;       // +16, view coordinates
@@ -100,6 +101,7 @@ struct MouseWheelEvent : GUIEvent {
           options(options) {}
 
     bool isContinuous() const { return (options & kContinuous) != 0; }
+    bool isZoom() const { return (options & kZoom) != 0; }
 
     static constexpr uint32 directionOf(float deltaX, float deltaY) {
         if (magnitude(deltaY) >= magnitude(deltaX))

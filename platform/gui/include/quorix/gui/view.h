@@ -38,7 +38,10 @@ enum ViewAttribute : int32 {
     kViewTooltip = 2,          // string
     kViewStyle = 3,            // integer: StyleFlags::toInt64
     kViewTheme = 4,            // object
+    kViewAttach = 7,           // integer: LayoutAttach words (layout.h) by which a view made in
+                               // code follows its parent's change of size; 0: it stays
     kViewMouseState = 10,      // integer: 0 none, 1 pressed, 2 mouse over
+    kViewFocusable = 12,       // integer 0 or 1: the view can take the keyboard focus
     kViewTooltipTracking = 13, // integer 0 or 1
     kViewController = 15,      // object
     kViewSkinElement = 16,     // object: the ISkinElement of the skin form the view was made from
@@ -172,6 +175,33 @@ protected:
     ~IViewFactory() = default;
 };
 
+// A controller told of a live change of what its view shows (a pinch zoom of the view, the size
+// of a scroll view): begin with the area concerned (empty when there is none), end without one.
+struct ILiveSizeController : IUnknown {
+    QUORIX_DECLARE_IID(0x7A0E5C93, 0x2B61, 0x4D8E, 0x9F, 0x3C, 0x51, 0xD7, 0x08, 0xA4, 0xE2, 0x6B)
+
+    virtual void onLiveSize(bool active, const Rect* area) = 0;
+
+protected:
+    ~ILiveSizeController() = default;
+};
+
+// The library's text boxes for the plug-in manager: an edit box, whose text can be edited, and a
+// text box, which shows it. Both show the parameter that they are bound to (IParameterBinding).
+constexpr UID kEditBoxClass{0x49292662, 0xD30F, 0x4C11, 0xBA, 0x7B, 0xAF, 0x41, 0x77, 0xCC, 0x17, 0xAB};
+constexpr UID kTextBoxClass{0xC4D27FC9, 0xFA79, 0x422F, 0x8F, 0x1A, 0x97, 0xE5, 0xC8, 0xC0, 0x8A, 0x66};
+
+// A view bound to a parameter (any object; the view keeps it).
+struct IParameterBinding : IUnknown {
+    QUORIX_DECLARE_IID(0x8186D4BB, 0x76B6, 0x46F6, 0x88, 0x9F, 0x9A, 0xD0, 0xEF, 0x50, 0x19, 0x81)
+
+    virtual void setParameter(IUnknown* parameter) = 0;  // shared; null: none
+    virtual IUnknown* getParameter() = 0;                // no reference
+
+protected:
+    ~IParameterBinding() = default;
+};
+
 // The class of the library's plain view, for the plug-in manager (each creation makes an empty
 // view) and for the lookup of a view by class id.
 constexpr UID kViewClass{0x6C6A508A, 0x4629, 0x4DCE, 0xB4, 0xB4, 0x13, 0x98, 0xDF, 0xB0, 0xD6, 0x12};
@@ -184,5 +214,11 @@ extern "C" {
 QUORIX_GUI_API Quorix::IView* CreateView(const Quorix::Rect& size);
 // A new empty visual style (one reference).
 QUORIX_GUI_API Quorix::IVisualStyle* CreateVisualStyle(const Quorix::CString& name);
+
+// The view that has the keyboard focus (no reference; null: none). Only a view with
+// kViewFocusable set takes it (false otherwise, the focus unchanged); null gives it up. A view
+// loses it when it goes or leaves its parent, with its parents.
+QUORIX_GUI_API bool SetKeyboardFocus(Quorix::IView* view);
+QUORIX_GUI_API Quorix::IView* GetKeyboardFocus();
 
 }  // extern "C"

@@ -5,6 +5,10 @@
 // size (kept in the setup). In edit mode it shows the ruler above each line, a caret and a
 // selection, and takes keys, text input and the Edit commands.
 //
+// Its look is its view's visual style (its own or its nearest parent's), read at attach and
+// when it gets another. Its view can take the keyboard focus: at attach, and when the setup's
+// look changes in edit mode.
+//
 // The display scrolls itself: the page that holds it tells the visible height and draws it
 // translated by -getScrollTop(). All points and update rectangles are in content coordinates.
 // Time is the signal handler's clock; tick() runs the caret blink and the scroll animation.
@@ -29,6 +33,9 @@ public:
     static constexpr uint32 kKeyLeaveEdit = 9;
     static constexpr uint32 kKeyPageDown = 0x11;
     static constexpr uint32 kKeyPageUp = 0x12;
+    // Cursors of the view: outside edit mode, and over the text in edit mode.
+    static constexpr int32 kCursorDefault = 0;
+    static constexpr int32 kCursorText = 8;
     static constexpr double kCaretPeriod = 0.5;
     static constexpr double kScrollSeconds = 0.2;
 
@@ -84,6 +91,11 @@ public:
     bool isAttached() const { return attachedFlag; }
     void setSize(const Rect& newSize);
     void applyVisualStyle(IVisualStyle& style);
+    // The look of the view: its visual style (or its nearest parent's) read into the model's
+    // style; at attach and whenever the view's style changes.
+    void onStyleChanged();
+    // Gives the view that style (shared) and reads it; an attached display lays out again.
+    void setVisualStyle(IVisualStyle* style);
 
     // The visible height of the page (0: no scrolling).
     void setVisibleHeight(int32 height);
@@ -99,6 +111,10 @@ public:
     void makeEventVisible(EventRegion* region, TimeEvent* event, bool deferred);
     void onTransportTimeChanged(const MediaTime& time);
     void updateLayout();
+    // With the model's hasInputField: a child edit box in edit mode, a text box otherwise, bound
+    // to the model's text and as large as the display.
+    void updateInputField();
+    IView* getInputField() const { return inputField.get(); }
 
     EventRegion* getCurrentRegion() const { return currentRegion.get(); }
     TimeEvent* getCurrentEvent() const { return currentEvent.get(); }
@@ -120,6 +136,9 @@ public:
     enum ZoomPhase { kZoomBegin, kZoomChange, kZoomEnd, kZoomCancel };
     bool onZoom(ZoomPhase phase, double scale);
     bool isLiveZoom() const { return liveZoom; }
+    // A pinch begins (on) or ends: the controller of the view (its ILiveSizeController) is told,
+    // with the visible part of the display at the begin.
+    void setLiveZoom(bool on);
     bool keyDown(const KeyEvent& event);
     int32 getCursor() const { return cursor; }
     bool mouseEnter();
@@ -184,10 +203,14 @@ private:
     int64 scrollStart = -1;
     bool animated = true;
     MediaTimeRange window;
+    AutoPtr<IView> inputField;
+    bool inputFieldEdits = false;  // the field is an edit box
 
     static double now();
     static int64 nowMs();
     void invalidate();
+    // The view takes the keyboard focus.
+    void takeFocus();
     void restartCaretBlink();
     void stopCaretBlink();
     void onCaretTimer();

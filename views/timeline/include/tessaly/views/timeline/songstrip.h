@@ -18,7 +18,8 @@
 // it), "loopActive", "loopOff", "marker" and the metric "opacity" (of the last three); images
 // "background" (stretched over what is painted, in place of "backcolor.out"), "startMarker"
 // (from the song's start on) and "endMarker" (up to the song's end); and the ruler's entries
-// (see TimeRuler::draw). The view's own style is applied when it is attached.
+// (see TimeRuler::draw). The view's own style is applied when it is attached, and again on
+// onStyleChanged; attaching posts an "updateAll".
 #pragma once
 
 #include <functional>
@@ -80,6 +81,8 @@ public:
     void paint(IGraphicsPort& port, const Rect& updateRect);
     // Reads the style's entries; derived views read theirs too.
     virtual void applyStyle(IVisualStyle* style);
+    // The view's style changed: read again (its own, or its nearest parent's) and drawn anew.
+    void onStyleChanged();
     bool isUpdatePending() const { return updatePending; }
 
     // "changed" of the time line or its ruler posts "updateAll" (once until it arrives);
@@ -96,7 +99,10 @@ public:
     void onAttached(IView* parent) override;
     void onRemoved(IView* parent) override;
     void draw(const UpdateEvent& event) override;
+    // The wheel zooms with a modifier or a zooming turn (finer for a continuous one).
     bool onMouseWheel(MouseWheelEvent& event) override;
+    // A primary press with the command modifier zooms to the default.
+    bool onMouseDown(MouseEvent& event) override;
     bool onGesture(GestureEvent& event) override;
     IMouseHandler* createMouseHandler(const MouseEvent& event) override;
 
