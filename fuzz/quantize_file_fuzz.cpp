@@ -35,7 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(grid.check(), "a taken file holds checked settings");
     FUZZ_CHECK(grid.countPoints() <= QuantizeGrid::kMaxPatternPoints, "point count");
 
+    // Points in order: a snapped time snaps to itself.
+    bool ascending = true;
+    for (int32 i = 1; i < grid.countPoints(); i++)
+        ascending = ascending && grid.getPoint(i - 1)->time <= grid.getPoint(i)->time;
+
     auto context = adopt(new MediaTimeContext);
+    // The song's bars by the file's length: 4/4, 6/4, 3/4, 7/8 or 5/4.
+    constexpr int32 kSongSignatures[][2] = {{4, 4}, {6, 4}, {3, 4}, {7, 8}, {5, 4}};
+    const int32* signature = kSongSignatures[size % 5];
+    TimeSignatureMap& map = context->getTimeSignatureMap();
+    map.beginEdit();
+    map.setTimeSignature(0, signature[0], signature[1]);
+    map.endEdit();
     const MediaTime reference(context.get(), TimeFormats::kMusical, 0.0);
     for (double q : {0.0, 0.37, 3.999, 17.25, 1234.5, -2.9}) {
         MediaTime t(context.get(), TimeFormats::kMusical, q);
@@ -44,6 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MediaTime s(context.get(), TimeFormats::kSeconds, q);
         grid.snapTime(s, 1);
         FUZZ_CHECK(!std::isnan(s.getTime()), "snapped");
+        for (int32 direction : {-1, 0, 1}) {
+            MediaTime once(context.get(), TimeFormats::kMusical, q);
+            grid.snapTime(once, direction);
+            MediaTime twice(once);
+            grid.snapTime(twice, direction);
+            FUZZ_CHECK(!ascending || std::fabs(twice.getTime() - once.getTime()) <= 1e-6,
+                       "a snapped time stays: " + std::to_string(q) + " direction " + std::to_string(direction) +
+                           " snaps to " + std::to_string(once.getTime()) + ", then to " + std::to_string(twice.getTime()));
+        }
         MediaTime n(context.get(), TimeFormats::kMusical, q);
         grid.nextTime(n, q < 10);
         FUZZ_CHECK(!std::isnan(n.getTime()), "next");

@@ -21,7 +21,7 @@ ArrangementComponent::ArrangementComponent(Component* transport)
       timeModel(adopt(new ArrangementTimeModel(transport))),
       dataModel(adopt(new DAWDataModel)),
       transportAdapter(adopt(new ArrangementTransport(*timeModel, *dataModel))),
-      timeLine(adopt(new TimeLine(timeModel->getContext()))),
+      timeLine(adopt(new TimeLine(timeModel->getContext(), kTimeLineLength, kTimeLineZoom))),
       snapper(adopt(new TimeSnapper)) {
     dataModel->setLyricsListener(transportAdapter.get());
     timeFormat = parameters.addInteger(0, 1, CString("timeFormat"), kTimeFormatTag);

@@ -3,7 +3,8 @@
 // and the song position under the middle. A drag scrolls the song beneath the position (and
 // settles snapped), the wheel or a pinch zooms, a double tap zooms to the default, a tap locates
 // (to the nearest bar while snapping is on) once the double-tap time has passed without a second
-// press.
+// press. Snapping is the arrangement's snapper: "snap" switches it, "snap base" opens the snap
+// menu (form "Window/SnapMenu") with the snapper's bases and switches and the quantize file.
 #include "tessaly/window/pageviews.h"
 
 #include "pagecontrol.h"
@@ -15,9 +16,12 @@
 #include <utility>
 
 #include "quorix/component/component.h"
+#include "quorix/gui/alert.h"
+#include "quorix/gui/fileselector.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
 #include "quorix/music/mediatimeparams.h"
+#include "quorix/params/parammenu.h"
 #include "tessaly/show/arrangementcomponent.h"
 #include "tessaly/views/timeline/songstrip.h"
 #include "tessaly/views/timeline/timeruler.h"
@@ -65,6 +69,11 @@ AutoPtr<IVisualStyle> songRulerStyle(const PageTheme& theme) {
 }
 
 constexpr char kSongStripTapDue[] = "songStripTapDue";
+constexpr char kSnapMenuForm[] = "Window/SnapMenu";
+
+std::string snapMenuText(const String& text) {
+    return MutableCString(text, Encoding::kUTF8).text();
+}
 
 }  // namespace
 
@@ -103,6 +112,11 @@ struct PageContent::HostSongStrip {
     Point tapPoint;
     int32 tapContentLeft = 0;
     int64 tapTime = 0;
+    // The snap menu while it is open: the snapper's menu of its bases and switches.
+    AutoPtr<IParamMenu> snapMenu;
+    // The alert that tells why a quantize file was refused, while it is shown.
+    AutoPtr<IAlert> alert;
+    AutoPtr<IAsyncOperation> alertAnswer;
 };
 
 void PageContent::HostSongStripDeleter::operator()(HostSongStrip* strip) const {
@@ -134,8 +148,10 @@ void PageContent::buildSongStrip(const Rect& frame) {
         Tessaly::SongStripModel& model = songStrip->model;
         // The arrangement's own time line: its zoom is kept in the user settings across restarts.
         model.timeLine = share(&arrangement->getTimeLine());
-        // A drag settles on the nearest bar; a tap locates to it while snapping is on.
-        model.snapper = adopt(new Tessaly::TimeSnapper);
+        // The arrangement's snapper, which the song bar's controls set: a drag settles on the
+        // nearest position of its base (bars to begin with), a tap locates to the nearest bar
+        // while snapping is on.
+        model.snapper = share(&arrangement->getSnapper());
         model.snapper->setSnapBase(Tessaly::TimeSnapper::kBar);
         model.position = MediaTime(&arrangement->getTimeContext(), TimeFormats::kSeconds, 0.0);
         // Hosts move their position on the scrubbing locate; the plain position kind is what
@@ -215,6 +231,184 @@ void PageContent::buildSongStrip(const Rect& frame) {
         }
         invalidateSongStrip();
     };
+    buildSnapControls();
+}
+
+void PageContent::buildSnapControls() {
+    Tessaly::TimeSnapper* snapper = songStrip ? songStrip->model.snapper.get() : nullptr;
+    if (!snapper)
+        return;
+    const auto invalidateSnapControls = [this] {
+        for (const AutoPtr<PageControl>& control : controls)
+            if (control->getName() == "snap" || control->getName() == "snap base")
+                if (IView* view = control->getView())
+                    view->invalidate(Rect(0, 0, view->getSize().getWidth(), view->getSize().getHeight()));
+    };
+    if (const Rect frame = hostPageFrame(pageRect, "snap"); !frame.isEmpty()) {
+        PageControl& snap = addControl("snap", frame);
+        snap.painter = [this, snapper, title = pageFormTitle(hostPageForm(pageRect), "snap", "Snap")](
+                           IGraphicsPort& port, const Rect& bounds) {
+            paintButton(port, bounds, title.c_str(), snapper->isSnapEnabled());
+        };
+        snap.changed = [](const HostPageModel&) { return false; };
+        snap.mouse = [snapper, invalidateSnapControls](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType != MouseEvent::kMouseUp || !bounds.pointInside(event.where))
+                return;
+            snapper->setSnapEnabled(!snapper->isSnapEnabled());
+            invalidateSnapControls();
+        };
+    }
+    if (const Rect frame = hostPageFrame(pageRect, "snap base"); !frame.isEmpty()) {
+        PageControl& base = addControl("snap base", frame);
+        // The base chosen, as the snapper's menu names it, and the mark of a menu.
+        base.painter = [this, snapper](IGraphicsPort& port, const Rect& bounds) {
+            String title;
+            if (auto* list = snapper->getParameters().findParameter(CString("snapBase")))
+                list->toString(title);
+            paintButton(port, bounds, (snapMenuText(title) + " \xE2\x96\xBE").c_str(), songStrip && songStrip->snapMenu);
+        };
+        base.changed = [](const HostPageModel&) { return false; };
+        base.mouse = [this](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType != MouseEvent::kMouseUp || !bounds.pointInside(event.where) || !songStrip)
+                return;
+            openSnapMenu(!songStrip->snapMenu);
+        };
+    }
+}
+
+void PageContent::openSnapMenu(bool open) {
+    if (!songStrip || bool(songStrip->snapMenu) == open)
+        return;
+    songStrip->snapMenu = nullptr;
+    if (open && songStrip->model.snapper) {
+        auto menu = createPlugInInstance<IParamMenu>(MenuClassID::kParamMenu);
+        if (!menu)
+            return;
+        menu->setParameter(songStrip->model.snapper->getParameters().findParameter(CString("snapBase")));
+        songStrip->snapMenu = menu;
+    }
+    rebuild();
+}
+
+bool PageContent::isSnapMenuShown() const {
+    return songStrip && songStrip->snapMenu;
+}
+
+void PageContent::buildSnapMenu() {
+    if (!songStrip || !songStrip->snapMenu)
+        return;
+    const Rect button = findControl("snap base");
+    IMenu* menu = songStrip->snapMenu->getMenu(0);
+    const SkinLayout* form = layPageForm(kSnapMenuForm, {0, 0, 1, 1});
+    if (button.isEmpty() || !menu || !form) {
+        songStrip->snapMenu = nullptr;
+        return;
+    }
+    // The form's size, under the button and at its right edge (over it where the page ends),
+    // inside the page.
+    const LayoutSize size = form->getRoot().prefSize;
+    const int32 width = std::min(size.width, pageRect.getWidth());
+    const int32 height = std::min(size.height, pageRect.getHeight());
+    const int32 left = std::clamp(button.right - width, pageRect.left, pageRect.right - width);
+    int32 top = button.bottom;
+    if (top + height > pageRect.bottom)
+        top = std::max(pageRect.top, std::min(button.top, pageRect.bottom) - height);
+    const Rect box{left, top, left + width, top + height};
+    const auto close = [this] { openSnapMenu(false); };
+    // The shade takes the presses beside the menu: a tap there closes it.
+    PageControl& shade = addControl("snap menu shade", pageRect);
+    shade.changed = [](const HostPageModel&) { return false; };
+    shade.mouse = [close](const MouseEvent& event, const Rect&) {
+        if (event.eventType == MouseEvent::kMouseUp)
+            close();  // the last the handler does: its control goes
+    };
+    PageControl& back = addControl("snap menu", box);
+    back.painter = [this](IGraphicsPort& port, const Rect& bounds) { port.fillRoundRect(bounds, 10, 10, theme.bar); };
+    back.changed = [](const HostPageModel&) { return false; };
+    back.mouse = [](const MouseEvent&, const Rect&) {};
+    const Rect local(0, 0, box.getWidth(), box.getHeight());
+    for (int32 i = 0; i < menu->countItems(); i++) {
+        const std::string name = "snap menu " + std::to_string(i + 1);
+        Rect row = pageFormFrame(kSnapMenuForm, local, name);
+        if (row.isEmpty())
+            continue;
+        row.offset(box.left, box.top);
+        MenuItem item;
+        menu->getItem(item, i);
+        PageControl& control = addControl(name, row);
+        control.changed = [](const HostPageModel&) { return false; };
+        if (item.flags & MenuItem::kSeparator) {
+            control.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+                const int32 middle = bounds.getHeight() / 2;
+                port.drawLine({8, middle}, {bounds.right - 8, middle}, Pen{theme.dimText, 1.0f});
+            };
+            control.mouse = [](const MouseEvent&, const Rect&) {};
+            continue;
+        }
+        const bool checked = (item.flags & MenuItem::kChecked) != 0;
+        control.painter = [this, label = snapMenuText(item.title), checked](IGraphicsPort& port, const Rect& bounds) {
+            paintButton(port, bounds, label.c_str(), checked);
+        };
+        control.mouse = [this, i](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType != MouseEvent::kMouseUp || !bounds.pointInside(event.where) || !songStrip ||
+                !songStrip->snapMenu)
+                return;
+            AutoPtr<IParamMenu> chosen = songStrip->snapMenu;
+            if (IMenu* items = chosen->getMenu(0))
+                items->invokeItem(i);
+            openSnapMenu(false);  // the last the handler does: its control goes
+        };
+    }
+    Rect file = pageFormFrame(kSnapMenuForm, local, "quantize file");
+    if (!file.isEmpty()) {
+        file.offset(box.left, box.top);
+        PageControl& control = addControl("quantize file", file);
+        control.changed = [](const HostPageModel&) { return false; };
+        control.painter = [this, title = pageFormTitle(kSnapMenuForm, "quantize file", "Quantize File...")](
+                              IGraphicsPort& port, const Rect& bounds) { paintButton(port, bounds, title.c_str(), false); };
+        control.mouse = [this](const MouseEvent& event, const Rect& bounds) {
+            if (event.eventType != MouseEvent::kMouseUp || !bounds.pointInside(event.where))
+                return;
+            openSnapMenu(false);
+            chooseQuantizeFile();
+        };
+    }
+}
+
+void PageContent::chooseQuantizeFile() {
+    if (!songStrip || !songStrip->model.snapper)
+        return;
+    auto dialog = createPlugInInstance<IFileSelector>(kFileSelectorClass);
+    if (!dialog)
+        return;
+    dialog->addFilter(Tessaly::QuantizeGrid::getFileType());
+    if (!dialog->run(IFileSelector::kOpenFile, String::fromASCII("Quantize File"), nullptr, 0) || !dialog->getPath(0) ||
+        !songStrip)
+        return;
+    auto grid = adopt(new Tessaly::QuantizeGrid);
+    if (grid->loadFromFile(*dialog->getPath(0))) {
+        // The grid snaps from now on: the Quantize base is chosen with it.
+        songStrip->model.snapper->setQuantizeGrid(grid.get());
+        songStrip->model.snapper->setSnapBase(Tessaly::TimeSnapper::kQuantize);
+        rebuild();
+        return;
+    }
+    String name;
+    dialog->getPath(0)->getName(name, true);
+    const Error& error = grid->getLoadError();
+    String text = String::fromASCII("The quantize file \"");
+    text.append(name);
+    text.appendASCII("\" was not taken: ");
+    if (error.failed())
+        text.append(error.message);
+    else
+        text.appendASCII("it cannot be opened.");
+    void* made = nullptr;
+    if (GetPlugInManager()->createInstance(kAlertClass, IAlert::iid, &made) != kResultOk || !made)
+        return;
+    songStrip->alert = adopt(static_cast<IAlert*>(made));
+    songStrip->alert->setMessage(text, IAlert::kError);
+    songStrip->alertAnswer = adopt(songStrip->alert->runAsync());
 }
 
 void PageContent::takePendingSongTap() {

@@ -1380,6 +1380,7 @@ void PageContent::buildHostPage() {
         buildIconChooser();
     if (titleMenu)
         buildTitleMenu();
+    buildSnapMenu();
 }
 
 void PageContent::buildMarkersSheet() {

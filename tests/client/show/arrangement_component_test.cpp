@@ -47,6 +47,18 @@ TEST(ArrangementComponentTest, HoldsTheModelsOfItsTransport) {
     GetSignalHandler()->flush();
 }
 
+// The time line covers five minutes, 1024 pixels at first; initialize sets the kept zoom.
+TEST(ArrangementComponentTest, TheTimeLineCoversFiveMinutes) {
+    auto transport = adopt(new RemoteComponent(String::fromASCII("transport")));
+    auto arrangement = adopt(new ArrangementComponent(transport.get()));
+    const TimeLine& timeLine = arrangement->getTimeLine();
+    EXPECT_EQ(timeLine.getStart().getTime(), 0.0);
+    EXPECT_EQ(timeLine.getEnd().getTime(), 300.0);
+    EXPECT_EQ(timeLine.getEnd().getFormat(), TimeFormats::kSeconds);
+    EXPECT_DOUBLE_EQ(timeLine.getZoom(), 300.0 / 1024.0);
+    EXPECT_EQ(timeLine.getContext(), &arrangement->getTimeContext());
+}
+
 TEST(ArrangementComponentTest, TakesTheArrangerCommands) {
     auto arrangement = adopt(new ArrangementComponent(nullptr));
     struct Case {

@@ -12,11 +12,16 @@
 #include "demo_client_fixture.h"
 #include "golden_image.h"
 #include "placed_calls.h"
+#include "test_text.h"
+#include "quorix/gui/appservices.h"
 #include "quorix/gui/cairoport.h"
+#include "quorix/gui/fileselector.h"
 #include "quorix/music/mediatimeparams.h"
+#include "quorix/object/url.h"
 #include "tessaly/daw/dawtransport.h"
 #include "tessaly/show/arrangementcomponent.h"
 #include "tessaly/views/timeline/timeline.h"
+#include "tessaly/views/timeline/timesnapper.h"
 #include "tessaly/window/pageviews.h"
 
 namespace host_song_strip_test {
@@ -91,7 +96,7 @@ TEST_F(HostSongStripTest, ItsPlaceComesFromTheHostPagesForm) {
     parts.lyrics = true;
     parts.songStrip = true;
     EXPECT_EQ(strip(), PageLayout::songStrip(kStripPage, parts));
-    EXPECT_EQ(strip(), Rect(4, 176, 1020, 230));
+    EXPECT_EQ(strip(), Rect(4, 176, 820, 230)) << "beside it the snapping's buttons";
     EXPECT_GE(strip().top, content.findControl("lyric lines").bottom) << "under the lyric lines";
     EXPECT_LE(strip().bottom, content.findControl("tab channels").top) << "above the mixer's bar";
     EXPECT_LE(strip().bottom, content.findControl("strip channel/ch1").top);
@@ -104,7 +109,7 @@ TEST_F(HostSongStripTest, ItsPlaceComesFromTheHostPagesForm) {
     EXPECT_EQ(plain.getSongTimeLine(), nullptr);
 }
 
-// 50 pixels a second at the default zoom; the song starts under the strip's middle (x 512).
+// 50 pixels a second at the default zoom; the song starts under the strip's middle (x 412).
 TEST_F(HostSongStripTest, TheRulerFollowsTheDisplayFormatWithExactTicksAndLabels) {
     struct Case {
         TimeFormat format;
@@ -113,13 +118,13 @@ TEST_F(HostSongStripTest, TheRulerFollowsTheDisplayFormatWithExactTicksAndLabels
     };
     // Seconds: a tick every half second, longer every 5 seconds; bars: a bar every 100 pixels.
     std::vector<StripLine> seconds, bars;
-    for (int32 i = 0; i <= 20; i++)
-        seconds.push_back({{512 + 25 * i, i % 10 == 0 ? 194 : 196}, {512 + 25 * i, 200}});
-    for (int32 i = 0; i <= 5; i++)
-        bars.push_back({{512 + 100 * i, 192}, {512 + 100 * i, 200}});
+    for (int32 i = 0; i <= 16; i++)
+        seconds.push_back({{412 + 25 * i, i % 10 == 0 ? 194 : 196}, {412 + 25 * i, 200}});
+    for (int32 i = 0; i <= 4; i++)
+        bars.push_back({{412 + 100 * i, 192}, {412 + 100 * i, 200}});
     const Case cases[] = {
-        {TimeFormats::kSeconds, {{"0", 512}, {"5", 762}}, seconds},  // "10" would reach past the strip
-        {TimeFormats::kMusical, {{"1", 512}, {"2", 612}, {"3", 712}, {"4", 812}, {"5", 912}, {"6", 1012}}, bars},
+        {TimeFormats::kSeconds, {{"0", 412}, {"5", 662}}, seconds},  // "10" would reach past the strip
+        {TimeFormats::kMusical, {{"1", 412}, {"2", 512}, {"3", 612}, {"4", 712}, {"5", 812}}, bars},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format == TimeFormats::kSeconds ? "seconds" : "bars and beats");
@@ -264,6 +269,183 @@ TEST_F(HostSongStripTest, TheStripMatchesItsGoldenImage) {
     port->addTransform(Transform::translation(-float(r.left), -float(r.top)));
     content.draw(*port, true);
     EXPECT_TRUE(Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/window/host_song_strip.png"));
+}
+
+// The file dialog of "Quantize File…": answers with the file given (none: the user cancels).
+class QuantizeFileDialog : public Unknown, public IObjectFactory, public IFileSelector {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    tresult createInstance(const UID& classID, const UID& iid, void** object) override {
+        return classID == kFileSelectorClass ? queryInterface(iid, object) : kClassNotRegistered;
+    }
+    void addFilter(const FileType& type) override { filters.push_back(Quorix::Test::toUTF8(type.extension)); }
+    void setFileName(const String&) override {}
+    bool run(int32 mode, const String&, IUnknown*, int32) override { return mode == kOpenFile && !chosen.empty(); }
+    IUrl* getPath(int32 index) override {
+        if (index != 0 || chosen.empty() || !path.fromPosixPath(chosen.c_str(), IUrl::kFile))
+            return nullptr;
+        return &path;
+    }
+
+    std::string chosen;
+    std::vector<std::string> filters;
+    Url path;
+};
+
+tresult QuantizeFileDialog::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IObjectFactory)
+    QUORIX_QUERY_INTERFACE(iid, object, IFileSelector)
+    return Unknown::queryInterface(iid, object);
+}
+
+// The strip snaps with the arrangement's snapper, which the song bar's "snap" switches and
+// whose base and switches the snap menu of "snap base" chooses; before, the strip had a
+// snapper of its own that no control reached, so that a tap never snapped.
+TEST_F(HostSongStripTest, TheSongBarSwitchesAndChoosesTheArrangementsSnapping) {
+    show();
+    TimeSnapper& snapper = client->getArrangement()->getSnapper();
+    ASSERT_EQ(content.getSongSnapper(), &snapper);
+    const auto tapControl = [&](const std::string& name) {
+        const Rect r = content.findControl(name);
+        ASSERT_FALSE(r.isEmpty()) << name;
+        const Point middle(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2);
+        content.handleMouse(MouseEvent(MouseEvent::kMouseDown, middle, kLeftButton));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, middle));
+    };
+
+    EXPECT_FALSE(snapper.isSnapEnabled());
+    EXPECT_EQ(content.getControlText("snap", kViewTitle), "Snap");
+    tapControl("snap");
+    EXPECT_TRUE(snapper.isSnapEnabled());
+    press(fromMiddle(120));
+    release(fromMiddle(120));
+    EXPECT_NEAR(position(), 2.0, 1e-9) << "a tap locates to the nearest bar";
+    tapControl("snap");
+    EXPECT_FALSE(snapper.isSnapEnabled());
+
+    // Each row of the menu, the base or switch it sets, and that the menu has closed.
+    struct Row {
+        const char* control;
+        std::function<bool()> done;
+    };
+    const Row rows[] = {
+        {"snap menu 3", [&] { return snapper.getSnapBase() == TimeSnapper::kQuantize; }},
+        {"snap menu 4", [&] { return snapper.getSnapBase() == TimeSnapper::kFrames; }},
+        {"snap menu 1", [&] { return snapper.getSnapBase() == TimeSnapper::kAdaptive; }},
+        {"snap menu 7", [&] { return snapper.findProvider(CString("relativeSnapper"))->enabled; }},
+        {"snap menu 6", [&] { return !snapper.findProvider(CString("gridSnapper"))->enabled; }},
+        {"snap menu 2", [&] { return snapper.getSnapBase() == TimeSnapper::kBar; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.control);
+        EXPECT_FALSE(row.done());
+        tapControl("snap base");
+        ASSERT_TRUE(content.isSnapMenuShown());
+        for (int32 i = 1; i <= 7; i++) {
+            const Rect r = content.findControl("snap menu " + std::to_string(i));
+            ASSERT_FALSE(r.isEmpty()) << i;
+            EXPECT_EQ(r.intersected(content.getPageRect()), r) << i;
+            EXPECT_GE(r.getHeight(), i == 5 ? 8 : 44) << i;
+        }
+        EXPECT_GE(content.findControl("quantize file").getHeight(), 44);
+        tapControl(row.control);
+        EXPECT_TRUE(row.done());
+        EXPECT_FALSE(content.isSnapMenuShown());
+        EXPECT_TRUE(content.findControl("snap menu 1").isEmpty());
+    }
+    // A tap beside the menu closes it and sets nothing.
+    tapControl("snap base");
+    ASSERT_TRUE(content.isSnapMenuShown());
+    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, Point(5, 600), kLeftButton));
+    content.handleMouse(MouseEvent(MouseEvent::kMouseUp, Point(5, 600)));
+    EXPECT_FALSE(content.isSnapMenuShown());
+    EXPECT_EQ(snapper.getSnapBase(), TimeSnapper::kBar);
+}
+
+// "Quantize File…" takes a "quantize" file's grid for the Quantize base; a file the grid
+// refuses is not taken, and the alert tells why.
+TEST_F(HostSongStripTest, AQuantizeFileIsChosenForTheQuantizeBase) {
+    auto dialog = adopt(new QuantizeFileDialog);
+    ASSERT_EQ(GetPlugInManager()->registerFactory(dialog->unknown()), kResultOk);
+    GetAlertService()->reset();
+    show();
+    TimeSnapper& snapper = client->getArrangement()->getSnapper();
+    const auto chooseFile = [&](const std::string& file) {
+        dialog->chosen = file;
+        content.openSnapMenu(true);
+        const Rect r = content.findControl("quantize file");
+        ASSERT_FALSE(r.isEmpty());
+        const Point middle(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2);
+        content.handleMouse(MouseEvent(MouseEvent::kMouseDown, middle, kLeftButton));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, middle));
+        EXPECT_FALSE(content.isSnapMenuShown());
+    };
+
+    chooseFile("");  // cancelled
+    EXPECT_EQ(snapper.getQuantizeGrid(), nullptr);
+    EXPECT_EQ(dialog->filters, std::vector<std::string>{"quantize"});
+
+    chooseFile(std::string(TESSALY_DATA_DIR) + "/window/swing_past_the_next_point.quantize");
+    EXPECT_EQ(snapper.getQuantizeGrid(), nullptr);
+    EXPECT_EQ(snapper.getSnapBase(), TimeSnapper::kBar);
+    ASSERT_EQ(GetAlertService()->countShown(), 1);
+    String shown;
+    int32 type = -1;
+    ASSERT_TRUE(GetAlertService()->getShown(shown, type, 0));
+    EXPECT_NE(Quorix::Test::toUTF8(shown).find("swing"), std::string::npos) << Quorix::Test::toUTF8(shown);
+
+    chooseFile(std::string(TESSALY_DATA_DIR) + "/views/timeline/groove.quantize");
+    ASSERT_NE(snapper.getQuantizeGrid(), nullptr);
+    EXPECT_EQ(snapper.getQuantizeGrid()->countPoints(), 4);
+    EXPECT_EQ(snapper.getSnapBase(), TimeSnapper::kQuantize);
+    EXPECT_EQ(GetAlertService()->countShown(), 1);
+    GetAlertService()->reset();
+    GetPlugInManager()->unregisterFactory(dialog->unknown());
+}
+
+// The song bar's buttons and the snap menu are touch targets inside the page at every size.
+TEST_F(HostSongStripTest, TheSnappingControlsAreTouchTargetsAtEverySize) {
+    for (const Rect page : {Rect(0, 0, 480, 800), Rect(0, 0, 1024, 640), Rect(0, 0, 1920, 1080), Rect(0, 0, 2560, 1440)}) {
+        SCOPED_TRACE(page.getWidth());
+        PageContent sized{page, PageActions()};
+        settle();
+        sized.showHostPage(readHostPage(*client, nullptr), client.get());
+        const Rect strip = sized.findControl("song strip");
+        ASSERT_FALSE(strip.isEmpty());
+        EXPECT_GE(strip.getWidth(), page.getWidth() / 2);
+        for (const char* name : {"snap", "snap base"}) {
+            const Rect r = sized.findControl(name);
+            EXPECT_GE(r.getWidth(), 44) << name;
+            EXPECT_GE(r.getHeight(), 44) << name;
+            EXPECT_EQ(r.intersected(page), r) << name;
+            EXPECT_GE(r.left, strip.right) << name;
+        }
+        sized.openSnapMenu(true);
+        const Rect menu = sized.findControl("snap menu");
+        ASSERT_FALSE(menu.isEmpty());
+        EXPECT_EQ(menu.intersected(page), menu);
+        EXPECT_GE(sized.findControl("snap menu 2").getHeight(), 44);
+    }
+}
+
+// The upright page, light, snapping on, its snap menu open over the strips
+// (TESSALY_UPDATE_GOLDEN=1 writes the image anew).
+TEST_F(HostSongStripTest, TheSnapMenuMatchesItsGoldenImage) {
+    PageMeterBitmaps meterBitmaps;
+    const Rect page{0, 0, 480, 800};
+    PageContent upright{page, PageActions()};
+    upright.setTheme(PageTheme::make(false));
+    settle();
+    HostPageModel model = readHostPage(*client, nullptr);
+    model.title = "Evening Session";
+    upright.showHostPage(model, client.get());
+    client->getArrangement()->getSnapper().setSnapEnabled(true);
+    upright.openSnapMenu(true);
+    auto port = adopt(CreateCairoImagePort(page.getWidth(), page.getHeight(), 1));
+    ASSERT_TRUE(port);
+    upright.draw(*port, true);
+    EXPECT_TRUE(Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/window/host_snap_menu_480x800_light.png"));
 }
 
 }  // namespace host_song_strip_test

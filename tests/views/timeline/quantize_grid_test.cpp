@@ -3,6 +3,8 @@
 #include "tessaly/views/timeline/quantizegrid.h"
 
 #include "quorix/memorystream.h"
+#include "quorix/object/module.h"
+#include "quorix/translation.h"
 #include "music_time.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace Tessaly;
 using namespace Quorix::Test;
@@ -243,6 +246,11 @@ TEST(QuantizeGridScript, RefusesValuesTheGridCannotUse) {
     for (const Variant& bad : {Variant(0.0), Variant(-1.0), Variant(INFINITY), Variant(NAN), Variant(String::fromASCII("x"))})
         EXPECT_FALSE(grid.setProperty(CString("base"), bad));
     EXPECT_FALSE(grid.setProperty(CString("swing"), Variant(NAN)));
+    // A swing that would move a point past the next one unorders the grid.
+    EXPECT_FALSE(grid.setProperty(CString("swing"), Variant(5.0)));
+    EXPECT_FALSE(grid.setSwing(3.0));
+    EXPECT_TRUE(grid.setSwing(2.5));
+    EXPECT_TRUE(grid.setSwing(-0.5));
     EXPECT_FALSE(grid.setProperty(CString("type"), Variant(9)));
     EXPECT_FALSE(grid.setProperty(CString("patternMode"), Variant(1)));
     Variant value;
@@ -294,6 +302,8 @@ TEST(QuantizeFile, RefusedWholeWithTheReason) {
         {replaced(good, "base=\"0.25\"", "base=\"0\""), Error::kRefusedObject},
         {replaced(good, "base=\"0.25\"", "base=\"1e300\""), Error::kRefusedObject},
         {replaced(good, "swing=\"0\"", "swing=\"nan\""), Error::kRefusedObject},
+        {replaced(good, "swing=\"0\"", "swing=\"5\""), Error::kRefusedObject},
+        {replaced(good, "swing=\"0\"", "swing=\"3\""), Error::kRefusedObject},
         {replaced(good, "type=\"0\"", "type=\"4\""), Error::kRefusedObject},
         {replaced(good, "time=\"5.5\"", "time=\"inf\""), Error::kRefusedObject},
         {replaced(good, "time=\"5.5\"", "time=\"1e30\""), Error::kRefusedObject},
@@ -314,5 +324,132 @@ TEST(QuantizeFile, RefusedWholeWithTheReason) {
         EXPECT_EQ(error.code, code);
         EXPECT_FALSE(error.message.isEmpty());
         EXPECT_EQ(savedFile(grid), before) << "nothing applied";
+        // The whole-file load of the file interfaces refuses it with the same reason.
+        auto stream = adopt(new MemoryStream(text.data(), int32(text.size())));
+        EXPECT_FALSE(grid.load(*stream));
+        EXPECT_EQ(grid.getLoadError().code, code);
+        EXPECT_EQ(toUTF8(grid.getLoadError().message), toUTF8(error.message));
+        EXPECT_EQ(savedFile(grid), before) << "nothing applied";
+    }
+    const std::string swung = replaced(good, "swing=\"0\"", "swing=\"5\"");
+    QuantizeGrid grid;
+    Error error;
+    EXPECT_FALSE(grid.readFile(swung.data(), int64(swung.size()), &error));
+    EXPECT_NE(toUTF8(error.message).find("swing"), std::string::npos) << toUTF8(error.message);
+}
+
+// A stream longer than a file may be is refused with the reason, and a good file clears it.
+TEST(QuantizeFile, StreamLoadKeepsTheReason) {
+    QuantizeGrid grid;
+    const std::string large(size_t(QuantizeGrid::kMaxFileSize) + 10, ' ');
+    auto stream = adopt(new MemoryStream(large.data(), int32(large.size())));
+    EXPECT_FALSE(grid.load(*stream));
+    EXPECT_EQ(grid.getLoadError().code, Error::kTooLarge);
+    EXPECT_FALSE(grid.getLoadError().message.isEmpty());
+    const std::string good = dataFile("groove.quantize");
+    auto goodStream = adopt(new MemoryStream(good.data(), int32(good.size())));
+    EXPECT_TRUE(grid.load(*goodStream));
+    EXPECT_FALSE(grid.getLoadError().failed());
+    EXPECT_EQ(grid.countPoints(), 4);
+}
+
+// The file type's description is the user's language, taken when it is first asked for; a
+// process of its own asks first.
+TEST(QuantizeFile, TypeDescriptionIsTranslated) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ITranslationTable* table = CreateTranslationTable();
+            table->addString(CString("FileType"), CString("Quantize Settings"),
+                             String::fromUTF8("Quantisierungseinstellungen"));
+            table->addString(CString("Quantize"), CString("Quantize Settings"), String::fromASCII("Wrong scope"));
+            setApplicationTranslationTable(table);
+            const FileType& type = QuantizeGrid::getFileType();
+            const bool translated = toUTF8(type.description) == "Quantisierungseinstellungen" &&
+                                    toUTF8(type.extension) == "quantize" &&
+                                    toUTF8(type.mimeType) == "application/x.veltrona-quantize+xml";
+            setApplicationTranslationTable(nullptr);
+            table->release();
+            std::exit(translated ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    FileType format;
+    ASSERT_TRUE(QuantizeGrid().getFormat(format));
+    EXPECT_EQ(toUTF8(format.extension), "quantize");
+    EXPECT_FALSE(format.description.isEmpty());
+}
+
+namespace {
+
+// A grid whose pattern and cycle come as a file brings them: the points are saved and read
+// back, which sets the cycle length from the points.
+std::unique_ptr<QuantizeGrid> patternGrid(std::initializer_list<float> points, int32 numerator, int32 denominator,
+                                          float weight = 0.8f) {
+    QuantizeGrid made;
+    made.setPatternMode(true);
+    EXPECT_TRUE(made.setSignature(numerator, denominator));
+    for (float t : points)
+        EXPECT_TRUE(made.addPoint(t, t == 0.f ? 1.f : weight));
+    const std::string file = savedFile(made);
+    auto grid = std::make_unique<QuantizeGrid>();
+    EXPECT_TRUE(grid->readFile(file.data(), int64(file.size())));
+    return grid;
+}
+
+struct SnapGridCase {
+    std::string what;
+    std::unique_ptr<QuantizeGrid> grid;
+};
+
+}  // namespace
+
+// A snapped time snaps to itself, whatever the song's bars, the pattern's cycle or the swing:
+// in a bar longer than the pattern's cycle the cycle's end was offered from below but not
+// matched once a time sat on it (4 went on to the bar line 6), and a swing that shifted the
+// odd points past the next point unordered the grid, so that snapping flipped between two
+// points; a point of weight 0 counted as no point at all.
+TEST(QuantizeGridTest, ASnappedTimeSnapsToItself) {
+    std::vector<SnapGridCase> grids;
+    for (int32 type : {0, 1, 2, 3})
+        for (double base : {0.25, 0.5, 1.0, 4.0})
+            for (float swing : {0.f, 0.5f, 1.f, 2.f, 2.9f, -0.5f})
+                if (type == 0 || swing == 0.f)
+                    grids.push_back({"type " + std::to_string(type) + " base " + std::to_string(base) + " swing " +
+                                         std::to_string(swing),
+                                     std::make_unique<QuantizeGrid>(type, base, swing)});
+    grids.push_back({"four quarters", patternGrid({0.f, 1.f, 2.f, 3.f, 4.f}, 4, 4)});
+    grids.push_back({"shuffle of a bar", patternGrid({0.f, 0.75f, 1.f, 2.5f, 3.25f, 4.f}, 4, 4)});
+    grids.push_back({"two bars", patternGrid({0.f, 1.5f, 3.f, 5.5f, 7.f, 8.f}, 4, 4)});
+    grids.push_back({"three quarters", patternGrid({0.f, 1.f, 2.f, 3.f}, 3, 4)});
+    grids.push_back({"seven eighths", patternGrid({0.f, 1.f, 2.f, 2.5f, 3.5f}, 7, 8)});
+    grids.push_back({"last point inside", patternGrid({0.f, 0.5f, 2.f}, 4, 4)});
+    grids.push_back({"points of weight 0", patternGrid({0.f, 0.75f, 1.f, 5.5f}, 5, 4, 0.f)});
+    const std::pair<const char*, std::vector<SignatureChange>> signatures[] = {
+        {"4/4", {}},
+        {"6/4", {{0, 6, 4}}},
+        {"3/4", {{0, 3, 4}}},
+        {"7/8", {{0, 7, 8}}},
+        {"5/4 then 2/4", {{0, 5, 4}, {10, 2, 4}}},
+    };
+    for (const auto& [signatureName, changes] : signatures) {
+        auto context = newTimeContext();
+        TimeSignatureMap& map = context->getTimeSignatureMap();
+        map.beginEdit();
+        for (const SignatureChange& change : changes)
+            map.setTimeSignature(change.position, change.numerator, change.denominator);
+        map.endEdit();
+        for (const SnapGridCase& c : grids) {
+            for (int32 direction : {-1, 0, 1}) {
+                for (int32 k = 0; k < 700; k++) {
+                    const double q = k * 0.0371;
+                    MediaTime once(context.get(), TimeFormats::kMusical, q);
+                    c.grid->snapTime(once, direction);
+                    MediaTime twice(once);
+                    c.grid->snapTime(twice, direction);
+                    ASSERT_NEAR(twice.getTime(), once.getTime(), 1e-6)
+                        << c.what << " in " << signatureName << ", direction " << direction << ", from " << q;
+                }
+            }
+        }
     }
 }

@@ -216,3 +216,35 @@ TEST(TimeSnapperTest, ATimeWhoseGridIsNoNumberIsLeftAlone) {
     const bool snapped = snapper.snap(t, timeLine.get(), TimeSnapper::kNearest, TimeSnapper::kSnapAlways);
     EXPECT_TRUE(snapped ? std::isfinite(t.getTime()) : t.getTime() == far) << t.getTime();
 }
+
+// In a 6/4 song a pattern of four quarters ends its cycle before the bar does: a time snapped
+// onto the cycle's end (4) went on to the bar line (6) when snapped again. Each mode, shown in
+// quarters or seconds, snaps a snapped time to itself.
+TEST(TimeSnapperTest, ASnappedTimeStaysInAPatternShorterThanTheBar) {
+    const std::string file =
+        "<QuantizeGrid type=\"0\" mode=\"1\" base=\"0.25\" swing=\"0\" numerator=\"4\" denominator=\"4\">"
+        "<List x:id=\"pattern\"><QuantizePoint time=\"0\" weight=\"1\"/><QuantizePoint time=\"1.5\" weight=\"0.5\"/>"
+        "<QuantizePoint time=\"3\" weight=\"0.7\"/><QuantizePoint time=\"4\" weight=\"1\"/></List></QuantizeGrid>";
+    auto grid = adopt(new QuantizeGrid);
+    ASSERT_TRUE(grid->readFile(file.data(), int64(file.size())));
+    ASSERT_EQ(grid->getPatternLength(), 4.0);
+    for (TimeFormat format : {TimeFormats::kMusical, TimeFormats::kSeconds}) {
+        for (int32 mode : {TimeSnapper::kNearest, TimeSnapper::kLower, TimeSnapper::kUpper, TimeSnapper::kMagnetic}) {
+            SnapFixture f;
+            setSignatures(*f.context, {{0, 6, 4}});
+            f.snapper->setSnapBase(TimeSnapper::kQuantize);
+            f.snapper->setQuantizeGrid(grid.get());
+            MediaTime onCycleEnd = f.quarters(3.8);
+            f.snapper->snap(onCycleEnd, f.timeLine.get(), TimeSnapper::kNearest, 0);
+            EXPECT_DOUBLE_EQ(onCycleEnd.getTime(), 4.0);
+            for (int32 k = 0; k < 400; k++) {
+                MediaTime once(f.context.get(), format, f.quarters(k * 0.061).getAs(format));
+                f.snapper->snap(once, f.timeLine.get(), mode, 0);
+                MediaTime twice(once);
+                f.snapper->snap(twice, f.timeLine.get(), mode, 0);
+                ASSERT_NEAR(twice.getMusical(), once.getMusical(), 1e-6)
+                    << "mode " << mode << " format " << format << " from " << k * 0.061 << " quarters";
+            }
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include "quorix/music/scripttimes.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/boxed.h"
+#include "quorix/object/localized.h"
 #include "quorix/object/message.h"
 #include "quorix/storage/xmlarchive.h"
 
@@ -21,8 +22,19 @@ DEFINE_CLASS(QuantizeGrid, StorableObject)
 
 namespace {
 
+BEGIN_TRANSLATION_SCOPE("FileType")
+LOCALIZED_TEXT(kQuantizeSettingsText, "Quantize Settings")
+END_TRANSLATION_SCOPE
+
 constexpr float kStepFactors[] = {1.0f, 0.6666667f, 0.8f, 1.1428572f};
 constexpr double kNoDistance = 1.7976931348623156e200;
+// Two positions this close (quarters) are one: a time written back from a grid point and read
+// again differs from the point only by rounding.
+constexpr double kSamePosition = 1e-9;
+
+bool samePosition(double a, double b) {
+    return std::fabs(a - b) <= kSamePosition;
+}
 
 bool isPowerOfTwo(int32 v) {
     return v > 0 && (v & (v - 1)) == 0;
@@ -176,12 +188,22 @@ bool QuantizeGrid::setBase(double value) {
         field = float(value);                         \
         return true;                                  \
     }
-QUANTIZE_FLOAT_SETTER(setSwing, swing)
 QUANTIZE_FLOAT_SETTER(setRange, range)
 QUANTIZE_FLOAT_SETTER(setStrength, strength)
 QUANTIZE_FLOAT_SETTER(setEnd, end)
 QUANTIZE_FLOAT_SETTER(setVelocity, velocity)
 #undef QUANTIZE_FLOAT_SETTER
+
+bool QuantizeGrid::isValidSwing(double value) {
+    return std::isfinite(float(value)) && float(value) < kMaxSwing;
+}
+
+bool QuantizeGrid::setSwing(double value) {
+    if (!isValidSwing(value))
+        return false;
+    swing = float(value);
+    return true;
+}
 
 bool QuantizeGrid::setSignature(int32 n, int32 d) {
     if (n < 1 || !isPowerOfTwo(d) || d > kMaxDenominator)
@@ -237,6 +259,8 @@ bool QuantizeGrid::check(Error* error) const {
     for (float v : {swing, range, strength, end, velocity})
         if (!std::isfinite(v))
             return !fail(error, Error::kRefusedObject, "A quantize setting is not a finite number.");
+    if (!isValidSwing(swing))
+        return !fail(error, Error::kRefusedObject, "The quantize swing is 300 % or more: it would move a grid point past the next one.");
     if (int32(pattern.size()) > kMaxPatternPoints)
         return !fail(error, Error::kTooLarge, "The quantize pattern has more than 512 points.");
     for (const AutoPtr<QuantizePoint>& point : pattern)
@@ -305,7 +329,9 @@ const AllowedClasses& QuantizeGrid::getAllowedClasses() const {
 }
 
 const FileType& QuantizeGrid::getFileType() {
-    static const FileType* type = new FileType("Quantize Settings", "quantize", "application/x.veltrona-quantize+xml");
+    static FileType* type = new FileType(nullptr, "quantize", "application/x.veltrona-quantize+xml");  // kept until exit
+    if (type->description.isEmpty())
+        type->description = kQuantizeSettingsText.getText();
     return *type;
 }
 
@@ -344,17 +370,17 @@ bool QuantizeGrid::readFile(const void* data, int64 size, Error* error) {
 }
 
 bool QuantizeGrid::load(IStream& stream) {
-    // Whole-file load through the same limits as readFile.
+    // Whole-file load through the same limits as readFile, keeping its reason.
     MemoryStream copy;
     char buffer[8192];
     int64 total = 0;
     for (int32 n; (n = stream.read(buffer, int32(sizeof(buffer)))) > 0;) {
         total += n;
         if (total > kMaxFileSize)
-            return false;
+            return !fail(&loadError, Error::kTooLarge, "The quantize file is larger than 1 MB.");
         copy.write(buffer, n);
     }
-    return readFile(copy.getMemoryAddress(), total);
+    return readFile(copy.getMemoryAddress(), total, &loadError);
 }
 
 bool QuantizeGrid::save(IStream& stream) const {
@@ -565,6 +591,9 @@ void QuantizeGrid::buildTable(Table& table, const MediaTimeContext& context, dou
                 n--;
             while (n < kTableSize - 1 && n * step < length)
                 n++;
+            // A swung last point that reaches the cycle's end belongs to the next cycle.
+            if (n > 1 && ((n - 1) & 1) && table.shift > 0 && (n - 1) * step + table.shift >= length)
+                n--;
         } else {
             n = length > 0 ? kTableSize - 1 : 0;
         }
@@ -573,12 +602,18 @@ void QuantizeGrid::buildTable(Table& table, const MediaTimeContext& context, dou
 }
 
 float QuantizeGrid::quantize(const MediaTime& reference, MediaTime& time, float amount, float reach, int32 direction) const {
+    float weight = 0.f;
+    return quantizeOnto(reference, time, amount, reach, direction, weight) ? weight : 0.f;
+}
+
+bool QuantizeGrid::quantizeOnto(const MediaTime& reference, MediaTime& time, float amount, float reach, int32 direction,
+                                float& weight) const {
     const MediaTimeContext* context = time.getContext();
     if (!context)
-        return 0.f;
+        return false;
     double q = time.getMusical();
     if (!std::isfinite(q))
-        return 0.f;
+        return false;
     double c = 0.0;
     double a = 0.0;
     if (q < 0) {
@@ -603,7 +638,7 @@ float QuantizeGrid::quantize(const MediaTime& reference, MediaTime& time, float 
     Table table;
     buildTable(table, *context, q);
     if (table.n == 0)  // the cycle end alone is no grid point
-        return 0.f;
+        return false;
     const double d = q - c;
     const int32 n = table.n;
     // Where the entries ascend and their windows do not overlap (a reach up to 1), no entry
@@ -623,8 +658,9 @@ float QuantizeGrid::quantize(const MediaTime& reference, MediaTime& time, float 
         first = std::max(0, lo - 1);
     }
     double p = 0.0;
-    float weight = 0.f;
     bool found = false;
+    // A time on a grid point, the cycle's end included, stays there in every direction: a
+    // snapped time snaps to itself.
     if (direction != 0) {
         for (int32 i = first; i < n && !found; i++) {
             const double lo = table.pos(i);
@@ -632,6 +668,8 @@ float QuantizeGrid::quantize(const MediaTime& reference, MediaTime& time, float 
             if (d == lo || std::fabs(d - lo) < 0.001) {
                 p = lo;
                 found = true;
+            } else if (samePosition(d, hi)) {
+                // The next entry's (or the cycle end's) own point.
             } else if (lo < d && d < hi) {
                 p = direction < 0 ? lo : hi;
                 found = true;
@@ -639,12 +677,17 @@ float QuantizeGrid::quantize(const MediaTime& reference, MediaTime& time, float 
             if (found)
                 weight = table.weight(i);
         }
+        if (!found && samePosition(d, table.length)) {
+            p = table.length;
+            weight = table.weight(n);
+            found = true;
+        }
     } else {
         for (int32 i = first; i <= n && !found; i++) {
             const double lo = table.pos(i);
             const double lower = i == 0 ? 0.0 : lo - (lo - table.pos(i - 1)) * 0.5 * reach;
             const double upper = i < n ? lo + (table.pos(i + 1) - lo) * 0.5 * reach : table.length;
-            if (lower <= d && d < upper) {
+            if ((lower <= d && d < upper) || (i == n && samePosition(d, lo))) {
                 p = lo;
                 weight = table.weight(i);
                 found = true;
@@ -652,9 +695,9 @@ float QuantizeGrid::quantize(const MediaTime& reference, MediaTime& time, float 
         }
     }
     if (!found)
-        return 0.f;
+        return false;
     time.setMusical(c + a + p + (1.0 - amount) * (d - p));
-    return weight;
+    return true;
 }
 
 float QuantizeGrid::snapTime(MediaTime& time, int32 direction) const {
@@ -666,13 +709,20 @@ float QuantizeGrid::snapTime(MediaTime& time, int32 direction) const {
     TimeZoneInfo zone;
     if (context->getTimeZone(time.getSeconds(), zone))
         reference.setTime(context->convert(zone.start, TimeFormats::kSeconds, time.getFormat()));
-    float w = quantize(reference, time, 1.f, 1.f, direction);
+    // A point of weight 0 is still the point the time went to.
+    float w = 0.f;
+    const bool onPoint = quantizeOnto(reference, time, 1.f, 1.f, direction, w);
     if (patternMode) {
-        const double b = context->getBarStart(q);
-        const double e = b + signatureBarLength(*context, b);
+        double b = context->getBarStart(q);
+        double e = b + signatureBarLength(*context, b);
+        // A time on a bar line has it as its bar line on both sides.
+        if (samePosition(q, b))
+            e = b;
+        else if (samePosition(q, e))
+            b = e;
         const double dLo = std::fabs(b - q);
         const double dHi = std::fabs(e - q);
-        const double dQ = w == 0.f ? kNoDistance : std::fabs(time.getMusical() - q);
+        const double dQ = onPoint ? std::fabs(time.getMusical() - q) : kNoDistance;
         const int32 side = direction != 0 ? direction : (dHi > dLo ? -1 : 1);
         if (side == -1) {
             if (dLo < dQ) {

@@ -33,6 +33,9 @@ public:
     static constexpr char kSettingsSection[] = "Arrangement";
     static constexpr char kZoomSetting[] = "timeLineZoomFactor";
     static constexpr double kDefaultZoom = 0.02;
+    // The time line's range (seconds) and its zoom (seconds a pixel) until initialize sets it.
+    static constexpr double kTimeLineLength = 300.0;
+    static constexpr double kTimeLineZoom = 300.0 / 1024.0;
     static constexpr int32 kTimeFormatTag = 100;
     static constexpr char kTimeLineOverview[] = "TimeLineOverview";
     static constexpr char kShowTimeLineOverview[] = "ShowTimeLineOverview";

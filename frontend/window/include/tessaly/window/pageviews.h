@@ -461,6 +461,9 @@ public:
     // The host page's song strip: its time line and snapper while it is shown (null otherwise).
     const Tessaly::TimeLine* getSongTimeLine() const;
     Tessaly::TimeSnapper* getSongSnapper() const;
+    // The song strip's snap menu, open or closed.
+    void openSnapMenu(bool open);
+    bool isSnapMenuShown() const;
     // Escape goes back from a host to the start page; Ctrl+C copies the shown list's selected row.
     bool handleKey(const KeyEvent& event);
     // Text that the input method committed (typed characters included): the lyrics page takes
@@ -556,6 +559,12 @@ private:
     void invalidateSongStrip();
     // Locates where the waiting tap on the song strip was (nothing when none waits).
     void takePendingSongTap();
+    // The song bar's "snap" (the snapper's switch) and "snap base" (opens the snap menu), and
+    // the snap menu over the page while it is open (its rows: the snapper's menu, then
+    // "quantize file", which asks for a "quantize" file and snaps to its grid).
+    void buildSnapControls();
+    void buildSnapMenu();
+    void chooseQuantizeFile();
     // A double tap on an overview of the show page (the window's, after its second press).
     bool showPageDoubleTap(const Point& where);
     // Gives each control of the page the words of its element in the form: the title as the

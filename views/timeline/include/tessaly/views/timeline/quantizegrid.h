@@ -11,9 +11,9 @@
 // "pattern" QuantizePoint per point) and its "quantize" files (an XML archive with the root
 // "QuantizeGrid"). Settings from outside (files, stored data, scripts) are checked: a
 // numerator of at least 1, a denominator that is a power of two from 1 to 64, a base that is a
-// finite number above 0, a type of 0 to 3, finite numbers, at most kMaxPatternPoints points at
-// 0 to kMaxPointTime quarters. A
-// file or stored list that fails a check is refused whole, with the reason.
+// finite number above 0, a type of 0 to 3, finite numbers, a swing below kMaxSwing, at most
+// kMaxPatternPoints points at 0 to kMaxPointTime quarters. A file or stored list that fails a
+// check is refused whole, with the reason.
 #pragma once
 
 #include "quorix/error.h"
@@ -52,6 +52,9 @@ public:
     static constexpr int64 kMaxFileSize = 1 << 20;   // bytes of a "quantize" file
     static constexpr int32 kMaxDenominator = 64;
     static constexpr float kMaxPointTime = 16384.f;  // quarters from the cycle's start
+    // Swing shifts the odd points of a straight grid by swing × base / 3: below 3 (300 %) a
+    // point stays before the next one.
+    static constexpr float kMaxSwing = 3.f;
 
     QuantizeGrid() : QuantizeGrid(kStraight, 1.0, 0.f) {}
     QuantizeGrid(int32 type, double base, float swing);
@@ -72,6 +75,8 @@ public:
     bool setSignature(int32 numerator, int32 denominator);
     void setPatternMode(bool state) { patternMode = state; }
     void setPatternName(const String& name) { patternName = name; }
+    // A finite swing below kMaxSwing.
+    static bool isValidSwing(double value);
     // A point's time lies in 0 .. kMaxPointTime, its weight is a finite number.
     static bool isValidPoint(float time, float weight);
     // Appends a point; false beyond kMaxPatternPoints or for a point that is not valid.
@@ -120,8 +125,10 @@ public:
     bool load(const Storage& storage) override;
     bool save(const Storage& storage) const override;
     bool getFormat(FileType& format) const override;
+    // The whole-file load answers as readFile; getLoadError tells why the last one failed.
     bool load(IStream& stream) override;
     bool save(IStream& stream) const override;
+    const Error& getLoadError() const { return loadError; }
 
     // Script properties: "type", "base", "swing", "strength", "end", "range", "patternMode"
     // and "velocity" read; the first six set (a refused value is not set: false).
@@ -151,10 +158,14 @@ private:
     std::vector<float> pointWeights;
     bool pointsAscending = true;
     double patternLength = 0.0;
+    Error loadError;
 
     struct Table;
     double cycleLength(const MediaTimeContext& context, double quarters) const;
     void buildTable(Table& table, const MediaTimeContext& context, double quarters) const;
+    // quantize: true when the time went to a grid point (whose weight may be 0).
+    bool quantizeOnto(const MediaTime& reference, MediaTime& time, float amount, float reach, int32 direction,
+                      float& weight) const;
     void raisePatternLength(float pointTime);
     void syncPoints();
     // The settings of the list (not the points), checked.
