@@ -28,7 +28,8 @@ private:
 // A client whose downloads end with a status, to see what setTarget and copies do with it.
 class StatusClient : public WebClient {
 public:
-    tresult downloadData(const std::string&, IStream&, std::string&, const Net::DownloadProgress& = nullptr) override {
+    tresult downloadData(const std::string&, IStream&, std::string&, const Net::DownloadProgress& = nullptr,
+                         const Net::DownloadCancel* = nullptr) override {
         setLastStatus(503);
         return kResultFailed;
     }

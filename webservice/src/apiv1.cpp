@@ -394,14 +394,14 @@ std::shared_ptr<Net::Transfer> WebAPIV1Server::uploadAsset(const std::string&, c
 }
 
 tresult WebAPIV1Server::downloadData(const std::string& serviceUrl, IStream& output, int32* status, std::string& reason,
-                                     const Net::DownloadProgress& progress) {
+                                     const Net::DownloadProgress& progress, const Net::DownloadCancel* cancel) {
     if (status)
         *status = 0;
     std::string url;
     if (!makeDownloadUrl(serviceUrl, url, reason))
         return kResultFailed;
     const tresult result = (transport ? transport : Net::HttpTransport::getDefault())
-                               ->downloadData(url, output, status, &reason, progress);
+                               ->downloadData(url, output, status, &reason, progress, cancel);
     wipeText(url);
     return result == kResultOk ? kResultOk : kResultFailed;
 }
@@ -485,14 +485,14 @@ Net::IHttpRequest* ServiceClient::download(const std::string& url, std::string& 
 }
 
 tresult ServiceClient::downloadData(const std::string& url, IStream& output, std::string& reason,
-                                    const Net::DownloadProgress& progress) {
+                                    const Net::DownloadProgress& progress, const Net::DownloadCancel* cancel) {
     setLastStatus(0);
     if (!refusal.empty()) {
         reason = refusal;
         return kResultFailed;
     }
     int32 status = 0;
-    const tresult result = (own ? *own : server()).downloadData(url, output, &status, reason, progress);
+    const tresult result = (own ? *own : server()).downloadData(url, output, &status, reason, progress, cancel);
     setLastStatus(status);
     return result;
 }

@@ -11,7 +11,8 @@ tresult WebClient::queryInterface(const UID& iid, void** object) {
     return Object::queryInterface(iid, object);
 }
 
-tresult WebClient::downloadData(const std::string& url, IStream&, std::string& reason, const Net::DownloadProgress&) {
+tresult WebClient::downloadData(const std::string& url, IStream&, std::string& reason, const Net::DownloadProgress&,
+                                const Net::DownloadCancel*) {
     reason = std::string("\"") + Net::RedactUrl(url) + "\" cannot be downloaded by this client";
     return kNotImplemented;
 }

@@ -140,12 +140,13 @@ IHttpRequest* WebService::download(const std::string& url, std::string& reason,
 
 tresult WebService::downloadData(const std::string& url, IStream& output, int32* status, std::string& reason,
                                  const std::shared_ptr<HttpTransport>& transport,
-                                 const std::shared_ptr<WebCredentials>& credentials, const DownloadProgress& progress) {
+                                 const std::shared_ptr<WebCredentials>& credentials, const DownloadProgress& progress,
+                                 const DownloadCancel* cancel) {
     if (status)
         *status = 0;
     const std::string scheme = schemeOf(url);
     if (scheme == "http" || scheme == "https")
-        return (transport ? transport : HttpTransport::getDefault())->downloadData(url, output, status, &reason, progress);
+        return (transport ? transport : HttpTransport::getDefault())->downloadData(url, output, status, &reason, progress, cancel);
     std::shared_ptr<IWebClientProtocol> protocol = findProtocol(scheme, url, reason);
     if (!protocol)
         return kResultFailed;
@@ -155,7 +156,7 @@ tresult WebService::downloadData(const std::string& url, IStream& output, int32*
         return kResultFailed;
     }
     client->setCredentials(credentials);
-    const tresult result = client->downloadData(url, output, reason, progress);
+    const tresult result = client->downloadData(url, output, reason, progress, cancel);
     if (status)
         *status = client->getLastStatus();
     return result;

@@ -44,7 +44,7 @@ public:
     bool hasTarget() override { return targetSet; }
     int32 getLastStatus() override { return lastStatus; }
     tresult downloadData(const std::string& url, IStream& output, std::string& reason,
-                         const Net::DownloadProgress& progress = nullptr) override;
+                         const Net::DownloadProgress& progress = nullptr, const Net::DownloadCancel* cancel = nullptr) override;
     Net::IHttpRequest* download(const std::string& url, std::string& reason) override;
 
     const std::shared_ptr<Net::WebCredentials>& getCredentials() const { return credentials; }

@@ -182,7 +182,7 @@ public:
     // Net::HttpTransport::downloadData); status receives the HTTP status (0: no answer).
     // kResultFailed with the reason when it is refused or fails.
     tresult downloadData(const std::string& serviceUrl, IStream& output, int32* status, std::string& reason,
-                         const Net::DownloadProgress& progress = nullptr);
+                         const Net::DownloadProgress& progress = nullptr, const Net::DownloadCancel* cancel = nullptr);
 
     // The request's fields with "authToken" (when there is one), "locale" and "platform"
     // added, enciphered when there is a key, posted below the service address.
@@ -256,7 +256,7 @@ public:
     Net::IHttpRequest* download(const std::string& url, std::string& reason) override;
     // The last status is what the transfer reported (0 at the start and without an answer).
     tresult downloadData(const std::string& url, IStream& output, std::string& reason,
-                         const Net::DownloadProgress& progress = nullptr) override;
+                         const Net::DownloadProgress& progress = nullptr, const Net::DownloadCancel* cancel = nullptr) override;
 
 private:
     WebAPIV1Server& server() const;

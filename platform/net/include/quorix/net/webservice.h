@@ -66,7 +66,7 @@ struct IWebClient : IUnknown {
     // downloadData); kNotImplemented when the client offers no such downloads, kResultFailed
     // with the reason when it fails.
     virtual tresult downloadData(const std::string& url, IStream& output, std::string& reason,
-                                 const DownloadProgress& progress = nullptr) = 0;
+                                 const DownloadProgress& progress = nullptr, const DownloadCancel* cancel = nullptr) = 0;
     // Starts the download of the address (one reference for the caller: the request follows
     // it as any other); null with the reason when the address is refused.
     virtual IHttpRequest* download(const std::string& url, std::string& reason) = 0;
@@ -117,11 +117,11 @@ public:
     // network thread's deliveries, so a call from the GUI thread cannot wait on itself).
     // status receives the HTTP status (0: no answer). kResultOk for a successful download;
     // otherwise the reason, and kResultFailed (kNotImplemented when the scheme's client
-    // downloads nothing this way).
+    // downloads nothing this way). cancel (borrowed, may be null) ends it from another thread.
     tresult downloadData(const std::string& url, IStream& output, int32* status, std::string& reason,
                          const std::shared_ptr<HttpTransport>& transport = nullptr,
                          const std::shared_ptr<WebCredentials>& credentials = nullptr,
-                         const DownloadProgress& progress = nullptr);
+                         const DownloadProgress& progress = nullptr, const DownloadCancel* cancel = nullptr);
 
 private:
     // The registered protocol of the scheme; null, with the reason, when none serves it.
