@@ -66,6 +66,8 @@ public:
 
     const ObjectArray& getItems() const { return items; }
     int32 count() const { return items.count(); }
+    // Removes (and releases) every item.
+    void clear() { items.removeAll(); }
     ResultItem* at(int32 index) const { return static_cast<ResultItem*>(items.at(index)); }
 
 protected:

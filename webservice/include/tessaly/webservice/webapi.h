@@ -24,7 +24,11 @@ inline constexpr const char* kProtocolFailed = "ProtocolFailed";  // an answer w
 String failureCodeFor(int32 status);
 // The text for the user (translation scope "WebAPI"): the connection text, the server-error
 // text with the status, the empty text for "OK", else the generic failure text with the code.
-String resultTextFor(int32 status, const String& code);
+// An answer of a successful status that could not be used has the text that says why (the
+// failure, for example "the answer is larger than 67108864 bytes").
+String resultTextFor(int32 status, const String& code, const String& failure = String());
+// Whether a result code may be shown and compared: 1 to 64 characters of printable ASCII.
+bool isResultCodeText(const String& code);
 // The title of the transfers that upload to cloud storage.
 String uploadTitle();
 // "Your authorization has expired. Please log in again."

@@ -287,6 +287,13 @@ public:
     void setLanguage(const char* code) { language = code ? code : ""; }
     // The transport of the calls; null: the process-wide one.
     void setTransport(std::shared_ptr<Net::HttpTransport> transport) { this->transport = std::move(transport); }
+    // The limits of each call but content downloads (which have the transport's): the whole
+    // call in milliseconds and the size of its answer in bytes; 0: the transport's.
+    static constexpr int64 kCallTimeLimitMs = 2 * 60 * 1000;
+    void setCallLimits(int64 timeLimitMs, int64 answerSizeLimit) {
+        callTimeLimitMs = timeLimitMs;
+        answerLimit = answerSizeLimit;
+    }
 
     // Account and content. Each call returns at once an operation (one reference for the
     // caller) whose result, once it has ended, is a ServerResult; nothing is sent before.
@@ -349,17 +356,20 @@ public:
     // The request's fields as a form body (POST) or as the query (GET) of the path below the
     // service address.
     IAsyncOperation* postRequest(Request& request, const RequestParameters* parameters);
-    IAsyncOperation* getRequest(Request& request, const RequestParameters* parameters);
+    // With a list, the objects of an array answer are read into it (ServerResult::getResultList).
+    IAsyncOperation* getRequest(Request& request, const RequestParameters* parameters, AutoPtr<ResultList> list = nullptr);
     // A GET of the address; rawAnswer: the answer is the result's stream, not parsed.
-    IAsyncOperation* sendGet(const std::string& url, bool rawAnswer);
+    IAsyncOperation* sendGet(const std::string& url, bool rawAnswer, AutoPtr<ResultList> list = nullptr);
     // The service address and the path below it, with the fields as the query.
     std::string makeUrl(const std::string& path, const FormFields* query) const;
 
 private:
     std::shared_ptr<Net::HttpTransport> getTransport() const;
-    IAsyncOperation* start(Net::IHttpRequest* request, bool rawAnswer);
+    IAsyncOperation* start(Net::IHttpRequest* request, bool rawAnswer, AutoPtr<ResultList> list);
 
     std::string language;
+    int64 callTimeLimitMs = kCallTimeLimitMs;
+    int64 answerLimit = 0;
     std::shared_ptr<Net::HttpTransport> transport;
     Net::TransferManager* transferManager = nullptr;
 };
