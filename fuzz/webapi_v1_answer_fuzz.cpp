@@ -1,8 +1,11 @@
 // Reads arbitrary bytes as an answer of the first-generation web service, in the clear and
 // deciphered with a fixed key: the XML reader takes only a "ServiceResponse" document, never
-// crashes, and what it reads can be asked for its code, text, value and payload.
+// crashes, and what it reads can be asked for its code (always printable ASCII), text, value
+// and payload.
 #include "tessaly/webservice/webservice.h"
 #include "quorix/memorystream.h"
+
+#include <cstdlib>
 
 using namespace Tessaly;
 
@@ -15,6 +18,9 @@ void readAnswer(IStream* stream, const Cipher* cipher) {
     result->response = response;
     String text;
     result->getResultCode(text);
+    // A code is printable ASCII, whatever bytes the answer held.
+    if (!WebApi::isResultCodeText(text))
+        std::abort();
     result->getResultText(text);
     result->getResultValue(text);
 }

@@ -230,6 +230,10 @@ TEST_F(ApiV1Test, AnswersThatAreNoServiceResponseFail) {
          "<?xml version=\"1.0\"?><!DOCTYPE ServiceResponse [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>"
          "<ServiceResponse resultCode=\"OK\" resultText=\"&secret;\"/>",
          IAsyncOperation::kCompleted, "ProtocolFailed", "An error occurred at the server (Status 200)."},
+        {"code beyond ASCII", 200, true, "<ServiceResponse resultCode=\"OK\xC3\xA9\" resultText=\"Welcome\"/>",
+         IAsyncOperation::kCompleted, "ProtocolFailed", "The answer of the server cannot be used: its result code is no ASCII text."},
+        {"code of invalid UTF-8", 200, true, "<ServiceResponse resultCode=\"OK\xFF\"/>", IAsyncOperation::kCompleted,
+         "ProtocolFailed", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +243,8 @@ TEST_F(ApiV1Test, AnswersThatAreNoServiceResponseFail) {
         auto operation = finish(server.registerUser(registration));
         EXPECT_EQ(c.state, operation->getState());
         EXPECT_EQ(c.code, code(operation.get()));
-        EXPECT_EQ(c.text, text(operation.get()));
+        if (c.text)  // null: the XML reader's own refusal of the bytes
+            EXPECT_EQ(c.text, text(operation.get()));
         EXPECT_EQ(std::string::npos, text(operation.get()).find("root:"));
     }
 }

@@ -59,6 +59,8 @@ protected:
     void onHttpCompleted() override {
         auto result = adopt(new AsyncServiceRequest);
         result->status = request->getStatus();
+        if (request->getState() == Net::IHttpRequest::kFailed && WebApi::isSuccessStatus(result->status))
+            result->failure = String::fromUTF8(request->getErrorText().c_str());
         AutoPtr<IStream> answer = adopt(request->getResponseStream());
         if (answer && rawAnswer) {
             // Only a successful status makes the body the answer.
@@ -66,7 +68,10 @@ protected:
             result->response.resultCode = String::fromASCII(WebApi::isSuccessStatus(result->status) ? WebApi::kOK : WebApi::kProtocolFailed);
             result->response.data = answer;
         } else if (answer) {
-            result->hasResponse = ParseServiceResponse(answer.get(), cipher.get(), result->response);
+            std::string reason;
+            result->hasResponse = ParseServiceResponse(answer.get(), cipher.get(), result->response, &reason);
+            if (!reason.empty())
+                result->failure = String::fromUTF8(reason.c_str());
         }
         setResult(Variant(result->asUnknown()));
     }
@@ -105,7 +110,7 @@ void AsyncServiceRequest::getResultText(String& out) const {
     if (out.isEmpty()) {
         String code;
         getResultCode(code);
-        out = WebApi::resultTextFor(status, code);
+        out = WebApi::resultTextFor(status, code, failure);
     }
 }
 
@@ -223,7 +228,7 @@ bool EncipherParameters(const Cipher& cipher, const FormFields& fields, std::str
     return true;
 }
 
-bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse& out) {
+bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse& out, std::string* reason) {
     if (!answer)
         return false;
     answer->seek(0, IStream::kSeekSet);
@@ -243,6 +248,11 @@ bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse
     ServiceResponse response;
     response.resultCode = root->getString("resultCode");
     response.resultText = root->getString("resultText");
+    if (!response.resultCode.isEmpty() && !WebApi::isResultCodeText(response.resultCode)) {
+        if (reason)
+            *reason = "its result code is no ASCII text";
+        return false;
+    }
     String text;
     if (XmlArchive::getText(text, root->asUnknown()) && !text.isEmpty()) {
         Material payload;

@@ -75,7 +75,10 @@ bool isJsonType(const std::string& contentType) {
 // built alone and handed to the list, then dropped.
 class ListAnswerReader : public IJsonEvents {
 public:
-    ListAnswerReader(Attributes& root, ResultList& list) : tree(adopt(new JsonAttributeReader(&root, false))), list(list) {}
+    ListAnswerReader(Attributes& root, ResultList& list) : tree(adopt(new JsonAttributeReader(&root, false))), list(list) {
+        // An item nests below the root and the array: it may go as deep as it could in the tree.
+        itemLimits.maxDepth = Archive::kMaxDepth - 2;
+    }
 
     bool hasFailed() const { return failed || tree->hasFailed(); }
     // Whether the last "response" of the answer was an array (a later member of the same name
@@ -92,7 +95,7 @@ public:
                 return;
             }
             itemTree = adopt(new Attributes);
-            item = adopt(new JsonAttributeReader(itemTree.get(), false));
+            item = adopt(new JsonAttributeReader(itemTree.get(), false, &itemLimits));
             itemDepth = 1;
             item->beginObject(name, length);
         } else {
@@ -180,8 +183,7 @@ public:
             tree->boolValue(name, nameLength, value);
     }
     void reportError(int64 offset, const char* message) override {
-        failed = true;
-        tree->reportError(offset, message);
+        tree->reportError(offset, message);  // the parse's own result tells whether it failed
     }
 
 private:
@@ -194,6 +196,7 @@ private:
         return true;
     }
 
+    JsonArchive itemLimits{nullptr};
     AutoPtr<JsonAttributeReader> tree;
     ResultList& list;
     bool listRead = false;

@@ -31,6 +31,8 @@ public:
     IStream* getResultStream() const;
 
     int32 status = 0;
+    // Why an answer that came cannot be used (cut, too slow, a refused code); empty otherwise.
+    String failure;
     bool hasResponse = false;
     ServiceResponse response;
 };
@@ -62,7 +64,8 @@ std::string CheckServiceField(const std::string& key, const std::string& value);
 bool EncipherParameters(const Cipher& cipher, const FormFields& fields, std::string& base64, std::string& reason);
 
 // Reads an answer (deciphered first when a cipher is given); false when it is no
-// "ServiceResponse" document.
-bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse& out);
+// "ServiceResponse" document, or when its result code is other than printable ASCII (reason
+// then says so).
+bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse& out, std::string* reason = nullptr);
 
 }  // namespace Tessaly
