@@ -167,8 +167,8 @@ TEST_F(ApiV1Test, SignUpFieldsTravelEncipheredAndTheAnswerIsDeciphered) {
     EXPECT_EQ("Payload", utf8(value));
     ASSERT_EQ(1u, body.size());
     EXPECT_EQ("parameters", body[0].first);
-    EXPECT_EQ("customer.userName=ann\ncustomer.password=p=w\npasswordRepeat=p=w\ncustomer.email=ann@example.com\n"
-              "customer.firstName=\ncustomer.lastName=\nterms=1\nwantsEmail=0\nrequest=registration.action\n"
+    EXPECT_EQ("request=registration.action\ncustomer.userName=ann\ncustomer.password=p=w\npasswordRepeat=p=w\n"
+              "customer.email=ann@example.com\ncustomer.firstName=\ncustomer.lastName=\nterms=1\nwantsEmail=0\n"
               "locale=en\nplatform=Linux x64\n",
               run(*shared().cipher, false, fromBase64(body[0].second)));
 }
@@ -179,9 +179,9 @@ TEST_F(ApiV1Test, WithoutAKeyTheFieldsArePlain) {
     registration.countryCode = String::fromASCII("DE");
     auto operation = finish(server.registerUser(registration));
     EXPECT_EQ("OK", code(operation.get()));
-    EXPECT_EQ((Fields{{"customer.userName", "ann"}, {"customer.password", "p=w"}, {"passwordRepeat", "p=w"},
-                      {"customer.email", "ann@example.com"}, {"customer.firstName", ""}, {"customer.lastName", ""},
-                      {"countryCode", "DE"}, {"terms", "1"}, {"wantsEmail", "0"}, {"request", "registration.action"},
+    EXPECT_EQ((Fields{{"request", "registration.action"}, {"customer.userName", "ann"}, {"customer.password", "p=w"},
+                      {"passwordRepeat", "p=w"}, {"customer.email", "ann@example.com"}, {"customer.firstName", ""},
+                      {"customer.lastName", ""}, {"countryCode", "DE"}, {"terms", "1"}, {"wantsEmail", "0"},
                       {"locale", "en"}, {"platform", "Linux x64"}}),
               body);
 }

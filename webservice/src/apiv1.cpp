@@ -327,10 +327,15 @@ bool WebAPIV1Server::prepareFields(FormFields& fields, FormFields& out, std::str
 }
 
 IAsyncOperation* WebAPIV1Server::sendServiceRequest(const std::string& path, FormFields fields) {
-    fields.set("request", path);
+    // The path travels first, as the field "request", then the request's own fields.
+    FormFields ordered;
+    ordered.set("request", path);
+    for (const auto& [key, value] : fields.entries())
+        ordered.set(key, value);
+    fields.wipe();
     FormFields body;
     std::string reason;
-    if (!prepareFields(fields, body, reason))
+    if (!prepareFields(ordered, body, reason))
         return failed(reason);
     const std::string url = serviceBase() + "/" + path;
     AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(transport ? transport : Net::HttpTransport::getDefault()));
