@@ -653,12 +653,11 @@ TEST_F(ApiV2Test, ListsAreReadFromArraysAndSingleObjects) {
     const StorageItem& second = *list->itemAt(1);
     EXPECT_EQ("42", text(first.id));
     EXPECT_EQ("U", text(first.createdByDisplayName));
-    EXPECT_TRUE(first.hasCreatedAt);
-    EXPECT_EQ(1700000000, first.createdAt);
+    EXPECT_EQ(DateTime(2023, 11, 14, 22, 13, 20), first.createdAt);
     EXPECT_EQ(42, first.fileSize);
     EXPECT_EQ("i", text(first.imageURL));
     EXPECT_EQ("", text(second.createdByUserName));
-    EXPECT_FALSE(second.hasCreatedAt);
+    EXPECT_EQ(DateTime(), second.createdAt);
     EXPECT_EQ(0, second.fileSize);
     EXPECT_FALSE(makeStorageList(nullptr));
 }
