@@ -3,6 +3,9 @@
 // hostile answers, the version query's raw answers, download addresses, and the key file.
 #include "tessaly/webservice/webservice.h"
 #include "quorix/memorystream.h"
+#include "quorix/object/storage.h"
+#include "quorix/object/stringdictionary.h"
+#include "quorix/storage/xmlarchive.h"
 #include "quorix/object/startup.h"
 #include "quorix/system/service.h"
 #include "quorix/system/system.h"
@@ -171,6 +174,49 @@ TEST_F(ApiV1Test, SignUpFieldsTravelEncipheredAndTheAnswerIsDeciphered) {
               "customer.email=ann@example.com\ncustomer.firstName=\ncustomer.lastName=\nterms=1\nwantsEmail=0\n"
               "locale=en\nplatform=Linux x64\n",
               run(*shared().cipher, false, fromBase64(body[0].second)));
+}
+
+// A first-generation result answers IRequestResult; a payload that is the archive of a string
+// dictionary reads as one.
+TEST_F(ApiV1Test, APayloadReadsAsADictionaryWhenItIsOne) {
+    ASSERT_TRUE(https.valid());
+    encipherAnswer = false;
+    auto saved = adopt(new StringDictionary);
+    saved->set(String::fromASCII("version"), String::fromASCII("4.0.2"));
+    saved->set(String::fromASCII("name"), String::fromUTF8("Söng"));
+    auto list = adopt(new Attributes);
+    ASSERT_TRUE(saved->save(Storage(list.get())));
+    auto document = adopt(new MemoryStream);
+    ASSERT_TRUE(XmlArchive(document.get()).save(CString("StringDictionary"), *list));
+    document->seek(0, IStream::kSeekSet);
+    const std::string dictionaryXml = bytesOf(document.get());
+    const struct {
+        const char* name;
+        std::string payload;
+        bool read;
+    } cases[] = {
+        {"a dictionary", dictionaryXml, true},
+        {"plain text", "Payload", false},
+        {"another document", "<Other/>", false},
+        {"none", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = "<ServiceResponse resultCode=\"OK\">" + base64Of(c.payload) + "</ServiceResponse>";
+        auto operation = finish(server.registerUser(registration));
+        Variant value;
+        operation->getResult(value);
+        auto result = queryInterfacePtr<IRequestResult>(value.objectValue());
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(queryInterfacePtr<IServerResult>(value.objectValue()));
+        auto dictionary = adopt(new StringDictionary);
+        EXPECT_EQ(c.read, result->getResultDictionary(*dictionary));
+        EXPECT_EQ(c.read ? 2 : 0, dictionary->count());
+        if (c.read) {
+            EXPECT_EQ("4.0.2", utf8(dictionary->lookup(String::fromASCII("version"))));
+            EXPECT_EQ("Söng", utf8(dictionary->lookup(String::fromASCII("name"))));
+        }
+    }
 }
 
 TEST_F(ApiV1Test, WithoutAKeyTheFieldsArePlain) {

@@ -4,6 +4,7 @@
 #include "tessaly/webservice/webservice.h"
 #include "quorix/memorystream.h"
 #include "quorix/object/message.h"
+#include "quorix/object/stringdictionary.h"
 #include "quorix/system/service.h"
 #include "quorix/system/system.h"
 
@@ -362,6 +363,46 @@ TEST_F(ApiV2Test, AnswersThatCameButCannotBeUsedSayWhy) {
         }
     }
     server.setCallLimits(Server::kCallTimeLimitMs, 0);
+}
+
+// Results answer IServerResult: the "response" object, or the JSON its payload holds, as a
+// dictionary of texts.
+TEST_F(ApiV2Test, ResultsGiveTheirAnswerAsADictionary) {
+    ASSERT_TRUE(https.valid());
+    RequestParameters token;
+    ContentParameters content;
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* name;
+        std::string body;
+        bool raw;  // a content download: the body is the payload
+        bool read;
+        Entries entries;
+    } cases[] = {
+        {"an object", R"({"resultCode":"OK","response":{"a":"1","b":2,"c":null}})", false, true, {{"a", "1"}, {"b", "2"}, {"c", ""}}},
+        {"base64 of JSON", R"({"resultCode":"OK","response":"eyJ4IjoieSJ9"})", false, true, {{"x", "y"}}},
+        {"base64 of no JSON", R"({"resultCode":"OK","response":"bm90IGpzb24="})", false, false, {}},
+        {"a number", R"({"resultCode":"OK","response":3})", false, false, {}},
+        {"no response", R"({"resultCode":"OK"})", false, false, {}},
+        {"a downloaded JSON body", R"({"k":"v"})", true, true, {{"k", "v"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = Answer{200, c.body, "application/json"};
+        auto operation = run(c.raw ? server.downloadContent(content) : server.getUserProfile(token));
+        Variant value;
+        operation->getResult(value);
+        auto result = queryInterfacePtr<IServerResult>(value.objectValue());
+        ASSERT_TRUE(result);
+        auto dictionary = adopt(new StringDictionary);
+        EXPECT_EQ(c.read, result->getResultDictionary(*dictionary));
+        Entries entries;
+        for (int32 i = 0; i < dictionary->count(); i++)
+            entries.emplace_back(text(dictionary->keyAt(i)), text(dictionary->valueAt(i)));
+        EXPECT_EQ(c.entries, entries);
+        EXPECT_FALSE(result->isTokenExpired());
+        EXPECT_EQ(c.name == std::string("an object"), result->getResponseObject() != nullptr);
+    }
 }
 
 struct SignalCounter : Quorix::System::StaticService<IObserver> {

@@ -16,6 +16,12 @@ DEFINE_CLASS(Request, Object)
 DEFINE_CLASS(Response, Object)
 DEFINE_CLASS(ServerResult, Object)
 
+tresult ServerResult::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IServerResult)
+    QUORIX_QUERY_INTERFACE(iid, object, IRequestResult)
+    return Object::queryInterface(iid, object);
+}
+
 namespace {
 
 std::string utf8(const String& text) {
@@ -359,12 +365,21 @@ void ServerResult::getResultText(String& out) const {
 
 void ServerResult::getResultValue(String& out, const char* key) const {
     if (Attributes* object = response.getResponseObject()) {
-        out = object->getString(key);
+        out = key ? object->getString(key) : String();
         return;
     }
     Variant value;
     response.getResponse(value);
     out = value.isObject() ? String() : response.getResponseText();
+}
+
+bool ServerResult::getResultDictionary(IStringDictionary& out) const {
+    FormFields fields;
+    if (!getResultDictionary(fields))
+        return false;
+    for (const auto& [name, value] : fields.entries())
+        out.set(String::fromUTF8(name.c_str()), String::fromUTF8(value.c_str()));
+    return true;
 }
 
 bool ServerResult::getResultDictionary(FormFields& out) const {
