@@ -629,7 +629,10 @@ TEST(ApiV1WebService, StartUpRegistersTheWebserviceSchemeAndShutDownRemovesIt) {
     ServiceProtocol* registered = ServiceProtocol::getRegistered();
     ASSERT_NE(nullptr, registered);
     EXPECT_TRUE(Quorix::Net::WebService::instance().isRegistered(ServiceProtocol::kScheme));
+    EXPECT_TRUE(registered->isRegistered());
+    auto kept = share(registered);
     terminate();
+    EXPECT_FALSE(kept->isRegistered()) << "the protocol knows it is no longer registered";
     EXPECT_EQ(nullptr, ServiceProtocol::getRegistered());
     EXPECT_FALSE(Quorix::Net::WebService::instance().isRegistered(ServiceProtocol::kScheme));
 }

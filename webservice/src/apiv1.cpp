@@ -509,6 +509,8 @@ bool WebAPIV1Server::applyCredentials(const Net::WebCredentials& credentials, Er
 
 // ServiceProtocol
 
+DEFINE_CLASS(ServiceProtocol, WebClientProtocol)
+
 DEFINE_CLASS(ServiceClient, WebClient)
 
 void ServiceClient::setCredentials(std::shared_ptr<Net::WebCredentials> credentials) {
@@ -562,19 +564,24 @@ bool registerServiceProtocol() {
     std::shared_ptr<ServiceProtocol>& registered = registeredProtocol();
     if (registered)
         Net::WebService::instance().unregisterProtocol(*registered);
-    registered = std::make_shared<ServiceProtocol>();
+    // Counted as any object: the web service's share releases its reference.
+    registered = std::shared_ptr<ServiceProtocol>(new ServiceProtocol, [](ServiceProtocol* protocol) { protocol->release(); });
     std::string reason;
     if (!Net::WebService::instance().registerProtocol(registered, &reason)) {
         GetLogger()->report(LogRecord(String::fromUTF8(("The webservice scheme is not served: " + reason).c_str()), LogRecord::kError));
         registered = nullptr;
+    } else {
+        registered->setRegistered(true);
     }
     return true;
 }
 
 void unregisterServiceProtocol() {
     std::shared_ptr<ServiceProtocol>& registered = registeredProtocol();
-    if (registered)
+    if (registered) {
         Net::WebService::instance().unregisterProtocol(*registered);
+        registered->setRegistered(false);
+    }
     registered = nullptr;
 }
 

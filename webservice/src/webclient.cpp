@@ -5,6 +5,7 @@ namespace Tessaly {
 
 DEFINE_CLASS(WebClient, Object)
 DEFINE_CLASS(SimpleFileClient, WebClient)
+DEFINE_CLASS_ABSTRACT(WebClientProtocol, Object)
 
 tresult WebClient::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, Net::IWebClient)

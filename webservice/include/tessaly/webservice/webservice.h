@@ -222,14 +222,16 @@ private:
 // The "webservice" scheme of the web service: each download goes to the first-generation
 // service as WebAPIV1Server::download sends it. Registered at start-up ("WebServiceProtocol")
 // and unregistered at shut-down.
-class ServiceProtocol : public Net::IWebClientProtocol {
+class ServiceProtocol : public WebClientProtocol {
 public:
+    DECLARE_CLASS(ServiceProtocol, WebClientProtocol)
+
     static constexpr const char* kScheme = "webservice";
 
     // The server is borrowed; null: the process-wide one at the time of each download.
-    explicit ServiceProtocol(WebAPIV1Server* server = nullptr) : server(server) {}
+    explicit ServiceProtocol(WebAPIV1Server* server = nullptr) : WebClientProtocol(kScheme), server(server) {}
+    ServiceProtocol(const ServiceProtocol& other) = default;
 
-    const std::string& getProtocol() const override { return scheme; }
     AutoPtr<Net::IWebClient> createClient() override;
 
     // The protocol that start-up registered with the process-wide web service; null before
@@ -237,7 +239,6 @@ public:
     static ServiceProtocol* getRegistered();
 
 private:
-    std::string scheme = kScheme;
     WebAPIV1Server* server;
 };
 
