@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -678,6 +679,89 @@ TEST_F(HttpTest, ACancelFromAnotherThreadEndsASynchronousDownload) {
     caller.join();
     EXPECT_EQ(kResultFailed, result);
     EXPECT_EQ("canceled", reason);
+}
+
+// Hears a request sent by the web service: the messages, and the state, status and answer the
+// subject tells at its end.
+struct SendListener : System::StaticService<IObserver> {
+    void notify(ISubject* subject, const IMessage& message) override {
+        ids.push_back(message.getID().text());
+        auto request = queryInterfacePtr<IHttpRequest>(subject);
+        if (request && ids.back() == kStateMessage) {
+            state = request->getState();
+            status = request->getStatus();
+            AutoPtr<IStream> body = adopt(request->getResponseStream());
+            answer = readAll(body.get());
+        }
+    }
+    std::vector<std::string> ids;
+    int32 state = IHttpRequest::kNone;
+    int32 status = 0;
+    std::string answer;
+};
+
+TEST_F(HttpTest, TheWebServiceSendsDataAndTellsTheObserverUntilItIsCanceled) {
+    ASSERT_TRUE(server.valid());
+    auto transport = makeTransport();
+    WebService service;
+    const struct {
+        const char* name;
+        std::string url;
+        const char* method;
+        const char* body;
+        const char* answer;
+    } cases[] = {
+        {"a post", server.url("/echo"), "POST", "abc", "POST /echo [] abc"},
+        {"the default method", server.url("/echo"), nullptr, "xyz", "POST /echo [] xyz"},
+        {"a put", server.url("/echo"), "PUT", "p", "PUT /echo [] p"},
+        {"no body", server.url("/echo"), "DELETE", nullptr, "DELETE /echo [] "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendListener listener;
+        AutoPtr<MemoryStream> data;
+        if (c.body)
+            data = adopt(new MemoryStream(c.body, int32(std::strlen(c.body))));
+        std::string reason;
+        ASSERT_TRUE(service.sendDataAsync(&listener, c.url, data.get(), "text/plain", c.method, &reason, transport)) << reason;
+        EXPECT_EQ(1, service.countPendingRequests());
+        ASSERT_TRUE(pump.until([&] { return listener.state >= IHttpRequest::kCompleted; }));
+        EXPECT_EQ(IHttpRequest::kCompleted, listener.state);
+        EXPECT_EQ(200, listener.status);
+        EXPECT_EQ(c.answer, listener.answer);
+        EXPECT_EQ(0, service.countPendingRequests());
+    }
+
+    // Refused before anything is sent.
+    SendListener refused;
+    std::string reason;
+    EXPECT_FALSE(service.sendDataAsync(&refused, "ftp://127.0.0.1/x", nullptr, nullptr, nullptr, &reason, transport));
+    EXPECT_EQ("\"ftp://127.0.0.1/x\" is not an https URL", reason);
+    EXPECT_FALSE(service.sendDataAsync(&refused, server.url("/echo"), nullptr, nullptr, "BREW", &reason, transport));
+    EXPECT_EQ("the method \"BREW\" is not supported", reason);
+    EXPECT_FALSE(service.sendDataAsync(&refused, server.url("/echo"), nullptr, "text/plain\r\nX-Evil: 1", nullptr, &reason, transport));
+    EXPECT_TRUE(refused.ids.empty());
+    EXPECT_EQ(0, service.countPendingRequests());
+
+    // A pending request canceled: the observer hears the abort at once and nothing after.
+    SendListener canceled;
+    ASSERT_TRUE(service.sendDataAsync(&canceled, server.url("/hold"), nullptr, nullptr, "GET", &reason, transport));
+    SendListener other;
+    ASSERT_TRUE(service.sendDataAsync(&other, server.url("/echo"), nullptr, nullptr, "GET", &reason, transport));
+    service.cancelRequest(&canceled);
+    EXPECT_EQ((std::vector<std::string>{kAbortMessage, kStateMessage}), canceled.ids);
+    EXPECT_EQ(IHttpRequest::kCanceled, canceled.state);
+    ASSERT_TRUE(pump.until([&] { return other.state >= IHttpRequest::kCompleted; })) << "another observer's request goes on";
+    {
+        std::lock_guard<std::mutex> lock(holdMutex);
+        released = true;
+    }
+    holdChanged.notify_all();
+    // A later request on the same transport ends after the canceled transfer was dropped.
+    auto next = run(transport, "GET", server.url("/echo"));
+    EXPECT_EQ(IHttpRequest::kCompleted, next->getState());
+    EXPECT_EQ((std::vector<std::string>{kAbortMessage, kStateMessage}), canceled.ids);
+    EXPECT_EQ(0, service.countPendingRequests());
 }
 
 TEST(HttpRedaction, LoggedUrlsHoldNoQueryValuesOrUserInformation) {

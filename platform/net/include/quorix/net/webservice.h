@@ -123,7 +123,30 @@ public:
                          const std::shared_ptr<WebCredentials>& credentials = nullptr,
                          const DownloadProgress& progress = nullptr, const DownloadCancel* cancel = nullptr);
 
+    // Sends data (null: no body) to an https address with the method ("POST" when null or
+    // empty) and the content type (none when null or empty), and returns at once. The
+    // request's messages ("onprogress", "onabort", "onreadystatechange") reach the observer,
+    // whose subject is then the request (IHttpRequest: state, status, answer). False, with the
+    // reason and without a message, when the address or the method is refused. The observer
+    // stays until the request has ended or cancelRequest.
+    bool sendDataAsync(IObserver* observer, const std::string& url, IStream* data, const char* contentType,
+                       const char* method, std::string* reason = nullptr,
+                       const std::shared_ptr<HttpTransport>& transport = nullptr);
+    // Ends the pending requests of the observer: it is told "onabort" (and the state) at once
+    // and nothing of them after.
+    void cancelRequest(IObserver* observer);
+    // Requests sent that have not ended.
+    int32 countPendingRequests();
+
 private:
+    struct Sending {
+        IObserver* observer;
+        AutoPtr<IHttpRequest> request;
+    };
+    // Forgets the requests that have ended.
+    void dropEnded();
+    std::vector<Sending> sending;
+
     // The registered protocol of the scheme; null, with the reason, when none serves it.
     std::shared_ptr<IWebClientProtocol> findProtocol(const std::string& scheme, const std::string& url,
                                                      std::string& reason) const;
