@@ -77,7 +77,8 @@ protected:
     // Takes the queued items of that class from the storage.
     void loadItems(const Storage& storage, const MetaClass& type);
 
-    ObjectArray items;
+    // Grows by large steps: a long answer's items must not be copied over and over.
+    ObjectArray items{1024};
 };
 
 // A workspace, folder or asset of the cloud storage.
