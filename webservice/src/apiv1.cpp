@@ -377,6 +377,7 @@ IAsyncOperation* WebAPIV1Server::sendServiceRequest(const std::string& path, For
     AutoPtr<IStream> stream = adopt(makeFormBody(body));
     body.wipe();
     if (http->open("POST", url.c_str()) == kResultOk) {
+        http->setLimits(WebApi::kCallTimeLimitMs, 0);
         http->setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
         http->send(Variant(static_cast<IUnknown*>(stream.get())));
     }
@@ -626,8 +627,10 @@ IAsyncOperation* WebAPIV1Server::getContentVersion(const ContentParameters& p) {
     query.set("version", p.isExtension ? std::string("extensions") : textOf(p.productId));
     const std::string url = serviceBase() + "/version.action?" + query.encode(false);
     AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(transport ? transport : Net::HttpTransport::getDefault()));
-    if (http->open("GET", url.c_str()) == kResultOk)
+    if (http->open("GET", url.c_str()) == kResultOk) {
+        http->setLimits(WebApi::kCallTimeLimitMs, 0);
         http->send(Variant());
+    }
     auto operation = adopt(new ServiceRequestOperation(http.get(), nullptr, true, adopt(new AsyncServiceRequest)));
     operation->setState(http->getState() == Net::IHttpRequest::kNone ? IAsyncOperation::kFailed : IAsyncOperation::kStarted);
     return operation.detach();

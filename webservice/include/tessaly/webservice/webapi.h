@@ -35,6 +35,9 @@ String uploadTitle();
 // "Your authorization has expired. Please log in again."
 String tokenExpiredText();
 
+// The time limit of a call of the web API (content downloads have the transport's).
+inline constexpr int64 kCallTimeLimitMs = 2 * 60 * 1000;
+
 // True for the statuses of a successful answer (2xx).
 inline bool isSuccessStatus(int32 status) { return status >= 200 && status <= 299; }
 

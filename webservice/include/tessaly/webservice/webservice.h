@@ -184,8 +184,9 @@ public:
     tresult downloadData(const std::string& serviceUrl, IStream& output, int32* status, std::string& reason,
                          const Net::DownloadProgress& progress = nullptr, const Net::DownloadCancel* cancel = nullptr);
 
-    // The request's fields with "authToken" (when there is one), "locale" and "platform"
-    // added, enciphered when there is a key, posted below the service address.
+    // The request's fields after its path (the field "request"), with "authToken" (when there
+    // is one), "locale" and "platform" added, enciphered when there is a key, posted below the
+    // service address within WebApi::kCallTimeLimitMs.
     IAsyncOperation* sendServiceRequest(const std::string& path, FormFields fields);
 
     // New credentials of the web service (Net::WebService::createCredentials) holding, in this
@@ -290,7 +291,7 @@ public:
     void setTransport(std::shared_ptr<Net::HttpTransport> transport) { this->transport = std::move(transport); }
     // The limits of each call but content downloads (which have the transport's): the whole
     // call in milliseconds and the size of its answer in bytes; 0: the transport's.
-    static constexpr int64 kCallTimeLimitMs = 2 * 60 * 1000;
+    static constexpr int64 kCallTimeLimitMs = WebApi::kCallTimeLimitMs;
     void setCallLimits(int64 timeLimitMs, int64 answerSizeLimit) {
         callTimeLimitMs = timeLimitMs;
         answerLimit = answerSizeLimit;
