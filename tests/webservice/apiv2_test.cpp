@@ -69,7 +69,7 @@ struct Answer {
     int status = 200;
     std::string body = R"({"resultCode":"OK","resultText":"","response":{}})";
     std::string type = "application/json";
-    bool trickle = false;  // the body two bytes at a time, every half second, never ending
+    bool trickle = false;  // the body two bytes a second, never ending
 };
 
 class ApiV2Test : public ::testing::Test {
@@ -95,7 +95,7 @@ protected:
                         return false;
                     std::unique_lock<std::mutex> lock(mutex);
                     // The pace of the trickle, not a wait for the test.
-                    if (released.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopTrickle; }))
+                    if (released.wait_for(lock, std::chrono::seconds(1), [this] { return stopTrickle; }))
                         sink.done();
                     return true;
                 });

@@ -107,7 +107,7 @@ protected:
             holdChanged.wait(lock, [this] { return released; });
             response.set_content("late", "text/plain");
         });
-        // Two bytes every half second until the test ends: never stalled, never done.
+        // Two bytes a second until the test ends: never stalled, never done.
         server.server.Get("/trickle", [this](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
                 if (!sink.write("ab", 2))
@@ -116,7 +116,7 @@ protected:
                 trickled++;
                 holdChanged.notify_all();
                 // The pace of the trickle, not a wait for the test.
-                if (holdChanged.wait_for(lock, std::chrono::milliseconds(500), [this] { return released; }))
+                if (holdChanged.wait_for(lock, std::chrono::seconds(1), [this] { return released; }))
                     sink.done();
                 return true;
             });
