@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as an answer of the version-2 web API and asks every reader of the
 // result for its part: codes and texts, values, the dictionary, the stream, the lists of storage
-// items and collaborators, the upload address and the user profile. None may crash, and the
-// upload address never leaves its path unencoded.
+// items and collaborators, the upload address and the user profile. None may crash, a result
+// code is printable ASCII, a list read item by item as the answer comes equals the list of the
+// whole answer, and the upload address never leaves its path unencoded.
 #include "tessaly/webservice/webservice.h"
 #include "quorix/memorystream.h"
 
@@ -17,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     result->status = size > 0 ? 200 + data[0] % 400 : 0;
     result->response.parse(stream.get());
 
+    String code;
+    result->getResultCode(code);
     String text;
-    result->getResultCode(text);
     result->getResultText(text);
     result->getResultValue(text, "id");
     FormFields fields;
@@ -31,8 +33,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     result->isTokenExpired();
 
-    makeStorageList(result->asUnknown());
+    if (!WebApi::isResultCodeText(code))
+        std::abort();
+
+    // A list read item by item as the answer comes holds the items of the whole answer's array.
+    AutoPtr<StorageList> fromTree = makeStorageList(result->asUnknown());
     makeCollaboratorList(result->asUnknown());
+    auto listed = adopt(new ServerResult);
+    auto list = adopt(new StorageList);
+    bool listRead = false;
+    if (listed->response.parse(stream.get(), list.get(), &listRead) && listRead)
+        listed->list = list;
+    AutoPtr<StorageList> items = makeStorageList(listed->asUnknown());
+    if (bool(items) != bool(fromTree) || (items && items->count() != fromTree->count()))
+        std::abort();
+    for (int32 i = 0; items && i < items->count(); i++)
+        if (!items->at(i)->id.isIdentical(fromTree->at(i)->id) || !items->at(i)->title.isIdentical(fromTree->at(i)->title))
+            std::abort();
     std::string uploadUrl;
     String assetId;
     if (readCreateAssetResult(uploadUrl, assetId, result->asUnknown())) {

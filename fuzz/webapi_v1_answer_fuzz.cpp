@@ -1,22 +1,31 @@
 // Reads arbitrary bytes as an answer of the first-generation web service, in the clear and
 // deciphered with a fixed key: the XML reader takes only a "ServiceResponse" document, never
-// crashes, and what it reads can be asked for its code, text, value and payload.
+// crashes, and what it reads can be asked for its code (always printable ASCII), text, value
+// and payload (also as a dictionary).
 #include "tessaly/webservice/webservice.h"
 #include "quorix/memorystream.h"
+#include "quorix/object/stringdictionary.h"
+
+#include <cstdlib>
 
 using namespace Tessaly;
 
 namespace {
 
 void readAnswer(IStream* stream, const Cipher* cipher) {
-    ServiceResponse response;
+    auto response = adopt(new ServiceResponse);
     auto result = adopt(new AsyncServiceRequest);
-    result->hasResponse = ParseServiceResponse(stream, cipher, response);
-    result->response = response;
+    if (ParseServiceResponse(stream, cipher, *response))
+        result->response = response;
     String text;
     result->getResultCode(text);
+    // A code is printable ASCII, whatever bytes the answer held.
+    if (!WebApi::isResultCodeText(text))
+        std::abort();
     result->getResultText(text);
     result->getResultValue(text);
+    auto dictionary = adopt(new StringDictionary);
+    result->getResultDictionary(*dictionary);
 }
 
 }  // namespace

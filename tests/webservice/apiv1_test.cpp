@@ -3,6 +3,9 @@
 // hostile answers, the version query's raw answers, download addresses, and the key file.
 #include "tessaly/webservice/webservice.h"
 #include "quorix/memorystream.h"
+#include "quorix/object/storage.h"
+#include "quorix/object/stringdictionary.h"
+#include "quorix/storage/xmlarchive.h"
 #include "quorix/object/startup.h"
 #include "quorix/system/service.h"
 #include "quorix/system/system.h"
@@ -167,10 +170,53 @@ TEST_F(ApiV1Test, SignUpFieldsTravelEncipheredAndTheAnswerIsDeciphered) {
     EXPECT_EQ("Payload", utf8(value));
     ASSERT_EQ(1u, body.size());
     EXPECT_EQ("parameters", body[0].first);
-    EXPECT_EQ("customer.userName=ann\ncustomer.password=p=w\npasswordRepeat=p=w\ncustomer.email=ann@example.com\n"
-              "customer.firstName=\ncustomer.lastName=\nterms=1\nwantsEmail=0\nrequest=registration.action\n"
+    EXPECT_EQ("request=registration.action\ncustomer.userName=ann\ncustomer.password=p=w\npasswordRepeat=p=w\n"
+              "customer.email=ann@example.com\ncustomer.firstName=\ncustomer.lastName=\nterms=1\nwantsEmail=0\n"
               "locale=en\nplatform=Linux x64\n",
               run(*shared().cipher, false, fromBase64(body[0].second)));
+}
+
+// A first-generation result answers IRequestResult; a payload that is the archive of a string
+// dictionary reads as one.
+TEST_F(ApiV1Test, APayloadReadsAsADictionaryWhenItIsOne) {
+    ASSERT_TRUE(https.valid());
+    encipherAnswer = false;
+    auto saved = adopt(new StringDictionary);
+    saved->set(String::fromASCII("version"), String::fromASCII("4.0.2"));
+    saved->set(String::fromASCII("name"), String::fromUTF8("Söng"));
+    auto list = adopt(new Attributes);
+    ASSERT_TRUE(saved->save(Storage(list.get())));
+    auto document = adopt(new MemoryStream);
+    ASSERT_TRUE(XmlArchive(document.get()).save(CString("StringDictionary"), *list));
+    document->seek(0, IStream::kSeekSet);
+    const std::string dictionaryXml = bytesOf(document.get());
+    const struct {
+        const char* name;
+        std::string payload;
+        bool read;
+    } cases[] = {
+        {"a dictionary", dictionaryXml, true},
+        {"plain text", "Payload", false},
+        {"another document", "<Other/>", false},
+        {"none", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = "<ServiceResponse resultCode=\"OK\">" + base64Of(c.payload) + "</ServiceResponse>";
+        auto operation = finish(server.registerUser(registration));
+        Variant value;
+        operation->getResult(value);
+        auto result = queryInterfacePtr<IRequestResult>(value.objectValue());
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(queryInterfacePtr<IServerResult>(value.objectValue()));
+        auto dictionary = adopt(new StringDictionary);
+        EXPECT_EQ(c.read, result->getResultDictionary(*dictionary));
+        EXPECT_EQ(c.read ? 2 : 0, dictionary->count());
+        if (c.read) {
+            EXPECT_EQ("4.0.2", utf8(dictionary->lookup(String::fromASCII("version"))));
+            EXPECT_EQ("Söng", utf8(dictionary->lookup(String::fromASCII("name"))));
+        }
+    }
 }
 
 TEST_F(ApiV1Test, WithoutAKeyTheFieldsArePlain) {
@@ -179,9 +225,9 @@ TEST_F(ApiV1Test, WithoutAKeyTheFieldsArePlain) {
     registration.countryCode = String::fromASCII("DE");
     auto operation = finish(server.registerUser(registration));
     EXPECT_EQ("OK", code(operation.get()));
-    EXPECT_EQ((Fields{{"customer.userName", "ann"}, {"customer.password", "p=w"}, {"passwordRepeat", "p=w"},
-                      {"customer.email", "ann@example.com"}, {"customer.firstName", ""}, {"customer.lastName", ""},
-                      {"countryCode", "DE"}, {"terms", "1"}, {"wantsEmail", "0"}, {"request", "registration.action"},
+    EXPECT_EQ((Fields{{"request", "registration.action"}, {"customer.userName", "ann"}, {"customer.password", "p=w"},
+                      {"passwordRepeat", "p=w"}, {"customer.email", "ann@example.com"}, {"customer.firstName", ""},
+                      {"customer.lastName", ""}, {"countryCode", "DE"}, {"terms", "1"}, {"wantsEmail", "0"},
                       {"locale", "en"}, {"platform", "Linux x64"}}),
               body);
 }
@@ -230,6 +276,10 @@ TEST_F(ApiV1Test, AnswersThatAreNoServiceResponseFail) {
          "<?xml version=\"1.0\"?><!DOCTYPE ServiceResponse [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>"
          "<ServiceResponse resultCode=\"OK\" resultText=\"&secret;\"/>",
          IAsyncOperation::kCompleted, "ProtocolFailed", "An error occurred at the server (Status 200)."},
+        {"code beyond ASCII", 200, true, "<ServiceResponse resultCode=\"OK\xC3\xA9\" resultText=\"Welcome\"/>",
+         IAsyncOperation::kCompleted, "ProtocolFailed", "The answer of the server cannot be used: its result code is no ASCII text."},
+        {"code of invalid UTF-8", 200, true, "<ServiceResponse resultCode=\"OK\xFF\"/>", IAsyncOperation::kCompleted,
+         "ProtocolFailed", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +289,8 @@ TEST_F(ApiV1Test, AnswersThatAreNoServiceResponseFail) {
         auto operation = finish(server.registerUser(registration));
         EXPECT_EQ(c.state, operation->getState());
         EXPECT_EQ(c.code, code(operation.get()));
-        EXPECT_EQ(c.text, text(operation.get()));
+        if (c.text)  // null: the XML reader's own refusal of the bytes
+            EXPECT_EQ(c.text, text(operation.get()));
         EXPECT_EQ(std::string::npos, text(operation.get()).find("root:"));
     }
 }
@@ -578,7 +629,10 @@ TEST(ApiV1WebService, StartUpRegistersTheWebserviceSchemeAndShutDownRemovesIt) {
     ServiceProtocol* registered = ServiceProtocol::getRegistered();
     ASSERT_NE(nullptr, registered);
     EXPECT_TRUE(Quorix::Net::WebService::instance().isRegistered(ServiceProtocol::kScheme));
+    EXPECT_TRUE(registered->isRegistered());
+    auto kept = share(registered);
     terminate();
+    EXPECT_FALSE(kept->isRegistered()) << "the protocol knows it is no longer registered";
     EXPECT_EQ(nullptr, ServiceProtocol::getRegistered());
     EXPECT_FALSE(Quorix::Net::WebService::instance().isRegistered(ServiceProtocol::kScheme));
 }

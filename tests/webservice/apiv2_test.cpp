@@ -4,6 +4,7 @@
 #include "tessaly/webservice/webservice.h"
 #include "quorix/memorystream.h"
 #include "quorix/object/message.h"
+#include "quorix/object/stringdictionary.h"
 #include "quorix/system/service.h"
 #include "quorix/system/system.h"
 
@@ -68,6 +69,7 @@ struct Answer {
     int status = 200;
     std::string body = R"({"resultCode":"OK","resultText":"","response":{}})";
     std::string type = "application/json";
+    bool trickle = false;  // the body two bytes a second, never ending
 };
 
 class ApiV2Test : public ::testing::Test {
@@ -87,6 +89,18 @@ protected:
                 r.body = fieldsOf(request.body);
             received.push_back(r);
             response.status = answer.status;
+            if (answer.trickle) {
+                response.set_chunked_content_provider(answer.type, [this](size_t, httplib::DataSink& sink) {
+                    if (!sink.write("{\"", 2))
+                        return false;
+                    std::unique_lock<std::mutex> lock(mutex);
+                    // The pace of the trickle, not a wait for the test.
+                    if (released.wait_for(lock, std::chrono::seconds(1), [this] { return stopTrickle; }))
+                        sink.done();
+                    return true;
+                });
+                return;
+            }
             response.set_content(answer.body, answer.type.c_str());
         };
         https.server.Get("/v2/.*", handler);
@@ -130,6 +144,7 @@ protected:
             std::lock_guard<std::mutex> lock(mutex);
             holdReports = false;
             holdCreate = false;
+            stopTrickle = true;
         }
         released.notify_all();
         GetSignalHandler()->useSystemClock();
@@ -166,6 +181,7 @@ protected:
     std::condition_variable released;
     bool holdReports = false;
     bool holdCreate = false;
+    bool stopTrickle = false;
     std::string createAnswer;
     std::vector<std::string> putPaths;
     size_t putBytes = 0;
@@ -304,6 +320,88 @@ TEST_F(ApiV2Test, AnswersBecomeResultCodesAndTexts) {
         String value;
         getServerResult(operation.get())->getResultValue(value, "id");
         EXPECT_EQ(c.value, text(value));
+    }
+}
+
+TEST_F(ApiV2Test, AnswersThatCameButCannotBeUsedSayWhy) {
+    ASSERT_TRUE(https.valid());
+    RequestParameters token;
+    const std::string unusable = "The answer of the server cannot be used: ";
+    const struct {
+        const char* name;
+        Answer answer;
+        int64 timeLimitMs;
+        int64 sizeLimit;
+        int32 state;
+        std::string text;  // its beginning
+    } cases[] = {
+        {"cut at the size limit", {200, R"({"resultCode":"OK","response":")" + std::string(200, 'x') + "\"}"}, 0, 100,
+         IAsyncOperation::kFailed, unusable + "the answer is larger than 100 bytes."},
+        {"trickling past the time limit", {200, "", "application/json", true}, 1200, 0, IAsyncOperation::kFailed,
+         unusable + "Timeout was reached"},
+        {"a code of invalid UTF-8", {200, "{\"resultCode\":\"OK\xff\"}"}, 0, 0, IAsyncOperation::kCompleted,
+         unusable + "its result code is no ASCII text."},
+        {"a code beyond ASCII", {200, R"({"resultCode":"OK\u00e9","response":{"id":"1"}})"}, 0, 0,
+         IAsyncOperation::kCompleted, unusable + "its result code is no ASCII text."},
+        {"a code with a control character", {200, R"({"resultCode":"OK\u0007"})"}, 0, 0, IAsyncOperation::kCompleted,
+         unusable + "its result code is no ASCII text."},
+        {"the same answer within the limits", {200, R"({"resultCode":"OK","response":")" + std::string(200, 'x') + "\"}"}, 0,
+         1000, IAsyncOperation::kCompleted, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        server.setCallLimits(c.timeLimitMs, c.sizeLimit);
+        auto operation = run(server.getUserProfile(token));
+        EXPECT_EQ(c.state, operation->getState());
+        EXPECT_EQ(c.text.empty() ? "OK" : "ProtocolFailed", codeOf(operation.get()));
+        EXPECT_EQ(0u, textOf(operation.get()).rfind(c.text, 0)) << textOf(operation.get());
+        if (!c.text.empty()) {
+            String value;
+            getServerResult(operation.get())->getResultValue(value, "id");
+            EXPECT_EQ("", text(value)) << "nothing of a refused answer is read";
+        }
+    }
+    server.setCallLimits(Server::kCallTimeLimitMs, 0);
+}
+
+// Results answer IServerResult: the "response" object, or the JSON its payload holds, as a
+// dictionary of texts.
+TEST_F(ApiV2Test, ResultsGiveTheirAnswerAsADictionary) {
+    ASSERT_TRUE(https.valid());
+    RequestParameters token;
+    ContentParameters content;
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* name;
+        std::string body;
+        bool raw;  // a content download: the body is the payload
+        bool read;
+        Entries entries;
+    } cases[] = {
+        {"an object", R"({"resultCode":"OK","response":{"a":"1","b":2,"c":null}})", false, true, {{"a", "1"}, {"b", "2"}, {"c", ""}}},
+        {"base64 of JSON", R"({"resultCode":"OK","response":"eyJ4IjoieSJ9"})", false, true, {{"x", "y"}}},
+        {"base64 of no JSON", R"({"resultCode":"OK","response":"bm90IGpzb24="})", false, false, {}},
+        {"a number", R"({"resultCode":"OK","response":3})", false, false, {}},
+        {"no response", R"({"resultCode":"OK"})", false, false, {}},
+        {"a downloaded JSON body", R"({"k":"v"})", true, true, {{"k", "v"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = Answer{200, c.body, "application/json"};
+        auto operation = run(c.raw ? server.downloadContent(content) : server.getUserProfile(token));
+        Variant value;
+        operation->getResult(value);
+        auto result = queryInterfacePtr<IServerResult>(value.objectValue());
+        ASSERT_TRUE(result);
+        auto dictionary = adopt(new StringDictionary);
+        EXPECT_EQ(c.read, result->getResultDictionary(*dictionary));
+        Entries entries;
+        for (int32 i = 0; i < dictionary->count(); i++)
+            entries.emplace_back(text(dictionary->keyAt(i)), text(dictionary->valueAt(i)));
+        EXPECT_EQ(c.entries, entries);
+        EXPECT_FALSE(result->isTokenExpired());
+        EXPECT_EQ(c.name == std::string("an object"), result->getResponseObject() != nullptr);
     }
 }
 
@@ -596,14 +694,64 @@ TEST_F(ApiV2Test, ListsAreReadFromArraysAndSingleObjects) {
     const StorageItem& second = *list->itemAt(1);
     EXPECT_EQ("42", text(first.id));
     EXPECT_EQ("U", text(first.createdByDisplayName));
-    EXPECT_TRUE(first.hasCreatedAt);
-    EXPECT_EQ(1700000000, first.createdAt);
+    EXPECT_EQ(DateTime(2023, 11, 14, 22, 13, 20), first.createdAt);
     EXPECT_EQ(42, first.fileSize);
     EXPECT_EQ("i", text(first.imageURL));
     EXPECT_EQ("", text(second.createdByUserName));
-    EXPECT_FALSE(second.hasCreatedAt);
+    EXPECT_EQ(DateTime(), second.createdAt);
     EXPECT_EQ(0, second.fileSize);
     EXPECT_FALSE(makeStorageList(nullptr));
+}
+
+// List calls read each item as it comes, without the answer's array; they read the same items
+// as the array of the whole answer gives.
+TEST_F(ApiV2Test, ListCallsReadTheSameItemsWithoutKeepingTheArray) {
+    ASSERT_TRUE(https.valid());
+    StorageParameters storage;
+    CollaborationParameters collaboration;
+    RequestParameters token;
+    const struct {
+        const char* name;
+        const char* body;
+        bool made;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"items among other values",
+         R"({"resultCode":"OK","response":[{"id":1,"name":"A","createdBy":{"username":"u"}},"text",[{"id":"in an array"}],7,{"id":"2","tags":[1,[2]]},null]})",
+         true, {"1", "2"}},
+        {"an empty array", R"({"response":[],"resultCode":"OK"})", true, {}},
+        {"one object", R"({"resultCode":"OK","response":{"id":"9","name":"One"}})", true, {"9"}},
+        {"a later array replaces an earlier one", R"({"response":[{"id":"a"}],"response":[{"id":"b"}]})", true, {"b"}},
+        {"a later text replaces the array", R"({"response":[{"id":"a"}],"response":"none"})", false, {}},
+        {"a later array replaces a text", R"({"response":"none","response":[{"id":"c"}]})", true, {"c"}},
+        {"an array of another name", R"({"resultCode":"OK","items":[{"id":"x"}]})", false, {}},
+        {"cut in the array", R"({"resultCode":"OK","response":[{"id":"1"},{"id":)", false, {}},
+        {"deep inside an item", R"({"response":[{"id":"d","a":{"b":{"c":[[[{"response":[1]}]]]}}}]})", true, {"d"}},
+    };
+    auto idsOf = [](ResultList* list) {
+        std::vector<std::string> ids;
+        for (int32 i = 0; list && i < list->count(); i++)
+            ids.push_back(text(list->at(i)->id));
+        return ids;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = Answer{200, c.body, "application/json"};
+        auto whole = run(server.getStorageStats(token));
+        auto listed = run(server.listStorageFolder(storage));
+        auto people = run(server.listCollaborators(collaboration));
+        AutoPtr<StorageList> fromTree = makeStorageList(getServerResult(whole.get())->asUnknown());
+        AutoPtr<StorageList> items = makeStorageList(getServerResult(listed.get())->asUnknown());
+        AutoPtr<CollaboratorList> collaborators = makeCollaboratorList(getServerResult(people.get())->asUnknown());
+        EXPECT_EQ(c.made, bool(fromTree));
+        EXPECT_EQ(c.made, bool(items));
+        EXPECT_EQ(c.made, bool(collaborators));
+        EXPECT_EQ(c.ids, idsOf(fromTree.get()));
+        EXPECT_EQ(c.ids, idsOf(items.get()));
+        EXPECT_EQ(c.ids, idsOf(collaborators.get()));
+        EXPECT_FALSE(getServerResult(listed.get())->getResponseArray()) << "the array is not kept beside the items";
+        EXPECT_EQ(codeOf(whole.get()), codeOf(listed.get()));
+    }
 }
 
 TEST_F(ApiV2Test, TheUploadAddressComesBackWithItsPathEncoded) {

@@ -20,6 +20,7 @@ public:
     }
     tresult open(const char*, const char*) override { return kResultOk; }
     tresult setRequestHeader(const char*, const char*) override { return kResultOk; }
+    tresult setLimits(int64, int64) override { return kResultOk; }
     tresult send(const Variant&) override { return kResultOk; }
     void abort() override { aborts++; }
     int32 getState() override { return state; }

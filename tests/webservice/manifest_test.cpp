@@ -124,6 +124,99 @@ TEST(ManifestTest, EmptyTextsAreNotWritten) {
     EXPECT_NE(std::string::npos, saved.find("detect=\"0\"")) << saved;
 }
 
+// A size is written as whole bytes, and not at all when that is 0: what is saved reads back and
+// saves the same.
+TEST(ManifestTest, SizesAreSavedAsWholeBytesThatReadBackTheSame) {
+    const struct {
+        const char* size;
+        const char* saved;  // null: no "size"; empty: a "size" of any digits
+    } cases[] = {
+        {"0.5", "1"},      {"0.49", nullptr}, {"-0.4", nullptr}, {"-0.9", "-1"}, {"1.5", "2"},
+        {"0.75KB", "768"}, {"2 MB", "2097152"}, {"1e300", nullptr}, {"1e30", ""}, {"0", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto manifest = read(std::string("<InstallManifest><InstallFile id=\"f\" size=\"") + c.size + "\"/></InstallManifest>");
+        const std::string saved = write(*manifest);
+        const size_t at = saved.find("size=\"");
+        if (!c.saved) {
+            EXPECT_EQ(std::string::npos, at) << saved;
+        } else if (!*c.saved) {
+            EXPECT_NE(std::string::npos, at) << saved;
+        } else {
+            EXPECT_NE(std::string::npos, saved.find(std::string("size=\"") + c.saved + "\"")) << saved;
+        }
+        EXPECT_EQ(saved, write(*read(saved))) << "a second save keeps what the first wrote";
+    }
+}
+
+TEST(ManifestTest, AFileDescribesItselfAsAFile) {
+    const struct {
+        const char* title;
+        const char* file;
+        double size;
+        const char* extension;  // null: no type
+        bool hasSize;
+        int64 bytes;
+    } cases[] = {
+        {"Core", "core.zip", 2097152.4, "zip", true, 2097152},
+        {"", "setup.tar.gz", 0.5, "gz", true, 1},
+        {"Readme", "README", 0, nullptr, false, 0},
+        {"Big", "big.iso", 1e300, "iso", true, INT64_MAX},
+        {"Odd", "odd.bin", -12, "bin", false, 0},
+        {"Nothing", "", 10, nullptr, true, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto file = adopt(new Executable);
+        file->title = String::fromUTF8(c.title);
+        file->file = String::fromUTF8(c.file);
+        file->size = c.size;
+        auto descriptor = adopt(queryInterfaceOf<IFileDescriptor>(file->asUnknown()));
+        ASSERT_TRUE(descriptor);
+        String text;
+        EXPECT_EQ(*c.title != 0, descriptor->getTitle(text));
+        EXPECT_EQ(c.title, utf8(text));
+        EXPECT_TRUE(descriptor->getFileName(text));
+        EXPECT_EQ(c.file, utf8(text));
+        FileType type;
+        EXPECT_EQ(c.extension != nullptr, descriptor->getFileType(type));
+        if (c.extension)
+            EXPECT_EQ(c.extension, utf8(type.extension));
+        int64 bytes = -1;
+        EXPECT_EQ(c.hasSize, descriptor->getFileSize(bytes));
+        EXPECT_EQ(c.bytes, bytes);
+        DateTime time;
+        EXPECT_FALSE(descriptor->getFileTime(time));
+    }
+}
+
+TEST(ManifestTest, AClonedManifestSharesNoObjectWithItsOriginal) {
+    auto manifest = read(kDocument);
+    auto copy = adopt(static_cast<Manifest*>(manifest->clone()));
+    ASSERT_EQ(manifest->files.size(), copy->files.size());
+    for (size_t i = 0; i < copy->files.size(); i++)
+        EXPECT_NE(manifest->files[i].get(), copy->files[i].get());
+    File* original = fileAt(*manifest, 0);
+    File* cloned = fileAt(*copy, 0);
+    ASSERT_TRUE(cloned);
+    ASSERT_EQ(3u, cloned->requirements.size());
+    EXPECT_NE(original->requirements[0].get(), cloned->requirements[0].get());
+    cloned->requirements[0]->id = String::fromASCII("changed");
+    cloned->dependents.clear();
+    static_cast<ContainerItem*>(copy->packages[0].get())->children[0]->title = String::fromASCII("changed");
+    EXPECT_EQ("host", utf8(original->requirements[0]->id));
+    EXPECT_EQ(1u, original->dependents.size());
+    EXPECT_EQ("", utf8(static_cast<ContainerItem*>(manifest->packages[0].get())->children[0]->title));
+    EXPECT_EQ(write(*read(kDocument)), write(*manifest));
+
+    History history;
+    history.entries.push_back(adopt(new HistoryEntry));
+    auto historyCopy = adopt(static_cast<History*>(history.clone()));
+    ASSERT_EQ(1u, historyCopy->entries.size());
+    EXPECT_NE(history.entries[0].get(), historyCopy->entries[0].get());
+}
+
 TEST(ManifestTest, ItemsAreEqualByTheirExactId) {
     Item a(String::fromASCII("x"), String::fromASCII("A"));
     File b;

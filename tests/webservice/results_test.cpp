@@ -86,12 +86,11 @@ TEST(ResultListTest, TheWebFormTakesOneItemPerObjectInOrder) {
     EXPECT_EQ("Take 3.wav", utf8(take.title));
     EXPECT_EQ("", utf8(take.createdByUserName));
     EXPECT_EQ(0, take.fileSize);
-    EXPECT_FALSE(take.hasCreatedAt);
+    EXPECT_EQ(DateTime(), take.createdAt);
     const StorageItem& beat = *list->itemAt(1);
     EXPECT_EQ("Beat", utf8(beat.title));
     EXPECT_EQ(42, beat.fileSize);
-    EXPECT_TRUE(beat.hasCreatedAt);
-    EXPECT_EQ(1700000000, beat.createdAt);
+    EXPECT_EQ(DateTime(2023, 11, 14, 22, 13, 20), beat.createdAt);
     EXPECT_EQ("U", utf8(beat.createdByDisplayName));
     EXPECT_EQ("", utf8(list->itemAt(2)->title));
 
@@ -156,9 +155,46 @@ TEST(ResultListTest, NumbersBeyondTheIntegerRangeReadAsZero) {
         auto list = fromJson<StorageList>(json);
         ASSERT_EQ(1, list->count());
         EXPECT_EQ(c.value, list->itemAt(0)->fileSize);
-        EXPECT_EQ(c.value, list->itemAt(0)->createdAt);
-        EXPECT_TRUE(list->itemAt(0)->hasCreatedAt);
+        DateTime expected;
+        GetSystem()->convertToDateTime(expected, c.value);
+        EXPECT_EQ(expected, list->itemAt(0)->createdAt);
     }
+}
+
+// The creation time is a date and time; it is saved (as the time stamp) only when it differs
+// from 1900-01-01 00:00:00, whether the answer had one or not.
+TEST(ResultListTest, ACreationTimeIsSavedWhenItDiffersFromTheDefault) {
+    const struct {
+        const char* name;
+        DateTime time;
+        const char* saved;  // null: no "createdAt"
+    } cases[] = {
+        {"never set", DateTime(), nullptr},
+        {"milliseconds only", DateTime(1900, 1, 1, 0, 0, 0, 500), nullptr},
+        {"one second", DateTime(1900, 1, 1, 0, 0, 1), "-2208988799"},
+        {"the first time stamp", DateTime(1970, 1, 1), "0"},
+        {"a day", DateTime(2023, 11, 14, 22, 13, 20), "1700000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = fromJson<StorageList>(R"([{"id":"1"}])");
+        list->itemAt(0)->createdAt = c.time;
+        const std::string xml = saveXml(*list);
+        if (c.saved)
+            EXPECT_NE(std::string::npos, xml.find(std::string("createdAt=\"") + c.saved + "\"")) << xml;
+        else
+            EXPECT_EQ(std::string::npos, xml.find("createdAt")) << xml;
+        auto again = loadXml<StorageList>(xml);
+        ASSERT_EQ(1, again->count());
+        DateTime expected = c.time;
+        expected.millisecond = 0;
+        EXPECT_EQ(c.saved ? expected : DateTime(), again->itemAt(0)->createdAt);
+    }
+    // A stamp of 0 from the server is a time, not "none".
+    auto list = fromJson<StorageList>(R"([{"id":"1","createdAt":0},{"id":"2","createdAt":"soon"}])");
+    EXPECT_EQ(DateTime(1970, 1, 1), list->itemAt(0)->createdAt);
+    EXPECT_EQ(DateTime(1970, 1, 1), list->itemAt(1)->createdAt) << "a key that is no number reads as 0";
+    EXPECT_NE(std::string::npos, saveXml(*list).find("createdAt=\"0\""));
 }
 
 TEST(ResultListTest, JsonWithoutATopLevelArrayAddsNothing) {
@@ -188,14 +224,13 @@ TEST(ResultListTest, StorageListsGoThroughTheArchiveAndBack) {
     EXPECT_EQ("u", utf8(one.createdByUserName));
     EXPECT_EQ("U", utf8(one.createdByDisplayName));
     EXPECT_EQ("rw", utf8(one.permissions));
-    EXPECT_TRUE(one.hasCreatedAt);
-    EXPECT_EQ(1700000000, one.createdAt);
+    EXPECT_EQ(DateTime(2023, 11, 14, 22, 13, 20), one.createdAt);
     EXPECT_EQ(5000000000LL, one.fileSize);
     EXPECT_EQ("https://example.com/i.png", utf8(one.imageURL));
     EXPECT_EQ("https://example.com/a", utf8(one.alternativeURL));
     const StorageItem& two = *again->itemAt(1);
     EXPECT_EQ("2", utf8(two.id));
-    EXPECT_FALSE(two.hasCreatedAt);
+    EXPECT_EQ(DateTime(), two.createdAt);
     EXPECT_EQ(0, two.fileSize);
     EXPECT_EQ("Three", utf8(again->itemAt(2)->title));
     // Saved again, the document is the same.

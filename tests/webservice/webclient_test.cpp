@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace Tessaly;
 
 namespace webservice_webclient_test {
@@ -28,7 +31,8 @@ private:
 // A client whose downloads end with a status, to see what setTarget and copies do with it.
 class StatusClient : public WebClient {
 public:
-    tresult downloadData(const std::string&, IStream&, std::string&, const Net::DownloadProgress& = nullptr) override {
+    tresult downloadData(const std::string&, IStream&, std::string&, const Net::DownloadProgress& = nullptr,
+                         const Net::DownloadCancel* = nullptr) override {
         setLastStatus(503);
         return kResultFailed;
     }
@@ -101,6 +105,59 @@ TEST(WebClientTest, BothClassesAreMadeByNameWithTheirInterfaces) {
         EXPECT_EQ("\"plainbase:///f?key=***\" cannot be downloaded by this client", reason);
         EXPECT_EQ(0, client->getLastStatus());
     }
+}
+
+// The simple file client answers all eight file operations: what it knows (nothing) as success,
+// every change as not offered.
+TEST(WebClientTest, TheSimpleFileClientAnswersEveryFileOperation) {
+    auto client = adopt(new SimpleFileClient);
+    auto files = queryInterfacePtr<IWebFileClient>(static_cast<IObject*>(client.get()));
+    ASSERT_TRUE(files);
+    const String url = String::fromASCII("plainbase:///folder/a.wav");
+    const String other = String::fromASCII("plainbase:///b.wav");
+    auto data = adopt(new MemoryStream);
+    std::vector<String> names;
+    WebFileInfo info;
+    const struct {
+        const char* name;
+        std::function<tresult()> call;
+        tresult result;
+    } cases[] = {
+        {"getFileInfo", [&] { return files->getFileInfo(url, info); }, kResultOk},
+        {"deleteResource", [&] { return files->deleteResource(url); }, kNotImplemented},
+        {"copyResource", [&] { return files->copyResource(url, other); }, kNotImplemented},
+        {"readFolder", [&] { return files->readFolder(url, names); }, kResultOk},
+        {"makeFolder", [&] { return files->makeFolder(url); }, kNotImplemented},
+        {"moveResource", [&] { return files->moveResource(url, other); }, kNotImplemented},
+        {"uploadData", [&] { return files->uploadData(url, *data); }, kNotImplemented},
+        {"renameResource", [&] { return files->renameResource(url, other); }, kNotImplemented},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, c.call());
+    }
+    EXPECT_TRUE(names.empty());
+}
+
+// Protocols are WebClientProtocols: the scheme, whether registered, their own clients; the
+// webservice protocol is made by name.
+TEST(WebClientTest, TheServiceProtocolIsAWebClientProtocolMadeByName) {
+    EXPECT_FALSE(ClassRegistry::instance().findClass("WebClientProtocol")->createObject()) << "made only as a part";
+    MetaClass* record = ClassRegistry::instance().findClass("ServiceProtocol");
+    ASSERT_TRUE(record);
+    auto object = adopt(record->createObject());
+    ASSERT_TRUE(object);
+    EXPECT_TRUE(object->canCast(&WebClientProtocol::metaClass));
+    auto* protocol = static_cast<ServiceProtocol*>(object.get());
+    EXPECT_EQ("webservice", protocol->getProtocol());
+    EXPECT_FALSE(protocol->isRegistered());
+    protocol->setRegistered(true);
+    auto copy = adopt(static_cast<ServiceProtocol*>(protocol->clone()));
+    EXPECT_EQ("webservice", copy->getProtocol());
+    EXPECT_TRUE(copy->isRegistered());
+    AutoPtr<Net::IWebClient> client = protocol->createClient();
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(dynamic_cast<ServiceClient*>(client.get()));
 }
 
 // The webservice scheme's client is made by name too; it refuses what its server refuses before

@@ -1,11 +1,14 @@
 // The web-service clients' addresses: https only, with a host, "/v2" for the version-2 API;
 // the shipped addresses unless the user settings name others.
 #include "tessaly/webservice/webservice.h"
+#include "quorix/object/classregistry.h"
+#include "quorix/object/stringdictionary.h"
 #include "quorix/storage/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace Tessaly;
 
@@ -134,6 +137,55 @@ TEST(ServerInterfaceTest, BothGenerationsAnswerTheirOperations) {
     std::string reason;
     EXPECT_EQ(nullptr, first->uploadAsset("/etc/hostname", AssetParams(), &reason));
     EXPECT_FALSE(reason.empty());
+}
+
+// The request and result classes of both generations are made by name, with their interfaces.
+TEST(ServerInterfaceTest, RequestAndResultClassesAreMadeByName) {
+    const struct {
+        const char* name;
+        const MetaClass* parent;
+        bool requestResult;
+        bool serverResult;
+    } cases[] = {
+        {"ServiceRequest", &Object::metaClass, false, false},
+        {"AsyncServiceRequest", &ServiceRequest::metaClass, true, false},
+        {"ServiceResponse", &Object::metaClass, false, false},
+        {"ServerResult", &Object::metaClass, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MetaClass* record = ClassRegistry::instance().findClass(c.name);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(c.parent, record->getParent());
+        auto object = adopt(record->createObject());
+        ASSERT_TRUE(object);
+        EXPECT_STREQ(c.name, object->getClass()->getName());
+        auto result = queryInterfacePtr<IRequestResult>(static_cast<IObject*>(object.get()));
+        EXPECT_EQ(c.requestResult, result != nullptr);
+        EXPECT_EQ(c.serverResult, queryInterfacePtr<IServerResult>(static_cast<IObject*>(object.get())) != nullptr);
+        if (result) {
+            // A result without an answer: no network, no payload.
+            String code;
+            result->getResultCode(code);
+            EXPECT_EQ("NetworkFailed", std::string(MutableCString(code, Encoding::kUTF8).text()));
+            AutoPtr<IStream> payload = adopt(result->getResultStream());
+            EXPECT_FALSE(payload);
+            auto dictionary = adopt(new StringDictionary);
+            EXPECT_FALSE(result->getResultDictionary(*dictionary));
+        }
+    }
+
+    // The path of a first-generation request travels first, as its field "request".
+    ServiceRequest request("registration.action");
+    request.parameters.set("customer.email", "ann@example.com");
+    request.response = adopt(new ServiceResponse);
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"request", "registration.action"},
+                                                                 {"customer.email", "ann@example.com"}}),
+              request.parameters.entries());
+    EXPECT_TRUE(ServiceRequest().parameters.empty());
+    auto copy = adopt(static_cast<ServiceRequest*>(request.clone()));
+    EXPECT_EQ(request.parameters.entries(), copy->parameters.entries());
+    EXPECT_EQ(request.response.get(), copy->response.get());
 }
 
 }  // namespace webservice_test

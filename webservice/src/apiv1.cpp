@@ -2,6 +2,8 @@
 #include "tessaly/webservice/webservice.h"
 #include "tessaly/webservice/webclient.h"
 #include "quorix/memorystream.h"
+#include "quorix/object/storage.h"
+#include "quorix/object/stringdictionary.h"
 #include "quorix/transform.h"
 #include "quorix/storage/xmlarchive.h"
 #include "quorix/object/startup.h"
@@ -15,7 +17,9 @@
 
 namespace Tessaly {
 
-DEFINE_CLASS(AsyncServiceRequest, Object)
+DEFINE_CLASS(ServiceResponse, Object)
+DEFINE_CLASS(ServiceRequest, Object)
+DEFINE_CLASS(AsyncServiceRequest, ServiceRequest)
 
 namespace {
 
@@ -49,24 +53,33 @@ bool refuseKey(Error* error, const std::string& reason) {
     return false;
 }
 
-// Follows one first-generation call.
+// Follows one first-generation call; its result is the request it answers.
 class ServiceRequestOperation : public HttpOperation {
 public:
-    ServiceRequestOperation(Net::IHttpRequest* request, const Cipher* cipher, bool rawAnswer)
-        : HttpOperation(request), cipher(share(const_cast<Cipher*>(cipher))), rawAnswer(rawAnswer) {}
+    ServiceRequestOperation(Net::IHttpRequest* request, const Cipher* cipher, bool rawAnswer,
+                            AutoPtr<AsyncServiceRequest> answered)
+        : HttpOperation(request), cipher(share(const_cast<Cipher*>(cipher))), rawAnswer(rawAnswer),
+          answered(std::move(answered)) {}
 
 protected:
     void onHttpCompleted() override {
-        auto result = adopt(new AsyncServiceRequest);
+        AutoPtr<AsyncServiceRequest> result = answered;
         result->status = request->getStatus();
+        if (request->getState() == Net::IHttpRequest::kFailed && WebApi::isSuccessStatus(result->status))
+            result->failure = String::fromUTF8(request->getErrorText().c_str());
         AutoPtr<IStream> answer = adopt(request->getResponseStream());
         if (answer && rawAnswer) {
             // Only a successful status makes the body the answer.
-            result->hasResponse = true;
-            result->response.resultCode = String::fromASCII(WebApi::isSuccessStatus(result->status) ? WebApi::kOK : WebApi::kProtocolFailed);
-            result->response.data = answer;
+            result->response = adopt(new ServiceResponse);
+            result->response->resultCode = String::fromASCII(WebApi::isSuccessStatus(result->status) ? WebApi::kOK : WebApi::kProtocolFailed);
+            result->response->data = answer;
         } else if (answer) {
-            result->hasResponse = ParseServiceResponse(answer.get(), cipher.get(), result->response);
+            std::string reason;
+            auto response = adopt(new ServiceResponse);
+            if (ParseServiceResponse(answer.get(), cipher.get(), *response, &reason))
+                result->response = response;
+            if (!reason.empty())
+                result->failure = String::fromUTF8(reason.c_str());
         }
         setResult(Variant(result->asUnknown()));
     }
@@ -74,6 +87,7 @@ protected:
 private:
     AutoPtr<Cipher> cipher;
     bool rawAnswer;
+    AutoPtr<AsyncServiceRequest> answered;
 };
 
 // The key of the installation goes into the key store for the time the program runs: a file
@@ -94,31 +108,58 @@ Terminator serviceKeyTerm(RemoveServiceKey, 1000);
 
 }  // namespace
 
+ServiceRequest::ServiceRequest(const std::string& path) {
+    if (!path.empty())
+        parameters.set("request", path);
+}
+
+tresult AsyncServiceRequest::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IRequestResult)
+    return ServiceRequest::queryInterface(iid, object);
+}
+
 void AsyncServiceRequest::getResultCode(String& out) const {
-    out = hasResponse ? response.resultCode : String();
+    out = response ? response->resultCode : String();
     if (out.isEmpty())
         out = WebApi::failureCodeFor(status);
 }
 
 void AsyncServiceRequest::getResultText(String& out) const {
-    out = hasResponse ? response.resultText : String();
+    out = response ? response->resultText : String();
     if (out.isEmpty()) {
         String code;
         getResultCode(code);
-        out = WebApi::resultTextFor(status, code);
+        out = WebApi::resultTextFor(status, code, failure);
     }
 }
 
-void AsyncServiceRequest::getResultValue(String& out) const {
+void AsyncServiceRequest::getResultValue(String& out, const char*) const {
     AutoPtr<IStream> data = adopt(getResultStream());
     out = String::fromUTF8(readStream(data.get()).c_str());
 }
 
+bool AsyncServiceRequest::getResultDictionary(IStringDictionary& out) const {
+    AutoPtr<IStream> data = adopt(getResultStream());
+    if (!data)
+        return false;
+    auto root = adopt(new Attributes);
+    XmlArchive archive(data.get());
+    archive.flags = Archive::kQuietParser;
+    if (!archive.load(CString("StringDictionary"), *root, AllowedClasses(&Association::metaClass)))
+        return false;
+    auto dictionary = adopt(new StringDictionary);
+    if (!dictionary->load(Storage(root.get())))
+        return false;
+    for (int32 i = 0; i < dictionary->count(); i++)
+        out.set(dictionary->keyAt(i), dictionary->valueAt(i));
+    return true;
+}
+
 IStream* AsyncServiceRequest::getResultStream() const {
-    if (!response.data)
+    if (!response || !response->data)
         return nullptr;
-    response.data->seek(0, IStream::kSeekSet);
-    return share(response.data.get()).detach();
+    response->data->seek(0, IStream::kSeekSet);
+    return share(response->data.get()).detach();
 }
 
 bool LoadServiceKey(const std::string& path, Cipher& cipher, Error* error) {
@@ -223,7 +264,7 @@ bool EncipherParameters(const Cipher& cipher, const FormFields& fields, std::str
     return true;
 }
 
-bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse& out) {
+bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse& out, std::string* reason) {
     if (!answer)
         return false;
     answer->seek(0, IStream::kSeekSet);
@@ -243,6 +284,11 @@ bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse
     ServiceResponse response;
     response.resultCode = root->getString("resultCode");
     response.resultText = root->getString("resultText");
+    if (!response.resultCode.isEmpty() && !WebApi::isResultCodeText(response.resultCode)) {
+        if (reason)
+            *reason = "its result code is no ASCII text";
+        return false;
+    }
     String text;
     if (XmlArchive::getText(text, root->asUnknown()) && !text.isEmpty()) {
         Material payload;
@@ -270,9 +316,9 @@ IAsyncOperation* WebAPIV1Server::failed(const std::string& reason) {
     GetLogger()->report(LogRecord(String::fromUTF8(("A web service request is refused: " + reason).c_str()), LogRecord::kError));
     auto operation = adopt(new AsyncOperation);
     auto result = adopt(new AsyncServiceRequest);
-    result->hasResponse = true;
-    result->response.resultCode = String::fromASCII(WebApi::kProtocolFailed);
-    result->response.resultText = String::fromUTF8(reason.c_str());
+    result->response = adopt(new ServiceResponse);
+    result->response->resultCode = String::fromASCII(WebApi::kProtocolFailed);
+    result->response->resultText = String::fromUTF8(reason.c_str());
     operation->setResult(Variant(result->asUnknown()));
     operation->setState(IAsyncOperation::kFailed);
     return operation.detach();
@@ -317,20 +363,25 @@ bool WebAPIV1Server::prepareFields(FormFields& fields, FormFields& out, std::str
 }
 
 IAsyncOperation* WebAPIV1Server::sendServiceRequest(const std::string& path, FormFields fields) {
-    fields.set("request", path);
+    // The path travels first, as the field "request", then the request's own fields.
+    auto answered = adopt(new AsyncServiceRequest(path));
+    for (const auto& [key, value] : fields.entries())
+        answered->parameters.set(key, value);
+    fields.wipe();
     FormFields body;
     std::string reason;
-    if (!prepareFields(fields, body, reason))
+    if (!prepareFields(answered->parameters, body, reason))
         return failed(reason);
     const std::string url = serviceBase() + "/" + path;
     AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(transport ? transport : Net::HttpTransport::getDefault()));
     AutoPtr<IStream> stream = adopt(makeFormBody(body));
     body.wipe();
     if (http->open("POST", url.c_str()) == kResultOk) {
+        http->setLimits(WebApi::kCallTimeLimitMs, 0);
         http->setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
         http->send(Variant(static_cast<IUnknown*>(stream.get())));
     }
-    auto operation = adopt(new ServiceRequestOperation(http.get(), cipher.get(), false));
+    auto operation = adopt(new ServiceRequestOperation(http.get(), cipher.get(), false, answered));
     operation->setState(http->getState() == Net::IHttpRequest::kNone ? IAsyncOperation::kFailed : IAsyncOperation::kStarted);
     return operation.detach();
 }
@@ -394,14 +445,14 @@ std::shared_ptr<Net::Transfer> WebAPIV1Server::uploadAsset(const std::string&, c
 }
 
 tresult WebAPIV1Server::downloadData(const std::string& serviceUrl, IStream& output, int32* status, std::string& reason,
-                                     const Net::DownloadProgress& progress) {
+                                     const Net::DownloadProgress& progress, const Net::DownloadCancel* cancel) {
     if (status)
         *status = 0;
     std::string url;
     if (!makeDownloadUrl(serviceUrl, url, reason))
         return kResultFailed;
     const tresult result = (transport ? transport : Net::HttpTransport::getDefault())
-                               ->downloadData(url, output, status, &reason, progress);
+                               ->downloadData(url, output, status, &reason, progress, cancel);
     wipeText(url);
     return result == kResultOk ? kResultOk : kResultFailed;
 }
@@ -411,7 +462,7 @@ IAsyncOperation* WebAPIV1Server::download(const std::string& serviceUrl) {
     AutoPtr<Net::IHttpRequest> http = adopt(startDownload(serviceUrl, reason));
     if (!http)
         return failed(reason);
-    auto operation = adopt(new ServiceRequestOperation(http.get(), nullptr, true));
+    auto operation = adopt(new ServiceRequestOperation(http.get(), nullptr, true, adopt(new AsyncServiceRequest)));
     operation->setState(IAsyncOperation::kStarted);
     return operation.detach();
 }
@@ -459,6 +510,8 @@ bool WebAPIV1Server::applyCredentials(const Net::WebCredentials& credentials, Er
 
 // ServiceProtocol
 
+DEFINE_CLASS(ServiceProtocol, WebClientProtocol)
+
 DEFINE_CLASS(ServiceClient, WebClient)
 
 void ServiceClient::setCredentials(std::shared_ptr<Net::WebCredentials> credentials) {
@@ -485,14 +538,14 @@ Net::IHttpRequest* ServiceClient::download(const std::string& url, std::string& 
 }
 
 tresult ServiceClient::downloadData(const std::string& url, IStream& output, std::string& reason,
-                                    const Net::DownloadProgress& progress) {
+                                    const Net::DownloadProgress& progress, const Net::DownloadCancel* cancel) {
     setLastStatus(0);
     if (!refusal.empty()) {
         reason = refusal;
         return kResultFailed;
     }
     int32 status = 0;
-    const tresult result = (own ? *own : server()).downloadData(url, output, &status, reason, progress);
+    const tresult result = (own ? *own : server()).downloadData(url, output, &status, reason, progress, cancel);
     setLastStatus(status);
     return result;
 }
@@ -512,19 +565,24 @@ bool registerServiceProtocol() {
     std::shared_ptr<ServiceProtocol>& registered = registeredProtocol();
     if (registered)
         Net::WebService::instance().unregisterProtocol(*registered);
-    registered = std::make_shared<ServiceProtocol>();
+    // Counted as any object: the web service's share releases its reference.
+    registered = std::shared_ptr<ServiceProtocol>(new ServiceProtocol, [](ServiceProtocol* protocol) { protocol->release(); });
     std::string reason;
     if (!Net::WebService::instance().registerProtocol(registered, &reason)) {
         GetLogger()->report(LogRecord(String::fromUTF8(("The webservice scheme is not served: " + reason).c_str()), LogRecord::kError));
         registered = nullptr;
+    } else {
+        registered->setRegistered(true);
     }
     return true;
 }
 
 void unregisterServiceProtocol() {
     std::shared_ptr<ServiceProtocol>& registered = registeredProtocol();
-    if (registered)
+    if (registered) {
         Net::WebService::instance().unregisterProtocol(*registered);
+        registered->setRegistered(false);
+    }
     registered = nullptr;
 }
 
@@ -569,9 +627,11 @@ IAsyncOperation* WebAPIV1Server::getContentVersion(const ContentParameters& p) {
     query.set("version", p.isExtension ? std::string("extensions") : textOf(p.productId));
     const std::string url = serviceBase() + "/version.action?" + query.encode(false);
     AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(transport ? transport : Net::HttpTransport::getDefault()));
-    if (http->open("GET", url.c_str()) == kResultOk)
+    if (http->open("GET", url.c_str()) == kResultOk) {
+        http->setLimits(WebApi::kCallTimeLimitMs, 0);
         http->send(Variant());
-    auto operation = adopt(new ServiceRequestOperation(http.get(), nullptr, true));
+    }
+    auto operation = adopt(new ServiceRequestOperation(http.get(), nullptr, true, adopt(new AsyncServiceRequest)));
     operation->setState(http->getState() == Net::IHttpRequest::kNone ? IAsyncOperation::kFailed : IAsyncOperation::kStarted);
     return operation.detach();
 }

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace Tessaly::Install {
@@ -213,10 +214,11 @@ bool File::save(const Storage& storage) const {
     setWhenSet(a, "source", source);
     setWhenSet(a, "target", target);
     setWhenSet(a, "unpack", unpack);
-    if (size != 0) {
-        // The byte count: a locale's text ("2,5 MB") would not read back.
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f", size);
+    // The byte count: a locale's text ("2,5 MB") would not read back. It is rounded before it
+    // is tested, so that a size below one byte is not written as "0", read back as none.
+    if (const double bytes = std::round(size); bytes != 0) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%.0f", bytes);
         a.setString("size", String::fromASCII(text));
     }
     if (restart)
@@ -231,6 +233,43 @@ bool File::save(const Storage& storage) const {
         a.setInt("sharedLocation", 1);
     queueItems(a, requirements);
     queueItems(a, dependents);
+    return true;
+}
+
+tresult File::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IFileDescriptor)
+    return Item::queryInterface(iid, object);
+}
+
+bool File::getTitle(String& out) const {
+    out = title;
+    return !out.isEmpty();
+}
+
+bool File::getFileName(String& out) const {
+    out = file;
+    return true;
+}
+
+bool File::getFileType(FileType& out) const {
+    if (file.isEmpty())
+        return false;
+    const Url location(String(), String(), file, Url::kFile);
+    const FileType& type = location.getFileType();
+    if (type.extension.isEmpty())
+        return false;
+    out = type;
+    return true;
+}
+
+bool File::getFileSize(int64& out) const {
+    const double bytes = std::round(size);
+    if (!(bytes > 0)) {
+        out = 0;
+        return false;
+    }
+    // 2^63 is exact as a double; anything at or beyond it is the largest size there is.
+    out = bytes < 9223372036854775808.0 ? int64(bytes) : INT64_MAX;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "quorix/object/iterator.h"
 #include "quorix/object/storage.h"
 #include "quorix/storage/jsonarchive.h"
+#include "quorix/system/system.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -47,6 +48,20 @@ int64 resultInteger(Attributes& item, const char* key, bool parseText) {
 bool hasKey(Attributes& item, const char* key) {
     Variant value;
     return item.getAttribute(value, key);
+}
+
+// The time stamp of key as a date and time; the default when the key is missing.
+DateTime timeStampOf(Attributes& item, const char* key) {
+    DateTime time;
+    if (hasKey(item, key))
+        GetSystem()->convertToDateTime(time, resultInteger(item, key, false));
+    return time;
+}
+
+bool isSetTime(const DateTime& time) {
+    const DateTime unset;
+    return time.getDate() != unset.getDate() || time.hour != unset.hour || time.minute != unset.minute ||
+           time.second != unset.second;
 }
 
 }  // namespace
@@ -155,8 +170,7 @@ bool StorageItem::load(const Storage& storage) {
     createdByUserName = a.getString("createdBy.userName");
     createdByDisplayName = a.getString("createdBy.displayName");
     permissions = a.getString("permissions");
-    hasCreatedAt = hasKey(a, "createdAt");
-    createdAt = hasCreatedAt ? resultInteger(a, "createdAt", false) : 0;
+    createdAt = timeStampOf(a, "createdAt");
     fileSize = resultInteger(a, "fileSize", false);
     imageURL = a.getString("imageURL");
     alternativeURL = a.getString("alternativeURL");
@@ -172,8 +186,8 @@ bool StorageItem::save(const Storage& storage) const {
     a.setString("createdBy.userName", createdByUserName);
     a.setString("createdBy.displayName", createdByDisplayName);
     a.setString("permissions", permissions);
-    if (hasCreatedAt)
-        a.setInt("createdAt", createdAt);
+    if (isSetTime(createdAt))
+        a.setInt("createdAt", GetSystem()->convertFromDateTime(createdAt));
     if (fileSize != 0)
         a.setInt("fileSize", fileSize);
     if (!imageURL.isEmpty())
@@ -200,10 +214,7 @@ bool StorageList::readItem(Attributes& item) {
         s->createdByUserName = by->getString("username");
         s->createdByDisplayName = by->getString("display_name");
     }
-    if (hasKey(item, "createdAt")) {
-        s->hasCreatedAt = true;
-        s->createdAt = resultInteger(item, "createdAt", false);
-    }
+    s->createdAt = timeStampOf(item, "createdAt");
     s->permissions = item.getString("permissions");
     s->fileSize = resultInteger(item, "filesize", true);
     s->imageURL = item.getString("image");

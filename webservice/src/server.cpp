@@ -1,5 +1,7 @@
 // The version-2 web API: requests, answers, results and the account and content calls.
 #include "tessaly/webservice/webservice.h"
+#include "tessaly/webservice/results.h"
+#include "quorix/json.h"
 #include "quorix/memorystream.h"
 #include "quorix/object/message.h"
 #include "quorix/storage/jsonarchive.h"
@@ -13,6 +15,12 @@ namespace Tessaly {
 DEFINE_CLASS(Request, Object)
 DEFINE_CLASS(Response, Object)
 DEFINE_CLASS(ServerResult, Object)
+
+tresult ServerResult::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IServerResult)
+    QUORIX_QUERY_INTERFACE(iid, object, IRequestResult)
+    return Object::queryInterface(iid, object);
+}
 
 namespace {
 
@@ -69,15 +77,157 @@ bool isJsonType(const std::string& contentType) {
     return type.empty() || type == "application/json" || type == "text/json" || type == "text/plain";
 }
 
+// Reads a JSON answer into a tree, except the objects of its "response" array: each of them is
+// built alone and handed to the list, then dropped.
+class ListAnswerReader : public IJsonEvents {
+public:
+    ListAnswerReader(Attributes& root, ResultList& list) : tree(adopt(new JsonAttributeReader(&root, false))), list(list) {
+        // An item nests below the root and the array: it may go as deep as it could in the tree.
+        itemLimits.maxDepth = Archive::kMaxDepth - 2;
+    }
+
+    bool hasFailed() const { return failed || tree->hasFailed(); }
+    // Whether the last "response" of the answer was an array (a later member of the same name
+    // replaces an earlier one, as in the tree).
+    bool hasReadList() const { return listRead; }
+
+    void beginObject(const char* name, size_t length) override {
+        if (item) {
+            itemDepth++;
+            item->beginObject(name, length);
+        } else if (inList) {
+            if (skipped > 0) {
+                skipped++;
+                return;
+            }
+            itemTree = adopt(new Attributes);
+            item = adopt(new JsonAttributeReader(itemTree.get(), false, &itemLimits));
+            itemDepth = 1;
+            item->beginObject(name, length);
+        } else {
+            replaced(name, length);
+            depth++;
+            tree->beginObject(name, length);
+        }
+    }
+    void endObject() override {
+        if (item) {
+            item->endObject();
+            if (--itemDepth == 0) {
+                if (item->hasFailed())
+                    failed = true;
+                else
+                    list.readItem(*itemTree);
+                item = nullptr;
+                itemTree = nullptr;
+            }
+        } else if (inList) {
+            skipped--;
+        } else {
+            depth--;
+            tree->endObject();
+        }
+    }
+    void beginArray(const char* name, size_t length) override {
+        if (item) {
+            itemDepth++;
+            item->beginArray(name, length);
+        } else if (inList) {
+            skipped++;  // arrays in the list are no items
+        } else if (depth == 1 && std::string_view(name, length) == "response") {
+            tree->nullValue(name, length);  // an earlier "response" goes, as in the tree
+            list.clear();
+            listRead = true;
+            inList = true;
+        } else {
+            depth++;
+            tree->beginArray(name, length);
+        }
+    }
+    void endArray() override {
+        if (item) {
+            itemDepth--;
+            item->endArray();
+        } else if (inList) {
+            if (skipped > 0)
+                skipped--;
+            else
+                inList = false;
+        } else {
+            depth--;
+            tree->endArray();
+        }
+    }
+    void stringValue(const char* name, size_t nameLength, const char* text, size_t length) override {
+        if (item)
+            item->stringValue(name, nameLength, text, length);
+        else if (!inList && replaced(name, nameLength))
+            tree->stringValue(name, nameLength, text, length);
+    }
+    void intValue(const char* name, size_t nameLength, int64 value) override {
+        if (item)
+            item->intValue(name, nameLength, value);
+        else if (!inList && replaced(name, nameLength))
+            tree->intValue(name, nameLength, value);
+    }
+    void floatValue(const char* name, size_t nameLength, double value) override {
+        if (item)
+            item->floatValue(name, nameLength, value);
+        else if (!inList && replaced(name, nameLength))
+            tree->floatValue(name, nameLength, value);
+    }
+    void nullValue(const char* name, size_t nameLength) override {
+        if (item)
+            item->nullValue(name, nameLength);
+        else if (!inList && replaced(name, nameLength))
+            tree->nullValue(name, nameLength);
+    }
+    void boolValue(const char* name, size_t nameLength, bool value) override {
+        if (item)
+            item->boolValue(name, nameLength, value);
+        else if (!inList && replaced(name, nameLength))
+            tree->boolValue(name, nameLength, value);
+    }
+    void reportError(int64 offset, const char* message) override {
+        tree->reportError(offset, message);  // the parse's own result tells whether it failed
+    }
+
+private:
+    // A member "response" of the root that is no array ends the list read before; true.
+    bool replaced(const char* name, size_t length) {
+        if (depth == 1 && std::string_view(name, length) == "response") {
+            list.clear();
+            listRead = false;
+        }
+        return true;
+    }
+
+    JsonArchive itemLimits{nullptr};
+    AutoPtr<JsonAttributeReader> tree;
+    ResultList& list;
+    bool listRead = false;
+    AutoPtr<Attributes> itemTree;
+    AutoPtr<JsonAttributeReader> item;  // while an item of the list is read
+    int32 itemDepth = 0;
+    int32 depth = 0;     // of the tree
+    bool inList = false;
+    int32 skipped = 0;   // open containers in the list that are no items
+    bool failed = false;
+};
+
 // Follows one call of the version-2 API.
 class ServerRequestOperation : public HttpOperation {
 public:
-    ServerRequestOperation(Net::IHttpRequest* request, bool rawAnswer) : HttpOperation(request), rawAnswer(rawAnswer) {}
+    // With a list, the items of an array answer are read into it.
+    ServerRequestOperation(Net::IHttpRequest* request, bool rawAnswer, AutoPtr<ResultList> list = nullptr)
+        : HttpOperation(request), rawAnswer(rawAnswer), list(std::move(list)) {}
 
 protected:
     void onHttpCompleted() override {
         auto result = adopt(new ServerResult);
         result->status = request->getStatus();
+        if (request->getState() == Net::IHttpRequest::kFailed && WebApi::isSuccessStatus(result->status))
+            result->failure = String::fromUTF8(request->getErrorText().c_str());
         AutoPtr<IStream> answer = adopt(request->getResponseStream());
         if (rawAnswer) {
             // Only a successful status makes the body the answer.
@@ -87,8 +237,16 @@ protected:
             if (answer)
                 attributes.setObject("response", answer.get(), Attributes::kShare);
         } else if (answer && isJsonType(request->getContentType())) {
-            result->response.parse(answer.get());
+            bool listRead = false;
+            if (result->response.parse(answer.get(), list.get(), &listRead) && listRead)
+                result->list = list;
+            if (result->response.hasForeignResultCode()) {
+                result->response.clear();
+                result->list = nullptr;
+                result->failure = String::fromASCII("its result code is no ASCII text");
+            }
         }
+        answer = nullptr;
         setResult(Variant(result->asUnknown()));
         if (result->response.isInvalidToken())
             Server::instance().signal(Message(CString("accessTokenExpired")));
@@ -96,6 +254,7 @@ protected:
 
 private:
     bool rawAnswer;
+    AutoPtr<ResultList> list;
 };
 
 }  // namespace
@@ -108,11 +267,27 @@ Response::Response(const Response& other) : Object(), tree(adopt(new Attributes)
     tree->copyFrom(*other.tree);
 }
 
-bool Response::parse(IStream* stream) {
+bool Response::parse(IStream* stream, ResultList* list, bool* listRead) {
+    if (listRead)
+        *listRead = false;
     if (!stream)
         return false;
     stream->seek(0, IStream::kSeekSet);
     tree = adopt(new Attributes);
+    if (list) {
+        bool read = false;
+        {
+            ListAnswerReader reader(*tree, *list);
+            read = JsonParseEvents(stream, &reader) == kResultOk && !reader.hasFailed();
+            if (read && listRead)
+                *listRead = reader.hasReadList();
+        }
+        if (read)
+            return true;
+        tree = adopt(new Attributes);
+        list->clear();
+        return false;
+    }
     JsonArchive archive(stream);
     if (archive.load(CString(), *tree, AllowedClasses()))
         return true;
@@ -134,7 +309,14 @@ AttributeQueue* Response::getResponseArray() const {
 }
 
 String Response::getResultCode() const {
-    return tree->getString("resultCode");
+    String code = tree->getString("resultCode");
+    return WebApi::isResultCodeText(code) ? code : String();
+}
+
+bool Response::hasForeignResultCode() const {
+    Variant value;
+    return tree->getAttribute(value, "resultCode") && !value.asString().isEmpty() &&
+           !WebApi::isResultCodeText(value.asString());
 }
 
 String Response::getResultText() const {
@@ -158,6 +340,10 @@ bool Response::isInvalidToken() const {
 
 // ServerResult
 
+ServerResult::ServerResult(const ServerResult& other)
+    : Object(), status(other.status), response(other.response), failure(other.failure),
+      list(other.list ? adopt(static_cast<ResultList*>(other.list->clone())) : AutoPtr<ResultList>()) {}
+
 void ServerResult::getResultCode(String& out) const {
     out = response.getResultCode();
     if (out.isEmpty())
@@ -173,18 +359,27 @@ void ServerResult::getResultText(String& out) const {
     if (out.isEmpty()) {
         String code;
         getResultCode(code);
-        out = WebApi::resultTextFor(status, code);
+        out = WebApi::resultTextFor(status, code, failure);
     }
 }
 
 void ServerResult::getResultValue(String& out, const char* key) const {
     if (Attributes* object = response.getResponseObject()) {
-        out = object->getString(key);
+        out = key ? object->getString(key) : String();
         return;
     }
     Variant value;
     response.getResponse(value);
     out = value.isObject() ? String() : response.getResponseText();
+}
+
+bool ServerResult::getResultDictionary(IStringDictionary& out) const {
+    FormFields fields;
+    if (!getResultDictionary(fields))
+        return false;
+    for (const auto& [name, value] : fields.entries())
+        out.set(String::fromUTF8(name.c_str()), String::fromUTF8(value.c_str()));
+    return true;
 }
 
 bool ServerResult::getResultDictionary(FormFields& out) const {
@@ -262,8 +457,8 @@ void Server::addCommonParameters(Request& request, const RequestParameters* para
     request.parameters.set("language", code);
 }
 
-IAsyncOperation* Server::start(Net::IHttpRequest* request, bool rawAnswer) {
-    auto operation = adopt(new ServerRequestOperation(request, rawAnswer));
+IAsyncOperation* Server::start(Net::IHttpRequest* request, bool rawAnswer, AutoPtr<ResultList> list) {
+    auto operation = adopt(new ServerRequestOperation(request, rawAnswer, std::move(list)));
     operation->setState(IAsyncOperation::kStarted);
     if (request->getState() == Net::IHttpRequest::kNone) {
         // Refused before anything was sent: fails with a network result.
@@ -280,26 +475,31 @@ IAsyncOperation* Server::postRequest(Request& request, const RequestParameters* 
     AutoPtr<IStream> body = adopt(makeFormBody(request.parameters));
     request.parameters.wipe();
     if (http->open("POST", makeUrl(request.path, nullptr).c_str()) == kResultOk) {
+        http->setLimits(callTimeLimitMs, answerLimit);
         http->setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
         http->send(Variant(static_cast<IUnknown*>(body.get())));
     }
-    return start(http.get(), false);
+    return start(http.get(), false, nullptr);
 }
 
-IAsyncOperation* Server::getRequest(Request& request, const RequestParameters* parameters) {
+IAsyncOperation* Server::getRequest(Request& request, const RequestParameters* parameters, AutoPtr<ResultList> list) {
     addCommonParameters(request, parameters);
     std::string url = makeUrl(request.path, &request.parameters);
     request.parameters.wipe();
-    IAsyncOperation* operation = sendGet(url, false);
+    IAsyncOperation* operation = sendGet(url, false, std::move(list));
     wipeText(url);
     return operation;
 }
 
-IAsyncOperation* Server::sendGet(const std::string& url, bool rawAnswer) {
+IAsyncOperation* Server::sendGet(const std::string& url, bool rawAnswer, AutoPtr<ResultList> list) {
     AutoPtr<Net::IHttpRequest> http = adopt(Net::CreateHttpRequest(getTransport()));
-    if (http->open("GET", url.c_str()) == kResultOk)
+    if (http->open("GET", url.c_str()) == kResultOk) {
+        // A content package may take long; the transport's limits hold for it.
+        if (!rawAnswer)
+            http->setLimits(callTimeLimitMs, answerLimit);
         http->send(Variant());
-    return start(http.get(), rawAnswer);
+    }
+    return start(http.get(), rawAnswer, std::move(list));
 }
 
 // Server: account and content

@@ -61,11 +61,14 @@ AutoPtr<List> makeResultList(IUnknown* result) {
     if (!serverResult)
         return AutoPtr<List>();
     auto list = adopt(new List);
-    if (AttributeQueue* array = serverResult->getResponseArray()) {
-        if (!list->readItems(*array))
-            return AutoPtr<List>();
-    } else if (Attributes* object = serverResult->getResponseObject()) {
+    if (Attributes* object = serverResult->getResponseObject()) {
         if (!list->readItem(*object))
+            return AutoPtr<List>();
+    } else if (ResultList* read = serverResult->getResultList()) {
+        // Read while the answer came: the result's own list.
+        return read->canCast(&List::metaClass) ? share(static_cast<List*>(read)) : AutoPtr<List>();
+    } else if (AttributeQueue* array = serverResult->getResponseArray()) {
+        if (!list->readItems(*array))
             return AutoPtr<List>();
     } else {
         return AutoPtr<List>();
@@ -104,7 +107,7 @@ IAsyncOperation* Server::listStorageFolder(const StorageParameters& p) {
     Request request("user/storage");
     request.parameters.set("categoryId", utf8Of(p.categoryId));
     setWhenSet(request, "parentId", p.parentId);
-    return getRequest(request, &p);
+    return getRequest(request, &p, adopt(new StorageList));
 }
 
 IAsyncOperation* Server::createStorageFolder(const StorageParameters& p) {
@@ -172,7 +175,7 @@ IAsyncOperation* Server::updateAsset(const StorageParameters& p) {
 IAsyncOperation* Server::listCollaborators(const CollaborationParameters& p) {
     Request request("user/collaboration/collaborators");
     request.parameters.set("workspace_id", utf8Of(p.workspaceId));
-    return getRequest(request, &p);
+    return getRequest(request, &p, adopt(new CollaboratorList));
 }
 
 IAsyncOperation* Server::inviteCollaborator(const CollaborationParameters& p) {

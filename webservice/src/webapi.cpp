@@ -14,6 +14,7 @@ namespace {
 LocalizedString connectionText("WebAPI", "Failed to connect to the server.\nPlease check your Internet connection and try again.");
 LocalizedString serverErrorText("WebAPI", "An error occurred at the server (Status %(1)).");
 LocalizedString requestFailedText("WebAPI", "The request failed (%(1)).");
+LocalizedString unusableAnswerText("WebAPI", "The answer of the server cannot be used: %(1).");
 LocalizedString expiredText("WebAPI", "Your authorization has expired. Please log in again.");
 LocalizedString accountTitleText("WebAPI", "$APPCOMPANY Account");
 
@@ -78,14 +79,26 @@ String failureCodeFor(int32 status) {
     return String::fromASCII(status != 0 ? kProtocolFailed : kNetworkFailed);
 }
 
-String resultTextFor(int32 status, const String& code) {
+String resultTextFor(int32 status, const String& code, const String& failure) {
     if (code.isIdentical(String::fromASCII(kNetworkFailed)))
         return connectionText.getText();
+    if (code.isIdentical(String::fromASCII(kProtocolFailed)) && isSuccessStatus(status) && !failure.isEmpty())
+        return withArgument(unusableAnswerText.getText(), failure);
     if (code.isIdentical(String::fromASCII(kProtocolFailed)))
         return withArgument(serverErrorText.getText(), String().appendIntValue(status));
     if (code.isIdentical(String::fromASCII(kOK)))
         return String();
     return withArgument(requestFailedText.getText(), code);
+}
+
+bool isResultCodeText(const String& code) {
+    const std::string text = MutableCString(code, Encoding::kUTF8).text();
+    if (text.empty() || text.size() > 64 || int32(text.size()) != code.length())
+        return false;
+    for (unsigned char c : text)
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    return true;
 }
 
 String uploadTitle() {

@@ -5,13 +5,15 @@ namespace Tessaly {
 
 DEFINE_CLASS(WebClient, Object)
 DEFINE_CLASS(SimpleFileClient, WebClient)
+DEFINE_CLASS_ABSTRACT(WebClientProtocol, Object)
 
 tresult WebClient::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, Net::IWebClient)
     return Object::queryInterface(iid, object);
 }
 
-tresult WebClient::downloadData(const std::string& url, IStream&, std::string& reason, const Net::DownloadProgress&) {
+tresult WebClient::downloadData(const std::string& url, IStream&, std::string& reason, const Net::DownloadProgress&,
+                                const Net::DownloadCancel*) {
     reason = std::string("\"") + Net::RedactUrl(url) + "\" cannot be downloaded by this client";
     return kNotImplemented;
 }

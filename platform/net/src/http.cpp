@@ -122,6 +122,10 @@ struct CurlTransfer {
     AutoPtr<IStream> body;
     int64 bodySize = -1;
 
+    // The request's own limits; 0: the transport's.
+    int64 timeLimitMs = 0;
+    int64 sizeLimit = 0;
+
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     std::string response;
@@ -144,6 +148,7 @@ struct CurlTransfer {
     int64 received = 0;
     bool sinkFailed = false;
     const DownloadProgress* progress = nullptr;
+    const DownloadCancel* cancel = nullptr;
     bool progressReported = false;
     int64 lastProgressTime = 0;
     int64 lastProgressBytes = -1;
@@ -154,9 +159,9 @@ struct CurlTransfer {
 };
 
 // Why a transfer that libcurl ended failed, for a person; empty when it succeeded.
-std::string failureOf(const CurlTransfer& t, int64 maxResponseSize) {
+std::string failureOf(const CurlTransfer& t) {
     if (t.tooLarge)
-        return "the answer is larger than " + std::to_string(maxResponseSize) + " bytes";
+        return "the answer is larger than " + std::to_string(t.maxResponse) + " bytes";
     if (t.sinkFailed)
         return "the answer could not be written";
     if (t.result != CURLE_OK) {
@@ -241,7 +246,7 @@ public:
     uint64 nextId() { return ++lastId; }
 
     tresult downloadData(const std::string& url, IStream& output, int32* status, std::string* reason,
-                         const DownloadProgress& progress) override {
+                         const DownloadProgress& progress, const DownloadCancel* cancel) override {
         if (status)
             *status = 0;
         auto fail = [&](const std::string& why) {
@@ -256,6 +261,9 @@ public:
         t.url = url;
         t.sink = &output;
         t.progress = progress ? &progress : nullptr;
+        t.cancel = cancel;
+        if (cancel && cancel->isCanceled())
+            return fail("canceled");
         if (!setUp(t)) {
             curl_slist_free_all(t.headerList);
             return fail("the transfer could not be set up");
@@ -268,7 +276,7 @@ public:
         t.headerList = nullptr;
         if (status)
             *status = int32(t.status);
-        const std::string failure = failureOf(t, options.maxResponseSize);
+        const std::string failure = failureOf(t);
         if (failure.empty()) {
             if (reason)
                 reason->clear();
@@ -290,6 +298,13 @@ private:
         if (int64(transfer->response.size() + bytes) > transfer->maxResponse) {
             transfer->tooLarge = true;
             return 0;
+        }
+        if (transfer->response.empty()) {
+            // Room for the announced answer at once, rather than growing by doubling.
+            curl_off_t length = -1;
+            if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+                length <= transfer->maxResponse)
+                transfer->response.reserve(size_t(length));
         }
         transfer->response.append(data, bytes);
         return bytes;
@@ -338,6 +353,10 @@ private:
         auto* transfer = static_cast<CurlTransfer*>(user);
         if (transfer->canceled.load(std::memory_order_acquire))
             return 1;
+        if (transfer->cancel && transfer->cancel->isCanceled()) {
+            transfer->canceled.store(true, std::memory_order_release);
+            return 1;
+        }
         if (transfer->progress)
             return reportProgress(*transfer, downNow, downTotal);
         const bool upload = transfer->body.get() != nullptr;
@@ -384,15 +403,16 @@ private:
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long((options.stallTimeoutMs + 999) / 1000));
         }
-        if (options.totalTimeoutMs > 0)
-            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(options.totalTimeoutMs));
+        const int64 timeLimit = transfer.timeLimitMs > 0 ? transfer.timeLimitMs : options.totalTimeoutMs;
+        if (timeLimit > 0)
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(timeLimit));
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transport::onWrite);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transport::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-        transfer.maxResponse = options.maxResponseSize;
+        transfer.maxResponse = transfer.sizeLimit > 0 ? transfer.sizeLimit : options.maxResponseSize;
         transfer.progressIntervalMs = options.progressIntervalMs;
 
         const std::string& method = transfer.method;
@@ -586,6 +606,14 @@ public:
         return kResultOk;
     }
 
+    tresult setLimits(int64 totalTimeoutMs, int64 maxResponseSize) override {
+        if (state != kNone)
+            return fail("the request was sent already");
+        timeLimitMs = totalTimeoutMs > 0 ? totalTimeoutMs : 0;
+        sizeLimit = maxResponseSize > 0 ? maxResponseSize : 0;
+        return kResultOk;
+    }
+
     tresult send(const Variant& body) override {
         if (!opened || state != kNone)
             return fail("the request is not open");
@@ -594,6 +622,8 @@ public:
         transfer->method = method;
         transfer->url = url;
         transfer->headers = std::move(headers);
+        transfer->timeLimitMs = timeLimitMs;
+        transfer->sizeLimit = sizeLimit;
         if (body.isObject()) {
             AutoPtr<IStream> stream = queryInterfacePtr<IStream>(body.objectValue());
             if (!stream)
@@ -659,15 +689,15 @@ public:
         status = int32(t.status);
         contentType = t.contentType;
         t.body = nullptr;
-        if (t.result == CURLE_OK || t.status != 0) {
+        if ((t.result == CURLE_OK || t.status != 0) && !t.tooLarge) {
             auto stream = adopt(new MemoryStream);
-            if (!t.response.empty())
+            if (!t.response.empty() && stream->allocate(uint32(t.response.size())))
                 stream->write(t.response.data(), int32(t.response.size()));
             stream->seek(0, IStream::kSeekSet);
             response = share(static_cast<IStream*>(stream.get()));
         }
         std::string().swap(t.response);
-        errorText = failureOf(t, transport->getOptions().maxResponseSize);
+        errorText = failureOf(t);
         state = errorText.empty() ? kCompleted : kFailed;
         t.owner = nullptr;
         if (state == kFailed)
@@ -695,6 +725,8 @@ private:
     std::string method;
     std::string url;
     std::vector<std::string> headers;
+    int64 timeLimitMs = 0;
+    int64 sizeLimit = 0;
     bool opened = false;
     int32 state = kNone;
     int32 status = 0;

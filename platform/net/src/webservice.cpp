@@ -140,12 +140,13 @@ IHttpRequest* WebService::download(const std::string& url, std::string& reason,
 
 tresult WebService::downloadData(const std::string& url, IStream& output, int32* status, std::string& reason,
                                  const std::shared_ptr<HttpTransport>& transport,
-                                 const std::shared_ptr<WebCredentials>& credentials, const DownloadProgress& progress) {
+                                 const std::shared_ptr<WebCredentials>& credentials, const DownloadProgress& progress,
+                                 const DownloadCancel* cancel) {
     if (status)
         *status = 0;
     const std::string scheme = schemeOf(url);
     if (scheme == "http" || scheme == "https")
-        return (transport ? transport : HttpTransport::getDefault())->downloadData(url, output, status, &reason, progress);
+        return (transport ? transport : HttpTransport::getDefault())->downloadData(url, output, status, &reason, progress, cancel);
     std::shared_ptr<IWebClientProtocol> protocol = findProtocol(scheme, url, reason);
     if (!protocol)
         return kResultFailed;
@@ -155,10 +156,69 @@ tresult WebService::downloadData(const std::string& url, IStream& output, int32*
         return kResultFailed;
     }
     client->setCredentials(credentials);
-    const tresult result = client->downloadData(url, output, reason, progress);
+    const tresult result = client->downloadData(url, output, reason, progress, cancel);
     if (status)
         *status = client->getLastStatus();
     return result;
+}
+
+bool WebService::sendDataAsync(IObserver* observer, const std::string& url, IStream* data, const char* contentType,
+                               const char* method, std::string* reason, const std::shared_ptr<HttpTransport>& transport) {
+    dropEnded();
+    auto refuse = [&](const std::string& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (!observer)
+        return refuse("there is no observer");
+    // The transport takes https addresses only.
+    auto request = adopt(CreateHttpRequest(transport ? transport : HttpTransport::getDefault()));
+    if (request->open(method && *method ? method : "POST", url.c_str()) != kResultOk)
+        return refuse(request->getErrorText());
+    if (contentType && *contentType && request->setRequestHeader("Content-Type", contentType) != kResultOk)
+        return refuse(request->getErrorText());
+    AutoPtr<ISubject> subject = queryInterfacePtr<ISubject>(request.get());
+    if (!subject)
+        return refuse("the request tells nothing");
+    subject->addObserver(observer);
+    if (request->send(data ? Variant(static_cast<IUnknown*>(data)) : Variant()) != kResultOk) {
+        subject->removeObserver(observer);
+        return refuse(request->getErrorText());
+    }
+    sending.push_back(Sending{observer, std::move(request)});
+    if (reason)
+        reason->clear();
+    return true;
+}
+
+void WebService::cancelRequest(IObserver* observer) {
+    std::vector<Sending> ending;
+    for (auto it = sending.begin(); it != sending.end();) {
+        if (it->observer == observer) {
+            ending.push_back(std::move(*it));
+            it = sending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Sending& entry : ending) {
+        entry.request->abort();
+        if (AutoPtr<ISubject> subject = queryInterfacePtr<ISubject>(entry.request.get()))
+            subject->removeObserver(observer);
+    }
+    dropEnded();
+}
+
+int32 WebService::countPendingRequests() {
+    dropEnded();
+    return int32(sending.size());
+}
+
+void WebService::dropEnded() {
+    sending.erase(std::remove_if(sending.begin(), sending.end(),
+                                 [](const Sending& entry) { return entry.request->getState() >= IHttpRequest::kCompleted; }),
+                  sending.end());
 }
 
 std::shared_ptr<IWebClientProtocol> WebService::findProtocol(const std::string& scheme, const std::string& url,

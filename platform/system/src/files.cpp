@@ -436,6 +436,28 @@ public:
         time.millisecond = static_cast<int32>(milliseconds < 0 ? milliseconds + 1000 : milliseconds);
     }
 
+    void convertToDateTime(DateTime& out, int64 time) override {
+        // gmtime_r takes any time_t whose year fits tm's int (it fails beyond).
+        const std::time_t seconds = static_cast<std::time_t>(time);
+        std::tm utc{};
+        if (int64(seconds) != time || !gmtime_r(&seconds, &utc) || utc.tm_year > INT32_MAX - 1900)
+            return;
+        out = DateTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, 0);
+    }
+
+    int64 convertFromDateTime(const DateTime& time) override {
+        // Fields that would not fit tm's int after the offsets are held at its ends.
+        auto field = [](int64 value) { return int(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value); };
+        std::tm utc{};
+        utc.tm_year = field(int64(time.year) - 1900);
+        utc.tm_mon = field(int64(time.month) - 1);
+        utc.tm_mday = time.day;
+        utc.tm_hour = time.hour;
+        utc.tm_min = time.minute;
+        utc.tm_sec = time.second;
+        return int64(timegm(&utc));
+    }
+
 private:
     std::mutex lock;
     String company;

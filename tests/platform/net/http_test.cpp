@@ -14,8 +14,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Quorix;
@@ -105,6 +107,20 @@ protected:
             holdChanged.wait(lock, [this] { return released; });
             response.set_content("late", "text/plain");
         });
+        // Two bytes a second until the test ends: never stalled, never done.
+        server.server.Get("/trickle", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+                if (!sink.write("ab", 2))
+                    return false;
+                std::unique_lock<std::mutex> lock(holdMutex);
+                trickled++;
+                holdChanged.notify_all();
+                // The pace of the trickle, not a wait for the test.
+                if (holdChanged.wait_for(lock, std::chrono::seconds(1), [this] { return released; }))
+                    sink.done();
+                return true;
+            });
+        });
         server.server.Post("/upload", [this](const httplib::Request& request, httplib::Response& response) {
             uploadedBytes = request.body.size();
             response.set_content(std::to_string(request.body.size()), "text/plain");
@@ -146,6 +162,7 @@ protected:
     std::mutex holdMutex;
     std::condition_variable holdChanged;
     bool released = false;
+    int trickled = 0;  // pieces of the trickle sent
     std::atomic<size_t> uploadedBytes{0};
 };
 
@@ -515,7 +532,8 @@ public:
     tresult clearTarget() override { return kResultOk; }
     bool hasTarget() override { return false; }
     int32 getLastStatus() override { return lastStatus; }
-    tresult downloadData(const std::string&, IStream& output, std::string& reason, const DownloadProgress&) override {
+    tresult downloadData(const std::string&, IStream& output, std::string& reason, const DownloadProgress&,
+                         const DownloadCancel*) override {
         lastStatus = credentials && credentials->has("AuthToken") ? 200 : 401;
         if (lastStatus != 200) {
             reason = "not signed in";
@@ -582,6 +600,168 @@ TEST_F(HttpTest, TheWebServiceDownloadsSynchronouslyByScheme) {
         output->seek(0, IStream::kSeekSet);
         EXPECT_EQ(c.output, readAll(output.get()));
     }
+}
+
+TEST_F(HttpTest, EveryRequestEndsAtItsTimeLimitEvenWhenBytesKeepComing) {
+    ASSERT_TRUE(server.valid());
+    EXPECT_GT(TransportOptions().totalTimeoutMs, 0) << "without a limit a trickle never ends";
+    TransportOptions quick;
+    quick.totalTimeoutMs = 1200;
+    const struct {
+        const char* name;
+        TransportOptions options;
+        int64 requestLimitMs;  // 0: the transport's
+        bool synchronous;
+    } cases[] = {
+        {"the transport's limit", quick, 0, false},
+        {"the request's own limit", TransportOptions(), 1200, false},
+        {"a synchronous download", quick, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto transport = makeTransport(c.options);
+        std::string reason;
+        if (c.synchronous) {
+            auto output = adopt(new MemoryStream);
+            int32 status = 0;
+            EXPECT_EQ(kResultFailed, transport->downloadData(server.url("/trickle"), *output, &status, &reason));
+            EXPECT_EQ(200, status);
+        } else {
+            auto request = adopt(CreateHttpRequest(transport));
+            ASSERT_EQ(kResultOk, request->open("GET", server.url("/trickle").c_str()));
+            ASSERT_EQ(kResultOk, request->setLimits(c.requestLimitMs, 0));
+            ASSERT_EQ(kResultOk, request->send(Variant()));
+            ASSERT_TRUE(pump.until([&] { return request->getState() >= IHttpRequest::kCompleted; }));
+            EXPECT_EQ(IHttpRequest::kFailed, request->getState());
+            reason = request->getErrorText();
+        }
+        EXPECT_EQ(0u, reason.rfind("Timeout was reached", 0)) << reason;
+    }
+}
+
+TEST_F(HttpTest, AnAnswerCutAtTheRequestsSizeLimitIsNoAnswer) {
+    ASSERT_TRUE(server.valid());
+    auto request = adopt(CreateHttpRequest(makeTransport()));
+    ASSERT_EQ(kResultOk, request->open("GET", server.url("/large").c_str()));
+    ASSERT_EQ(kResultOk, request->setLimits(0, 1000));
+    ASSERT_EQ(kResultOk, request->send(Variant()));
+    EXPECT_EQ(kResultFalse, request->setLimits(0, 10)) << "limits are set before sending";
+    ASSERT_TRUE(pump.until([&] { return request->getState() >= IHttpRequest::kCompleted; }));
+    EXPECT_EQ(IHttpRequest::kFailed, request->getState());
+    EXPECT_EQ("the answer is larger than 1000 bytes", request->getErrorText());
+    EXPECT_EQ(200, request->getStatus());
+    AutoPtr<IStream> partial = adopt(request->getResponseStream());
+    EXPECT_FALSE(partial) << "the first 1000 bytes are not the answer";
+}
+
+TEST_F(HttpTest, ACancelFromAnotherThreadEndsASynchronousDownload) {
+    ASSERT_TRUE(server.valid());
+    auto transport = makeTransport();  // the default limits: far beyond this test
+    DownloadCancel early;
+    early.cancel();
+    auto output = adopt(new MemoryStream);
+    std::string reason;
+    EXPECT_EQ(kResultFailed, transport->downloadData(server.url("/trickle"), *output, nullptr, &reason, nullptr, &early));
+    EXPECT_EQ("canceled", reason);
+    {
+        std::lock_guard<std::mutex> lock(holdMutex);
+        EXPECT_EQ(0, trickled) << "a download canceled before it starts asks nothing";
+    }
+
+    DownloadCancel cancel;
+    tresult result = kResultOk;
+    std::thread caller([&] { result = transport->downloadData(server.url("/trickle"), *output, nullptr, &reason, nullptr, &cancel); });
+    {
+        std::unique_lock<std::mutex> lock(holdMutex);
+        EXPECT_TRUE(holdChanged.wait_for(lock, std::chrono::seconds(120), [this] { return trickled >= 2; }));
+    }
+    cancel.cancel();
+    caller.join();
+    EXPECT_EQ(kResultFailed, result);
+    EXPECT_EQ("canceled", reason);
+}
+
+// Hears a request sent by the web service: the messages, and the state, status and answer the
+// subject tells at its end.
+struct SendListener : System::StaticService<IObserver> {
+    void notify(ISubject* subject, const IMessage& message) override {
+        ids.push_back(message.getID().text());
+        auto request = queryInterfacePtr<IHttpRequest>(subject);
+        if (request && ids.back() == kStateMessage) {
+            state = request->getState();
+            status = request->getStatus();
+            AutoPtr<IStream> body = adopt(request->getResponseStream());
+            answer = readAll(body.get());
+        }
+    }
+    std::vector<std::string> ids;
+    int32 state = IHttpRequest::kNone;
+    int32 status = 0;
+    std::string answer;
+};
+
+TEST_F(HttpTest, TheWebServiceSendsDataAndTellsTheObserverUntilItIsCanceled) {
+    ASSERT_TRUE(server.valid());
+    auto transport = makeTransport();
+    WebService service;
+    const struct {
+        const char* name;
+        std::string url;
+        const char* method;
+        const char* body;
+        const char* answer;
+    } cases[] = {
+        {"a post", server.url("/echo"), "POST", "abc", "POST /echo [] abc"},
+        {"the default method", server.url("/echo"), nullptr, "xyz", "POST /echo [] xyz"},
+        {"a put", server.url("/echo"), "PUT", "p", "PUT /echo [] p"},
+        {"no body", server.url("/echo"), "DELETE", nullptr, "DELETE /echo [] "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendListener listener;
+        AutoPtr<MemoryStream> data;
+        if (c.body)
+            data = adopt(new MemoryStream(c.body, int32(std::strlen(c.body))));
+        std::string reason;
+        ASSERT_TRUE(service.sendDataAsync(&listener, c.url, data.get(), "text/plain", c.method, &reason, transport)) << reason;
+        EXPECT_EQ(1, service.countPendingRequests());
+        ASSERT_TRUE(pump.until([&] { return listener.state >= IHttpRequest::kCompleted; }));
+        EXPECT_EQ(IHttpRequest::kCompleted, listener.state);
+        EXPECT_EQ(200, listener.status);
+        EXPECT_EQ(c.answer, listener.answer);
+        EXPECT_EQ(0, service.countPendingRequests());
+    }
+
+    // Refused before anything is sent.
+    SendListener refused;
+    std::string reason;
+    EXPECT_FALSE(service.sendDataAsync(&refused, "ftp://127.0.0.1/x", nullptr, nullptr, nullptr, &reason, transport));
+    EXPECT_EQ("\"ftp://127.0.0.1/x\" is not an https URL", reason);
+    EXPECT_FALSE(service.sendDataAsync(&refused, server.url("/echo"), nullptr, nullptr, "BREW", &reason, transport));
+    EXPECT_EQ("the method \"BREW\" is not supported", reason);
+    EXPECT_FALSE(service.sendDataAsync(&refused, server.url("/echo"), nullptr, "text/plain\r\nX-Evil: 1", nullptr, &reason, transport));
+    EXPECT_TRUE(refused.ids.empty());
+    EXPECT_EQ(0, service.countPendingRequests());
+
+    // A pending request canceled: the observer hears the abort at once and nothing after.
+    SendListener canceled;
+    ASSERT_TRUE(service.sendDataAsync(&canceled, server.url("/hold"), nullptr, nullptr, "GET", &reason, transport));
+    SendListener other;
+    ASSERT_TRUE(service.sendDataAsync(&other, server.url("/echo"), nullptr, nullptr, "GET", &reason, transport));
+    service.cancelRequest(&canceled);
+    EXPECT_EQ((std::vector<std::string>{kAbortMessage, kStateMessage}), canceled.ids);
+    EXPECT_EQ(IHttpRequest::kCanceled, canceled.state);
+    ASSERT_TRUE(pump.until([&] { return other.state >= IHttpRequest::kCompleted; })) << "another observer's request goes on";
+    {
+        std::lock_guard<std::mutex> lock(holdMutex);
+        released = true;
+    }
+    holdChanged.notify_all();
+    // A later request on the same transport ends after the canceled transfer was dropped.
+    auto next = run(transport, "GET", server.url("/echo"));
+    EXPECT_EQ(IHttpRequest::kCompleted, next->getState());
+    EXPECT_EQ((std::vector<std::string>{kAbortMessage, kStateMessage}), canceled.ids);
+    EXPECT_EQ(0, service.countPendingRequests());
 }
 
 TEST(HttpRedaction, LoggedUrlsHoldNoQueryValuesOrUserInformation) {

@@ -367,6 +367,33 @@ TEST(SystemTest, LocalTimeIsAPlausibleCalendarValue) {
     EXPECT_TRUE(time.millisecond >= 0 && time.millisecond <= 999);
 }
 
+TEST(SystemTest, TimeStampsAreUtcSecondsBothWays) {
+    const struct {
+        int64 stamp;
+        DateTime time;
+        bool converted;
+    } cases[] = {
+        {0, DateTime(1970, 1, 1), true},
+        {1700000000, DateTime(2023, 11, 14, 22, 13, 20), true},
+        {-1, DateTime(1969, 12, 31, 23, 59, 59), true},
+        {951782400, DateTime(2000, 2, 29), true},
+        {-2208988800, DateTime(1900, 1, 1), true},
+        {INT64_MAX, DateTime(1900, 1, 1), false},  // no int32 year: left as it was
+        {INT64_MIN, DateTime(1900, 1, 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        DateTime time;
+        GetSystem()->convertToDateTime(time, c.stamp);
+        EXPECT_EQ(c.time, time);
+        if (c.converted)
+            EXPECT_EQ(c.stamp, GetSystem()->convertFromDateTime(time));
+    }
+    EXPECT_EQ(1704067200, GetSystem()->convertFromDateTime(DateTime(2023, 13, 1))) << "a month 13 counts on";
+    DateTime extreme(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX, 0);
+    GetSystem()->convertFromDateTime(extreme);  // any value, but no overflow
+}
+
 TEST(ExecutableLoaderTest, ImagesAndModuleIdentifiers) {
     IExecutableLoader* loader = GetExecutableLoader();
     ASSERT_NE(loader->getMainImage(), nullptr);

@@ -10,29 +10,59 @@
 namespace Tessaly {
 
 // An answer of the first generation.
-struct ServiceResponse {
+class ServiceResponse : public Object {
+public:
+    DECLARE_CLASS(ServiceResponse, Object)
+
+    ServiceResponse() = default;
+    // Copies the code and the text and shares the payload.
+    ServiceResponse(const ServiceResponse& other) = default;
+    ServiceResponse& operator=(const ServiceResponse& other) = default;
+
     String resultCode;
     String resultText;
     AutoPtr<IStream> data;  // the decoded payload; null when there is none
 };
 
-// The result of a finished first-generation call.
-class AsyncServiceRequest : public Object {
+// A first-generation request: its fields in the order they were set, the path first, as the
+// field "request".
+class ServiceRequest : public Object {
 public:
-    DECLARE_CLASS(AsyncServiceRequest, Object)
+    DECLARE_CLASS(ServiceRequest, Object)
 
-    AsyncServiceRequest() = default;
+    // No path: no field "request".
+    explicit ServiceRequest(const std::string& path = std::string());
+    // Copies the fields and shares the answer.
+    ServiceRequest(const ServiceRequest& other) : Object(), response(other.response), parameters(other.parameters) {}
 
-    void getResultCode(String& out) const;
-    void getResultText(String& out) const;
-    // The payload as text; empty without one.
-    void getResultValue(String& out) const;
+    AutoPtr<ServiceResponse> response;  // null until an answer was read
+    FormFields parameters;
+};
+
+// A first-generation request sent, and once it has ended its result.
+class AsyncServiceRequest : public ServiceRequest, public IRequestResult {
+public:
+    DECLARE_CLASS(AsyncServiceRequest, ServiceRequest)
+
+    explicit AsyncServiceRequest(const std::string& path = std::string()) : ServiceRequest(path) {}
+    AsyncServiceRequest(const AsyncServiceRequest& other) = default;
+
+    // IUnknown: IRequestResult, then the interfaces of Object.
+    QUORIX_UNKNOWN_FORWARD(ServiceRequest)
+
+    void getResultCode(String& out) const override;
+    void getResultText(String& out) const override;
+    // The payload as text (the key is not read); empty without one.
+    void getResultValue(String& out, const char* key = nullptr) const override;
+    // The payload read as the XML archive of a string dictionary ("StringDictionary" with its
+    // "Association" elements); false without a payload or when it is none.
+    bool getResultDictionary(IStringDictionary& out) const override;
     // The payload, one reference for the caller; null without one.
-    IStream* getResultStream() const;
+    IStream* getResultStream() const override;
 
     int32 status = 0;
-    bool hasResponse = false;
-    ServiceResponse response;
+    // Why an answer that came cannot be used (cut, too slow, a refused code); empty otherwise.
+    String failure;
 };
 
 // The key store entry of the key and the initialisation vector while the program runs.
@@ -62,7 +92,8 @@ std::string CheckServiceField(const std::string& key, const std::string& value);
 bool EncipherParameters(const Cipher& cipher, const FormFields& fields, std::string& base64, std::string& reason);
 
 // Reads an answer (deciphered first when a cipher is given); false when it is no
-// "ServiceResponse" document.
-bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse& out);
+// "ServiceResponse" document, or when its result code is other than printable ASCII (reason
+// then says so).
+bool ParseServiceResponse(IStream* answer, const Cipher* cipher, ServiceResponse& out, std::string* reason = nullptr);
 
 }  // namespace Tessaly

@@ -6,6 +6,7 @@
 #include "quorix/object/attributes.h"
 #include "quorix/object/datetime.h"
 #include "quorix/object/url.h"
+#include "quorix/storage/filesearch.h"
 #include "quorix/storage/storableobject.h"
 
 #include <vector>
@@ -31,7 +32,33 @@ public:
     String id, title, icon;
 };
 
-using ItemList = std::vector<AutoPtr<Item>>;
+// Objects that a list owns alone: a copy of the list holds clones of them, so that a clone of
+// a manifest shares nothing with the manifest it was made from.
+template <class T>
+class OwnedList : public std::vector<AutoPtr<T>> {
+public:
+    OwnedList() = default;
+    OwnedList(const OwnedList& other) : std::vector<AutoPtr<T>>() { append(other); }
+    OwnedList(OwnedList&&) noexcept = default;
+    OwnedList& operator=(const OwnedList& other) {
+        if (this != &other) {
+            this->clear();
+            append(other);
+        }
+        return *this;
+    }
+    OwnedList& operator=(OwnedList&&) noexcept = default;
+    ~OwnedList() = default;
+
+private:
+    void append(const OwnedList& other) {
+        this->reserve(other.size());
+        for (const AutoPtr<T>& object : other)
+            this->push_back(object ? adopt(static_cast<T*>(object->clone())) : AutoPtr<T>());
+    }
+};
+
+using ItemList = OwnedList<Item>;
 
 class ContainerItem : public Item {
 public:
@@ -79,14 +106,30 @@ public:
     DECLARE_CLASS(RequiredFramework, RequiredApp)
 };
 
-class File : public Item {
+// A file of the installation; it describes itself as a file (IFileDescriptor): its title, its
+// file name, the type of the name's extension and its size in whole bytes. It has no time and
+// no meta information.
+class File : public Item, public IFileDescriptor {
 public:
     DECLARE_CLASS(File, Item)
     bool load(const Storage& storage) override;
     bool save(const Storage& storage) const override;
 
+    // IUnknown: IFileDescriptor, then the interfaces of Object.
+    QUORIX_UNKNOWN_FORWARD(Item)
+
+    // IFileDescriptor
+    bool getTitle(String& out) const override;
+    bool getFileName(String& out) const override;
+    bool getFileType(FileType& out) const override;
+    // The size rounded to whole bytes (0 for a negative size); false while it is 0.
+    bool getFileSize(int64& out) const override;
+    bool getFileTime(DateTime&) const override { return false; }
+    bool getMetaInfo(Attributes&) const override { return false; }
+
     String parent, file, medium, license, target, source, unpack, description, finishAction;
-    // In bytes. Saved as the byte count; read also with a "KB", "MB" or "GB" suffix.
+    // In bytes. Saved as the byte count rounded to whole bytes (not at all when that is 0);
+    // read also with a "KB", "MB" or "GB" suffix.
     double size = 0;
     bool restart = false, recommended = false, minimum = false, sharedLocation = false;
     ItemList requirements;  // RequiredApp, ExcludedApp, RequiredFramework
@@ -153,7 +196,7 @@ public:
     const AllowedClasses& getAllowedClasses() const override;
 
     VersionNumber version;
-    std::vector<AutoPtr<HistoryEntry>> entries;
+    OwnedList<HistoryEntry> entries;
 };
 
 }  // namespace Tessaly::Install

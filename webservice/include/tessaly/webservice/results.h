@@ -7,6 +7,7 @@
 #include "quorix/object/attributequeue.h"
 #include "quorix/object/attributes.h"
 #include "quorix/object/container.h"
+#include "quorix/system/datetime.h"
 #include "quorix/object/objectarray.h"
 #include "quorix/storage/storableobject.h"
 
@@ -66,6 +67,8 @@ public:
 
     const ObjectArray& getItems() const { return items; }
     int32 count() const { return items.count(); }
+    // Removes (and releases) every item.
+    void clear() { items.removeAll(); }
     ResultItem* at(int32 index) const { return static_cast<ResultItem*>(items.at(index)); }
 
 protected:
@@ -74,7 +77,8 @@ protected:
     // Takes the queued items of that class from the storage.
     void loadItems(const Storage& storage, const MetaClass& type);
 
-    ObjectArray items;
+    // Grows by large steps: a long answer's items must not be copied over and over.
+    ObjectArray items{1024};
 };
 
 // A workspace, folder or asset of the cloud storage.
@@ -85,15 +89,17 @@ public:
     StorageItem() = default;
 
     // Archive form: "id", "name", "type", "description", "createdBy.userName",
-    // "createdBy.displayName", "permissions" always; "createdAt" and "fileSize" (integers)
-    // when set; "imageURL", "alternativeURL" when not empty.
+    // "createdBy.displayName", "permissions" always; "createdAt" (the integer time stamp)
+    // when it differs from 1900-01-01 00:00:00 (milliseconds aside); "fileSize" when not 0;
+    // "imageURL", "alternativeURL" when not empty.
     bool load(const Storage& storage) override;
     using Object::save;
     bool save(const Storage& storage) const override;
 
     String type, description;
-    int64 createdAt = 0;  // the server's time stamp, passed through unchanged
-    bool hasCreatedAt = false;
+    // The server's time stamp through the system's conversion (ISystem::convertToDateTime);
+    // 1900-01-01 00:00:00.000 when the answer had none.
+    DateTime createdAt;
     String createdByUserName, createdByDisplayName, permissions;
     int64 fileSize = 0;
     String alternativeURL, imageURL;

@@ -2,6 +2,7 @@
 // form bodies, and the asynchronous operation that follows one HTTP request.
 #pragma once
 
+#include "quorix/dictionary.h"
 #include "quorix/net/http.h"
 #include "quorix/storage/asyncoperation.h"
 
@@ -24,11 +25,18 @@ inline constexpr const char* kProtocolFailed = "ProtocolFailed";  // an answer w
 String failureCodeFor(int32 status);
 // The text for the user (translation scope "WebAPI"): the connection text, the server-error
 // text with the status, the empty text for "OK", else the generic failure text with the code.
-String resultTextFor(int32 status, const String& code);
+// An answer of a successful status that could not be used has the text that says why (the
+// failure, for example "the answer is larger than 67108864 bytes").
+String resultTextFor(int32 status, const String& code, const String& failure = String());
+// Whether a result code may be shown and compared: 1 to 64 characters of printable ASCII.
+bool isResultCodeText(const String& code);
 // The title of the transfers that upload to cloud storage.
 String uploadTitle();
 // "Your authorization has expired. Please log in again."
 String tokenExpiredText();
+
+// The time limit of a call of the web API (content downloads have the transport's).
+inline constexpr int64 kCallTimeLimitMs = 2 * 60 * 1000;
 
 // True for the statuses of a successful answer (2xx).
 inline bool isSuccessStatus(int32 status) { return status >= 200 && status <= 299; }
@@ -61,6 +69,26 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::string>> fields;
+};
+
+// The result of a finished call of either generation of the web API (the result object of its
+// operation).
+struct IRequestResult : IUnknown {
+    QUORIX_DECLARE_IID(0xED8A5339, 0x0214, 0x4EE5, 0x8A, 0xB7, 0xF2, 0x34, 0x6C, 0xBB, 0x3C, 0x1F)
+
+    // The server's code, or the client's ("NetworkFailed", "ProtocolFailed") when there is none.
+    virtual void getResultCode(String& out) const = 0;
+    // The text for the user; empty for "OK" without a text of the server.
+    virtual void getResultText(String& out) const = 0;
+    // A value of the answer as text (what key selects depends on the generation).
+    virtual void getResultValue(String& out, const char* key = nullptr) const = 0;
+    // The entries of the answer's payload, name -> text, set into out; false when it holds none.
+    virtual bool getResultDictionary(IStringDictionary& out) const = 0;
+    // The payload, one reference for the caller; null without one.
+    virtual IStream* getResultStream() const = 0;
+
+protected:
+    ~IRequestResult() = default;
 };
 
 // The fields as a form body: a new memory stream (one reference for the caller) at position 0.

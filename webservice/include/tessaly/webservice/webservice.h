@@ -182,10 +182,11 @@ public:
     // Net::HttpTransport::downloadData); status receives the HTTP status (0: no answer).
     // kResultFailed with the reason when it is refused or fails.
     tresult downloadData(const std::string& serviceUrl, IStream& output, int32* status, std::string& reason,
-                         const Net::DownloadProgress& progress = nullptr);
+                         const Net::DownloadProgress& progress = nullptr, const Net::DownloadCancel* cancel = nullptr);
 
-    // The request's fields with "authToken" (when there is one), "locale" and "platform"
-    // added, enciphered when there is a key, posted below the service address.
+    // The request's fields after its path (the field "request"), with "authToken" (when there
+    // is one), "locale" and "platform" added, enciphered when there is a key, posted below the
+    // service address within WebApi::kCallTimeLimitMs.
     IAsyncOperation* sendServiceRequest(const std::string& path, FormFields fields);
 
     // New credentials of the web service (Net::WebService::createCredentials) holding, in this
@@ -222,14 +223,16 @@ private:
 // The "webservice" scheme of the web service: each download goes to the first-generation
 // service as WebAPIV1Server::download sends it. Registered at start-up ("WebServiceProtocol")
 // and unregistered at shut-down.
-class ServiceProtocol : public Net::IWebClientProtocol {
+class ServiceProtocol : public WebClientProtocol {
 public:
+    DECLARE_CLASS(ServiceProtocol, WebClientProtocol)
+
     static constexpr const char* kScheme = "webservice";
 
     // The server is borrowed; null: the process-wide one at the time of each download.
-    explicit ServiceProtocol(WebAPIV1Server* server = nullptr) : server(server) {}
+    explicit ServiceProtocol(WebAPIV1Server* server = nullptr) : WebClientProtocol(kScheme), server(server) {}
+    ServiceProtocol(const ServiceProtocol& other) = default;
 
-    const std::string& getProtocol() const override { return scheme; }
     AutoPtr<Net::IWebClient> createClient() override;
 
     // The protocol that start-up registered with the process-wide web service; null before
@@ -237,7 +240,6 @@ public:
     static ServiceProtocol* getRegistered();
 
 private:
-    std::string scheme = kScheme;
     WebAPIV1Server* server;
 };
 
@@ -256,7 +258,7 @@ public:
     Net::IHttpRequest* download(const std::string& url, std::string& reason) override;
     // The last status is what the transfer reported (0 at the start and without an answer).
     tresult downloadData(const std::string& url, IStream& output, std::string& reason,
-                         const Net::DownloadProgress& progress = nullptr) override;
+                         const Net::DownloadProgress& progress = nullptr, const Net::DownloadCancel* cancel = nullptr) override;
 
 private:
     WebAPIV1Server& server() const;
@@ -287,6 +289,13 @@ public:
     void setLanguage(const char* code) { language = code ? code : ""; }
     // The transport of the calls; null: the process-wide one.
     void setTransport(std::shared_ptr<Net::HttpTransport> transport) { this->transport = std::move(transport); }
+    // The limits of each call but content downloads (which have the transport's): the whole
+    // call in milliseconds and the size of its answer in bytes; 0: the transport's.
+    static constexpr int64 kCallTimeLimitMs = WebApi::kCallTimeLimitMs;
+    void setCallLimits(int64 timeLimitMs, int64 answerSizeLimit) {
+        callTimeLimitMs = timeLimitMs;
+        answerLimit = answerSizeLimit;
+    }
 
     // Account and content. Each call returns at once an operation (one reference for the
     // caller) whose result, once it has ended, is a ServerResult; nothing is sent before.
@@ -349,17 +358,20 @@ public:
     // The request's fields as a form body (POST) or as the query (GET) of the path below the
     // service address.
     IAsyncOperation* postRequest(Request& request, const RequestParameters* parameters);
-    IAsyncOperation* getRequest(Request& request, const RequestParameters* parameters);
+    // With a list, the objects of an array answer are read into it (ServerResult::getResultList).
+    IAsyncOperation* getRequest(Request& request, const RequestParameters* parameters, AutoPtr<ResultList> list = nullptr);
     // A GET of the address; rawAnswer: the answer is the result's stream, not parsed.
-    IAsyncOperation* sendGet(const std::string& url, bool rawAnswer);
+    IAsyncOperation* sendGet(const std::string& url, bool rawAnswer, AutoPtr<ResultList> list = nullptr);
     // The service address and the path below it, with the fields as the query.
     std::string makeUrl(const std::string& path, const FormFields* query) const;
 
 private:
     std::shared_ptr<Net::HttpTransport> getTransport() const;
-    IAsyncOperation* start(Net::IHttpRequest* request, bool rawAnswer);
+    IAsyncOperation* start(Net::IHttpRequest* request, bool rawAnswer, AutoPtr<ResultList> list);
 
     std::string language;
+    int64 callTimeLimitMs = kCallTimeLimitMs;
+    int64 answerLimit = 0;
     std::shared_ptr<Net::HttpTransport> transport;
     Net::TransferManager* transferManager = nullptr;
 };

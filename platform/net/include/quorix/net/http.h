@@ -12,6 +12,7 @@
 #include "quorix/system/messaging.h"
 #include "quorix/variant.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,9 @@ struct IHttpRequest : IUnknown {
     // reason is in getErrorText).
     virtual tresult open(const char* method, const char* url) = 0;
     virtual tresult setRequestHeader(const char* name, const char* value) = 0;
+    // Limits of this request instead of the transport's (call before send): the whole
+    // transfer in milliseconds and the size of the answer in bytes; 0 keeps the transport's.
+    virtual tresult setLimits(int64 totalTimeoutMs, int64 maxResponseSize) = 0;
     // Starts it. The body is an IStream object (read from its position to its end on the
     // network thread, never loaded whole; the request keeps a reference until it ends) or
     // an empty or integer Variant for none.
@@ -43,7 +47,8 @@ struct IHttpRequest : IUnknown {
     virtual int32 getState() = 0;
     // The HTTP status of the answer; 0 when none came.
     virtual int32 getStatus() = 0;
-    // The answer body at position 0, one reference for the caller; null before an answer.
+    // The answer body at position 0, one reference for the caller; null before an answer and
+    // after an answer that was cut at the size limit (a part of an answer is no answer).
     virtual IStream* getResponseStream() = 0;
     // The answer's content type; empty when none.
     virtual const std::string& getContentType() = 0;
@@ -62,8 +67,8 @@ struct TransportOptions {
     int64 connectTimeoutMs = 15000;
     // No byte moved for this long ends the transfer as timed out.
     int64 stallTimeoutMs = 30000;
-    // The whole transfer; 0: no limit.
-    int64 totalTimeoutMs = 0;
+    // The whole transfer, however steadily bytes trickle in; 0: no limit.
+    int64 totalTimeoutMs = 30 * 60 * 1000;
     int32 maxRedirects = 5;
     // Answers larger than this fail (bytes).
     int64 maxResponseSize = 64 * 1024 * 1024;
@@ -78,6 +83,17 @@ class HttpTransport;
 // The bytes received and the total (0: unknown) of a synchronous download, on the downloading
 // thread at most as often as the progress messages of a request; false cancels the download.
 using DownloadProgress = std::function<bool(int64 done, int64 total)>;
+
+// Ends a synchronous download from another thread: once canceled, a download given it returns
+// kResultFailed ("canceled") within about a second, also while no byte moves.
+class DownloadCancel {
+public:
+    void cancel() { canceled.store(true, std::memory_order_release); }
+    bool isCanceled() const { return canceled.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> canceled{false};
+};
 
 // Makes a request of the transport, one reference for the caller.
 IHttpRequest* CreateHttpRequest(const std::shared_ptr<HttpTransport>& transport);
@@ -99,9 +115,11 @@ public:
     // transport but not through its network thread: a call from the GUI thread never waits for
     // a delivery that only that thread could make. The body goes to output as it arrives.
     // status receives the HTTP status (0: no answer). kResultOk for a 2xx answer; otherwise
-    // kResultFailed with the reason (no secrets) in reason.
+    // kResultFailed with the reason (no secrets) in reason. cancel (borrowed, may be null) ends
+    // it from another thread.
     virtual tresult downloadData(const std::string& url, IStream& output, int32* status = nullptr,
-                                 std::string* reason = nullptr, const DownloadProgress& progress = nullptr) = 0;
+                                 std::string* reason = nullptr, const DownloadProgress& progress = nullptr,
+                                 const DownloadCancel* cancel = nullptr) = 0;
 
 protected:
     HttpTransport() = default;

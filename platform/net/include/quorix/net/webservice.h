@@ -66,7 +66,7 @@ struct IWebClient : IUnknown {
     // downloadData); kNotImplemented when the client offers no such downloads, kResultFailed
     // with the reason when it fails.
     virtual tresult downloadData(const std::string& url, IStream& output, std::string& reason,
-                                 const DownloadProgress& progress = nullptr) = 0;
+                                 const DownloadProgress& progress = nullptr, const DownloadCancel* cancel = nullptr) = 0;
     // Starts the download of the address (one reference for the caller: the request follows
     // it as any other); null with the reason when the address is refused.
     virtual IHttpRequest* download(const std::string& url, std::string& reason) = 0;
@@ -117,13 +117,36 @@ public:
     // network thread's deliveries, so a call from the GUI thread cannot wait on itself).
     // status receives the HTTP status (0: no answer). kResultOk for a successful download;
     // otherwise the reason, and kResultFailed (kNotImplemented when the scheme's client
-    // downloads nothing this way).
+    // downloads nothing this way). cancel (borrowed, may be null) ends it from another thread.
     tresult downloadData(const std::string& url, IStream& output, int32* status, std::string& reason,
                          const std::shared_ptr<HttpTransport>& transport = nullptr,
                          const std::shared_ptr<WebCredentials>& credentials = nullptr,
-                         const DownloadProgress& progress = nullptr);
+                         const DownloadProgress& progress = nullptr, const DownloadCancel* cancel = nullptr);
+
+    // Sends data (null: no body) to an https address with the method ("POST" when null or
+    // empty) and the content type (none when null or empty), and returns at once. The
+    // request's messages ("onprogress", "onabort", "onreadystatechange") reach the observer,
+    // whose subject is then the request (IHttpRequest: state, status, answer). False, with the
+    // reason and without a message, when the address or the method is refused. The observer
+    // stays until the request has ended or cancelRequest.
+    bool sendDataAsync(IObserver* observer, const std::string& url, IStream* data, const char* contentType,
+                       const char* method, std::string* reason = nullptr,
+                       const std::shared_ptr<HttpTransport>& transport = nullptr);
+    // Ends the pending requests of the observer: it is told "onabort" (and the state) at once
+    // and nothing of them after.
+    void cancelRequest(IObserver* observer);
+    // Requests sent that have not ended.
+    int32 countPendingRequests();
 
 private:
+    struct Sending {
+        IObserver* observer;
+        AutoPtr<IHttpRequest> request;
+    };
+    // Forgets the requests that have ended.
+    void dropEnded();
+    std::vector<Sending> sending;
+
     // The registered protocol of the scheme; null, with the reason, when none serves it.
     std::shared_ptr<IWebClientProtocol> findProtocol(const std::string& scheme, const std::string& url,
                                                      std::string& reason) const;

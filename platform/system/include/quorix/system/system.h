@@ -365,6 +365,12 @@ struct ISystem : IUnknown {
     // that is not a native folder with an absolute path.
     virtual bool setLocation(const IUrl& url, uint32 location) = 0;
 
+    // Time stamps: seconds since 1970-01-01 00:00:00 UTC, as the UTC date and time (the
+    // milliseconds 0) and back. A stamp whose year has no int32 leaves out as it was; a date
+    // out of range (a month 13) counts on (the first of the next year).
+    virtual void convertToDateTime(DateTime& out, int64 time) = 0;
+    virtual int64 convertFromDateTime(const DateTime& time) = 0;
+
 protected:
     ~ISystem() = default;
 };
