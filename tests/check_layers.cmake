@@ -41,6 +41,7 @@ set(layers
     "params|framework/params|quorix/params/|storage gui"
     "component|framework/component|quorix/component/|params"
     "actions|framework/actions|quorix/actions/|params"
+    "pluginfo|framework/presets/pluginfo|quorix/presets/pluginfo/|storage"
     "presetstore|framework/presets/store|quorix/presets/store/|storage sqlite"
     "music|music|quorix/music/|params actions"
     "viewcontrol|views/control|tessaly/views/control/|component"
