@@ -43,6 +43,7 @@ set(layers
     "actions|framework/actions|quorix/actions/|params"
     "pluginfo|framework/presets/pluginfo|quorix/presets/pluginfo/|storage"
     "presetstore|framework/presets/store|quorix/presets/store/|storage sqlite"
+    "presets|framework/presets|quorix/presets/|pluginfo component"
     "music|music|quorix/music/|params actions"
     "viewcontrol|views/control|tessaly/views/control/|component"
     "scale|views/scale|tessaly/views/scale/|viewcontrol music"
