@@ -95,8 +95,12 @@ Variant columnValue(const Sqlite::Statement& statement, int32 column) {
     case Sqlite::Statement::kBlob: {
         int32 size = 0;
         const void* data = statement.columnBlob(column, size);
-        auto stream = adopt(new MemoryStream(data, size));
+        auto stream = adopt(new MemoryStream);  // a copy: the row's bytes go with the next step
+        if (data && size > 0)
+            stream->write(data, size);
+        stream->seek(0, 0);
         value = static_cast<IUnknown*>(static_cast<IMemoryStream*>(stream.get()));
+        value.share();  // before the stream's own reference goes
         break;
     }
     default:
