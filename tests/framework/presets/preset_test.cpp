@@ -222,8 +222,9 @@ TEST_F(SimplePresetTest, AWriteProtectedFileIsReadOnly) {
     auto preset = adopt(new SimplePreset(location()));
     EXPECT_FALSE(preset->isReadOnly());
     ::chmod(path.c_str(), 0444);
-    if (::geteuid() != 0)  // the superuser writes anything
+    if (::geteuid() != 0) {  // the superuser writes anything
         EXPECT_TRUE(preset->isReadOnly());
+    }
     ::chmod(path.c_str(), 0644);
 }
 
