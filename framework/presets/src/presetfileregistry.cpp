@@ -200,8 +200,9 @@ bool appendPresetSubFolder(Url& url, const IAttributeList& metaInfo) {
     return true;
 }
 
-bool isInPresetLocation(Url& url, const IAttributeList* metaInfo) {
-    IPresetFileRegistry* registry = PresetFileRegistry::instance();
+bool isInPresetLocation(Url& url, const IAttributeList* metaInfo, IPresetFileRegistry* registry) {
+    if (!registry)
+        registry = PresetFileRegistry::instance();
     for (int32 h = 0; h < registry->countHandlers(); ++h) {
         IPresetHandler* handler = registry->getHandler(h);
         Url location;

@@ -24,10 +24,11 @@ IPresetHandler* getPresetHandlerFor(IPresetMediator* mediator) {
     return &DefaultPresetHandler::instance();
 }
 
-String getPresetSubFolder(IPresetHandler& handler, const IAttributeList* metaInfo, const IUrl& url) {
+String getPresetSubFolder(IPresetHandler& handler, const IAttributeList* metaInfo, const IUrl& url,
+                          IPresetFileRegistry* registry) {
     String relative;
     Url copy(url);
-    if (isInPresetLocation(copy, metaInfo)) {
+    if (isInPresetLocation(copy, metaInfo, registry)) {
         // The relative path is "./folders/name": the folders between.
         String path = copy.getPath();
         if (beginsWithText(path, String::fromASCII("./")))

@@ -79,8 +79,8 @@ bool getPresetWriteLocation(IUrl& out, const FileType& type, const IAttributeLis
 // Descends the url into the meta information's "Preset:SubFolder" when it has one; false, and the
 // url unchanged, when one of its names is not a plain name ("..", ".", a "\").
 bool appendPresetSubFolder(Url& url, const IAttributeList& metaInfo);
-// Whether the url lies in a read location of a handler; when it does, the url is made relative to
-// that location (callers pass a copy).
-bool isInPresetLocation(Url& url, const IAttributeList* metaInfo);
+// Whether the url lies in a read location of a handler (of the program's registry when none is
+// given); when it does, the url is made relative to that location (callers pass a copy).
+bool isInPresetLocation(Url& url, const IAttributeList* metaInfo, IPresetFileRegistry* registry = nullptr);
 
 }  // namespace Quorix

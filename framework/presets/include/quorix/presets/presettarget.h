@@ -7,6 +7,8 @@
 
 namespace Quorix {
 
+struct IPresetFileRegistry;
+
 struct IPresetMediator : IUnknown {
     QUORIX_DECLARE_IID(0x25E340AF, 0xD6E6, 0x49CF, 0xB2, 0x58, 0x87, 0x47, 0x6E, 0x4A, 0x27, 0x3A)
     // Fills the keys that describe the target's class.
@@ -39,6 +41,7 @@ IPresetHandler* getPresetHandlerFor(IPresetMediator* mediator);
 
 // The sub-folder of a stored preset below its class folder in its location: empty directly in
 // the class folder (or outside every location), the folders between otherwise.
-String getPresetSubFolder(IPresetHandler& handler, const IAttributeList* metaInfo, const IUrl& url);
+String getPresetSubFolder(IPresetHandler& handler, const IAttributeList* metaInfo, const IUrl& url,
+                          IPresetFileRegistry* registry = nullptr);
 
 }  // namespace Quorix

@@ -98,6 +98,7 @@ public:
     // The class ids for which presets are known.
     void rebuildClassList();
     const StringList& getClassesWithPresets() const { return classesWithPresets; }
+    DataStore& getStore() const { return store; }
 
     // Changes of single files, written at once.
     void addFile(const IUrl& url, IPreset& preset);

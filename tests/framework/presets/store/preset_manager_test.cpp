@@ -1,0 +1,245 @@
+// The preset manager over a store and a registry of its own, on a temporary folder: nothing of the
+// index while indexing is off, sub-folders and their signals, renaming, moving and removing preset
+// files.
+#include "temporary_folder.h"
+
+#include "quorix/object/message.h"
+#include "quorix/object/signals.h"
+#include "quorix/presets/presetfile.h"
+#include "quorix/presets/presetmetainfo.h"
+#include "quorix/presets/store/presetmanager.h"
+#include "quorix/storage/storableobject.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Quorix;
+using namespace Quorix::Test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+String q(const char* utf8) {
+    return String::fromUTF8(utf8);
+}
+
+std::string z(const String& value) {
+    return MutableCString(value, Encoding::kUTF8).text();
+}
+
+// Keeps "id(arguments)" of the manager's signals.
+class SignalLog : public Object {
+public:
+    void notify(ISubject*, const IMessage& message) override {
+        std::string line = message.getID().text();
+        for (int32 i = 0; i < message.getArgCount(); ++i)
+            if (message.getArg(i).isString())
+                line += (i ? "," : "(") + z(message.getArg(i).asString());
+        if (message.getArgCount() > 0 && message.getArg(0).isString())
+            line += ")";
+        lines.push_back(line);
+    }
+    std::vector<std::string> lines;
+};
+
+class Blob : public Unknown, public IStorable {
+public:
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IStorable)
+        return Unknown::queryInterface(iid, object);
+    }
+    bool getFormat(FileType&) const override { return false; }
+    bool save(IStream& stream) const override { return stream.write("blob", 4) == 4; }
+    bool load(IStream&) override { return true; }
+};
+
+// A preset file that counts as write-protected.
+class FactoryPreset : public PresetFile {
+public:
+    FactoryPreset(const IUrl& url, PackageInfo* info) : PresetFile(url, info) {}
+    bool isReadOnly() override { return true; }
+};
+
+class PresetManagerTest : public ::testing::Test {
+protected:
+    TemporaryFolder folder{"preset-manager"};
+    AutoPtr<DataStore> store;
+    AutoPtr<PresetFileRegistry> registry = adopt(new PresetFileRegistry);
+    DefaultPresetHandler* handler = new DefaultPresetHandler;
+    AutoPtr<PresetManager> manager;
+    AutoPtr<SignalLog> log = adopt(new SignalLog);
+    SignalSink sink{"Quorix.PresetManager", log->asObserver()};
+    Attributes meta;
+
+    void SetUp() override {
+        Url location;
+        location.fromPosixPath((folder.path + "/DataStore.db").c_str(), IUrl::kFile);
+        store = adopt(new DataStore(location));
+        Url user;
+        user.fromPosixPath((folder.path + "/user/").c_str(), IUrl::kFolder);
+        handler->setUserLocation(user);
+        Url factory;
+        factory.fromPosixPath((folder.path + "/factory/").c_str(), IUrl::kFolder);
+        handler->addLocation(factory);
+        registry->addHandler(handler, true);
+        manager = adopt(new PresetManager(*store, *registry));
+        sink.enable(true);
+        meta.setString(PresetMetaInfo::kClassID, q("{12345678-9ABC-DEF0-0102-030405060708}"));
+        meta.setString(PresetMetaInfo::kClassVendor, q("Acme"));
+        meta.setString(PresetMetaInfo::kClassName, q("Synth"));
+    }
+    void TearDown() override {
+        sink.enable(false);
+        registry->terminate();
+    }
+
+    // A preset file in the class folder of a location (and a sub-folder of it).
+    AutoPtr<PresetFile> write(const char* root, const char* subFolder, const char* title) {
+        std::string path = folder.path + "/" + root + "/Acme/Synth/";
+        if (subFolder[0])
+            path += std::string(subFolder) + "/";
+        fs::create_directories(path);
+        path += std::string(title) + ".preset";
+        Url url;
+        url.fromPosixPath(path.c_str(), IUrl::kFile);
+        auto info = adopt(new PackageInfo);
+        info->copyFrom(&meta);
+        info->setString(PresetMetaInfo::kDocumentTitle, q(title));
+        info->setString(PresetMetaInfo::kPresetSubFolder, q(subFolder));
+        auto preset = adopt(new PresetFile(url, info.get()));
+        auto blob = adopt(new Blob);
+        EXPECT_TRUE(preset->store(static_cast<IStorable*>(blob.get())));
+        return preset;
+    }
+    std::string path(const char* relative) { return folder.path + "/" + relative; }
+};
+
+TEST_F(PresetManagerTest, WithIndexingOffNothingComesFromTheIndex) {
+    write("user", "", "Init");
+    EXPECT_FALSE(manager->isIndexingEnabled());
+    EXPECT_FALSE(manager->getPresets(&meta).has_value());
+    EXPECT_FALSE(manager->hasPreset(&meta, q("Init"), nullptr));
+    EXPECT_FALSE(manager->hasPresets(meta));
+    Url url;
+    url.fromPosixPath(path("user/Acme/Synth/Init.preset").c_str(), IUrl::kFile);
+    auto opened = AutoPtr<IPreset>::adopt(manager->openPreset(url));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(z(opened->getName()), "Init");
+    EXPECT_EQ(manager->getIndex().findByUrl(url), nullptr);
+}
+
+TEST_F(PresetManagerTest, WithIndexingOnOpenedAndCreatedPresetsAreIndexed) {
+    manager->setIndexingEnabled(true);
+    auto preset = write("user", "Pads", "Warm");
+    Url url;
+    preset->getUrl(url);
+    manager->presetCreated(url, preset.get());
+    EXPECT_FALSE(manager->hasPreset(&meta, q("Warm"), nullptr));  // another sub-folder
+    Attributes pads;
+    pads.copyFrom(&meta);
+    pads.setString(PresetMetaInfo::kPresetSubFolder, q("Pads"));
+    EXPECT_TRUE(manager->hasPreset(&pads, q("Warm"), nullptr));
+    auto presets = manager->getPresets(&meta);
+    ASSERT_TRUE(presets.has_value());
+    ASSERT_EQ(presets->size(), 1u);
+    EXPECT_TRUE(manager->hasPresets(meta));
+    EXPECT_TRUE(manager->hasSubFolder(meta, q("Pads")));
+    EXPECT_FALSE(manager->hasSubFolder(meta, q("Leads")));
+    EXPECT_EQ(log->lines, std::vector<std::string>{"PresetCreated"});
+}
+
+TEST_F(PresetManagerTest, RemovingAFolderTakesItsSubFoldersWithOneSignal) {
+    manager->addSubFolder(meta, q("/A//B"));
+    manager->addSubFolder(meta, q("A"));
+    manager->addSubFolder(meta, q("C"));
+    log->lines.clear();
+    manager->removeSubFolder(meta, q("A"));
+    std::vector<std::string> left;
+    for (const String& folderPath : manager->getSubFolders(meta))
+        left.push_back(z(folderPath));
+    EXPECT_EQ(left, std::vector<std::string>{"C"});
+    EXPECT_EQ(log->lines,
+              std::vector<std::string>{"PresetSubFolderRemoved({12345678-9ABC-DEF0-0102-030405060708},A)"});
+}
+
+TEST_F(PresetManagerTest, MovingAFolderMovesItsPresetsWithOneRemovalAndOneAddition) {
+    manager->setIndexingEnabled(true);
+    for (auto preset : {write("user", "A", "One"), write("user", "A/B", "Two")}) {
+        Url url;
+        preset->getUrl(url);
+        manager->presetCreated(url, preset.get());
+    }
+    manager->addSubFolder(meta, q("A"));
+    manager->addSubFolder(meta, q("A/B"));
+    log->lines.clear();
+    EXPECT_TRUE(manager->moveSubFolder(meta, q("A"), q("X")));
+    EXPECT_TRUE(fs::exists(path("user/Acme/Synth/X/One.preset")));
+    EXPECT_TRUE(fs::exists(path("user/Acme/Synth/X/B/Two.preset")));
+    EXPECT_FALSE(fs::exists(path("user/Acme/Synth/A")));
+    int added = 0, removed = 0;
+    for (const std::string& line : log->lines) {
+        added += line.rfind("PresetSubFolderAdded", 0) == 0;
+        removed += line.rfind("PresetSubFolderRemoved", 0) == 0;
+    }
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(removed, 1);
+    std::vector<std::string> folders;
+    for (const String& folderPath : manager->getSubFolders(meta))
+        folders.push_back(z(folderPath));
+    EXPECT_EQ(folders, (std::vector<std::string>{"X", "X/B"}));
+    // Onto or below itself: refused, nothing changes.
+    log->lines.clear();
+    EXPECT_FALSE(manager->moveSubFolder(meta, q("X"), q("X/B/C")));
+    EXPECT_FALSE(manager->moveSubFolder(meta, q("X"), q("/X")));
+    EXPECT_TRUE(log->lines.empty());
+    EXPECT_TRUE(fs::exists(path("user/Acme/Synth/X/One.preset")));
+}
+
+TEST_F(PresetManagerTest, RenamingOntoAnExistingFileChangesNothing) {
+    auto first = write("user", "", "First");
+    write("user", "", "Second");
+    EXPECT_FALSE(manager->renamePreset(first.get(), q("Second")));
+    EXPECT_TRUE(fs::exists(path("user/Acme/Synth/First.preset")));
+    EXPECT_TRUE(log->lines.empty());
+    EXPECT_TRUE(manager->renamePreset(first.get(), q("Third/Fourth")));
+    EXPECT_FALSE(fs::exists(path("user/Acme/Synth/First.preset")));
+    EXPECT_TRUE(fs::exists(path("user/Acme/Synth/Third_Fourth.preset")));
+    EXPECT_EQ(log->lines, (std::vector<std::string>{"PresetRemoved", "PresetCreated"}));
+}
+
+TEST_F(PresetManagerTest, AReadOnlyPresetIsCopiedIntoTheUsersFolderAndOnlyTheCopyAnnounced) {
+    write("factory", "", "Factory");
+    Url url;
+    url.fromPosixPath(path("factory/Acme/Synth/Factory.preset").c_str(), IUrl::kFile);
+    auto info = adopt(new PackageInfo);
+    info->copyFrom(&meta);
+    auto readOnly = adopt(new FactoryPreset(url, info.get()));
+    EXPECT_TRUE(manager->movePreset(readOnly.get(), q("Mine")));
+    EXPECT_TRUE(fs::exists(path("factory/Acme/Synth/Factory.preset")));
+    EXPECT_TRUE(fs::exists(path("user/Acme/Synth/Mine/Factory.preset")));
+    EXPECT_EQ(log->lines, std::vector<std::string>{"PresetCreated"});
+    EXPECT_FALSE(manager->movePreset(readOnly.get(), q("../outside")));
+    EXPECT_FALSE(fs::exists(path("user/Acme/outside")));
+}
+
+TEST_F(PresetManagerTest, RemovingAPresetDeletesItsFileAndAnnouncesIt) {
+    manager->setIndexingEnabled(true);
+    auto preset = write("user", "", "Gone");
+    Url url;
+    preset->getUrl(url);
+    manager->presetCreated(url, preset.get());
+    ASSERT_NE(manager->getIndex().findByUrl(url), nullptr);
+    log->lines.clear();
+    EXPECT_TRUE(manager->removePreset(preset.get()));
+    EXPECT_FALSE(fs::exists(path("user/Acme/Synth/Gone.preset")));
+    EXPECT_EQ(manager->getIndex().findByUrl(url), nullptr);
+    EXPECT_EQ(log->lines, std::vector<std::string>{"PresetRemoved"});
+    auto noUrl = adopt(new Preset(q("x"), 0));
+    EXPECT_FALSE(manager->removePreset(noUrl.get()));
+    EXPECT_TRUE(manager->renamePreset(noUrl.get(), q("y")));
+}
+
+}  // namespace
