@@ -8,6 +8,7 @@
 #include "quorix/presets/presetfile.h"
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/presets/store/presetmanager.h"
+#include "quorix/presets/store/presetwriting.h"
 #include "quorix/storage/storableobject.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,75 @@ TEST_F(PresetManagerTest, RemovingAPresetDeletesItsFileAndAnnouncesIt) {
     auto noUrl = adopt(new Preset(q("x"), 0));
     EXPECT_FALSE(manager->removePreset(noUrl.get()));
     EXPECT_TRUE(manager->renamePreset(noUrl.get(), q("y")));
+}
+
+TEST_F(PresetManagerTest, UniqueNamesCountOnFromTheNumberANameEndsWith) {
+    struct Case {
+        const char* name;
+        const char* unique;
+    };
+    // Indexing off: every name is free.
+    EXPECT_EQ(z(makeUniquePresetName(*manager, q(""), &meta, nullptr)), "Preset");
+    EXPECT_EQ(z(makeUniquePresetName(*manager, q("Bass (3)"), &meta, nullptr)), "Bass");
+    manager->setIndexingEnabled(true);
+    for (const char* title : {"Bass", "Bass (1)", "Preset", "Lead (x)", "Pad (2)"}) {
+        auto preset = write("user", "", title);
+        Url url;
+        preset->getUrl(url);
+        manager->presetCreated(url, preset.get());
+    }
+    const Case cases[] = {
+        {"Bass", "Bass (2)"},       {"Bass (3)", "Bass (4)"},  {"", "Preset (1)"},
+        {"Lead (x)", "Lead (x) (1)"}, {"Pad (2)", "Pad"},  {"Pad", "Pad"},  {"New", "New"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(z(makeUniquePresetName(*manager, q(c.name), &meta, nullptr)), c.unique) << c.name;
+}
+
+// A mediator over a storable target with a notification sink.
+class WritingMediator : public Unknown, public IPresetMediator, public IPresetNotificationSink {
+public:
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IPresetMediator)
+        QUORIX_QUERY_INTERFACE(iid, object, IPresetNotificationSink)
+        return Unknown::queryInterface(iid, object);
+    }
+    bool getPresetMetaInfo(IAttributeList&) override { return true; }
+    IUnknown* getPresetTarget() override { return static_cast<IPresetMediator*>(this); }
+    String getPresetMimeType() override { return String(); }
+    String getDefaultPresetName(bool) override { return String(); }
+    bool storePreset(IPreset& preset) override {
+        calls.push_back("store");
+        auto blob = adopt(new Blob);
+        return !fail && preset.store(static_cast<IStorable*>(blob.get()));
+    }
+    bool restorePreset(const IPreset&) override { return false; }
+    void restoring(IPreset*, bool) override {}
+    void presetChanged(IPreset*) override {}
+    void storing(IPreset*, int32 flags) override { calls.push_back("storing " + std::to_string(flags)); }
+    void stored(IPreset*, int32 flags) override { calls.push_back("stored " + std::to_string(flags)); }
+
+    std::vector<std::string> calls;
+    bool fail = false;
+};
+
+TEST_F(PresetManagerTest, WritingAPresetTellsTheTargetAndAnnouncesOnlyAStoredOne) {
+    auto mediator = adopt(new WritingMediator);
+    Url url;
+    fs::create_directories(path("user/Acme/Synth"));
+    url.fromPosixPath(path("user/Acme/Synth/New.preset").c_str(), IUrl::kFile);
+    EXPECT_TRUE(writePreset(*manager, url, &meta, *handler, *mediator, 1));
+    EXPECT_TRUE(fs::exists(path("user/Acme/Synth/New.preset")));
+    EXPECT_EQ(mediator->calls, (std::vector<std::string>{"storing 1", "store", "stored 1"}));
+    EXPECT_EQ(log->lines, std::vector<std::string>{"PresetCreated"});
+
+    mediator->calls.clear();
+    log->lines.clear();
+    mediator->fail = true;
+    EXPECT_FALSE(writePreset(*manager, url, &meta, *handler, *mediator, 2));
+    EXPECT_EQ(mediator->calls, (std::vector<std::string>{"storing 2", "store", "stored 2"}));
+    EXPECT_TRUE(log->lines.empty());
 }
 
 }  // namespace
