@@ -291,6 +291,30 @@ std::vector<AutoPtr<IPreset>> PresetIndex::getPresets(IAttributeList* metaInfo) 
     return result;
 }
 
+AutoPtr<IPreset> PresetIndex::findFirstAt(IAttributeList& metaInfo, const IUrl& itemUrl,
+                                          const std::function<IPreset*(const IUrl&)>& open) {
+    AutoPtr<ISearchExpression> where;
+    if (itemUrl.isRelative()) {
+        Url relative(itemUrl);
+        relative.normalize(1);
+        String path = relative.getPath();
+        while (path.length() > 0 && path.at(0) == '/')
+            path = path.subString(1);
+        String pattern = MatchPattern::literal(itemUrl.getProtocol());
+        pattern.appendASCII("://%/").append(MatchPattern::literal(path));
+        where = matchText("url", pattern);
+    } else {
+        where = equalText("url", urlText(itemUrl));
+    }
+    auto condition = both(equalText("classID", PresetMetaInfo::getClassKey(metaInfo)).get(), where.get());
+    auto iterator = adopt(store.query(PresetDescriptor::metaClass, condition.get()));
+    while (iterator && !iterator->done())
+        if (auto* descriptor = dynamic_cast<PresetDescriptor*>(iterator->next()))
+            if (auto preset = AutoPtr<IPreset>::adopt(open(descriptor->url)))
+                return preset;
+    return nullptr;
+}
+
 void PresetIndex::rebuildClassList() {
     classesWithPresets.removeAll();
     class Collector : public IDataStoreValueCollector {

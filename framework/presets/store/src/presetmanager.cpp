@@ -5,6 +5,9 @@
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/presets/presettarget.h"
 #include "quorix/presets/store/searchpattern.h"
+#include "quorix/storage/settings.h"
+#include "quorix/storage/xmlarchive.h"
+#include "quorix/object/boxed.h"
 
 #include <algorithm>
 #include <cctype>
@@ -61,7 +64,10 @@ bool isFolderWithoutFiles(const Url& folder) {
 
 DEFINE_CLASS_ABSTRACT(PresetManager, Component)
 
-PresetManager::PresetManager() : PresetManager(*DataStore::instance(), *PresetFileRegistry::instance()) {}
+PresetManager::PresetManager() : PresetManager(*DataStore::instance(), *PresetFileRegistry::instance()) {
+    keepsFavoritesFile = true;
+    loadFavorites();
+}
 
 PresetManager::PresetManager(DataStore& store, IPresetFileRegistry& registry)
     : Component(String::fromASCII("PresetManager")), registry(registry), index(store, registry) {
@@ -70,6 +76,8 @@ PresetManager::PresetManager(DataStore& store, IPresetFileRegistry& registry)
 }
 
 PresetManager::~PresetManager() {
+    if (keepsFavoritesFile)
+        saveFavorites();
     std::lock_guard<std::mutex> guard(managerLock);
     if (theManager == this)
         theManager = nullptr;
@@ -392,6 +400,188 @@ void PresetManager::presetRemoved(const IUrl& url, IPreset* preset) {
     if (indexingEnabled)
         index.removeFile(url);
     signals.signal(Message("PresetRemoved", Variant(static_cast<IUnknown*>(preset))));
+}
+
+}  // namespace Quorix
+
+//------------------------------------------------------------------------------------------
+// Favourites
+//------------------------------------------------------------------------------------------
+
+namespace Quorix {
+
+PresetFavoritesList* PresetManager::findFavoritesList(IAttributeList& metaInfo, bool create) {
+    return dynamic_cast<PresetFavoritesList*>(favorites.getList(PresetMetaInfo::getClassKey(metaInfo), create));
+}
+
+PresetFavoriteItem* PresetManager::findFavorite(IPreset* preset, bool create) {
+    IAttributeList* meta = preset ? preset->getMetaInfo() : nullptr;
+    Url url;
+    if (!meta || !preset->getUrl(url))
+        return nullptr;
+    PresetFavoritesList* list = findFavoritesList(*meta, create);
+    if (!list)
+        return nullptr;
+    if (url.getProtocol() == String::fromASCII("file")) {
+        Url relative(url);
+        if (isInPresetLocation(relative, meta, &registry))
+            url = relative;
+    }
+    return list->findItem(url, create);
+}
+
+void PresetManager::signalFavoritesChanged(IAttributeList& metaInfo, const String& path) {
+    if (ISubject* subject = signals.getSubject()) {
+        auto message = adopt(new Message("PresetFavoritesChanged", Variant(PresetMetaInfo::getClassKey(metaInfo)),
+                                         Variant(path)));
+        subject->deferSignal(static_cast<IMessage*>(message.detach()));
+    }
+}
+
+bool PresetManager::isFavorite(IPreset* preset) {
+    return findFavorite(preset, false) != nullptr;
+}
+
+String PresetManager::getFavoriteFolder(IPreset* preset) {
+    PresetFavoriteItem* item = findFavorite(preset, false);
+    return item ? item->sortPath : String();
+}
+
+void PresetManager::setFavorite(IPreset* preset, bool state, const String& folder) {
+    if (state) {
+        if (PresetFavoriteItem* item = findFavorite(preset, true))
+            item->sortPath = folder;
+    } else if (PresetFavoriteItem* item = findFavorite(preset, false)) {
+        findFavoritesList(*preset->getMetaInfo(), false)->removeItem(item);
+    }
+    if (IAttributeList* meta = preset ? preset->getMetaInfo() : nullptr)
+        signalFavoritesChanged(*meta, String());
+}
+
+std::optional<std::vector<AutoPtr<IPreset>>> PresetManager::getFavoritePresets(IAttributeList& metaInfo) {
+    PresetFavoritesList* list = findFavoritesList(metaInfo, false);
+    if (!list)
+        return std::nullopt;
+    std::vector<AutoPtr<IPreset>> presets;
+    for (const auto& item : list->items)
+        if (auto preset = index.findFirstAt(metaInfo, item->url, [this](const IUrl& url) { return openPreset(url); }))
+            presets.push_back(std::move(preset));
+    return presets;
+}
+
+void PresetManager::addFavoriteFolder(IAttributeList& metaInfo, const String& path) {
+    const String normalized = SortFolderList::normalizePath(path);
+    findFavoritesList(metaInfo, true)->addOnce(normalized);
+    signalFavoritesChanged(metaInfo, normalized);
+}
+
+void PresetManager::removeFavoriteFolder(IAttributeList& metaInfo, const String& path) {
+    PresetFavoritesList* list = findFavoritesList(metaInfo, false);
+    if (!list)
+        return;
+    String prefix = path;
+    prefix.appendASCII("/");
+    const String parent = SortFolderList::getParentPath(path);
+    for (const auto& item : list->items)
+        if (item->sortPath.isIdentical(path) || startsWithText(item->sortPath, prefix))
+            item->sortPath = parent;
+    list->removeFolder(path);
+    signalFavoritesChanged(metaInfo, String());
+}
+
+bool PresetManager::moveFavoriteFolder(IAttributeList& metaInfo, const String& oldPath, const String& newPath) {
+    PresetFavoritesList* list = findFavoritesList(metaInfo, false);
+    if (!list)
+        return false;
+    const String target = SortFolderList::normalizePath(newPath);
+    if (list->moveFolder(oldPath, target) != SortFolderList::MoveResult::kMoved)
+        return false;
+    String prefix = oldPath;
+    prefix.appendASCII("/");
+    for (const auto& item : list->items)
+        if (item->sortPath.isIdentical(oldPath) || startsWithText(item->sortPath, prefix)) {
+            String moved = target;
+            moved.append(item->sortPath.subString(oldPath.length()));
+            item->sortPath = moved;
+        }
+    signalFavoritesChanged(metaInfo, String());
+    return true;
+}
+
+bool PresetManager::renameFavoriteFolder(IAttributeList& metaInfo, const String& path, const String& newName) {
+    String newPath = SortFolderList::getParentPath(path);
+    if (!newPath.isEmpty())
+        newPath.appendASCII("/");
+    newPath.append(newName);
+    return moveFavoriteFolder(metaInfo, path, SortFolderList::normalizePath(newPath));
+}
+
+std::optional<std::vector<String>> PresetManager::getFavoriteFolders(IAttributeList& metaInfo) {
+    PresetFavoritesList* list = findFavoritesList(metaInfo, false);
+    if (!list)
+        return std::nullopt;
+    std::vector<String> folders;
+    for (int32 i = 0; i < list->count(); ++i)
+        folders.push_back(list->at(i));
+    return folders;
+}
+
+bool PresetManager::hasFavoriteFolder(IAttributeList& metaInfo, const String& path) {
+    PresetFavoritesList* list = findFavoritesList(metaInfo, false);
+    if (!list)
+        return false;
+    if (path.isEmpty())
+        return list->count() > 0 || !list->items.empty();
+    if (list->contains(path))
+        return true;
+    for (const auto& item : list->items)
+        if (item->sortPath.isIdentical(path))
+            return true;
+    return false;
+}
+
+bool PresetManager::loadFavorites() {
+    XmlSettings settings(String::fromASCII("PresetManager"));
+    settings.setFlag(Settings::kCheckVersion, false);
+    const Url& file = settings.getLocation();
+    if (file.isEmpty() || !GetFileSystem()->fileExists(file))
+        return true;  // no favourites yet
+    // The settings' own classes and those of the favourites.
+    static const AllowedClasses allowed = [] {
+        AllowedClasses classes(&Settings::Section::metaClass);
+        classes.addBaseClass(&Url::metaClass);
+        classes.addBaseClass(&PresetFavoritesList::metaClass);
+        classes.addBaseClass(&PresetFavoriteItem::metaClass);
+        classes.addBaseClass(&Boxed::String::metaClass);
+        return classes;
+    }();
+    Error error;
+    if (!XmlArchive::loadObjectFromFile(file, "Settings", settings, allowed, &error,
+                                        "The preset favourites cannot be opened")) {
+        // Kept beside, so that the next save does not take the user's favourites away.
+        Url aside(file);
+        String name;
+        file.getName(name, true);
+        name.appendASCII(".bak");
+        aside.setName(name, IUrl::kFile);
+        GetFileSystem()->removeFile(aside, 0);
+        GetFileSystem()->moveFile(aside, file, 0, nullptr);
+        DebugReportWarning(nullptr, "The preset favourites could not be read; the file was kept as a .bak file.");
+        return false;
+    }
+    if (Attributes* attributes = settings.getAttributes(String::fromASCII("favorites")))
+        favorites.loadLists(*attributes);
+    return true;
+}
+
+bool PresetManager::saveFavorites() {
+    XmlSettings settings(String::fromASCII("PresetManager"));
+    Attributes* attributes = settings.getAttributes(String::fromASCII("favorites"));
+    if (!attributes)
+        return false;
+    for (const auto& list : favorites.getLists())
+        attributes->queueObject(CString(), list.get(), Attributes::kShare);
+    return settings.flush();
 }
 
 }  // namespace Quorix

@@ -1,6 +1,7 @@
 // The preset manager over a store and a registry of its own, on a temporary folder: nothing of the
 // index while indexing is off, sub-folders and their signals, renaming, moving and removing preset
 // files.
+#include "scoped_variable.h"
 #include "temporary_folder.h"
 
 #include "quorix/object/message.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace Quorix;
 using namespace Quorix::Test;
@@ -310,6 +312,90 @@ TEST_F(PresetManagerTest, WritingAPresetTellsTheTargetAndAnnouncesOnlyAStoredOne
     EXPECT_FALSE(writePreset(*manager, url, &meta, *handler, *mediator, 2));
     EXPECT_EQ(mediator->calls, (std::vector<std::string>{"storing 2", "store", "stored 2"}));
     EXPECT_TRUE(log->lines.empty());
+}
+
+std::vector<std::string> sortPaths(PresetManager& manager, const std::vector<AutoPtr<PresetFile>>& presets) {
+    std::vector<std::string> paths;
+    for (const auto& preset : presets)
+        paths.push_back(manager.isFavorite(preset.get()) ? z(manager.getFavoriteFolder(preset.get())) : "-");
+    return paths;
+}
+
+TEST_F(PresetManagerTest, FavouriteFoldersCarryTheirItemsWhenRemovedOrMoved) {
+    const std::vector<AutoPtr<PresetFile>> presets = {write("user", "", "One"), write("user", "", "Two"),
+                                                      write("user", "", "Three")};
+    const char* folders[] = {"A", "A/B", "AB"};
+    for (size_t i = 0; i < presets.size(); ++i) {
+        manager->addFavoriteFolder(meta, q(folders[i]));
+        manager->setFavorite(presets[i].get(), true, q(folders[i]));
+    }
+    EXPECT_TRUE(manager->moveFavoriteFolder(meta, q("A"), q("X")));
+    EXPECT_EQ(sortPaths(*manager, presets), (std::vector<std::string>{"X", "X/B", "AB"}));
+    EXPECT_FALSE(manager->moveFavoriteFolder(meta, q("X"), q("X/B/Y")));
+    EXPECT_FALSE(manager->moveFavoriteFolder(meta, q("X"), q("X")));
+    EXPECT_EQ(sortPaths(*manager, presets), (std::vector<std::string>{"X", "X/B", "AB"}));
+
+    manager->removeFavoriteFolder(meta, q("X"));
+    EXPECT_EQ(sortPaths(*manager, presets), (std::vector<std::string>{"", "", "AB"}));
+    std::vector<std::string> left;
+    const auto folderList = manager->getFavoriteFolders(meta);
+    ASSERT_TRUE(folderList.has_value());
+    for (const String& folderPath : *folderList)
+        left.push_back(z(folderPath));
+    EXPECT_EQ(left, std::vector<std::string>{"AB"});
+}
+
+TEST_F(PresetManagerTest, AFavouriteIsKeptOnceWithItsLastFolder) {
+    auto preset = write("user", "", "Fav");
+    Attributes other;
+    other.setString(PresetMetaInfo::kClassID, q("{00000000-0000-0000-0000-0000000000FF}"));
+    EXPECT_FALSE(manager->hasFavoriteFolder(meta, String()));
+    EXPECT_FALSE(manager->getFavoriteFolders(meta).has_value());
+    manager->setFavorite(preset.get(), true, q("F"));
+    manager->setFavorite(preset.get(), true, q("G"));
+    EXPECT_TRUE(manager->isFavorite(preset.get()));
+    EXPECT_EQ(z(manager->getFavoriteFolder(preset.get())), "G");
+    EXPECT_TRUE(manager->hasFavoriteFolder(meta, String()));
+    EXPECT_TRUE(manager->hasFavoriteFolder(meta, q("G")));
+    EXPECT_FALSE(manager->hasFavoriteFolder(meta, q("F")));
+    EXPECT_FALSE(manager->hasFavoriteFolder(other, String()));
+    manager->setFavorite(preset.get(), false, String());
+    EXPECT_FALSE(manager->isFavorite(preset.get()));
+    auto noUrl = adopt(new Preset(q("x"), 0));
+    manager->setFavorite(noUrl.get(), true, q("F"));
+    EXPECT_FALSE(manager->isFavorite(noUrl.get()));
+}
+
+TEST_F(PresetManagerTest, FavouritesResolveThroughTheIndexAndSurviveTheFile) {
+    ScopedVariable apps{"TESSALY_APPS_DIR", folder.path + "/apps"};
+    manager->setIndexingEnabled(true);
+    auto preset = write("user", "", "Kept");
+    Url url;
+    preset->getUrl(url);
+    manager->presetCreated(url, preset.get());
+    manager->addFavoriteFolder(meta, q("Best"));
+    manager->setFavorite(preset.get(), true, q("Best"));
+    auto resolved = manager->getFavoritePresets(meta);
+    ASSERT_TRUE(resolved.has_value());
+    ASSERT_EQ(resolved->size(), 1u);
+    EXPECT_EQ(z((*resolved)[0]->getName()), "Kept");
+    EXPECT_TRUE(manager->saveFavorites());
+
+    auto next = adopt(new PresetManager(*store, *registry));
+    EXPECT_FALSE(next->isFavorite(preset.get()));
+    EXPECT_TRUE(next->loadFavorites());
+    EXPECT_TRUE(next->isFavorite(preset.get()));
+    EXPECT_EQ(z(next->getFavoriteFolder(preset.get())), "Best");
+    EXPECT_TRUE(next->hasFavoriteFolder(meta, q("Best")));
+
+    // A file that does not read is kept beside, not overwritten by the next save.
+    const std::string file = folder.path + "/apps/PresetManager.settings";
+    std::ofstream(file, std::ios::trunc) << "<Settings><broken";
+    auto third = adopt(new PresetManager(*store, *registry));
+    EXPECT_FALSE(third->loadFavorites());
+    EXPECT_FALSE(third->isFavorite(preset.get()));
+    std::ifstream kept(file + ".bak");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "<Settings><broken");
 }
 
 }  // namespace

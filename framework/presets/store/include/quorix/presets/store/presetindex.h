@@ -95,6 +95,10 @@ public:
     // The presets of the class (all with no meta information): the user's first; a preset of
     // another location with the title and sub-folder of one of them is left out.
     std::vector<AutoPtr<IPreset>> getPresets(IAttributeList* metaInfo);
+    // The first preset that a favourite's url resolves to among the class's descriptors (a
+    // relative url matches any stored url that ends in its path); null when none opens.
+    AutoPtr<IPreset> findFirstAt(IAttributeList& metaInfo, const IUrl& itemUrl,
+                                 const std::function<IPreset*(const IUrl&)>& open);
     // The class ids for which presets are known.
     void rebuildClassList();
     const StringList& getClassesWithPresets() const { return classesWithPresets; }

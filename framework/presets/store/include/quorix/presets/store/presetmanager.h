@@ -8,6 +8,7 @@
 #include "quorix/component/component.h"
 #include "quorix/object/signals.h"
 #include "quorix/presets/pluginfo/sortfolderlist.h"
+#include "quorix/presets/store/presetfavorites.h"
 #include "quorix/presets/store/presetindex.h"
 
 #include <mutex>
@@ -62,6 +63,27 @@ public:
     bool hasSubFolder(IAttributeList& metaInfo, const String& path);
     std::vector<String> getSubFolders(IAttributeList& metaInfo);
 
+    // Favourites, per class key. A preset without url or meta information is never one.
+    bool isFavorite(IPreset* preset);
+    String getFavoriteFolder(IPreset* preset);  // empty for no favourite
+    void setFavorite(IPreset* preset, bool state, const String& folder);
+    // The presets that the favourites of the class resolve to through the index; nothing (no
+    // list) when the class has no favourites list.
+    std::optional<std::vector<AutoPtr<IPreset>>> getFavoritePresets(IAttributeList& metaInfo);
+    void addFavoriteFolder(IAttributeList& metaInfo, const String& path);
+    // The folder's favourites land in its parent; the folder goes with its sub-folders.
+    void removeFavoriteFolder(IAttributeList& metaInfo, const String& path);
+    // Refused (false, nothing changed) onto or below itself.
+    bool moveFavoriteFolder(IAttributeList& metaInfo, const String& oldPath, const String& newPath);
+    bool renameFavoriteFolder(IAttributeList& metaInfo, const String& path, const String& newName);
+    std::optional<std::vector<String>> getFavoriteFolders(IAttributeList& metaInfo);
+    // With an empty path: whether the class has any favourite folder or item.
+    bool hasFavoriteFolder(IAttributeList& metaInfo, const String& path);
+    // The favourites file: the settings "PresetManager" (section "favorites"). The program's
+    // manager loads it when it is made and saves it when it goes.
+    bool loadFavorites();
+    bool saveFavorites();
+
     // A search over the index for terms in a category.
     PresetSearcher createSearcher(const String& terms, const String& category);
 
@@ -74,6 +96,8 @@ public:
 private:
     IPresetFileRegistry& registry;
     SortFolderListCollection subFolderLists;
+    SortFolderListCollection favorites{&PresetFavoritesList::metaClass};
+    bool keepsFavoritesFile = false;
     std::mutex lock;
     PresetIndex index;
     bool indexingEnabled = false;
@@ -84,6 +108,9 @@ private:
     bool finishMove(IPreset* preset, const Url& newUrl, const Url& oldUrl, const String* subFolder);
     void moveFolderContents(IAttributeList& metaInfo, const String& oldPath, const String& newPath, bool intoParent);
     SortFolderList& subFolderList(IAttributeList& metaInfo);
+    PresetFavoritesList* findFavoritesList(IAttributeList& metaInfo, bool create);
+    PresetFavoriteItem* findFavorite(IPreset* preset, bool create);
+    void signalFavoritesChanged(IAttributeList& metaInfo, const String& path);
     void signalSubFolder(const char* id, IAttributeList& metaInfo, const String& path);
 };
 
