@@ -1,5 +1,6 @@
 #include "quorix/presets/presettarget.h"
 
+#include "quorix/presets/presetcollection.h"
 #include "quorix/presets/presetfile.h"
 #include "quorix/presets/presetfileregistry.h"
 
@@ -20,6 +21,8 @@ IPresetHandler* getPresetHandlerFor(IPresetMediator* mediator) {
             if (IPresetHandler* handler = PresetFileRegistry::instance()->findHandlerForMimeType(
                     MutableCString(mimeType, Encoding::kASCII)))
                 return handler;
+        if (queryInterfacePtr<IPresetCollectionTarget>(mediator))
+            return &PresetCollectionHandler::instance();
     }
     return &DefaultPresetHandler::instance();
 }

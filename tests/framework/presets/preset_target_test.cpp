@@ -1,6 +1,7 @@
 // Object presets (class presets and kept objects), the handler for a target's mediator and the
 // sub-folder of a stored preset.
 #include "quorix/presets/objectpreset.h"
+#include "quorix/presets/presetcollection.h"
 #include "quorix/presets/presetfile.h"
 #include "quorix/presets/presetfileregistry.h"
 #include "quorix/presets/presettarget.h"
@@ -128,6 +129,18 @@ public:
     String mimeType;
 };
 
+// A mediator that stores its target as parts.
+class PartsMediator : public Mediator, public IPresetCollectionTarget {
+public:
+    QUORIX_RETAIN_RELEASE_FORWARD(Mediator)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IPresetCollectionTarget)
+        return Mediator::queryInterface(iid, object);
+    }
+    bool restoreFromCollection(IPresetCollection&) override { return false; }
+    bool storeToCollection(IPresetCollection&) override { return false; }
+};
+
 // A handler of collections with one read location and the default class folders.
 class LocationHandler : public PresetHandler {
 public:
@@ -157,6 +170,11 @@ TEST_F(PresetPlacementTest, TheHandlerForAMediatorFollowsItsMimeType) {
     mediator->mimeType = v("application/x.unknown");
     EXPECT_EQ(getPresetHandlerFor(mediator.get()), &DefaultPresetHandler::instance());
     EXPECT_EQ(getPresetHandlerFor(nullptr), &DefaultPresetHandler::instance());
+    // Without a mime type a mediator that stores its target as parts gets the collection handler.
+    auto parts = adopt(new PartsMediator);
+    EXPECT_EQ(getPresetHandlerFor(parts.get()), &PresetCollectionHandler::instance());
+    parts->mimeType = v("application/x.quorix-multipreset");
+    EXPECT_EQ(getPresetHandlerFor(parts.get()), handler);
 }
 
 TEST_F(PresetPlacementTest, TheSubFolderLiesBetweenTheClassFolderAndTheFile) {

@@ -35,8 +35,9 @@ protected:
     ~IPresetNotificationSink() = default;
 };
 
-// The handler of the mediator's mime type in the program's registry, else the default preset
-// handler. No reference is added.
+// The handler of the mediator's mime type in the program's registry, else the collection handler
+// for a mediator that stores its target as parts, else the default preset handler. No reference
+// is added.
 IPresetHandler* getPresetHandlerFor(IPresetMediator* mediator);
 
 // The sub-folder of a stored preset below its class folder in its location: empty directly in
