@@ -65,4 +65,51 @@ bool ObjectPreset::restore(IUnknown* target) {
     return restoreResult;
 }
 
+DEFINE_CLASS_RECORD(ObjectPresetCollection, Preset, nullptr, CLASS_CREATE_FUNCTION(ObjectPresetCollection), false)
+DEFINE_CLASS_CLONE(ObjectPresetCollection)
+
+ObjectPresetCollection::ObjectPresetCollection(const ObjectPresetCollection& other)
+    : Preset(other), parts(other.parts), streams(other.streams) {}
+
+tresult ObjectPresetCollection::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IPresetCollection)
+    return Preset::queryInterface(iid, object);
+}
+
+bool ObjectPresetCollection::restore(IUnknown* target) {
+    auto collectionTarget = queryInterfacePtr<IPresetCollectionTarget>(target);
+    return collectionTarget && collectionTarget->restoreFromCollection(*this);
+}
+
+IPreset* ObjectPresetCollection::getPart(int32 index) {
+    if (index < 0 || index >= countParts())
+        return nullptr;
+    return share<IPreset>(parts[size_t(index)].get()).detach();
+}
+
+IPreset* ObjectPresetCollection::addPart(const IAttributeList& metaInfo) {
+    auto part = adopt(new ObjectPreset);
+    part->getMetaInfo()->copyFrom(const_cast<IAttributeList*>(&metaInfo));
+    part->takeTitleFromMetaInfo();
+    parts.push_back(part);
+    return part.detach();
+}
+
+IStream* ObjectPresetCollection::openPartStream(const String& memberName, int32 mode) {
+    AutoPtr<MemoryStream> found;
+    for (const auto& [streamName, stream] : streams)
+        if (streamName.isIdentical(memberName)) {
+            found = stream;
+            break;
+        }
+    if (!found) {
+        if ((mode & 0x11) == 0)
+            return nullptr;
+        found = adopt(new MemoryStream);
+        streams.emplace_back(memberName, found);
+    }
+    found->seek(0, 0);
+    return found.detach();
+}
+
 }  // namespace Quorix

@@ -6,6 +6,7 @@
 #include "quorix/presets/presetfileregistry.h"
 #include "quorix/presets/presettarget.h"
 #include "quorix/storage/storableobject.h"
+#include "quorix/system/filestream.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,67 @@ TEST(ObjectPreset, AnObjectThatCannotBeKeptLeavesThePresetAsItWas) {
     target->value = 3;
     EXPECT_TRUE(preset->restore(target->unknown()));
     EXPECT_EQ(target->value, 3);
+}
+
+// Reads the parts of a collection into knobs.
+class KnobRack : public Unknown, public IPresetCollectionTarget {
+public:
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IPresetCollectionTarget)
+        return Unknown::queryInterface(iid, object);
+    }
+    bool restoreFromCollection(IPresetCollection& collection) override {
+        values.clear();
+        for (int32 i = 0; i < collection.countParts(); ++i) {
+            auto part = AutoPtr<IPreset>::adopt(collection.getPart(i));
+            auto knob = adopt(new Knob);
+            if (!part || !part->restore(knob->unknown()))
+                return false;
+            values.push_back(knob->value);
+        }
+        return true;
+    }
+    bool storeToCollection(IPresetCollection&) override { return false; }
+    std::vector<int32> values;
+};
+
+TEST(ObjectPresetCollection, PartsAndNamedStreamsLiveInMemory) {
+    auto collection = adopt(new ObjectPresetCollection);
+    EXPECT_TRUE(collection->isReadOnly());
+    EXPECT_EQ(collection->getMetaInfo(), nullptr);
+    EXPECT_EQ(collection->openPartStream(v("x"), FileMode::kRead), nullptr);
+    {
+        auto written = AutoPtr<IStream>::adopt(collection->openPartStream(v("x"), FileMode::kCreate));
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(written->write("abc", 3), 3);
+    }
+    auto read = AutoPtr<IStream>::adopt(collection->openPartStream(v("x"), FileMode::kRead));
+    ASSERT_NE(read, nullptr);
+    char text[4] = {};
+    EXPECT_EQ(read->read(text, 3), 3);
+    EXPECT_STREQ(text, "abc");
+
+    const int32 values[] = {5, 9};
+    std::vector<AutoPtr<Knob>> sources;
+    for (int32 value : values) {
+        Attributes meta;
+        meta.setString(PresetMetaInfo::kDocumentTitle, v(value == 5 ? "Five" : "Nine"));
+        auto part = AutoPtr<IPreset>::adopt(collection->addPart(meta));
+        ASSERT_NE(part, nullptr);
+        auto knob = adopt(new Knob);
+        knob->value = value;
+        EXPECT_TRUE(part->store(knob->unknown()));
+        sources.push_back(knob);
+    }
+    EXPECT_EQ(collection->countParts(), 2);
+    EXPECT_EQ(r(AutoPtr<IPreset>::adopt(collection->getPart(1))->getName()), "Nine");
+    EXPECT_EQ(collection->getPart(2), nullptr);
+    auto rack = adopt(new KnobRack);
+    EXPECT_TRUE(collection->restore(static_cast<IPresetCollectionTarget*>(rack.get())));
+    EXPECT_EQ(rack->values, (std::vector<int32>{5, 9}));
+    auto knob = adopt(new Knob);
+    EXPECT_FALSE(collection->restore(knob->unknown()));
 }
 
 // A mediator with a mime type of its own.
