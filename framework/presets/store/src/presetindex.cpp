@@ -1,5 +1,6 @@
 #include "quorix/presets/store/presetindex.h"
 
+#include "quorix/presets/presetfile.h"
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/presets/store/searchpattern.h"
 #include "quorix/system/datetime.h"
@@ -367,6 +368,144 @@ void PresetIndex::removeFile(const IUrl& url) {
         store.remove(descriptor.get());
         store.flush(true);
     }
+}
+
+void PresetIndex::scanFolder(const Url& folder, const String& subPath, std::vector<AutoPtr<PresetDescriptor>>* known,
+                             std::vector<bool>* seen, bool force, const std::function<bool()>& canceled) {
+    auto entries = AutoPtr<IFileIterator>::adopt(GetFileSystem()->newIterator(folder, IFileSystem::kFilesAndFolders));
+    if (!entries)
+        return;
+    Url entry;
+    while (entries->next(entry)) {
+        if (canceled && canceled())
+            return;
+        String entryName;
+        entry.getName(entryName, true);
+        if (entry.getType() == IUrl::kFolder) {
+            String nested = subPath;
+            if (!nested.isEmpty())
+                nested.appendASCII("/");
+            nested.append(entryName);
+            scanFolder(entry, nested, known, seen, force, canceled);
+            continue;
+        }
+        IPresetHandler* handler = registry.findHandlerForUrl(entry);
+        if (!handler)
+            continue;
+        AutoPtr<PresetDescriptor> descriptor;
+        if (known)
+            for (size_t i = 0; i < known->size(); ++i)
+                if ((*known)[i]->url.isEqualUrl(entry, true)) {
+                    descriptor = (*known)[i];
+                    (*seen)[i] = true;
+                    break;
+                }
+        if (descriptor && !force && descriptor->modified == PresetDescriptor::getFileTimeKey(entry))
+            continue;
+        auto preset = AutoPtr<IPreset>::adopt(handler->openPreset(entry, nullptr));
+        if (!preset)
+            continue;
+        if (IAttributeList* meta = preset->getMetaInfo())
+            meta->setAttribute(PresetMetaInfo::kPresetSubFolder, Variant(subPath));
+        if (descriptor) {
+            fill(*descriptor, entry, *preset);
+            store.update(descriptor.get());
+        } else {
+            auto made = adopt(new PresetDescriptor);
+            fill(*made, entry, *preset);
+            store.insert(made.get());
+        }
+    }
+    store.flush(false);  // written once 200 requests are pending
+}
+
+void PresetIndex::update(bool full, const std::function<bool()>& canceled) {
+    // The current locations with their folder names.
+    struct Current {
+        Url url;
+        String folderName;
+    };
+    std::vector<Current> current;
+    for (int32 h = 0; h < registry.countHandlers(); ++h) {
+        IPresetHandler* handler = registry.getHandler(h);
+        auto* packages = nativeCast<PresetPackageHandler>(handler);
+        Url location;
+        for (int32 i = 0; handler->getReadLocation(location, nullptr, i); ++i) {
+            bool known = false;
+            for (const Current& c : current)
+                known = known || c.url.isEqualUrl(location, true);
+            if (!known)
+                current.push_back({location, packages ? packages->getLocationFolderName(location) : String()});
+        }
+    }
+    std::vector<AutoPtr<PresetLocation>> locations;
+    if (auto iterator = adopt(store.query(PresetLocation::metaClass, nullptr)))
+        while (!iterator->done())
+            if (auto* location = dynamic_cast<PresetLocation*>(iterator->next()))
+                locations.push_back(share(location));
+    for (auto& location : locations) {
+        bool stays = false;
+        for (const Current& c : current)
+            if (c.url.isEqualUrl(location->url, true)) {
+                stays = true;
+                if (!c.folderName.isIdentical(location->subFolder)) {
+                    location->state |= PresetLocation::kRenamed;
+                    location->subFolder = c.folderName;
+                    store.update(location.get());
+                }
+            }
+        if (!stays) {
+            location->state |= PresetLocation::kGone;
+            store.remove(location.get());
+        }
+    }
+    for (const Current& c : current) {
+        bool stored = false;
+        for (const auto& location : locations)
+            stored = stored || location->url.isEqualUrl(c.url, true);
+        if (!stored) {
+            auto made = adopt(new PresetLocation);
+            made->url = c.url;
+            made->subFolder = c.folderName;
+            made->state = PresetLocation::kNew;
+            store.insert(made.get());
+            locations.push_back(made);
+        }
+    }
+    store.flush(true);
+
+    for (const auto& location : locations) {
+        if (canceled && canceled())
+            break;
+        if (location->state & PresetLocation::kNew) {
+            scanFolder(location->url, String(), nullptr, nullptr, false, canceled);
+            continue;
+        }
+        std::vector<AutoPtr<PresetDescriptor>> known;
+        if (auto iterator = findUnder(location->url))
+            while (!iterator->done())
+                if (auto* descriptor = dynamic_cast<PresetDescriptor*>(iterator->next()))
+                    known.push_back(share(descriptor));
+        if (location->state & PresetLocation::kGone) {
+            for (const auto& descriptor : known)
+                store.remove(descriptor.get());
+            store.flush(true);
+            continue;
+        }
+        if (!full && !(location->state & PresetLocation::kRenamed))
+            continue;
+        std::vector<bool> seen(known.size(), false);
+        scanFolder(location->url, String(), &known, &seen, (location->state & PresetLocation::kRenamed) != 0,
+                   canceled);
+        if (canceled && canceled())
+            break;
+        for (size_t i = 0; i < known.size(); ++i)
+            if (!seen[i])
+                store.remove(known[i].get());
+        store.flush(true);
+    }
+    store.flush(true);
+    rebuildClassList();
 }
 
 //------------------------------------------------------------------------------------------

@@ -379,6 +379,16 @@ void PresetManager::moveFolderContents(IAttributeList& metaInfo, const String& o
             GetFileSystem()->removeFolder(folder, IFileSystem::kRecursive);
 }
 
+void PresetManager::refresh(bool full) {
+    if (!indexingEnabled)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        index.update(full);
+    }
+    signals.signal(Message("PresetsRefreshed"));
+}
+
 PresetSearcher PresetManager::createSearcher(const String& terms, const String& category) {
     return PresetSearcher(index.getStore(), terms, category);
 }

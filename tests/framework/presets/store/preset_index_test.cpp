@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <utime.h>
@@ -269,6 +271,96 @@ TEST_F(PresetIndexTest, FilesAreIndexedWithTheirDescriptionAndTimeKey) {
     index.removeFile(url);
     EXPECT_EQ(index.findByUrl(url), nullptr);
     EXPECT_EQ(PresetDescriptor::getFileTimeKey(Url(w("file:///no/such/file"))), 0);
+}
+
+// Preset files below the locations of a handler of its own.
+class PresetIndexUpdateTest : public ::testing::Test {
+protected:
+    TemporaryFolder folder{"preset-index-update"};
+    AutoPtr<DataStore> store;
+    AutoPtr<PresetFileRegistry> registry = adopt(new PresetFileRegistry);
+    DefaultPresetHandler* handler = new DefaultPresetHandler;
+
+    void SetUp() override {
+        Url location;
+        location.fromPosixPath((folder.path + "/DataStore.db").c_str(), IUrl::kFile);
+        store = adopt(new DataStore(location));
+        PresetIndex::registerClasses(*store);
+        handler->setUserLocation(folderUrl("user"));
+        handler->addLocation(folderUrl("factory"));
+        registry->addHandler(handler, true);
+    }
+    void TearDown() override { registry->terminate(); }
+
+    Url folderUrl(const char* name) {
+        Url url;
+        url.fromPosixPath((folder.path + "/" + name + "/").c_str(), IUrl::kFolder);
+        return url;
+    }
+    void write(const std::string& relative) {
+        const std::string path = folder.path + "/" + relative;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        Url url;
+        url.fromPosixPath(path.c_str(), IUrl::kFile);
+        auto meta = adopt(new PackageInfo);
+        meta->setString(PresetMetaInfo::kDocumentTitle, w(std::filesystem::path(path).stem().c_str()));
+        auto preset = adopt(new PresetFile(url, meta.get()));
+        auto target = adopt(new NoteTarget);
+        ASSERT_TRUE(preset->store(static_cast<IStorable*>(target.get())));
+    }
+    std::vector<std::string> indexed(PresetIndex& index) {
+        std::vector<std::string> result;
+        for (const char* location : {"user", "factory"})
+            if (auto iterator = index.findUnder(folderUrl(location)))
+                while (!iterator->done())
+                    if (auto* descriptor = dynamic_cast<PresetDescriptor*>(iterator->next()))
+                        result.push_back(std::string(location) + ":" + n(descriptor->title) + "@" + n(descriptor->subFolder));
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+};
+
+TEST_F(PresetIndexUpdateTest, NewLocationsAreScannedAndAFullUpdateFollowsTheFiles) {
+    write("user/Acme/Synth/Pads/Warm.preset");
+    write("user/Top.preset");
+    write("factory/Init.preset");
+    write("factory/readme.txt");
+    PresetIndex index(*store, *registry);
+    index.update(false);
+    EXPECT_EQ(indexed(index), (std::vector<std::string>{"factory:Init@", "user:Top@", "user:Warm@Acme/Synth/Pads"}));
+
+    std::filesystem::remove(folder.path + "/user/Top.preset");
+    write("factory/Added.preset");
+    index.update(false);  // the locations are known: nothing is compared
+    EXPECT_EQ(indexed(index), (std::vector<std::string>{"factory:Init@", "user:Top@", "user:Warm@Acme/Synth/Pads"}));
+    index.update(true);
+    EXPECT_EQ(indexed(index),
+              (std::vector<std::string>{"factory:Added@", "factory:Init@", "user:Warm@Acme/Synth/Pads"}));
+}
+
+TEST_F(PresetIndexUpdateTest, AGoneLocationTakesItsPresetsAlong) {
+    write("factory/Init.preset");
+    write("user/Mine.preset");
+    {
+        PresetIndex index(*store, *registry);
+        index.update(false);
+        ASSERT_EQ(indexed(index).size(), 2u);
+    }
+    auto other = adopt(new PresetFileRegistry);
+    auto* userOnly = new DefaultPresetHandler;
+    userOnly->setUserLocation(folderUrl("user"));
+    other->addHandler(userOnly, true);
+    PresetIndex index(*store, *other);
+    index.update(false);
+    EXPECT_EQ(indexed(index), std::vector<std::string>{"user:Mine@"});
+    other->terminate();
+}
+
+TEST_F(PresetIndexUpdateTest, ACanceledUpdateScansNothing) {
+    write("user/Mine.preset");
+    PresetIndex index(*store, *registry);
+    index.update(false, [] { return true; });
+    EXPECT_TRUE(indexed(index).empty());
 }
 
 }  // namespace

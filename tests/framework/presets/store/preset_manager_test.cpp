@@ -122,6 +122,9 @@ protected:
 
 TEST_F(PresetManagerTest, WithIndexingOffNothingComesFromTheIndex) {
     write("user", "", "Init");
+    manager->refresh(true);
+    EXPECT_TRUE(log->lines.empty());
+    EXPECT_EQ(manager->getIndex().getClassesWithPresets().count(), 0);
     EXPECT_FALSE(manager->isIndexingEnabled());
     EXPECT_FALSE(manager->getPresets(&meta).has_value());
     EXPECT_FALSE(manager->hasPreset(&meta, q("Init"), nullptr));
@@ -132,6 +135,18 @@ TEST_F(PresetManagerTest, WithIndexingOffNothingComesFromTheIndex) {
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(z(opened->getName()), "Init");
     EXPECT_EQ(manager->getIndex().findByUrl(url), nullptr);
+}
+
+TEST_F(PresetManagerTest, ARefreshIndexesTheLocationsAndIsAnnounced) {
+    write("user", "Pads", "Warm");
+    write("factory", "", "Init");
+    manager->setIndexingEnabled(true);
+    manager->refresh(false);
+    EXPECT_EQ(log->lines, std::vector<std::string>{"PresetsRefreshed"});
+    EXPECT_TRUE(manager->hasPresets(meta));
+    auto presets = manager->getPresets(&meta);
+    ASSERT_TRUE(presets.has_value());
+    EXPECT_EQ(presets->size(), 2u);
 }
 
 TEST_F(PresetManagerTest, WithIndexingOnOpenedAndCreatedPresetsAreIndexed) {

@@ -104,6 +104,12 @@ public:
     const StringList& getClassesWithPresets() const { return classesWithPresets; }
     DataStore& getStore() const { return store; }
 
+    // Brings the index in step with the preset locations of the registered handlers: new
+    // locations are scanned, gone ones forgotten with their presets; with full (or a renamed
+    // location) every file of a location is compared with its record (time key), and files that
+    // are gone lose theirs. Ends early when canceled answers true.
+    void update(bool full, const std::function<bool()>& canceled = {});
+
     // Changes of single files, written at once.
     void addFile(const IUrl& url, IPreset& preset);
     // Refilled and written when the file's time key differs from the stored one.
@@ -116,6 +122,10 @@ private:
     StringList classesWithPresets;
 
     void fill(PresetDescriptor& descriptor, const IUrl& url, IPreset& preset);
+    // Indexes every preset file below the folder (sub-path: the folders between the location and
+    // the file); known files are refilled only when their time key changed or force is set.
+    void scanFolder(const Url& folder, const String& subPath, std::vector<AutoPtr<PresetDescriptor>>* known,
+                    std::vector<bool>* seen, bool force, const std::function<bool()>& canceled);
 };
 
 // The preset search: descriptors of a category whose title, vendor or creator hold the terms'

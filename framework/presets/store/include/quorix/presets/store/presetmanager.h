@@ -84,6 +84,10 @@ public:
     bool loadFavorites();
     bool saveFavorites();
 
+    // Brings the index in step with the preset locations (nothing while indexing is off) and
+    // announces "PresetsRefreshed".
+    void refresh(bool full);
+
     // A search over the index for terms in a category.
     PresetSearcher createSearcher(const String& terms, const String& category);
 
