@@ -1,6 +1,7 @@
 #include "quorix/presets/presetfileregistry.h"
 
 #include "quorix/component/runtimeenvironment.h"
+#include "quorix/object/message.h"
 #include "quorix/presets/presetmetainfo.h"
 
 #include <mutex>
@@ -162,6 +163,14 @@ void PresetFileRegistry::dropHandlers() {
         if (!nativeObjectCast(handler.get()))
             GetPlugInManager()->releaseInstance(handler.detach());
     }
+}
+
+void PresetFileRegistry::notify(ISubject* subject, const IMessage& message) {
+    if (isMessageID(message, "LocationsChanged") && queryInterfacePtr<IPresetHandler>(subject) && locationsChanged) {
+        locationsChanged();
+        return;
+    }
+    Component::notify(subject, message);
 }
 
 tresult PresetFileRegistry::terminate() {

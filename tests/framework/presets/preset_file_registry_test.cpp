@@ -1,6 +1,7 @@
 // The preset file registry: handlers by target, file type, url and mime type, the file types of
 // import and export, termination, and the location operations.
 #include "quorix/presets/presetfileregistry.h"
+#include "quorix/object/message.h"
 #include "quorix/presets/presetmetainfo.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,21 @@ TEST_F(PresetFileRegistryTest, FileTypesOfImportAndExport) {
         registry->collectFileTypes(list, c.target, c.flags);
         EXPECT_EQ(extensions(list), c.listed);
     }
+}
+
+TEST_F(PresetFileRegistryTest, OnlyAHandlersLocationsChangedRunsTheReaction) {
+    int reactions = 0;
+    registry->setLocationsChangedReaction([&] { ++reactions; });
+    registry->notify(plugIn->asSubject(), Message("SomethingElse"));
+    EXPECT_EQ(reactions, 0);
+    registry->notify(plugIn->asSubject(), Message("LocationsChanged"));
+    EXPECT_EQ(reactions, 1);
+    auto notAHandler = adopt(new Url);
+    registry->notify(notAHandler->asSubject(), Message("LocationsChanged"));
+    EXPECT_EQ(reactions, 1);
+    // Through the handler's own signal.
+    plugIn->signal(Message("LocationsChanged"));
+    EXPECT_EQ(reactions, 2);
 }
 
 TEST_F(PresetFileRegistryTest, TerminationDropsTheHandlersAndStopsObservingThem) {

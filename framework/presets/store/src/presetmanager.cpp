@@ -88,6 +88,11 @@ PresetManager& PresetManager::instance() {
     if (!theManager) {
         auto manager = adopt(new PresetManager);
         theManager = manager.get();
+        if (auto* registry = nativeCast<PresetFileRegistry>(PresetFileRegistry::instance()))
+            registry->setLocationsChangedReaction([] {
+                if (theManager)
+                    theManager->refresh(true);
+            });
         RuntimeEnvironment::instance().addChild(std::move(manager));  // the root keeps it
     }
     return *theManager;

@@ -6,6 +6,7 @@
 #include "quorix/component/component.h"
 #include "quorix/presets/preset.h"
 
+#include <functional>
 #include <shared_mutex>
 #include <vector>
 
@@ -65,10 +66,15 @@ public:
     // Drops every handler (a handler of a plug-in goes back to the plug-in manager).
     tresult terminate() override;
 
+    // A handler's "LocationsChanged" runs the reaction (the preset manager sets its refresh).
+    void setLocationsChangedReaction(std::function<void()> reaction) { locationsChanged = std::move(reaction); }
+    void notify(ISubject* subject, const IMessage& message) override;
+
 private:
     std::vector<AutoPtr<IPresetHandler>> handlers;
     IPresetHandler* defaultHandler = nullptr;
     std::shared_mutex lock;
+    std::function<void()> locationsChanged;
 
     void dropHandlers();
 };
