@@ -2,6 +2,7 @@
 
 #include "quorix/memorystream.h"
 #include "quorix/object/classregistry.h"
+#include "quorix/object/message.h"
 #include "quorix/packages/package.h"
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/storage/archivehandler.h"
@@ -195,7 +196,30 @@ String PresetClassFolders::getText(IAttributeList& metaInfo) {
 // DefaultPresetHandler
 //------------------------------------------------------------------------------------------
 
-DefaultPresetHandler::DefaultPresetHandler() = default;
+DefaultPresetHandler::DefaultPresetHandler()
+    : systemInformation(std::make_unique<SignalSink>("Quorix.SystemInformation", asObserver())) {
+    systemInformation->enable(true);
+}
+
+DefaultPresetHandler::~DefaultPresetHandler() {
+    systemInformation->enable(false);
+}
+
+void DefaultPresetHandler::notify(ISubject* subject, const IMessage& message) {
+    if (!isMessageID(message, "ContentLocationChanged")) {
+        PresetHandler::notify(subject, message);
+        return;
+    }
+    const Variant& argument = message.getArg(0);
+    auto content = queryInterfacePtr<IUrl>(argument.isObject() ? argument.objectValue() : nullptr);
+    if (!content)
+        return;
+    Url location(*content);
+    location.descend(String::fromASCII("Presets"), IUrl::kFolder);
+    if (!GetFileSystem()->fileExists(location))
+        GetFileSystem()->createFolder(location);
+    setUserLocation(location);
+}
 
 DefaultPresetHandler& DefaultPresetHandler::instance() {
     static DefaultPresetHandler* handler = [] {

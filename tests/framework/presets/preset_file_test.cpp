@@ -5,6 +5,8 @@
 #include "temporary_folder.h"
 
 #include "quorix/memorystream.h"
+#include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/packages/package.h"
 #include "quorix/presets/presetfile.h"
 #include "quorix/presets/presetmetainfo.h"
@@ -262,6 +264,22 @@ TEST(DefaultPresetHandler, ReadLocationsStartWithTheWriteLocation) {
     EXPECT_TRUE(handler->canHandle(storable->unknown()));
     auto url = adopt(new Url);
     EXPECT_FALSE(handler->canHandle(url->asUrl()));
+}
+
+TEST(DefaultPresetHandler, TheUserLocationFollowsTheContentFolder) {
+    TemporaryFolder content{"preset-content-moved"};
+    auto handler = adopt(new DefaultPresetHandler);
+    Url moved;
+    moved.fromPosixPath((content.path + "/Elsewhere/").c_str(), IUrl::kFolder);
+    SignalSource systemInformation("Quorix.SystemInformation");
+    systemInformation.signal(Message("ContentLocationChanged", Variant(static_cast<IUnknown*>(moved.asUrl()))));
+    EXPECT_EQ(o8(Url::removeTrailingSlashes(handler->getUserLocation().getPath())),
+              content.path.substr(1) + "/Elsewhere/Presets");
+    EXPECT_TRUE(std::filesystem::is_directory(content.path + "/Elsewhere/Presets"));
+    systemInformation.signal(Message("SomethingElse", Variant(static_cast<IUnknown*>(moved.asUrl()))));
+    systemInformation.signal(Message("ContentLocationChanged"));
+    EXPECT_EQ(o8(Url::removeTrailingSlashes(handler->getUserLocation().getPath())),
+              content.path.substr(1) + "/Elsewhere/Presets");
 }
 
 TEST(DefaultPresetHandler, CreatePresetSharesItsOwnMetaInfoAndCopiesAForeignOne) {

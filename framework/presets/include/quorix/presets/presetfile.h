@@ -4,9 +4,11 @@
 // the package handler lists extra locations.
 #pragma once
 
+#include "quorix/object/signals.h"
 #include "quorix/presets/preset.h"
 #include "quorix/storage/packageinfo.h"
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -63,7 +65,12 @@ String getText(IAttributeList& metaInfo);
 
 class DefaultPresetHandler : public PresetHandler {
 public:
+    // Follows "ContentLocationChanged" on "Quorix.SystemInformation": the user location becomes
+    // "Presets" in the new content folder (made when missing).
     DefaultPresetHandler();
+    ~DefaultPresetHandler() override;
+
+    void notify(ISubject* subject, const IMessage& message) override;
 
     // The process's handler, made on first use and kept by the class registry.
     static DefaultPresetHandler& instance();
@@ -90,6 +97,7 @@ private:
     std::mutex lock;
     std::vector<Url> locations;
     Url userLocation;
+    std::unique_ptr<SignalSink> systemInformation;
 };
 
 class PresetPackageHandler : public PresetHandler {
