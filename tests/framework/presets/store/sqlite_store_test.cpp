@@ -14,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <atomic>
+#include <thread>
 
 using namespace Quorix;
 using namespace Quorix::Test;
@@ -320,6 +322,32 @@ TEST_F(SqliteStoreTest, AStoreThatCannotBeMadeKeepsNothingAndSaysWhy) {
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines[0].rfind("2:", 0), 0u) << log.lines[0];
     EXPECT_EQ(readFile(folder.path + "/blocked"), "x");
+}
+
+TEST_F(SqliteStoreTest, AQueryWalksItsResultsWhileAnotherThreadWrites) {
+    auto store = adopt(new DataStore(fileUrl(file)));
+    addItem(*store, "first", "/f");
+    store->flush(true);
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        for (int round = 0; round < 20; ++round) {
+            for (int i = 0; i < 50; ++i)
+                addItem(*store, "more", "/m");
+            store->flush(round % 2 == 1);
+        }
+        store->flush(true);
+        writing = false;
+    });
+    int walks = 0;
+    bool sawFirstEveryTime = true;
+    while (writing || walks == 0) {
+        auto found = titles(*store, equal("title", String::fromASCII("first")).get());
+        sawFirstEveryTime = sawFirstEveryTime && found == std::vector<std::string>{"first"};
+        ++walks;
+    }
+    writer.join();
+    EXPECT_TRUE(sawFirstEveryTime);
+    EXPECT_EQ(titles(*store, equal("title", String::fromASCII("more")).get()).size(), 1000u);
 }
 
 TEST(SqliteLikePattern, OnlyThePercentSignIsAWildcard) {
