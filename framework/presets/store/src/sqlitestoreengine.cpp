@@ -399,6 +399,11 @@ tresult SqliteDataStoreEngine::open(const IUrl& location) {
             createTable(*table);
         return database ? kResultOk : kResultFailed;
     }
+    if (!std::filesystem::exists(path, ignored)) {
+        report("The data store \"" + path + "\" cannot be made: " + reason + "; the store keeps nothing.",
+               LogRecord::kError);
+        return kResultFailed;
+    }
     setAsidePath = setAside(kind);
     if (setAsidePath.empty()) {
         report("The data store \"" + path + "\" cannot be used: " + reason +

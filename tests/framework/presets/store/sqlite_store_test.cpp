@@ -321,6 +321,8 @@ TEST_F(SqliteStoreTest, AStoreThatCannotBeMadeKeepsNothingAndSaysWhy) {
     EXPECT_EQ(titles(*store, nullptr), std::vector<std::string>{"(no iterator)"});
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines[0].rfind("2:", 0), 0u) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("cannot be made"), std::string::npos) << log.lines[0];
+    EXPECT_EQ(log.lines[0].find("kept"), std::string::npos) << log.lines[0];
     EXPECT_EQ(readFile(folder.path + "/blocked"), "x");
 }
 
