@@ -394,6 +394,15 @@ void PresetManager::refresh(bool full) {
     signals.signal(Message("PresetsRefreshed"));
 }
 
+bool PresetManager::interpretCommand(const CommandMsg& message) {
+    if (message.category == CString("Presets") && message.name == CString("Re-Index Presets")) {
+        if (!message.isCheckOnly())
+            refresh(false);
+        return true;
+    }
+    return Component::interpretCommand(message);
+}
+
 PresetSearcher PresetManager::createSearcher(const String& terms, const String& category) {
     return PresetSearcher(index.getStore(), terms, category);
 }

@@ -149,6 +149,17 @@ TEST_F(PresetManagerTest, ARefreshIndexesTheLocationsAndIsAnnounced) {
     EXPECT_EQ(presets->size(), 2u);
 }
 
+TEST_F(PresetManagerTest, ReIndexPresetsRefreshesAndACheckOnlyMessageDoesNothing) {
+    write("user", "", "Init");
+    manager->setIndexingEnabled(true);
+    EXPECT_TRUE(manager->interpretCommand(CommandMsg("Presets", "Re-Index Presets", nullptr, CommandMsg::kCheckOnly)));
+    EXPECT_TRUE(log->lines.empty());
+    EXPECT_TRUE(manager->interpretCommand(CommandMsg("Presets", "Re-Index Presets")));
+    EXPECT_EQ(log->lines, std::vector<std::string>{"PresetsRefreshed"});
+    EXPECT_TRUE(manager->hasPresets(meta));
+    EXPECT_FALSE(manager->interpretCommand(CommandMsg("Presets", "re-index presets")));
+}
+
 TEST_F(PresetManagerTest, WithIndexingOnOpenedAndCreatedPresetsAreIndexed) {
     manager->setIndexingEnabled(true);
     auto preset = write("user", "Pads", "Warm");

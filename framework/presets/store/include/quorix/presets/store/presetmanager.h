@@ -88,6 +88,9 @@ public:
     // announces "PresetsRefreshed".
     void refresh(bool full);
 
+    // "Presets" "Re-Index Presets": refresh (not full); a check-only message is answered at once.
+    bool interpretCommand(const CommandMsg& message) override;
+
     // A search over the index for terms in a category.
     PresetSearcher createSearcher(const String& terms, const String& category);
 
