@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config locales libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
-          libexpat1-dev libpng-dev zlib1g-dev libpcre2-dev libssl-dev libzip-dev libcurl4-openssl-dev libcpp-httplib-dev rapidjson-dev nlohmann-json3-dev
+          libexpat1-dev libpng-dev zlib1g-dev libpcre2-dev libssl-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev rapidjson-dev nlohmann-json3-dev
           libsimdjson-dev clang libclang-rt-14-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core lld
           libgtk-4-dev libx11-dev xvfb xauth xdotool x11-apps)
 missing=()

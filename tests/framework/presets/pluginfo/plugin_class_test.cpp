@@ -1,0 +1,244 @@
+// Plug-in classes and categories: sort order, display texts, equality, the stored form, icon names
+// in the themes, and the class id of a preset's meta information.
+#include "quorix/gui/gui.h"
+#include "quorix/object/attributes.h"
+#include "quorix/object/identifiers.h"
+#include "quorix/object/storage.h"
+#include "quorix/presets/pluginfo/pluginclass.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Quorix;
+
+namespace {
+
+String txt(const char* utf8) {
+    return String::fromUTF8(utf8);
+}
+
+std::string str(const String& value) {
+    return MutableCString(value, Encoding::kUTF8).text();
+}
+
+constexpr UID kSomeClass{0x0FEE2CD6, 0xB229, 0x47A5, 0xA5, 0x45, 0xBB, 0x07, 0xC8, 0xA6, 0x5A, 0x60};
+
+PlugInClass makeClass(const char* category, const char* subCategory, const char* name, const char* title = "") {
+    PlugInClass made(UID(), txt(name), txt(category));
+    made.subCategory = txt(subCategory);
+    made.title = txt(title);
+    return made;
+}
+
+int sign(int32 value) {
+    return value < 0 ? -1 : value > 0 ? 1 : 0;
+}
+
+TEST(PlugInClass, SortsByCategorySubCategoryLevelAndDisplayTextIgnoringCase) {
+    struct Case {
+        PlugInClass a, b;
+        int order;
+    };
+    const Case cases[] = {
+        {makeClass("Effects", "", "Z"), makeClass("Synth", "", "A"), -1},
+        {makeClass("synth", "", "B"), makeClass("Synth", "", "a"), 1},
+        {makeClass("Synth", "Effects/EQ", "B"), makeClass("Synth", "effects/Dynamics", "A"), 1},
+        {makeClass("Synth", "Effects/EQ", "A"), makeClass("Synth", "effects/Dynamics", "a"), 0},
+        {makeClass("Synth", "Bass", "Z"), makeClass("Synth", "Pads", "A"), -1},
+        // A leading "/" counts with the whole text.
+        {makeClass("Synth", "/Pads", "A"), makeClass("Synth", "", "A"), 1},
+        {makeClass("Synth", "/b", "A"), makeClass("Synth", "/a/x", "A"), 1},
+        // The title, when set, stands for the name.
+        {makeClass("Synth", "", "Zed", "Alpha"), makeClass("Synth", "", "Beta"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(str(c.a.name) + " / " + str(c.b.name));
+        EXPECT_EQ(sign(c.a.compare(c.b)), c.order);
+        EXPECT_EQ(sign(c.b.compare(c.a)), -c.order);
+    }
+    // Another kind of object: the same one is 0, others by address.
+    PlugInCategory category;
+    const PlugInClass& first = cases[0].a;
+    EXPECT_EQ(first.compare(first), 0);
+    EXPECT_EQ(sign(first.compare(category)), -sign(reinterpret_cast<const char*>(&category) -
+                                                     reinterpret_cast<const char*>(&first)));
+}
+
+TEST(PlugInClass, EqualityIsByClassIdDisplayTextByTitleElseName) {
+    PlugInClass a(kSomeClass, txt("A"), txt("Synth"));
+    PlugInClass b(kSomeClass, txt("B"), txt("Other"));
+    PlugInClass c(UID(), txt("A"), txt("Synth"));
+    EXPECT_TRUE(a.equals(b));
+    EXPECT_FALSE(a.equals(c));
+    PlugInCategory other;
+    EXPECT_FALSE(a.equals(other));
+    String display;
+    a.toString(display);
+    EXPECT_EQ(str(display), "A");
+    a.title = txt("Alpha");
+    a.toString(display);
+    EXPECT_EQ(str(display), "Alpha");
+    auto copy = adopt(static_cast<PlugInClass*>(a.clone()));
+    EXPECT_EQ(str(copy->title), "Alpha");
+    ClassDescription description;
+    description.classID = kSomeClass;
+    description.name = txt("DAW Client");
+    description.category = txt("ControlPanel");
+    description.subCategory = txt("Remote");
+    a.assign(description);
+    EXPECT_EQ(str(a.name), "DAW Client");
+    EXPECT_EQ(str(a.subCategory), "Remote");
+    EXPECT_EQ(str(a.title), "Alpha");
+}
+
+TEST(PlugInClass, StoredFormWritesOnlyWhatIsSetAndReadsItBack) {
+    {
+        PlugInClass empty;
+        Attributes attributes;
+        EXPECT_TRUE(empty.save(Storage(&attributes)));
+        EXPECT_EQ(attributes.countAttributes(), 0);
+        PlugInClass loaded(kSomeClass, txt("x"), txt("y"));
+        EXPECT_TRUE(loaded.load(Storage(&attributes)));
+        EXPECT_EQ(loaded.classID, kSomeClass);  // a missing id leaves it
+        EXPECT_TRUE(loaded.name.isEmpty());
+        EXPECT_TRUE(loaded.category.isEmpty());
+    }
+    PlugInClass full(kSomeClass, txt("Name"), txt("Synth"));
+    full.subCategory = txt("Pads/Warm");
+    full.title = txt("not stored");
+    Attributes attributes;
+    full.save(Storage(&attributes));
+    EXPECT_EQ(str(attributes.getString("classID")), "{0FEE2CD6-B229-47A5-A545-BB07C8A65A60}");
+    PlugInClass back;
+    back.load(Storage(&attributes));
+    EXPECT_EQ(back.classID, kSomeClass);
+    EXPECT_EQ(str(back.subCategory), "Pads/Warm");
+    EXPECT_TRUE(back.title.isEmpty());
+
+    for (const char* bad : {"{0FEE2CD6-B229}", "not an id", ""}) {
+        SCOPED_TRACE(bad);
+        Attributes malformed;
+        malformed.setString("classID", txt(bad));
+        PlugInClass kept(kSomeClass, txt("x"), txt("y"));
+        kept.load(Storage(&malformed));
+        EXPECT_EQ(kept.classID, kSomeClass);
+    }
+}
+
+// A theme that records the image names asked for and knows some of them.
+class RecordingTheme : public Unknown, public ITheme {
+public:
+    RecordingTheme(std::vector<std::string>& asked, const char* tag) : asked(asked), tag(tag) {}
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, ITheme)
+        return Unknown::queryInterface(iid, object);
+    }
+    void getLocation(String& url) override { url = String(); }
+    const char* getApplicationId() override { return ""; }
+    IView* createView(const CString&, IUnknown*) override { return nullptr; }
+    IVisualStyle* getStyle(const CString&) override { return nullptr; }
+    IImage* getImage(const CString& name) override {
+        asked.push_back(tag + std::string(name.text()));
+        for (const std::string& known : images)
+            if (known == name.text())
+                return reinterpret_cast<IImage*>(&marker);
+        return nullptr;
+    }
+
+    std::vector<std::string>& asked;
+    std::string tag;
+    std::vector<std::string> images;
+    char marker = 0;
+};
+
+class PlugInIconTest : public ::testing::Test {
+protected:
+    std::vector<std::string> asked;
+    AutoPtr<RecordingTheme> defaultTheme = adopt(new RecordingTheme(asked, "default "));
+    AutoPtr<RecordingTheme> appTheme = adopt(new RecordingTheme(asked, "app "));
+
+    void SetUp() override { PlugInIcons::setThemes(defaultTheme.get(), appTheme.get()); }
+    void TearDown() override { PlugInIcons::setThemes(nullptr, nullptr); }
+};
+
+TEST_F(PlugInIconTest, ACategoryTriesItsFirstSubCategoryLevelThenItself) {
+    struct Case {
+        const char* category;
+        const char* subCategory;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"Synth", "Pads/Warm",
+         {"default ClassIcon:Synth:Pads", "app ClassIcon:Synth:Pads", "default ClassIcon:Synth", "app ClassIcon:Synth"}},
+        {"Synth", "", {"default ClassIcon:Synth", "app ClassIcon:Synth"}},
+        {"Synth", "/Pads",
+         {"default ClassIcon:Synth:", "app ClassIcon:Synth:", "default ClassIcon:Synth", "app ClassIcon:Synth"}},
+        {"", "Pads", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.category) + "/" + c.subCategory);
+        asked.clear();
+        EXPECT_EQ(PlugInCategory(txt(c.category), txt(c.subCategory), String()).getIcon(), nullptr);
+        EXPECT_EQ(asked, c.asked);
+    }
+    appTheme->images = {"ClassIcon:Synth"};
+    asked.clear();
+    EXPECT_NE(PlugInCategory(txt("Synth"), txt("Pads"), String()).getIcon(), nullptr);
+    defaultTheme->images = {"ClassIcon:Synth:Pads"};
+    asked.clear();
+    EXPECT_NE(PlugInCategory(txt("Synth"), txt("Pads"), String()).getIcon(), nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{"default ClassIcon:Synth:Pads"});
+}
+
+TEST_F(PlugInIconTest, AClassHasOneIconNameAndNoThemeGivesNoIcon) {
+    PlugInClass panel(kSomeClass, txt("DAW Client"), txt("ControlPanel"));
+    EXPECT_EQ(std::string(panel.getIconName().text()), "ClassIcon:ControlPanel:DAW Client");
+    panel.subCategory = txt("Remote");
+    EXPECT_EQ(std::string(panel.getIconName().text()), "ClassIcon:ControlPanel:Remote:DAW Client");
+    defaultTheme->images = {"ClassIcon:ControlPanel:Remote:DAW Client"};
+    EXPECT_NE(panel.getIcon(), nullptr);
+    // The same theme twice is asked once.
+    PlugInIcons::setThemes(defaultTheme.get(), defaultTheme.get());
+    asked.clear();
+    EXPECT_EQ(PlugInCategory(txt("X"), String(), String()).getIcon(), nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{"default ClassIcon:X"});
+    PlugInIcons::setThemes(nullptr, appTheme.get());
+    asked.clear();
+    EXPECT_EQ(panel.getIcon(), nullptr);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST(PlugInCategory, EqualByCategoryAndSubCategoryDisplayTextFallsBack) {
+    PlugInCategory a(txt("Synth"), txt("Pads"), txt("One"));
+    PlugInCategory b(txt("Synth"), txt("Pads"), txt("Two"));
+    PlugInCategory c(txt("Synth"), txt("pads"), txt("One"));
+    EXPECT_TRUE(a.equals(b));
+    EXPECT_FALSE(a.equals(c));
+    struct Case {
+        const char* category;
+        const char* subCategory;
+        const char* title;
+        const char* display;
+    };
+    const Case cases[] = {{"C", "S", "T", "T"}, {"C", "S", "", "S"}, {"C", "", "", "C"}, {"", "", "", ""}};
+    for (const Case& k : cases) {
+        String display;
+        PlugInCategory(txt(k.category), txt(k.subCategory), txt(k.title)).toString(display);
+        EXPECT_EQ(str(display), k.display);
+    }
+    auto copy = adopt(static_cast<PlugInCategory*>(a.clone()));
+    EXPECT_EQ(str(copy->title), "One");
+}
+
+TEST(PresetMetaInfoClassID, WritesTheClassIdTextUnderClassID) {
+    Attributes metaInfo;
+    PresetMetaInfo::setClassID(metaInfo, kSomeClass);
+    PresetMetaInfo::setClassID(metaInfo, kSomeClass);
+    EXPECT_EQ(metaInfo.countAttributes(), 1);
+    EXPECT_EQ(str(metaInfo.getString("Class:ID")), "{0FEE2CD6-B229-47A5-A545-BB07C8A65A60}");
+}
+
+}  // namespace
