@@ -113,6 +113,19 @@ MusicInputComponent* DAWClientComponent::getMusicInput() const {
     return dynamic_cast<MusicInputComponent*>(childComponent(this, MusicInputComponent::kName));
 }
 
+tresult DAWClientComponent::connect(IServerDescription* server) {
+    if (server) {
+        String name = server->getName();
+        if (auto* description = nativeCast<ServerDescription>(server);
+            description && !description->hostName.isEmpty()) {
+            name.appendASCII(" on ");
+            name.append(description->hostName);
+        }
+        arrangement->getDataModel().setHostName(name);
+    }
+    return ControlPanel::connect(server);
+}
+
 tresult DAWClientComponent::disconnect(bool sendMessage) {
     if (MusicInputComponent* input = getMusicInput())
         input->releaseAllKeys();
