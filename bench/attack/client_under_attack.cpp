@@ -8,8 +8,9 @@
 //              inside bars with signatures in no order
 //   song-end   sends, every 0.2 s in turn, a marker list whose song ends at 1e13 s and section
 //              and arranger lists of one section from -1e10 to 1e10 s ('OB', 'Sect', 'Arng')
-//   set-list   sends, every 0.2 s in turn, a set list of 30,000 items each over the whole song
-//              and a list of 30,000 sections one minute apart ('SetL', 'Sect'), names of 63 bytes
+//   set-list   sends, every 0.2 s in turn, its "show" (a show document, the first item current),
+//              a set list of 30,000 items each over the whole song and a list of 30,000 sections
+//              one minute apart ('SetL', 'Sect'), names of 63 bytes
 //   lyrics-records  sends, every 0.2 s in turn, a whole lyrics list of 500,000 records and an
 //              append of 500,000 more ('Lyrc', 'EvDL' and 'EvD+')
 //   lyrics-lines  sends every 0.2 s a whole lyrics list of 65,536 records, each a new line of
@@ -87,10 +88,19 @@ public:
 
 private:
     // A payload and the data event it goes with ('EvDL' a whole list, 'EvD+' an append).
+    // A message text ('MJ') has no event.
     struct Payload {
         std::vector<uint8> bytes;
         const char* event = "EvDL";
     };
+
+    // A text message: the show that makes the client's set list and the current item's sections.
+    static std::vector<uint8> showPart() {
+        const std::string text = R"({"id":"SynchronizePart","part":"show","classId":")"
+                                 R"({B90855F4-9F05-46EB-A647-49EC9A8161C7}","children":{"transport":)"
+                                 R"({"values":{"currentItemIndex":0.00001}}}})";
+        return std::vector<uint8>(text.begin(), text.end());
+    }
 
     // Records of the list kind: count of them, record i from start + i * step to end + i * step.
     static std::vector<Tessaly::Test::SongDataRecord> records(const char* kind, int count, double start,
@@ -117,7 +127,8 @@ private:
                     {songDataPayload("Sect", {{"Sect", -1e10, 1e10}})},
                     {songDataPayload("Arng", {{"Arng", -1e10, 1e10}})}};
         case Kind::kSetList:
-            return {{songDataPayload("SetL", records("SetL", 30000, 0, 1.8e6, 0, 0, kLongName))},
+            return {{showPart(), nullptr},
+                    {songDataPayload("SetL", records("SetL", 30000, 0, 1.8e6, 0, 0, kLongName))},
                     {songDataPayload("Sect", records("Sect", 30000, 0, 60, 60, 0, kLongName))}};
         case Kind::kLyricsRecords:
             return {
@@ -132,9 +143,9 @@ private:
 
     void run() {
         const std::vector<Payload> payloads = this->payloads();
-        const bool message = kind == Kind::kTree || kind == Kind::kTimeContext;
-        std::vector<uint8> record =
-            Test::makeRecord(message ? packetCode('M', 'J') : packetCode('O', 'B'), serverId, 0);
+        const bool messages = kind == Kind::kTree || kind == Kind::kTimeContext;
+        std::vector<uint8> textRecord = Test::makeRecord(packetCode('M', 'J'), serverId, 0);
+        std::vector<uint8> dataRecord = Test::makeRecord(packetCode('O', 'B'), serverId, 0);
         const auto period = kind == Kind::kTree ? 2000ms : kind == Kind::kTimeContext ? 500ms : 200ms;
         size_t turn = 0;
         Clock::time_point next = Clock::now();
@@ -145,9 +156,11 @@ private:
             if (kind == Kind::kNone || received.packets.empty() || !attacking.load() || Clock::now() < next)
                 continue;
             const uint32 client = received.packets.front().header.sender;
-            std::memcpy(record.data() + 12, &client, 4);
             const Payload& turnPayload = payloads[turn++ % payloads.size()];
             const std::vector<uint8>& payload = turnPayload.bytes;
+            const bool message = messages || !turnPayload.event;
+            std::vector<uint8>& record = message ? textRecord : dataRecord;
+            std::memcpy(record.data() + 12, &client, 4);
             if (!message) {
                 char letters[5] = {};
                 std::memcpy(letters, turnPayload.event, 4);

@@ -639,7 +639,7 @@ const String& DAWClientComponent::getMarkersText() {
 void DAWClientComponent::onOBPacket(const DataPacket& packet) {
     if (packet.event != DAWDataEvent::kWholeList && packet.event != DAWDataEvent::kAppend)
         return;
-    std::vector<unsigned char> payload;
+    std::span<const unsigned char> payload;
     if (!takeDataPayload(payload, packet, &lastDataError))
         return;
     DAWDataList list;
