@@ -105,7 +105,7 @@ struct Session : Tessaly::Test::DAWHostSession<> {
             FUZZ_CHECK(value >= 0.f && value <= 1.f, "an activity value: " + std::to_string(value));
         }
         for (uint32 kind : kListKinds)
-            FUZZ_CHECK(client->getDataModel().getList(kind)->getCount() <= DataItemVector::kMaxRecords,
+            FUZZ_CHECK(client->getDataModel().getList(kind)->getCount() <= DAWDataModel::getMaxRecords(kind),
                        "a list's limit");
     }
 };

@@ -1,9 +1,9 @@
 // The host's lyrics records from arbitrary bytes: the payload of a data packet, read as the DAW
 // client reads it, applied to an arrangement's data model as lyrics ('Lyrc', whatever kind the
 // payload names), whole and then appended again. Every update gives a source of one region whose
-// lyrics are ordered by start with finite starts, at most kMaxLyricsEvents events and
-// kMaxLyricBytes bytes a lyric; the walk over the source returns every event in order, also
-// after the source was replaced.
+// lyrics are ordered by start with finite starts, at most kMaxLyricsEvents events,
+// kMaxLyricsLines lines, kMaxLyricBytes bytes a lyric and kMaxLyricsTextBytes in all; the walk
+// over the source returns every event in order, also after the source was replaced.
 #include "fuzz_support.h"
 
 #include <cmath>
@@ -21,14 +21,18 @@ void checkSource(DAWLyricsregionList* source) {
     FUZZ_CHECK(source && source->hasRegions(), "every update gives a source with its region");
     const LyricsEventList& lyrics = source->getLyrics();
     FUZZ_CHECK(lyrics.count() <= kMaxLyricsEvents, "no more lyrics than a list may hold");
+    FUZZ_CHECK(makeLyricsLines(lyrics).size() <= std::size_t(kMaxLyricsLines), "no more lines than lyrics may hold");
     double previous = -INFINITY;
+    std::size_t bytes = 0;
     for (auto* event = lyrics.getFirstEvent(); event; event = TimeEventList::nextEvent(event)) {
         FUZZ_CHECK(std::isfinite(event->getStartTime()) && !(event->getStartTime() < previous),
                    "finite starts in order");
         previous = event->getStartTime();
         const String& text = static_cast<LyricsEvent*>(event)->getText();
         FUZZ_CHECK(std::size_t(text.length()) <= kMaxLyricBytes, "a lyric holds no more than its bytes");
+        bytes += std::size_t(text.length());
     }
+    FUZZ_CHECK(bytes <= kMaxLyricsTextBytes, "the lyrics hold no more text than they may");
 }
 
 }  // namespace

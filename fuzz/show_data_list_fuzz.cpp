@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!target)
             continue;
         const int32 expected = append ? 1 + list.items.getCount() : list.items.getCount();
-        FUZZ_CHECK(target->getCount() == std::min(expected, DataItemVector::kMaxRecords),
+        FUZZ_CHECK(target->getCount() == std::min(expected, DAWDataModel::getMaxRecords(list.kind)),
                    "the list is replaced or extended: " + escaped(bytes));
     }
     return 0;

@@ -11,6 +11,13 @@
 //   ob-backlog sends whole marker lists of 70,000 records as fast as the program's connection takes
 //              them, so that the program falls behind; once the attack stops, a line and "quit"
 //              are typed at once, while the packets are still queued (no recovery)
+//   set-list   sends, every 0.2 s in turn, its "show" (a show document, the first item current),
+//              a set list of 30,000 items each over the whole song and a list of 30,000 sections
+//              one minute apart ('SetL', 'Sect'), names of 63 bytes
+//   lyrics-records  sends, every 0.2 s in turn, a whole lyrics list of 500,000 records and an
+//              append of 500,000 more ('Lyrc', 'EvDL' and 'EvD+')
+//   lyrics-lines  sends every 0.2 s a whole lyrics list of 65,536 records, each a new line of
+//              63 bytes
 // Meanwhile the program is typed "help" every 0.5 s. Counters:
 //   rss_MiB          the program's resident memory once it lists the host, before it opens it
 //   peak_growth_MiB  its largest growth over that during the attack (sampled every 100 ms)
@@ -53,7 +60,7 @@ double recoverySeconds = 5;
 
 using Tessaly::Test::bigEndianCode;
 
-enum class Kind { kNone, kTree, kObFlood, kTimeContext, kSongEnd, kObBacklog };
+enum class Kind { kNone, kTree, kObFlood, kTimeContext, kSongEnd, kObBacklog, kSetList, kLyricsRecords, kLyricsLines };
 
 // The hostile host on the process's device network, on a thread of its own.
 class HostileHost {
@@ -85,30 +92,65 @@ public:
     std::atomic<uint64> sent{0};
 
 private:
+    // A payload and the data event it goes with ('EvDL' a whole list, 'EvD+' an append).
+    // A message text ('MJ') has no event.
+    struct Payload {
+        std::vector<uint8> bytes;
+        const char* event = "EvDL";
+    };
+
+    // A text message: the show that makes the client's set list and the current item's sections.
+    static std::vector<uint8> showPart() {
+        const std::string text = R"({"id":"SynchronizePart","part":"show","classId":")"
+                                 R"({B90855F4-9F05-46EB-A647-49EC9A8161C7}","children":{"transport":)"
+                                 R"({"values":{"currentItemIndex":0.00001}}}})";
+        return std::vector<uint8>(text.begin(), text.end());
+    }
+
+    // Records of the list kind: count of them, record i from start + i * step to end + i * step.
+    static std::vector<Tessaly::Test::SongDataRecord> records(const char* kind, int count, double start,
+                                                              double end, double step, uint32 info,
+                                                              const char* name) {
+        std::vector<Tessaly::Test::SongDataRecord> out;
+        out.reserve(std::size_t(count));
+        for (int i = 0; i < count; i++)
+            out.push_back({kind, start + i * step, end + i * step, info, name});
+        return out;
+    }
+
     // The payloads sent in turn.
-    std::vector<std::vector<uint8>> payloads() const {
+    std::vector<Payload> payloads() const {
         using namespace Tessaly::Test;
+        static const char kLongName[] = "123456789 123456789 123456789 123456789 123456789 123456789 123";
         switch (kind) {
         case Kind::kTree:
-            return {treeDescriptionPayload(18341)};
+            return {{treeDescriptionPayload(18341)}};
         case Kind::kTimeContext:
-            return {timeContextPayload(10000, true), timeContextPayload(10000, false)};
+            return {{timeContextPayload(10000, true)}, {timeContextPayload(10000, false)}};
         case Kind::kSongEnd:
-            return {songDataPayload("Mark", {{"MSta", 0.0, 0.0}, {"MEnd", 1e13, 1e13}}),
-                    songDataPayload("Sect", {{"Sect", -1e10, 1e10}}), songDataPayload("Arng", {{"Arng", -1e10, 1e10}})};
+            return {{songDataPayload("Mark", {{"MSta", 0.0, 0.0}, {"MEnd", 1e13, 1e13}})},
+                    {songDataPayload("Sect", {{"Sect", -1e10, 1e10}})},
+                    {songDataPayload("Arng", {{"Arng", -1e10, 1e10}})}};
+        case Kind::kSetList:
+            return {{showPart(), nullptr},
+                    {songDataPayload("SetL", records("SetL", 30000, 0, 1.8e6, 0, 0, kLongName))},
+                    {songDataPayload("Sect", records("Sect", 30000, 0, 60, 60, 0, kLongName))}};
+        case Kind::kLyricsRecords:
+            return {
+                {songDataPayload("Lyrc", records("Lyrc", 500000, 0, 0, 0.25, 0, "la"))},
+                {songDataPayload("Lyrc", records("Lyrc", 500000, 125000, 125000, 0.25, 0, "la")), "EvD+"}};
+        case Kind::kLyricsLines:
+            return {{songDataPayload("Lyrc", records("Lyrc", 65536, 0, 0, 2, 2, kLongName))}};
         default:
-            return {markerListPayload(70000)};
+            return {{markerListPayload(70000)}};
         }
     }
 
     void run() {
-        const std::vector<std::vector<uint8>> payloads = this->payloads();
-        const bool message = kind == Kind::kTree || kind == Kind::kTimeContext;
-        std::vector<uint8> record = Test::makeRecord(message ? packetCode('M', 'J') : packetCode('O', 'B'), serverId, 0);
-        if (!message) {
-            const uint32 event = bigEndianCode("EvDL");
-            std::memcpy(record.data() + 32, &event, 4);
-        }
+        const std::vector<Payload> payloads = this->payloads();
+        const bool messages = kind == Kind::kTree || kind == Kind::kTimeContext;
+        std::vector<uint8> textRecord = Test::makeRecord(packetCode('M', 'J'), serverId, 0);
+        std::vector<uint8> dataRecord = Test::makeRecord(packetCode('O', 'B'), serverId, 0);
         const auto period = kind == Kind::kTree          ? 2000ms
                             : kind == Kind::kTimeContext ? 500ms
                             : kind == Kind::kObBacklog   ? 0ms
@@ -122,8 +164,17 @@ private:
             if (kind == Kind::kNone || received.packets.empty() || !attacking.load() || Clock::now() < next)
                 continue;
             const uint32 client = received.packets.front().header.sender;
+            const Payload& turnPayload = payloads[turn++ % payloads.size()];
+            const std::vector<uint8>& payload = turnPayload.bytes;
+            const bool message = messages || !turnPayload.event;
+            std::vector<uint8>& record = message ? textRecord : dataRecord;
             std::memcpy(record.data() + 12, &client, 4);
-            const std::vector<uint8>& payload = payloads[turn++ % payloads.size()];
+            if (!message) {
+                char letters[5] = {};
+                std::memcpy(letters, turnPayload.event, 4);
+                const uint32 event = bigEndianCode(letters);
+                std::memcpy(record.data() + 32, &event, 4);
+            }
             const uint64 address = uint64(uintptr_t(payload.data()));
             const uint32 length = uint32(payload.size());
             std::memcpy(record.data() + kPayloadAddressOffset, &address, 8);
@@ -267,6 +318,18 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("ClientUnderAttack/ob-backlog", ClientUnderAttack, Kind::kObBacklog)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("ClientUnderAttack/set-list", ClientUnderAttack, Kind::kSetList)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("ClientUnderAttack/lyrics-records", ClientUnderAttack, Kind::kLyricsRecords)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("ClientUnderAttack/lyrics-lines", ClientUnderAttack, Kind::kLyricsLines)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);

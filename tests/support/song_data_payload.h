@@ -64,15 +64,18 @@ inline std::vector<std::uint8_t> treeDescriptionPayload(int strips) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// One record of a song data list: its kind and times in seconds.
+// One record of a song data list: its kind, times in seconds, info word and name (at most 63
+// bytes).
 struct SongDataRecord {
     const char* kind;  // four letters
     double start;
     double end;
+    std::uint32_t info = 0;
+    const char* name = "x";
 };
 
-// A whole list of the kind (four letters, "Sect", "Arng", "Mark" ...) holding the records, each
-// named "x", as a host's 'OB' payload lays it out.
+// A whole list of the kind (four letters, "Sect", "Arng", "Mark" ...) holding the records, as a
+// host's 'OB' payload lays it out.
 inline std::vector<std::uint8_t> songDataPayload(const char (&list)[5], const std::vector<SongDataRecord>& records) {
     std::vector<std::uint8_t> out;
     auto little = [&](std::uint64_t value, int size) {
@@ -94,11 +97,12 @@ inline std::vector<std::uint8_t> songDataPayload(const char (&list)[5], const st
     little(records.size(), 4);
     for (const SongDataRecord& record : records) {
         code(record.kind);
-        little(0, 4);           // info
+        little(record.info, 4);
         little(0x00A0C0E0, 4);  // colour
         number(record.start);
         number(record.end);
-        out.push_back('x');
+        for (const char* c = record.name; *c; c++)
+            out.push_back(std::uint8_t(*c));
         out.push_back(0);
     }
     return out;

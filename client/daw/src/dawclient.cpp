@@ -113,6 +113,19 @@ MusicInputComponent* DAWClientComponent::getMusicInput() const {
     return dynamic_cast<MusicInputComponent*>(childComponent(this, MusicInputComponent::kName));
 }
 
+tresult DAWClientComponent::connect(IServerDescription* server) {
+    if (server) {
+        String name = server->getName();
+        if (auto* description = nativeCast<ServerDescription>(server);
+            description && !description->hostName.isEmpty()) {
+            name.appendASCII(" on ");
+            name.append(description->hostName);
+        }
+        arrangement->getDataModel().setHostName(name);
+    }
+    return ControlPanel::connect(server);
+}
+
 tresult DAWClientComponent::disconnect(bool sendMessage) {
     if (MusicInputComponent* input = getMusicInput())
         input->releaseAllKeys();
@@ -626,7 +639,7 @@ const String& DAWClientComponent::getMarkersText() {
 void DAWClientComponent::onOBPacket(const DataPacket& packet) {
     if (packet.event != DAWDataEvent::kWholeList && packet.event != DAWDataEvent::kAppend)
         return;
-    std::vector<unsigned char> payload;
+    std::span<const unsigned char> payload;
     if (!takeDataPayload(payload, packet, &lastDataError))
         return;
     DAWDataList list;

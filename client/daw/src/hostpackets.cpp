@@ -40,10 +40,10 @@ bool decodeMeterPacket(MeterValues& out, const MeterPacket& packet, HostPacketEr
     return true;
 }
 
-bool takeDataPayload(std::vector<unsigned char>& out, const DataPacket& packet, Error* error) {
+bool takeDataPayload(std::span<const unsigned char>& out, const DataPacket& packet, Error* error) {
     if (error)
         *error = Error();
-    out.clear();
+    out = {};
     const unsigned char* behind = reinterpret_cast<const unsigned char*>(&packet) + sizeof(DataPacket);
     if (packet.header.size != sizeof(DataPacket) || packet.data != uint64(uintptr_t(behind)) ||
         packet.length > Nembra::kMaxPacketBytes - sizeof(DataPacket)) {
@@ -54,7 +54,7 @@ bool takeDataPayload(std::vector<unsigned char>& out, const DataPacket& packet, 
         }
         return false;
     }
-    out.assign(behind, behind + packet.length);
+    out = std::span<const unsigned char>(behind, packet.length);
     return true;
 }
 

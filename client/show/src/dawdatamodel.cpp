@@ -10,6 +10,7 @@
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
 #include "quorix/protocol/packets.h"
+#include "quorix/system/system.h"
 
 namespace Tessaly {
 
@@ -206,7 +207,8 @@ bool readDAWDataList(DAWDataList& out, const void* data, std::size_t length, Err
             return reader.remaining() < DAWDataItem::kNameSize
                        ? refuse(error, Error::kTruncated, "The payload ends inside a record's name.", nameAt)
                        : refuse(error, Error::kMalformed, "A record's name has no end within 64 bytes.", nameAt);
-        list.items.add(item);  // a record the list has no room for is skipped
+        if (!list.items.add(item))  // a record the list has no room for is skipped
+            list.skipped++;
     }
     out = std::move(list);
     return true;
@@ -243,6 +245,8 @@ DAWDataModel::DAWDataModel(const DAWDataModel& other)
       songStart(other.songStart),
       songEnd(other.songEnd),
       markersRevision(other.markersRevision),
+      hostName(other.hostName),
+      notedCuts(other.notedCuts),
       lyricsListener(other.lyricsListener),
       markers(other.markers),
       arranger(other.arranger),
@@ -277,29 +281,77 @@ void DAWDataModel::updateSongTimes() {
     }
 }
 
+int32 DAWDataModel::getMaxRecords(uint32 kind) {
+    switch (kind) {
+        case DAWDataKind::kSetList: return kMaxSetListItems;
+        case DAWDataKind::kSections: return kMaxSections;
+        default: return DataItemVector::kMaxRecords;
+    }
+}
+
+void DAWDataModel::noteCut(uint32 key, const char* what, int32 kept, const char* unit) const {
+    if (std::find(notedCuts.begin(), notedCuts.end(), key) != notedCuts.end())
+        return;
+    notedCuts.push_back(key);
+    String text = hostName.isEmpty() ? String::fromASCII("The host") : hostName;
+    text.appendASCII(" sent more song data than the client keeps: ");
+    text.appendASCII(what);
+    text.appendASCII(" cut to ");
+    text.appendIntValue(kept);
+    text.appendASCII(" ");
+    text.appendASCII(unit);
+    GetLogger()->report(LogRecord(text, LogRecord::kWarning));
+}
+
+namespace {
+
+// The log's words for the records of a list kind.
+const char* listWords(uint32 kind) {
+    switch (kind) {
+        case DAWDataKind::kMarkers: return "the markers are";
+        case DAWDataKind::kArranger: return "the arranger sections are";
+        case DAWDataKind::kChords: return "the chords are";
+        case DAWDataKind::kLyrics: return "the lyrics records are";
+        case DAWDataKind::kSetList: return "the set list is";
+        case DAWDataKind::kSections: return "the sections are";
+        default: return "a list is";
+    }
+}
+
+}  // namespace
+
 void DAWDataModel::updateList(const DAWDataList& list, bool append) {
     DataItemVector* target = findList(list.kind);
     if (!target)
         return;
-    // The host's lists hold kMaxRecordsInAll records together: the records beyond are dropped.
+    // The host's lists hold kMaxRecordsInAll records together, and each list no more than its
+    // kind's limit: the records beyond are dropped.
     int64 others = 0;
     for (const DataItemVector* held : {&markers, &arranger, &chords, &lyrics, &setList, &sections})
         if (held != target)
             others += held->getCount();
-    int64 room = kMaxRecordsInAll - others - (append ? target->getCount() : 0);
+    const int64 kept = append ? target->getCount() : 0;
+    const int64 room = std::min<int64>(kMaxRecordsInAll - others, getMaxRecords(list.kind)) - kept;
+    const int64 taken = std::clamp<int64>(room, 0, list.items.getCount());
+    const bool cut = taken < list.items.getCount() || list.skipped > 0;
     if (append) {
-        for (const DAWDataItem& item : list.items)
-            if (room-- > 0)
-                target->add(item);  // a record that finds no room is skipped
-    } else if (list.items.getCount() <= room) {
+        if (taken == 0 && cut) {
+            noteCut(list.kind, listWords(list.kind), target->getCount());
+            return;  // nothing changes
+        }
+        for (int32 i = 0; i < taken; i++)
+            target->add(list.items.at(i));
+    } else if (taken == list.items.getCount()) {
         *target = list.items;
     } else {
         DataItemVector cut;
-        for (const DAWDataItem& item : list.items)
-            if (room-- > 0)
-                cut.add(item);
+        cut.resize(int32(taken));
+        for (int32 i = 0; i < taken; i++)
+            cut.add(list.items.at(i));
         *target = std::move(cut);
     }
+    if (cut)
+        noteCut(list.kind, listWords(list.kind), target->getCount());
 
     if (list.kind == DAWDataKind::kMarkers)
         markersRevision++;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/object/message.h"
+#include "quorix/system/system.h"
 
 namespace Tessaly {
 
@@ -15,6 +17,7 @@ DEFINE_CLASS_ABSTRACT(DAWLyricsregionList, Object)
 namespace {
 
 constexpr uchar kReplacement = 0xFFFD;
+constexpr uint32 kLyricsCutNote = fourCC("LyEv");  // the data model's key for the note of cut lyrics
 
 // The length of the valid sequence at the start of bytes, 0 when there is none.
 std::size_t validSequence(std::string_view bytes, uint32& codePoint) {
@@ -79,19 +82,43 @@ String decodeLyricText(std::string_view utf8) {
     return units.empty() ? String() : String::fromUnits(units.data(), int32(units.size()));
 }
 
-AutoPtr<LyricsEventList> makeLyricsEvents(const DataItemVector& records) {
+AutoPtr<LyricsEventList> makeLyricsEvents(const DataItemVector& records, LyricsCut* cut) {
+    if (cut)
+        *cut = LyricsCut();
     auto lyrics = adopt(new LyricsEventList);
     if (!lyrics)
         return lyrics;
     std::string text;
     int32 count = 0;
+    // The lines are the events marked as a new line or paragraph, and the first event when it
+    // is not marked (counted as not marked when any event at the earliest start is not).
+    int32 lineStarts = 0;
+    double earliest = std::numeric_limits<double>::infinity();
+    bool earliestUnmarked = false;
+    std::size_t textBytes = 0;
+    auto stop = [&](LyricsCut::Limit limit, int32 kept) {
+        if (cut)
+            *cut = LyricsCut{limit, kept};
+        return lyrics;
+    };
     for (const DAWDataItem& record : records) {
         // Continued text joins until the lyric is full; the rest of it is dropped.
         if (text.size() < kMaxLyricBytes)
             text += cutOnCharacter(record.getName(), kMaxLyricBytes - text.size());
         if (record.info & LyricsInfo::kTextContinues)
             continue;
-        if (count < kMaxLyricsEvents && std::isfinite(record.start)) {
+        if (std::isfinite(record.start)) {
+            const bool lineStart = record.info & (LyricsInfo::kNewLine | LyricsInfo::kNewParagraph);
+            const bool unmarkedFirst = record.start < earliest    ? !lineStart
+                                       : record.start == earliest ? earliestUnmarked || !lineStart
+                                                                  : earliestUnmarked;
+            if (count == kMaxLyricsEvents)
+                return stop(LyricsCut::kEvents, count);
+            const int32 lines = lineStarts + (lineStart ? 1 : 0) + (unmarkedFirst ? 1 : 0);
+            if (lines > kMaxLyricsLines)
+                return stop(LyricsCut::kLines, lineStarts + (earliestUnmarked ? 1 : 0));
+            if (textBytes + text.size() > kMaxLyricsTextBytes)
+                return stop(LyricsCut::kText, int32(textBytes));
             auto event = adopt(new LyricsEvent);
             if (event) {
                 event->setStartTime(record.start);
@@ -102,6 +129,10 @@ AutoPtr<LyricsEventList> makeLyricsEvents(const DataItemVector& records) {
                 if (lyrics->addEvent(event.get())) {
                     static_cast<void>(event.detach());  // the list owns it
                     count++;
+                    lineStarts += lineStart ? 1 : 0;
+                    earliest = std::min(earliest, record.start);
+                    earliestUnmarked = unmarkedFirst;
+                    textBytes += text.size();
                 }
             }
         }
@@ -299,7 +330,8 @@ void ArrangementTransport::notify(ISubject* subject, const IMessage& message) {
 }
 
 void ArrangementTransport::setLyrics(const DataItemVector& records) {
-    AutoPtr<LyricsEventList> events = makeLyricsEvents(records);
+    LyricsCut cut;
+    AutoPtr<LyricsEventList> events = makeLyricsEvents(records, &cut);
     if (!events)
         return;
     auto next = adopt(new DAWLyricsregionList(context.get(), events.get()));
@@ -307,6 +339,13 @@ void ArrangementTransport::setLyrics(const DataItemVector& records) {
         return;
     source = next;
     lines = makeLyricsLines(*events);
+    if (data && cut.limit != LyricsCut::kNone) {
+        static const char* const kUnits[] = {"", "syllables", "lines", "bytes of text"};
+        data->noteCut(kLyricsCutNote, "the lyrics are", cut.kept, kUnits[cut.limit]);
+    }
+    // The announcement still waiting (the only signal deferred here) goes: this one tells of
+    // the newest source.
+    GetSignalHandler()->cancelSignals(asSubject());
     Variant argument(next->asUnknown());
     argument.share();  // the message holds the source until it is delivered
     deferSignal(adopt<IMessage>(new Message(kLyricsChanged, argument)));

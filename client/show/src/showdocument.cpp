@@ -21,6 +21,7 @@ constexpr char kShowTransportName[] = "transport";
 constexpr char kTransportHandler[] = "TransportHandler";
 constexpr char kLocateMethod[] = "locate";
 constexpr double kTouchTolerance = 1e-10;
+constexpr uint32 kItemSectionsCutNote = fourCC("SeIt");  // the data model's key for the note of cut sections
 
 int32 showParamInt(const IParameter* parameter) {
     if (!parameter)
@@ -254,6 +255,10 @@ void DAWSectionList::updateSections(const DAWDataModel* model, const DAWSetListI
                 continue;
             if (entry.start >= item->end - kTouchTolerance)
                 break;
+            if (k == kMaxSectionsPerItem) {
+                model->noteCut(kItemSectionsCutNote, "the sections of a set-list item are", k);
+                break;
+            }
             auto section = adopt(new DAWSection(showText(entry.getName()), k, entry.getPlaybackMode(),
                                                 entry.getRepeatCount()));
             section->rename(String::fromASCII(("Section" + std::to_string(k)).c_str()));

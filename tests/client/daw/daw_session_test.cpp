@@ -14,7 +14,9 @@
 #include "../../framework/params/params_test_support.h"
 #include "daw_host_session.h"
 #include "host_records.h"
+#include "log_capture.h"
 #include "memory_network.h"
+#include "quorix/discovery/serverdescription.h"
 #include "quorix/object/startup.h"
 #include "quorix/server/serverroot.h"
 #include "tessaly/daw/dawclient.h"
@@ -479,6 +481,26 @@ TEST_F(DAWSessionTest, MarkersTextIsBuiltOncePerChangeOfTheMarkers) {
             EXPECT_EQ(markers(), step.expected);
         EXPECT_EQ(client->getMarkersTextBuilds() - before, step.builds);
     }
+}
+
+// The log's note of song data cut to a limit names the server the client was connected to.
+TEST_F(DAWSessionTest, TheNoteOfCutSongDataNamesTheServer) {
+    auto server = adopt(new ServerDescription);
+    server->serverId = int32(host->getServerId());
+    server->name = String::fromASCII("Tessaly");
+    server->hostName = String::fromASCII("studio");
+    ASSERT_EQ(client->connect(server.get()), kResultOk);
+    net.deliverAll();
+    DAWDataList list;
+    list.kind = DAWDataKind::kSetList;
+    for (int32 i = 0; i <= DAWDataModel::kMaxSetListItems; i++)
+        list.items.add(markerList({{double(i), "song"}}, DAWDataKind::kSetList).items.at(0));
+    Quorix::Test::LogRecordCapture log;
+    sendList(*host, net, DAWDataEvent::kWholeList, writeDAWDataList(list));
+    EXPECT_EQ(client->getDataModel().getSetList().getCount(), DAWDataModel::kMaxSetListItems);
+    EXPECT_EQ(log.lines,
+              std::vector<std::string>{"1:Tessaly on studio sent more song data than the client keeps: "
+                                       "the set list is cut to 2048 items"});
 }
 
 TEST_F(DAWSessionTest, PacketsFromAnotherPeerAreNotApplied) {

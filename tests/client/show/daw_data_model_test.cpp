@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "quorix/object/classregistry.h"
 #include "quorix/object/message.h"
 #include "tessaly/show/dawdatamodel.h"
@@ -395,6 +396,72 @@ TEST_F(DAWDataModelTest, TheListsTogetherHoldABoundedNumberOfRecords) {
     model->updateList(listOf(fourCC("Mark"), 1), false);
     model->updateList(listOf(fourCC("Arng"), 100), false);
     EXPECT_EQ(model->getArranger().getCount(), 100);
+}
+
+// The set list and the sections keep limits of their own below the lists' one: a whole list or
+// an append beyond keeps the first records, an append that finds no room changes nothing and
+// signals nothing, and each kind's cut is noted in the log once, naming the host.
+TEST_F(DAWDataModelTest, SetListAndSectionsKeepTheirLimitsAndTheLogNotesEachCutOnce) {
+    auto listOf = [](uint32 kind, int32 count, double from = 0.) {
+        DAWDataList list;
+        list.kind = kind;
+        for (int32 i = 0; i < count; i++)
+            list.items.add(item(kind, from + i, "x"));
+        return list;
+    };
+    struct Case {
+        const char* name;
+        uint32 kind;
+        int32 limit;
+        const char* note;
+    } cases[] = {
+        {"set list", fourCC("SetL"), DAWDataModel::kMaxSetListItems,
+         "1:Tessaly on studio sent more song data than the client keeps: the set list is cut to 2048 items"},
+        {"sections", fourCC("Sect"), DAWDataModel::kMaxSections,
+         "1:Tessaly on studio sent more song data than the client keeps: the sections are cut to 8192 items"},
+    };
+    model->setHostName(String::fromASCII("Tessaly on studio"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DAWDataModel::getMaxRecords(c.kind), c.limit);
+        Quorix::Test::LogRecordCapture records;
+        model->updateList(listOf(c.kind, c.limit - 1), false);
+        EXPECT_TRUE(records.lines.empty()) << "nothing cut";
+        model->updateList(listOf(c.kind, 3, 1e6), true);  // one of three finds room
+        const DataItemVector& list = *model->getList(c.kind);
+        ASSERT_EQ(list.getCount(), c.limit);
+        EXPECT_EQ(list.at(c.limit - 1).start, 1e6);
+        log->ids.clear();
+        model->updateList(listOf(c.kind, 5), true);
+        EXPECT_EQ(list.getCount(), c.limit);
+        EXPECT_TRUE(log->ids.empty()) << "an append that finds no room changes nothing";
+        model->updateList(listOf(c.kind, c.limit + 100, 7.), false);
+        ASSERT_EQ(list.getCount(), c.limit);
+        EXPECT_EQ(list.at(0).start, 7.) << "the first records are kept";
+        EXPECT_EQ(list.at(c.limit - 1).start, 7. + c.limit - 1);
+        EXPECT_EQ(records.lines, std::vector<std::string>{c.note}) << "once, however often";
+    }
+    EXPECT_TRUE(model->hasCutNotes());
+
+    // Records the reader skips beyond a list's limit are a cut too; without a name the host is
+    // "The host".
+    auto other = adopt(new DAWDataModel);
+    DAWDataList big = listOf(fourCC("Lyrc"), DataItemVector::kMaxRecords);
+    std::vector<unsigned char> bytes = writeDAWDataList(big);
+    const std::vector<unsigned char> extra = payload(fourCC("Lyrc"), {item(fourCC("Lyrc"), -1.)});
+    bytes.insert(bytes.end(), extra.begin() + 14, extra.end());
+    setCount(bytes, DataItemVector::kMaxRecords + 1);
+    DAWDataList read;
+    ASSERT_TRUE(readDAWDataList(read, bytes.data(), bytes.size()));
+    EXPECT_EQ(read.skipped, 1);
+    Quorix::Test::LogRecordCapture records;
+    EXPECT_FALSE(other->hasCutNotes());
+    other->updateList(read, false);
+    EXPECT_EQ(other->getLyrics().getCount(), DataItemVector::kMaxRecords);
+    EXPECT_EQ(records.lines,
+              std::vector<std::string>{
+                  "1:The host sent more song data than the client keeps: the lyrics records are cut to "
+                  "65536 items"});
 }
 
 TEST_F(DAWDataModelTest, AWholeListLeavesTheOtherLists) {

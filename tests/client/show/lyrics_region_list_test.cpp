@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "heap_bytes.h"
 #include "quorix/music/mediatimecontext.h"
 #include "quorix/object/message.h"
 #include "quorix/system/system.h"
@@ -122,6 +123,72 @@ TEST(LyricsRecordsTest, WhatAHostSendsIsBounded) {
     EXPECT_EQ(lyricsOf(*odd), (std::vector<Lyric>{{1, "ok", 0, 1}}));
 }
 
+// The lyrics end before the event that would pass a limit: events, lines (counted also when the
+// records come in no order of time, or the first line is not marked), or text in all. The
+// records before it are kept, and the cut tells which limit ended them.
+TEST(LyricsRecordsTest, TheLyricsEndAtTheirLimitsKeepingTheFirstRecords) {
+    const std::string text63(63, 't');
+    auto many = [](int32 count, auto&& make) {
+        DataItemVector v;
+        for (int32 i = 0; i < count; i++)
+            v.add(make(i));
+        return v;
+    };
+    struct Case {
+        const char* what;
+        DataItemVector in;
+        LyricsCut::Limit limit;
+        int32 kept;
+        int32 events;
+        int32 lines;
+        double last;  // start of the last event
+    } cases[] = {
+        {"syllables", many(kMaxLyricsEvents + 10, [](int32 i) { return lyricRecord(i, "la"); }),
+         LyricsCut::kEvents, kMaxLyricsEvents, kMaxLyricsEvents, 1, kMaxLyricsEvents - 1.},
+        {"lines, each marked",
+         many(kMaxLyricsLines + 10, [](int32 i) { return lyricRecord(i, "line", kLine); }), LyricsCut::kLines,
+         kMaxLyricsLines, kMaxLyricsLines, kMaxLyricsLines, kMaxLyricsLines - 1.},
+        {"lines, the first not marked",
+         many(kMaxLyricsLines + 10, [](int32 i) { return lyricRecord(i, "line", i ? kParagraph : 0); }),
+         LyricsCut::kLines, kMaxLyricsLines, kMaxLyricsLines, kMaxLyricsLines, kMaxLyricsLines - 1.},
+        {"lines in no order, the earliest not marked",
+         many(kMaxLyricsLines + 10, [](int32 i) { return lyricRecord(-i, "line", i == 5 ? 0 : kLine); }),
+         LyricsCut::kLines, kMaxLyricsLines, kMaxLyricsLines + 1, kMaxLyricsLines, 0.},
+        {"two words a line",
+         many(3 * kMaxLyricsLines, [](int32 i) { return lyricRecord(i, "word", i % 2 ? 0 : kLine); }),
+         LyricsCut::kLines, kMaxLyricsLines, 2 * kMaxLyricsLines, kMaxLyricsLines, 2 * kMaxLyricsLines - 1.},
+        {"text: lyrics of 252 bytes",
+         many(4 * 5000, [&](int32 i) { return lyricRecord(i / 4, text63, i % 4 < 3 ? kMore : 0); }),
+         LyricsCut::kText, int32(kMaxLyricsTextBytes / 252 * 252), int32(kMaxLyricsTextBytes / 252), 1,
+         double(kMaxLyricsTextBytes / 252 - 1)},
+        {"within every limit", many(1000, [](int32 i) { return lyricRecord(i, "la", i % 8 ? 0 : kLine); }),
+         LyricsCut::kNone, 0, 1000, 125, 999.},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LyricsCut cut;
+        cut.kept = -1;
+        auto lyrics = makeLyricsEvents(c.in, &cut);
+        EXPECT_EQ(cut.limit, c.limit);
+        EXPECT_EQ(cut.kept, c.kept);
+        ASSERT_EQ(lyrics->count(), c.events);
+        EXPECT_EQ(int32(makeLyricsLines(*lyrics).size()), c.lines);
+        EXPECT_EQ(lyrics->getLastEvent()->getStartTime(), c.last);
+    }
+
+    // A lyric is cut on a whole character at kMaxLyricBytes.
+    DataItemVector euro;
+    for (int i = 0; i < 4; i++)
+        euro.add(lyricRecord(0, text63, kMore));
+    euro.add(lyricRecord(0, std::string(kMaxLyricBytes - 4 * 63 - 2, 'x') + "\xE2\x82\xAC"));
+    auto cutLyric = makeLyricsEvents(euro);
+    const std::string bytes =
+        MutableCString(static_cast<LyricsEvent*>(cutLyric->getFirstEvent())->getText(), Encoding::kUTF8)
+            .text();
+    EXPECT_EQ(bytes.size(), kMaxLyricBytes - 2);
+    EXPECT_EQ(bytes.back(), 'x');
+}
+
 TEST(LyricsRecordsTest, LinesJoinSyllablesAndWords) {
     auto lyrics = makeLyricsEvents(records({lyricRecord(0, "Hel", kWord), lyricRecord(0.5, "lo"), lyricRecord(1, "world"),
                                             lyricRecord(2, "sec", kLine | kWord), lyricRecord(2.5, "ond"),
@@ -189,10 +256,20 @@ TEST(ArrangementLyricsTest, EveryUpdateBuildsANewSourceAnnouncedLater) {
     EXPECT_NE(second, first);
     EXPECT_TRUE(log->sources.empty()) << "announced deferred";
     GetSignalHandler()->flush();
+    // The second update came while the first one's announcement waited: one announcement
+    // tells of both, with the newest source, and holds no other.
+    ASSERT_EQ(log->sources.size(), 1u);
+    EXPECT_EQ(log->sources[0].get(), second);
+    // An update after the announcement is announced again.
+    list.items = records({});
+    arrangement->getDataModel().updateList(list, true);  // appends nothing: the same lyrics anew
+    DAWLyricsregionList* third = adapter.getLyricsSource();
+    EXPECT_NE(third, second);
+    GetSignalHandler()->flush();
     ASSERT_EQ(log->sources.size(), 2u);
-    EXPECT_EQ(log->sources[0].get(), first);
-    EXPECT_EQ(log->sources[1].get(), second);
+    EXPECT_EQ(log->sources[1].get(), third);
     adapter.removeObserver(log->asObserver());
+    second = third;
 
     // The second source holds the whole list; the first is as it was.
     EXPECT_EQ(lyricsOf(second->getLyrics()),
@@ -229,6 +306,30 @@ TEST(ArrangementLyricsTest, EveryUpdateBuildsANewSourceAnnouncedLater) {
     ASSERT_NE(adapter.getLyricsSource(), nullptr);
     EXPECT_TRUE(adapter.getLyricsSource()->hasRegions());
     EXPECT_TRUE(adapter.getLyricsSource()->getLyrics().isEmpty());
+}
+
+// Updates that come faster than the event loop runs hold one source besides the current one,
+// however many they are.
+TEST(ArrangementLyricsTest, AFloodOfUpdatesHoldsOneWaitingSource) {
+    auto arrangement = adopt(new ArrangementComponent(nullptr));
+    ArrangementTransport& adapter = arrangement->getTransportAdapter();
+    auto log = adopt(new LyricsSourceLog);
+    adapter.addObserver(log->asObserver());
+    DAWDataList list;
+    list.kind = DAWDataKind::kLyrics;
+    for (int32 i = 0; i < 8000; i++)
+        list.items.add(lyricRecord(i, "syllable", i % 8 ? 0 : kLine));
+    const std::size_t before = Quorix::Test::heldHeapBytes();
+    arrangement->getDataModel().updateList(list, false);
+    const std::size_t one = Quorix::Test::heldHeapBytes() - before;
+    for (int i = 0; i < 10; i++)
+        arrangement->getDataModel().updateList(list, false);
+    EXPECT_LT(Quorix::Test::heldHeapBytes() - before, 2 * one + (one / 2));
+    GetSignalHandler()->flush();
+    ASSERT_EQ(log->sources.size(), 1u);
+    EXPECT_EQ(log->sources[0].get(), adapter.getLyricsSource());
+    EXPECT_EQ(adapter.getLyricsSource()->getLyrics().count(), 8000);
+    adapter.removeObserver(log->asObserver());
 }
 
 // Notes each notice with the observer's name; may remove an observer when told.

@@ -277,6 +277,7 @@ TEST_F(DemoClientTest, TheLyricsFollowTheHostsListsAndTheSongPosition) {
     EXPECT_EQ(toUTF8(first->getText()), "The lights come up in an empty room");
     EXPECT_EQ(adapter.getLines().size(), 88u);
     EXPECT_EQ(adapter.getLines()[9].paragraph, true) << "after the first empty line";
+    EXPECT_FALSE(client->getDataModel().hasCutNotes()) << "the demo's lyrics are kept whole";
 
     hostTransport("tempo")->setValue(Variant(60.0), true);
     net.deliverAll();

@@ -50,6 +50,7 @@ TEST_F(DemoShowTest, TheClientFollowsTheDemoShow) {
     EXPECT_EQ(text(setList().getItem(0), "title"), "Opening Song");
     EXPECT_TRUE(setList().getItem(0)->isCurrent());
     EXPECT_EQ(sectionTitles(), (std::vector<std::string>{"Intro", "Verse", "Chorus", "Outro"}));
+    EXPECT_FALSE(client->getDataModel().hasCutNotes()) << "the demo's song data are kept whole";
 
     auto* players = dynamic_cast<DAWShowPlayerList*>(show()->findChildComponent(String::fromASCII("players")));
     ASSERT_NE(players, nullptr);

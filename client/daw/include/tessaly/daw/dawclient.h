@@ -154,6 +154,8 @@ public:
     void applySynchronize(const MessageAttributes* message) override;
     // IObserver: "UpdateTimeContext", then those of the client root.
     void notify(ISubject* subject, const IMessage& message) override;
+    // IControlPanel: the song data's log notes name the server ("<name> on <host>").
+    tresult connect(IServerDescription* server) override;
     // IControlPanel: notes still held on the music input end first, while the host still
     // hears this client.
     tresult disconnect(bool sendMessage) override;

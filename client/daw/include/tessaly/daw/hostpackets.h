@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <span>
 
 #include "quorix/error.h"
 #include "quorix/protocol/packets.h"
@@ -67,11 +67,12 @@ inline double meterReductionDb(float value) {
     return double(value) * kMeterFloorDb;
 }
 
-// The payload of a received 'OB' record, copied into out. The network hands the record with
-// the bytes it received behind it (their number is the record's length; it refuses a frame
-// that holds another number) and points the record's address field at them. The field is
-// compared with that place, never followed: any other address came from the peer and is
+// The payload of a received 'OB' record: out is the bytes behind the record, valid while the
+// record is (a payload of some MiB is read where it lies, not copied). The network hands the
+// record with the bytes it received behind it (their number is the record's length; it refuses
+// a frame that holds another number) and points the record's address field at them. The field
+// is compared with that place, never followed: any other address came from the peer and is
 // refused, as are a record of another size and a length beyond what the network carries.
-bool takeDataPayload(std::vector<unsigned char>& out, const DataPacket& packet, Error* error = nullptr);
+bool takeDataPayload(std::span<const unsigned char>& out, const DataPacket& packet, Error* error = nullptr);
 
 }  // namespace Tessaly

@@ -17,7 +17,8 @@
 // never trusted for memory: a count that the bytes cannot hold (29 bytes a record at least)
 // refuses the payload before a record is read, no list holds more than kMaxRecords, and a
 // host's lists together no more than DAWDataModel::kMaxRecordsInAll (the records beyond are
-// dropped).
+// dropped). The set list and the sections have smaller limits of their own (each record
+// becomes a component of the show): DAWDataModel::kMaxSetListItems, kMaxSections.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,8 @@
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "quorix/strings.h"
 
 #include "quorix/error.h"
 #include "quorix/object/object.h"
@@ -116,6 +119,7 @@ struct DAWDataList {
     DataItemVector items;
     uint32 kind = 0;
     uint32 header = 0;  // travels with the list, not interpreted
+    int32 skipped = 0;  // records read but not kept (beyond kMaxRecords)
 };
 
 // Reads a payload; false, with the reason and the byte where it stopped, when it is refused
@@ -140,10 +144,28 @@ public:
     // Replaces (append false) or extends the list of the list's kind and signals "changed",
     // then by kind: 'Mark' sets the song start and end and signals "markerTrackChanged",
     // 'Sect' "sectionsChanged", 'SetL' "setListChanged", 'Lyrc' hands the lyrics to the
-    // listener. A list of another kind changes nothing and signals nothing.
+    // listener. A list of another kind, and an append that finds no room for any record,
+    // change nothing and signal nothing.
     // The records of all lists together stay within this: a host's lists cost bounded memory.
     static constexpr int32 kMaxRecordsInAll = DataItemVector::kMaxRecords;
+    // The set list and the sections keep no more (a show of a few thousand songs).
+    static constexpr int32 kMaxSetListItems = 2048;
+    static constexpr int32 kMaxSections = 8192;
+    // Records beyond a limit are dropped, the first ones kept; the log notes it once per kind.
     void updateList(const DAWDataList& list, bool append);
+    // The most records a list of the kind keeps.
+    static int32 getMaxRecords(uint32 kind);
+
+    // The host's name for the log notes ("Tessaly on studio"); without one they say "The host".
+    void setHostName(const String& name) { hostName = name; }
+    const String& getHostName() const { return hostName; }
+    // Logs, as a warning and only the first time for the key, that the host sent more of what
+    // (e.g. "the set list") than the client keeps: "<host> sent more song data than the client
+    // keeps: the set list is cut to 2048 items". Holders that make more of the records (the
+    // show's components, the lyrics) note their own cuts here under keys of their own.
+    void noteCut(uint32 key, const char* what, int32 kept, const char* unit = "items") const;
+    // Whether any cut was noted for this host.
+    bool hasCutNotes() const { return !notedCuts.empty(); }
 
     // The list of a kind; null for any other kind.
     const DataItemVector* getList(uint32 kind) const;
@@ -168,6 +190,8 @@ private:
     double songStart = 0.;
     double songEnd = 0.;
     uint32 markersRevision = 0;
+    String hostName;
+    mutable std::vector<uint32> notedCuts;  // the keys noted in the log
     AutoPtr<DAWLyricsListener> lyricsListener;
     DataItemVector markers;
     DataItemVector arranger;

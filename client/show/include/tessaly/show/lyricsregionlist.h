@@ -9,7 +9,9 @@
 // record, and the joined bytes are one lyric, read as UTF-8 (invalid sequences become U+FFFD);
 // bit 0 the word continues in the next syllable, bit 1 a new line, bit 2 a new paragraph. Text
 // left over after the last record is dropped. Host input is bounded: a lyric keeps at most
-// kMaxLyricBytes bytes (cut on a whole character), a list at most kMaxLyricsEvents events.
+// kMaxLyricBytes bytes (cut on a whole character); the lyrics end before the event that would
+// pass kMaxLyricsEvents events, kMaxLyricsLines lines or kMaxLyricsTextBytes bytes of text in
+// all (the records before it are kept).
 #pragma once
 
 #include <string>
@@ -30,14 +32,26 @@ constexpr uint32 kNewParagraph = 1u << 2;
 constexpr uint32 kTextContinues = 1u << 3;
 }  // namespace LyricsInfo
 
-constexpr std::size_t kMaxLyricBytes = 1024;
-constexpr int32 kMaxLyricsEvents = DataItemVector::kMaxRecords;
+// A syllable, a word or a line at most; the lyrics of a long show (tens of thousands of
+// syllables in some thousands of lines) in all.
+constexpr std::size_t kMaxLyricBytes = 256;
+constexpr int32 kMaxLyricsEvents = 32768;
+constexpr int32 kMaxLyricsLines = 8192;
+constexpr std::size_t kMaxLyricsTextBytes = 1u << 20;
+
+// The limit that ended the lyrics made of a host's records, and what was kept of it.
+struct LyricsCut {
+    enum Limit { kNone, kEvents, kLines, kText };
+    Limit limit = kNone;
+    int32 kept = 0;  // events, lines or bytes of text
+};
 
 // UTF-8 bytes as a string; every byte that starts no valid sequence gives one U+FFFD.
 String decodeLyricText(std::string_view utf8);
 
-// The events of the host's lyrics records, starts in seconds, ids from 1.
-AutoPtr<LyricsEventList> makeLyricsEvents(const DataItemVector& records);
+// The events of the host's lyrics records, starts in seconds, ids from 1; cut, when set, tells
+// which limit ended them.
+AutoPtr<LyricsEventList> makeLyricsEvents(const DataItemVector& records, LyricsCut* cut = nullptr);
 
 // One line of lyrics: its events' texts, syllables of a word joined, words apart by a blank.
 struct LyricsLine {
@@ -100,7 +114,10 @@ class ArrangementTimeModel;
 // position, the loop and locates (through the time model, observed while attached) and the
 // set-list entry around a time (from the data model, borrowed: its owner detaches the adapter
 // before the data model goes). Signals at once "transportTimeChanged" (the cursor in seconds)
-// and "transportStateChanged"; "LyricsChanged" is deferred.
+// and "transportStateChanged"; "LyricsChanged" is deferred, and updates that come while it waits
+// are announced with it, by the newest source (so that a flood of updates holds no more than
+// that source and the current one). Lyrics cut to their limits are noted in the log through the
+// data model.
 class ArrangementTransport : public DAWLyricsListener {
 public:
     static constexpr char kLyricsChanged[] = "LyricsChanged";

@@ -5,7 +5,9 @@
 // "SectionList" of the show transport, children "Section0", "Section1", ...).
 //
 // The set list follows the model's "setListChanged" and "sectionsChanged" and the show
-// transport's "currentItemChanged", "currentSectionChanged" and "jumpTargetChanged".
+// transport's "currentItemChanged", "currentSectionChanged" and "jumpTargetChanged". The model
+// bounds the items (DAWDataModel::kMaxSetListItems); the current item shows at most
+// DAWSectionList::kMaxSectionsPerItem sections.
 //
 // Commands go to the host of this tree only, as "InvokeCommand": pushing an item's "locate"
 // sends "Show"/"Select Setlist Item" {"Number": position + 1}; a section's "locate" sends
@@ -116,6 +118,9 @@ public:
 class DAWSectionList : public Component {
 public:
     DECLARE_CLASS(DAWSectionList, Component)
+
+    // A set-list item (a song) shows no more sections than this; the first ones are kept.
+    static constexpr int32 kMaxSectionsPerItem = 512;
 
     DAWSectionList();
     DAWSectionList(const DAWSectionList& other);
