@@ -7,7 +7,7 @@
 # caused it stay in the work folder.
 #
 #   FUZZ_SECONDS   seconds per target (default: all targets take about four minutes on the
-#                  cores, 28 s each for 69 targets on 8 cores; at most 30, at least 5)
+#                  cores, 27 s each for 69 targets on 8 cores, 6 s on 2; at most 30, at least 5)
 #   FUZZ_TARGETS   names of the targets to run, separated by blanks (default: all)
 #   FUZZ_PARALLEL  targets run at the same time (default: the number of cores)
 #   FUZZ_ARGS      further libFuzzer options for every target, e.g. "-jobs=4 -workers=4"
