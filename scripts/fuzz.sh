@@ -6,8 +6,8 @@
 # check, timeout or memory blow-up in any target fails the script; its log and the input that
 # caused it stay in the work folder.
 #
-#   FUZZ_SECONDS   seconds per target (default: 30 on 8 cores or more, fewer on fewer cores so
-#                  that a run of all targets takes about as long, but at least 10)
+#   FUZZ_SECONDS   seconds per target (default: all targets take about four minutes on the
+#                  cores, 27 s each for 69 targets on 8 cores, 6 s on 2; at most 30, at least 5)
 #   FUZZ_TARGETS   names of the targets to run, separated by blanks (default: all)
 #   FUZZ_PARALLEL  targets run at the same time (default: the number of cores)
 #   FUZZ_ARGS      further libFuzzer options for every target, e.g. "-jobs=4 -workers=4"
@@ -19,14 +19,16 @@ bash scripts/deps.sh
 export BUILD_DIR=${BUILD_DIR:-build-test}
 build=$BUILD_DIR
 cores=$(nproc)
-default_seconds=$((cores >= 8 ? 30 : 30 * cores / 8))
-[ "$default_seconds" -ge 10 ] || default_seconds=10
-seconds=${FUZZ_SECONDS:-$default_seconds}
 parallel=${FUZZ_PARALLEL:-$cores}
 
 bash scripts/build-sanitized.sh
 
 list="$build/fuzz/fuzzers.txt"
+targets=$(grep -c . "$list" || true)
+default_seconds=$((240 * parallel / (targets > 0 ? targets : 1)))
+[ "$default_seconds" -ge 5 ] || default_seconds=5
+[ "$default_seconds" -le 30 ] || default_seconds=30
+seconds=${FUZZ_SECONDS:-$default_seconds}
 runs="$(cd "$build" && pwd)/fuzz-runs"
 mkdir -p "$runs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
