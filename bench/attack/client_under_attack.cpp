@@ -8,10 +8,13 @@
 //              inside bars with signatures in no order
 //   song-end   sends, every 0.2 s in turn, a marker list whose song ends at 1e13 s and section
 //              and arranger lists of one section from -1e10 to 1e10 s ('OB', 'Sect', 'Arng')
+//   marker-list-32k  describes a tree of four strips, sends one whole marker list of 32,768 records,
+//              once, and then only an empty meter block ('BM') every 0.1 s, as a host at rest
 // Meanwhile the program is typed "help" every 0.5 s. Counters:
 //   rss_MiB          the program's resident memory once it lists the host, before it opens it
 //   peak_growth_MiB  its largest growth over that during the attack (sampled every 100 ms)
 //   held_growth_MiB  its growth at the end of the recovery (the host silent but listed)
+//   rest_cpu_pct     its CPU time during the recovery, in percent of one core
 //   answer_p50_ms, answer_max_ms  how soon a typed "help" was answered during the attack
 //   quit_ms          how soon "quit" ended the program after the recovery
 //   sent             the attack's messages sent
@@ -48,7 +51,7 @@ double recoverySeconds = 5;
 
 using Tessaly::Test::bigEndianCode;
 
-enum class Kind { kNone, kTree, kObFlood, kTimeContext, kSongEnd };
+enum class Kind { kNone, kTree, kObFlood, kTimeContext, kSongEnd, kMarkerList };
 
 // The hostile host on the process's device network, on a thread of its own.
 class HostileHost {
@@ -91,6 +94,8 @@ private:
         case Kind::kSongEnd:
             return {songDataPayload("Mark", {{"MSta", 0.0, 0.0}, {"MEnd", 1e13, 1e13}}),
                     songDataPayload("Sect", {{"Sect", -1e10, 1e10}}), songDataPayload("Arng", {{"Arng", -1e10, 1e10}})};
+        case Kind::kMarkerList:  // a description of four strips ('MJ') opens the host first
+            return {treeDescriptionPayload(4), markerListPayload(32768)};
         default:
             return {markerListPayload(70000)};
         }
@@ -104,6 +109,8 @@ private:
             const uint32 event = bigEndianCode("EvDL");
             std::memcpy(record.data() + 32, &event, 4);
         }
+        const std::vector<uint8> describing = Test::makeRecord(packetCode('M', 'J'), serverId, 0);
+        std::vector<uint8> meters = Test::makeRecord(packetCode('B', 'M'), serverId, 0);
         const auto period = kind == Kind::kTree ? 2000ms : kind == Kind::kTimeContext ? 500ms : 200ms;
         size_t turn = 0;
         Clock::time_point next = Clock::now();
@@ -111,16 +118,28 @@ private:
             pollfd ready{network->getPollDescriptor(), POLLIN, 0};
             ::poll(&ready, 1, 10);
             network->poll();
-            if (kind == Kind::kNone || received.packets.empty() || !attacking.load() || Clock::now() < next)
+            if (kind == Kind::kNone || received.packets.empty() || Clock::now() < next)
                 continue;
+            if (kind == Kind::kMarkerList && turn == payloads.size()) {  // each sent once, then at rest
+                std::memcpy(meters.data() + 12, &received.packets.front().header.sender, 4);
+                network->sendPacket(Test::asHeader(meters), 0);
+                next += 100ms;
+                if (received.packets.size() > 1024)
+                    received.packets.resize(1);
+                continue;
+            }
+            if (!attacking.load())
+                continue;
+            // The marker list's host describes its tree with its first payload.
+            std::vector<uint8> sending = kind == Kind::kMarkerList && turn == 0 ? describing : record;
             const uint32 client = received.packets.front().header.sender;
-            std::memcpy(record.data() + 12, &client, 4);
+            std::memcpy(sending.data() + 12, &client, 4);
             const std::vector<uint8>& payload = payloads[turn++ % payloads.size()];
             const uint64 address = uint64(uintptr_t(payload.data()));
             const uint32 length = uint32(payload.size());
-            std::memcpy(record.data() + kPayloadAddressOffset, &address, 8);
-            std::memcpy(record.data() + kPayloadLengthOffset, &length, 4);
-            if (network->sendPacket(Test::asHeader(record), 0) == kResultOk)
+            std::memcpy(sending.data() + kPayloadAddressOffset, &address, 8);
+            std::memcpy(sending.data() + kPayloadLengthOffset, &length, 4);
+            if (network->sendPacket(Test::asHeader(sending), 0) == kResultOk)
                 sent.fetch_add(1);
             next += period;
             if (received.packets.size() > 1024)
@@ -178,8 +197,11 @@ void ClientUnderAttack(benchmark::State& state, Kind kind) {
         }
         host.attacking.store(false);
         const Clock::time_point recoveryStart = Clock::now();
+        const long cpuBefore = program.cpuTicks();
         while (millisecondsSince(recoveryStart) < recoverySeconds * 1000)
             program.waitFor("\n", 100ms, program.log.size());
+        const double restCpu = 100.0 * double(program.cpuTicks() - cpuBefore) / double(::sysconf(_SC_CLK_TCK)) /
+                               (millisecondsSince(recoveryStart) / 1000);
         const double after = double(program.residentKiB()) / 1024;
         const Clock::time_point quitAt = Clock::now();
         program.type("quit\n");
@@ -196,6 +218,7 @@ void ClientUnderAttack(benchmark::State& state, Kind kind) {
         state.counters["held_growth_MiB"] = after - rss;
         state.counters["answer_p50_ms"] = answers.empty() ? 0 : answers[answers.size() / 2];
         state.counters["answer_max_ms"] = answers.empty() ? 0 : answers.back();
+        state.counters["rest_cpu_pct"] = restCpu;
         state.counters["quit_ms"] = quitMs;
         state.counters["sent"] = double(host.sent.load());
         host.stop();
@@ -245,6 +268,10 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("ClientUnderAttack/song-end", ClientUnderAttack, Kind::kSongEnd)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("ClientUnderAttack/marker-list-32k", ClientUnderAttack, Kind::kMarkerList)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
