@@ -492,7 +492,7 @@ MutableCString numberedCommand(const char* prefix, int32 number) {
 
 }  // namespace
 
-std::vector<DAWClientComponent::MarkerMenuEntry> DAWClientComponent::makeMarkerMenu() const {
+std::vector<DAWClientComponent::MarkerMenuEntry> DAWClientComponent::makeMarkerMenu(int32 onlyMarker) const {
     std::vector<MarkerMenuEntry> entries;
     const DataItemVector& markers = getDataModel().getMarkers();
     const DataItemVector& sections = getDataModel().getArranger();
@@ -514,8 +514,14 @@ std::vector<DAWClientComponent::MarkerMenuEntry> DAWClientComponent::makeMarkerM
         if (!section)
             markerIndex = m;
         const DAWDataItem& record = section ? sections.at(s++) : markers.at(m++);
+        if (!section && record.name[0] == 0)
+            continue;
+        const int32 number = section ? ++sectionNumber : ++markerNumber;
+        if (onlyMarker >= 0 && markerIndex != onlyMarker)
+            continue;
         MarkerMenuEntry entry;
         MenuItem& item = entry.item;
+        markerMenuItemsMade++;
         item.title = nameText(record);
         if (section) {
             if (partner && partner->name[0] != 0) {
@@ -523,17 +529,17 @@ std::vector<DAWClientComponent::MarkerMenuEntry> DAWClientComponent::makeMarkerM
                 item.title.append(nameText(*partner));
             }
             item.category = MutableCString(kArrangerCategory);
-            item.name = numberedCommand("Locate Arranger Section ", ++sectionNumber);
+            item.name = numberedCommand("Locate Arranger Section ", number);
         }
         else {
-            if (record.name[0] == 0)
-                continue;
             item.category = MutableCString(kMarkerCategory);
-            item.name = numberedCommand("Recall Marker ", ++markerNumber);
+            item.name = numberedCommand("Recall Marker ", number);
         }
         entry.color = record.color;
         entry.markerIndex = markerIndex;
         entries.push_back(std::move(entry));
+        if (onlyMarker >= 0)
+            break;
     }
     return entries;
 }
@@ -550,12 +556,11 @@ void DAWClientComponent::fillMarkerMenu(IMenu& menu) const {
 bool DAWClientComponent::findMarkerItem(int32 markerIndex, MenuItem& item) const {
     if (markerIndex < 0)
         return false;
-    for (const MarkerMenuEntry& entry : makeMarkerMenu())
-        if (entry.markerIndex == markerIndex) {
-            item = entry.item;
-            return true;
-        }
-    return false;
+    std::vector<MarkerMenuEntry> found = makeMarkerMenu(markerIndex);
+    if (found.empty())
+        return false;
+    item = std::move(found.front().item);
+    return true;
 }
 
 bool DAWClientComponent::invokeMethod(Variant& result, const IMessage& message) {

@@ -145,6 +145,9 @@ public:
     const Error& getLastDataError() const { return lastDataError; }
     // How often the text of "markers" was built: once per change of the markers, not per read.
     int64 getMarkersTextBuilds() const { return markersTextBuilds; }
+    // How many items of the marker menu were made: a whole menu when it is filled, one for a
+    // marker recalled by its index.
+    int64 getMarkerMenuItemsMade() const { return markerMenuItemsMade; }
 
     // ComponentClient
     void onMeterPacket(const MeterPacket& packet) override;
@@ -206,6 +209,7 @@ protected:
     uint32 markersTextRevision = 0;
     bool markersTextBuilt = false;
     int64 markersTextBuilds = 0;
+    mutable int64 markerMenuItemsMade = 0;
     const String& getMarkersText();
 
     // The marker menu's items in order, each with its record's colour and the index of the
@@ -215,7 +219,9 @@ protected:
         uint32 color = 0;
         int32 markerIndex = -1;
     };
-    std::vector<MarkerMenuEntry> makeMarkerMenu() const;
+    // Every item, or (onlyMarker 0 or more) only the item of that marker: a recall makes no
+    // other item.
+    std::vector<MarkerMenuEntry> makeMarkerMenu(int32 onlyMarker = -1) const;
 
     // ControlPanel: the host's levels are gone with it, so the meters fall to silence (locally:
     // nothing goes to the host).
