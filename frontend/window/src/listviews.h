@@ -84,6 +84,9 @@ public:
     // The list's whole area is filled as a row (else the page shows beneath the last row).
     bool filled = false;
 
+    // How many row keys the lists have read (for tests).
+    static int64 countKeysRead() { return keysRead; }
+
     // The selected item's key, empty when none is.
     const String& getSelectedKey() const { return selectedKey; }
     void selectKey(const String& key);
@@ -132,6 +135,7 @@ private:
     int32 rowHeight;
     float fontSize;
     String selectedKey;
+    static int64 keysRead;
     Rect size;  // the view's bounds at the last paint or event
     // The press: a column of the header (header set) or a row, until the release.
     struct Press {
@@ -151,6 +155,9 @@ private:
 
     void invalidateAll();
     String keyOf(int32 position) const;
+    // The selected row's position when it is one of the first limit rows, else -1: a paint
+    // looks through the rows it draws, not through the whole list.
+    int32 selectedBefore(int32 limit) const;
     int32 columnAt(const Rect& bounds, int32 x);
     void trackDrag(Point where);
     bool beginDrag();

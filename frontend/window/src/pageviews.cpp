@@ -719,6 +719,10 @@ void PageContent::invalidateChanged(const HostPageModel& before) {
             view->invalidate(localBounds(view->getSize()));
 }
 
+int64 PageContent::countListKeysRead() {
+    return PageListView::countKeysRead();
+}
+
 int32 PageContent::countChannelPages() const {
     const int32 perPage = PageLayout::countStrips(pageRect, hostPageParts());
     return std::max(1, (int32(hostModel.channels.size()) + perPage - 1) / perPage);

@@ -372,4 +372,24 @@ TEST_F(ListClipboardTest, CtrlCCopiesTheSelectedRowOfTheShownList) {
     EXPECT_EQ(clipboardText(), "Beta");
 }
 
+// A paint looks for the selected row among the rows it draws: a long list whose selected marker
+// went away costs a paint no more than a short one.
+TEST(MarkerListTest, APaintReadsTheKeysOfTheRowsItDrawsOnly) {
+    MarkerListFixture f;
+    tapAt(f.content, middle(f.row(1)));  // "Verse"
+    std::vector<MarkerRow> many;
+    for (int32 i = 0; i < 4096; i++)
+        many.push_back({std::to_string(i + 1) + ".1.1", "m"});
+    f.model.markers = MarkerRows(std::move(many));
+    f.content.showHostPage(f.model, nullptr);
+    const int32 rows = (f.list.getHeight() - PageLayout::kListHeaderHeight) / PageLayout::kMarkerRowHeight;
+    for (int pass = 0; pass < 3; pass++) {
+        const int64 before = PageContent::countListKeysRead();
+        const std::vector<Placed> calls = drawAll(f.content);
+        EXPECT_LE(PageContent::countListKeysRead() - before, int64(rows));
+        for (int32 i = 0; i < rows; i++)
+            EXPECT_EQ(fillsAt(calls, f.row(i)), std::vector<Color>{darkTheme().row}) << "none selected: " << i;
+    }
+}
+
 }  // namespace page_lists_test

@@ -476,6 +476,9 @@ public:
     Tessaly::LyricsDisplaySetup* getLyricsSetup() const;
 
     bool needsRedraw() { return root->countInvalidRects() > 0; }
+    // How many row keys the pages' lists have read so far (for tests): a paint reads those of
+    // the rows it draws, whatever the length of the list.
+    static int64 countListKeysRead();
     // How often the page's controls were made anew (another page, size or make-up): what
     // follows the controls (the window's accessible views) looks again when it changed.
     int32 getLayoutCount() const { return layoutCount; }
