@@ -492,8 +492,8 @@ MutableCString numberedCommand(const char* prefix, int32 number) {
 
 }  // namespace
 
-std::vector<DAWClientComponent::MarkerMenuEntry> DAWClientComponent::makeMarkerMenu(int32 onlyMarker) const {
-    std::vector<MarkerMenuEntry> entries;
+void DAWClientComponent::makeMarkerMenu(int32 onlyMarker,
+                                        const std::function<bool(MarkerMenuEntry& entry)>& take) const {
     const DataItemVector& markers = getDataModel().getMarkers();
     const DataItemVector& sections = getDataModel().getArranger();
     int32 m = 0, s = 0;
@@ -537,30 +537,32 @@ std::vector<DAWClientComponent::MarkerMenuEntry> DAWClientComponent::makeMarkerM
         }
         entry.color = record.color;
         entry.markerIndex = markerIndex;
-        entries.push_back(std::move(entry));
-        if (onlyMarker >= 0)
-            break;
+        if (!take(entry) || onlyMarker >= 0)
+            return;
     }
-    return entries;
 }
 
 void DAWClientComponent::fillMarkerMenu(IMenu& menu) const {
-    for (const MarkerMenuEntry& entry : makeMarkerMenu()) {
+    // A full menu takes no more: the items beyond are not made.
+    makeMarkerMenu(-1, [&](MarkerMenuEntry& entry) {
         if (!menu.addItem(entry.item))
-            continue;
+            return false;
         if (entry.color != 0)
             menu.setItemIcon(menu.countItems() - 1, colorIcon(entry.color).get());
-    }
+        return true;
+    });
 }
 
 bool DAWClientComponent::findMarkerItem(int32 markerIndex, MenuItem& item) const {
     if (markerIndex < 0)
         return false;
-    std::vector<MarkerMenuEntry> found = makeMarkerMenu(markerIndex);
-    if (found.empty())
+    bool found = false;
+    makeMarkerMenu(markerIndex, [&](MarkerMenuEntry& entry) {
+        item = std::move(entry.item);
+        found = true;
         return false;
-    item = std::move(found.front().item);
-    return true;
+    });
+    return found;
 }
 
 bool DAWClientComponent::invokeMethod(Variant& result, const IMessage& message) {

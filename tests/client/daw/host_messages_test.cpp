@@ -492,8 +492,8 @@ TEST_F(HostMessagesTest, RecallingAMarkerByItsIndexDoesWhatItsMenuItemDoes) {
 }
 
 // A recall by index makes the one item it recalls, not the whole menu: a tap on a row of a long
-// list costs no more than one on a short one.
-TEST_F(HostMessagesTest, RecallingAMarkerMakesOnlyItsItem) {
+// list costs no more than one on a short one; the menu makes no more items than it holds.
+TEST_F(HostMessagesTest, RecallingAMarkerOrFillingTheMenuMakesOnlyTheItemsNeeded) {
     std::vector<std::tuple<double, const char*, uint32>> marks;
     for (int i = 0; i < 4096; i++)
         marks.emplace_back(double(i), i == 4000 ? "" : "m", 0);  // one without a name: no item
@@ -522,6 +522,18 @@ TEST_F(HostMessagesTest, RecallingAMarkerMakesOnlyItsItem) {
         if (c.recalled)
             EXPECT_EQ(sent[0].message->getCString(MessageKey::kCommandName, Encoding::kASCII), CString(c.recalled));
     }
+
+    const int64 made = client->getMarkerMenuItemsMade();
+    auto paramMenu = createPlugInInstance<IParamMenu>(MenuClassID::kParamMenu);
+    ASSERT_TRUE(paramMenu);
+    paramMenu->setParameter(client->findParameter("markerList"));
+    IMenu* menu = paramMenu->getMenu(0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->countItems(), IMenu::kMaxItems);
+    MenuItem last;
+    ASSERT_TRUE(menu->getItem(last, menu->countItems() - 1));
+    EXPECT_EQ(last.name, CString("Recall Marker 1024"));
+    EXPECT_LE(client->getMarkerMenuItemsMade() - made, int64(IMenu::kMaxItems) + 1);
 }
 
 // A marker chosen in the menu recalls the host's marker; a section is located by the arrangement.

@@ -59,6 +59,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -219,9 +220,9 @@ protected:
         uint32 color = 0;
         int32 markerIndex = -1;
     };
-    // Every item, or (onlyMarker 0 or more) only the item of that marker: a recall makes no
-    // other item.
-    std::vector<MarkerMenuEntry> makeMarkerMenu(int32 onlyMarker = -1) const;
+    // Makes the items in order and hands each to take, until take answers false; onlyMarker 0
+    // or more makes only the item of that marker (a recall makes no other item).
+    void makeMarkerMenu(int32 onlyMarker, const std::function<bool(MarkerMenuEntry& entry)>& take) const;
 
     // ControlPanel: the host's levels are gone with it, so the meters fall to silence (locally:
     // nothing goes to the host).
