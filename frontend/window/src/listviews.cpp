@@ -353,6 +353,8 @@ void PageListView::handleMouse(const MouseEvent& event, const Rect& bounds) {
         const bool again = model->getSortColumn(sortId, descending) && sortId == *id;
         model->setSortColumn(*id, again && !descending);
         invalidateAll();
+        if (onSorted)
+            onSorted();
         return;
     }
     Tessaly::ListViewItem* item = model->getItem(pressed.index);

@@ -79,6 +79,8 @@ public:
 
     // What a tap on a row (outside a check column) does with the item.
     std::function<void(Tessaly::ListViewItem& item)> onTap;
+    // What follows a tap on a column title that sorted the rows anew.
+    std::function<void()> onSorted;
     // The text drawn in the rows' area when there are none.
     std::string emptyText;
     // The list's whole area is filled as a row (else the page shows beneath the last row).
