@@ -18,10 +18,13 @@
 //              append of 500,000 more ('Lyrc', 'EvDL' and 'EvD+')
 //   lyrics-lines  sends every 0.2 s a whole lyrics list of 65,536 records, each a new line of
 //              63 bytes
+//   marker-list-32k  describes a tree of four strips, sends one whole marker list of 32,768 records,
+//              once, and then only an empty meter block ('BM') every 0.1 s, as a host at rest
 // Meanwhile the program is typed "help" every 0.5 s. Counters:
 //   rss_MiB          the program's resident memory once it lists the host, before it opens it
 //   peak_growth_MiB  its largest growth over that during the attack (sampled every 100 ms)
 //   held_growth_MiB  its growth at the end of the recovery (the host silent but listed)
+//   rest_cpu_pct     its CPU time during the recovery, in percent of one core
 //   answer_p50_ms, answer_max_ms  how soon a typed "help" was answered during the attack
 //   quit_ms          how soon "quit" ended the program after the recovery (ob-backlog: right after
 //                    the attack, with the packets still queued)
@@ -60,7 +63,9 @@ double recoverySeconds = 5;
 
 using Tessaly::Test::bigEndianCode;
 
-enum class Kind { kNone, kTree, kObFlood, kTimeContext, kSongEnd, kObBacklog, kSetList, kLyricsRecords, kLyricsLines };
+enum class Kind {
+    kNone, kTree, kObFlood, kTimeContext, kSongEnd, kObBacklog, kSetList, kLyricsRecords, kLyricsLines, kMarkerList
+};
 
 // The hostile host on the process's device network, on a thread of its own.
 class HostileHost {
@@ -141,6 +146,8 @@ private:
                 {songDataPayload("Lyrc", records("Lyrc", 500000, 125000, 125000, 0.25, 0, "la")), "EvD+"}};
         case Kind::kLyricsLines:
             return {{songDataPayload("Lyrc", records("Lyrc", 65536, 0, 0, 2, 2, kLongName))}};
+        case Kind::kMarkerList:  // a description of four strips ('MJ') opens the host first
+            return {{treeDescriptionPayload(4), nullptr}, {markerListPayload(32768)}};
         default:
             return {{markerListPayload(70000)}};
         }
@@ -151,6 +158,7 @@ private:
         const bool messages = kind == Kind::kTree || kind == Kind::kTimeContext;
         std::vector<uint8> textRecord = Test::makeRecord(packetCode('M', 'J'), serverId, 0);
         std::vector<uint8> dataRecord = Test::makeRecord(packetCode('O', 'B'), serverId, 0);
+        std::vector<uint8> meters = Test::makeRecord(packetCode('B', 'M'), serverId, 0);
         const auto period = kind == Kind::kTree          ? 2000ms
                             : kind == Kind::kTimeContext ? 500ms
                             : kind == Kind::kObBacklog   ? 0ms
@@ -161,7 +169,17 @@ private:
             pollfd ready{network->getPollDescriptor(), POLLIN, 0};
             ::poll(&ready, 1, 10);
             network->poll();
-            if (kind == Kind::kNone || received.packets.empty() || !attacking.load() || Clock::now() < next)
+            if (kind == Kind::kNone || received.packets.empty() || Clock::now() < next)
+                continue;
+            if (kind == Kind::kMarkerList && turn == payloads.size()) {  // each sent once, then at rest
+                std::memcpy(meters.data() + 12, &received.packets.front().header.sender, 4);
+                network->sendPacket(Test::asHeader(meters), 0);
+                next += 100ms;
+                if (received.packets.size() > 1024)
+                    received.packets.resize(1);
+                continue;
+            }
+            if (!attacking.load())
                 continue;
             const uint32 client = received.packets.front().header.sender;
             const Payload& turnPayload = payloads[turn++ % payloads.size()];
@@ -247,8 +265,13 @@ void ClientUnderAttack(benchmark::State& state, Kind kind) {
             state.counters["backlog_answer_ms"] = millisecondsSince(typed);
         }
         const Clock::time_point recoveryStart = Clock::now();
+        const long cpuBefore = program.cpuTicks();
         while (kind != Kind::kObBacklog && millisecondsSince(recoveryStart) < recoverySeconds * 1000)
             program.waitFor("\n", 100ms, program.log.size());
+        const double restSeconds = millisecondsSince(recoveryStart) / 1000;
+        const double restCpu = kind == Kind::kObBacklog ? 0.0  // no time at rest
+                                                         : 100.0 * double(program.cpuTicks() - cpuBefore) /
+                                                               double(::sysconf(_SC_CLK_TCK)) / restSeconds;
         const double after = double(program.residentKiB()) / 1024;
         const Clock::time_point quitAt = Clock::now();
         program.type("quit\n");
@@ -265,6 +288,7 @@ void ClientUnderAttack(benchmark::State& state, Kind kind) {
         state.counters["held_growth_MiB"] = after - rss;
         state.counters["answer_p50_ms"] = answers.empty() ? 0 : answers[answers.size() / 2];
         state.counters["answer_max_ms"] = answers.empty() ? 0 : answers.back();
+        state.counters["rest_cpu_pct"] = restCpu;
         state.counters["quit_ms"] = quitMs;
         state.counters["sent"] = double(host.sent.load());
         host.stop();
@@ -330,6 +354,10 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("ClientUnderAttack/lyrics-lines", ClientUnderAttack, Kind::kLyricsLines)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("ClientUnderAttack/marker-list-32k", ClientUnderAttack, Kind::kMarkerList)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);

@@ -505,8 +505,8 @@ MutableCString numberedCommand(const char* prefix, int32 number) {
 
 }  // namespace
 
-std::vector<DAWClientComponent::MarkerMenuEntry> DAWClientComponent::makeMarkerMenu() const {
-    std::vector<MarkerMenuEntry> entries;
+void DAWClientComponent::makeMarkerMenu(int32 onlyMarker,
+                                        const std::function<bool(MarkerMenuEntry& entry)>& take) const {
     const DataItemVector& markers = getDataModel().getMarkers();
     const DataItemVector& sections = getDataModel().getArranger();
     int32 m = 0, s = 0;
@@ -527,8 +527,14 @@ std::vector<DAWClientComponent::MarkerMenuEntry> DAWClientComponent::makeMarkerM
         if (!section)
             markerIndex = m;
         const DAWDataItem& record = section ? sections.at(s++) : markers.at(m++);
+        if (!section && record.name[0] == 0)
+            continue;
+        const int32 number = section ? ++sectionNumber : ++markerNumber;
+        if (onlyMarker >= 0 && markerIndex != onlyMarker)
+            continue;
         MarkerMenuEntry entry;
         MenuItem& item = entry.item;
+        markerMenuItemsMade++;
         item.title = nameText(record);
         if (section) {
             if (partner && partner->name[0] != 0) {
@@ -536,39 +542,40 @@ std::vector<DAWClientComponent::MarkerMenuEntry> DAWClientComponent::makeMarkerM
                 item.title.append(nameText(*partner));
             }
             item.category = MutableCString(kArrangerCategory);
-            item.name = numberedCommand("Locate Arranger Section ", ++sectionNumber);
+            item.name = numberedCommand("Locate Arranger Section ", number);
         }
         else {
-            if (record.name[0] == 0)
-                continue;
             item.category = MutableCString(kMarkerCategory);
-            item.name = numberedCommand("Recall Marker ", ++markerNumber);
+            item.name = numberedCommand("Recall Marker ", number);
         }
         entry.color = record.color;
         entry.markerIndex = markerIndex;
-        entries.push_back(std::move(entry));
+        if (!take(entry) || onlyMarker >= 0)
+            return;
     }
-    return entries;
 }
 
 void DAWClientComponent::fillMarkerMenu(IMenu& menu) const {
-    for (const MarkerMenuEntry& entry : makeMarkerMenu()) {
+    // A full menu takes no more: the items beyond are not made.
+    makeMarkerMenu(-1, [&](MarkerMenuEntry& entry) {
         if (!menu.addItem(entry.item))
-            continue;
+            return false;
         if (entry.color != 0)
             menu.setItemIcon(menu.countItems() - 1, colorIcon(entry.color).get());
-    }
+        return true;
+    });
 }
 
 bool DAWClientComponent::findMarkerItem(int32 markerIndex, MenuItem& item) const {
     if (markerIndex < 0)
         return false;
-    for (const MarkerMenuEntry& entry : makeMarkerMenu())
-        if (entry.markerIndex == markerIndex) {
-            item = entry.item;
-            return true;
-        }
-    return false;
+    bool found = false;
+    makeMarkerMenu(markerIndex, [&](MarkerMenuEntry& entry) {
+        item = std::move(entry.item);
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 bool DAWClientComponent::invokeMethod(Variant& result, const IMessage& message) {

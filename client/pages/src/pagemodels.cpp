@@ -15,7 +15,9 @@
 #include "quorix/component/universalcomponent.h"
 #include "quorix/discovery/dawhostlist.h"
 #include "quorix/gui/appservices.h"
+#include "quorix/music/mediatimecontext.h"
 #include "quorix/music/mediatimeparams.h"
+#include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
 #include "quorix/params/objectparams.h"
 
@@ -179,6 +181,72 @@ constexpr const char* kDialogTitles[3] = {"firstButtonTitle", "secondButtonTitle
 constexpr const char* kDialogPushes[3] = {"firstButtonPush", "secondButtonPush", "thirdButtonPush"};
 
 int64 pageLookupCount = 0;
+int64 markerRowsRead = 0;
+
+// A marker's start in seconds as the transport shows its position ("2:00", bars and beats);
+// left as it is without a media time to print it or when it is no number.
+void markerTimeText(std::string& start, IParameter* primary) {
+    auto* media = primary ? nativeCast<MediaTimeParam>(primary) : nullptr;
+    if (!media || !media->getContext() || start.empty())
+        return;
+    char* end = nullptr;
+    const double seconds = std::strtod(start.c_str(), &end);
+    if (!end || *end != '\0' || !std::isfinite(seconds))
+        return;
+    String text;
+    media->printValue(text, Variant(seconds));
+    if (!text.isEmpty())
+        start = utf8Text(text);
+}
+
+// The rows of a "markers" text: one "<start>\t<text>" line per marker, the start printed as the
+// transport prints its position.
+MarkerRows markerRows(const std::string& lines, IParameter* primary) {
+    std::vector<MarkerRow> rows;
+    size_t at = 0;
+    while (at < lines.size()) {
+        size_t end = lines.find('\n', at);
+        if (end == std::string::npos)
+            end = lines.size();
+        std::string_view line(lines.data() + at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+        const size_t tab = line.find('\t');
+        MarkerRow marker;
+        marker.start = std::string(line.substr(0, tab));
+        markerTimeText(marker.start, primary);
+        if (tab != std::string_view::npos)
+            marker.text = std::string(line.substr(tab + 1));
+        std::replace(marker.text.begin(), marker.text.end(), '\t', ' ');
+        rows.push_back(std::move(marker));
+    }
+    markerRowsRead += int64(rows.size());
+    return MarkerRows(std::move(rows));
+}
+
+// Counts the changes of a time context: marker starts printed through it are printed again
+// after one (a new tempo moves the bars).
+class ContextChanges : public Object {
+public:
+    explicit ContextChanges(MediaTimeContext* context) : context(share(context)) {
+        if (context)
+            context->addObserver(asObserver());
+    }
+    ~ContextChanges() override {
+        if (context)
+            context->removeObserver(asObserver());
+    }
+    void notify(ISubject*, const IMessage& message) override {
+        if (message.getID() == Signals::kChanged)
+            changes++;
+    }
+    const AutoPtr<MediaTimeContext> context;
+    uint64 changes = 0;
+};
+
 
 // The components and parameters a page read looks up by name. A client root keeps them while its
 // tree keeps its make-up; they are held, so a part the tree let go of is never read freed.
@@ -202,6 +270,16 @@ struct PageLookups : ClientRootComponent::ReaderCache {
     AutoPtr<Component> inspector;
     AutoPtr<IParameter> progressActive, dialogActive, dialogTitle, dialogText;
     AutoPtr<IParameter> pushes[3], buttonTitles[3];
+    // The markers as read last: their text, how the starts were printed, and the rows.
+    struct Markers {
+        String text;
+        bool read = false;
+        TimeFormat format = 0;
+        uint32 timeFlags = 0;
+        AutoPtr<ContextChanges> context;
+        uint64 contextChanges = 0;
+        MarkerRows rows;
+    } markers;
 
     PageLookups(UniversalComponent* tree, bool kept) : kept(kept) {
         pageLookupCount++;
@@ -243,6 +321,33 @@ struct PageLookups : ClientRootComponent::ReaderCache {
         group.group = share(componentAt(tree, std::string("mixer/") + name));
         group.count = share(parameterIn(group.group.get(), "count"));
         return group;
+    }
+
+    // The rows of the panel's markers text, printed through primary. Lookups kept for the reads
+    // to come read the rows again only when the text or the printing changed.
+    MarkerRows readMarkers(const String& text, IParameter* primary) {
+        auto* media = primary ? nativeCast<MediaTimeParam>(primary) : nullptr;
+        MediaTimeContext* context = media ? media->getContext() : nullptr;
+        const TimeFormat format = media ? media->getTime().getFormat() : 0;
+        const uint32 flags = media ? media->timeFlags : 0;
+        Markers& last = markers;
+        if (kept && last.read && last.format == format && last.timeFlags == flags &&
+            (last.context ? last.context->context.get() : nullptr) == context &&
+            (!context || last.contextChanges == last.context->changes) &&
+            (last.text.getObject() == text.getObject() || last.text.isIdentical(text)))
+            return last.rows;
+        MarkerRows rows = markerRows(utf8Text(text), primary);
+        if (!kept)
+            return rows;
+        last.text = text;
+        last.read = true;
+        last.format = format;
+        last.timeFlags = flags;
+        if ((last.context ? last.context->context.get() : nullptr) != context)
+            last.context = context ? adopt(new ContextChanges(context)) : AutoPtr<ContextChanges>();
+        last.contextChanges = last.context ? last.context->changes : 0;
+        last.rows = rows;
+        return rows;
     }
 
     // The strip parameters of the group's channel at index (into found, borrowed for the read),
@@ -289,6 +394,10 @@ PageLookups& pageLookups(Component& panel, std::optional<PageLookups>& fresh) {
 
 int64 countHostPageLookups() {
     return pageLookupCount;
+}
+
+int64 countMarkerRowsRead() {
+    return markerRowsRead;
 }
 
 bool hasViewMode(int32 mixerView, int32 mode) {
@@ -362,26 +471,6 @@ bool isHostSilent(Component& panel) {
     auto* client = dynamic_cast<ControlPanel*>(&panel);
     return client && client->getSyncState() == kSyncCompleted && client->isServerSilent();
 }
-
-namespace {
-
-// A marker's start in seconds as the transport shows its position ("2:00", bars and beats);
-// left as it is without a media time to print it or when it is no number.
-void markerTimeText(std::string& start, IParameter* primary) {
-    auto* media = primary ? nativeCast<MediaTimeParam>(primary) : nullptr;
-    if (!media || !media->getContext() || start.empty())
-        return;
-    char* end = nullptr;
-    const double seconds = std::strtod(start.c_str(), &end);
-    if (!end || *end != '\0' || !std::isfinite(seconds))
-        return;
-    String text;
-    media->printValue(text, Variant(seconds));
-    if (!text.isEmpty())
-        start = utf8Text(text);
-}
-
-}  // namespace
 
 // A channel's volume as its readout shows it. The gain format gives unity with its unit ("0 dB")
 // and every other level as a bare number ("-17.8", "-oo"), so a bare level gets the unit too;
@@ -508,24 +597,8 @@ HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager) {
     }
 
     Variant markers;
-    std::string lines;
     if (panel.getProperty(markers, "markers"))
-        lines = utf8Text(markers.asString());
-    std::istringstream stream(lines);
-    std::string line;
-    while (std::getline(stream, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty())
-            continue;
-        const size_t tab = line.find('\t');
-        MarkerRow marker;
-        marker.start = tab == std::string::npos ? line : line.substr(0, tab);
-        markerTimeText(marker.start, found.primary.get());
-        marker.text = tab == std::string::npos ? std::string() : line.substr(tab + 1);
-        std::replace(marker.text.begin(), marker.text.end(), '\t', ' ');
-        page.markers.push_back(std::move(marker));
-    }
+        page.markers = found.readMarkers(markers.asString(), found.primary.get());
 
     Variant lyric;
     if (panel.getProperty(lyric, "lyricLine"))

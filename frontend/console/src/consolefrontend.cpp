@@ -144,6 +144,7 @@ void ConsoleFrontEnd::setRowsShown(bool shown) {
     rowsShown = shown;
     headingShown = false;
     shownRows.clear();
+    shownMarkers.clear();
     screen.clear();
     if (attached && shown)
         timer.start(kRedrawPeriod);
@@ -357,10 +358,25 @@ std::string ConsoleFrontEnd::heading() const {
 std::vector<ConsoleFrontEnd::Row> ConsoleFrontEnd::collectRows() {
     std::vector<Row> rows;
     if (Component* panel = getShownPanel())
-        collectHostView(rows, *panel);
+        collectHostView(rows, *panel, nullptr);
     else
         collectStartPage(rows);
     return rows;
+}
+
+std::vector<ConsoleFrontEnd::Row> ConsoleFrontEnd::collectRows(MarkerRows& markers) {
+    std::vector<Row> rows;
+    markers.clear();
+    if (Component* panel = getShownPanel())
+        collectHostView(rows, *panel, &markers);
+    else
+        collectStartPage(rows);
+    return rows;
+}
+
+ConsoleFrontEnd::Row ConsoleFrontEnd::markerRow(size_t index, const MarkerRow& marker) {
+    markerRowsMade++;
+    return {"marker " + std::to_string(index + 1), marker.text.empty() ? marker.start : marker.start + " " + marker.text};
 }
 
 void ConsoleFrontEnd::collectStartPage(std::vector<Row>& rows) {
@@ -381,7 +397,7 @@ void ConsoleFrontEnd::collectStartPage(std::vector<Row>& rows) {
         rows.push_back({"network error", page.error});
 }
 
-void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) {
+void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel, MarkerRows* markers) {
     const bool shared = pageReadElsewhere && sharedPage && sharedPanel.get() == &panel;
     if (!shared)
         pageReads++;
@@ -433,12 +449,13 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel) 
                 text += " | jump target " + std::to_string(row.number) + " " + row.title;
         rows.push_back({"section", text});
     }
-    int32 number = 0;
-    for (const MarkerRow& marker : page.markers)
-        rows.push_back({"marker " + std::to_string(++number),
-                        marker.text.empty() ? marker.start : marker.start + " " + marker.text});
-    if (number == 0)
+    if (page.markers.empty())
         rows.push_back({"markers", "none"});
+    else if (markers)
+        *markers = page.markers;
+    else
+        for (size_t i = 0; i < page.markers.size(); i++)
+            rows.push_back(markerRow(i, page.markers[i]));
 }
 
 //------------------------------------------------------------------------------------------
@@ -453,12 +470,14 @@ int32 ConsoleFrontEnd::redraw() {
     const Window* top = getShownPanel() ? topWindow() : nullptr;
     const String now = top ? top->name : String();
     const bool newWindow = !headingShown || now != shownWindow;
-    std::vector<Row> rows = collectRows();
+    MarkerRows markers;
+    std::vector<Row> rows = collectRows(markers);
     pageReadPending = false;
-    const int32 printed = terminal ? drawScreen(rows) : drawLines(rows, newWindow);
+    const int32 printed = terminal ? drawScreen(rows, markers) : drawLines(rows, markers, newWindow);
     shownWindow = now;
     headingShown = true;
     shownRows = std::move(rows);
+    shownMarkers = markers;
     if (printed > 0) {
         redraws++;
         std::fflush(output);
@@ -466,24 +485,31 @@ int32 ConsoleFrontEnd::redraw() {
     return printed;
 }
 
-int32 ConsoleFrontEnd::drawLines(const std::vector<Row>& rows, bool newWindow) {
+int32 ConsoleFrontEnd::drawLines(const std::vector<Row>& rows, const MarkerRows& markers, bool newWindow) {
     int32 printed = 0;
     if (newWindow) {
         printLine("== " + heading() + " ==");
         shownRows.clear();
+        shownMarkers.clear();
     }
-    for (const Row& row : rows) {
-        auto before = std::find_if(shownRows.begin(), shownRows.end(), [&](const Row& r) { return r.key == row.key; });
-        if (before != shownRows.end() && before->text == row.text)
-            continue;
+    const auto print = [&](const Row& row) {
         printLine(row.key + ": " + row.text);
         printed++;
+    };
+    for (const Row& row : rows) {
+        auto before = std::find_if(shownRows.begin(), shownRows.end(), [&](const Row& r) { return r.key == row.key; });
+        if (before == shownRows.end() || before->text != row.text)
+            print(row);
     }
+    if (!markers.isSame(shownMarkers))
+        for (size_t i = 0; i < markers.size(); i++)
+            if (i >= shownMarkers.size() || !(shownMarkers[i] == markers[i]))
+                print(markerRow(i, markers[i]));
     for (const Row& row : shownRows)
-        if (std::none_of(rows.begin(), rows.end(), [&](const Row& r) { return r.key == row.key; })) {
-            printLine(row.key + ": -");
-            printed++;
-        }
+        if (std::none_of(rows.begin(), rows.end(), [&](const Row& r) { return r.key == row.key; }))
+            print({row.key, "-"});
+    for (size_t i = markers.size(); i < shownMarkers.size(); i++)
+        print({"marker " + std::to_string(i + 1), "-"});
     return printed;
 }
 
@@ -501,7 +527,7 @@ ConsoleFrontEnd::ScreenSize ConsoleFrontEnd::readScreenSize() const {
     return size;
 }
 
-std::vector<ConsoleFrontEnd::Row> ConsoleFrontEnd::fitRows(std::vector<Row> rows, size_t count) {
+std::vector<ConsoleFrontEnd::Row> ConsoleFrontEnd::fitRows(std::vector<Row> rows, size_t count, size_t moreMarkers) {
     // Each group in turn gives up its last rows for one line that counts them.
     // The channel rows of any view (the main bus that ends them stays), then the markers.
     struct Group {
@@ -524,18 +550,19 @@ std::vector<ConsoleFrontEnd::Row> ConsoleFrontEnd::fitRows(std::vector<Row> rows
         if (members < 2)
             continue;
         const size_t cut = std::min(members, rows.size() - count + 1);
+        const size_t more = &group == &kGroups[1] ? std::exchange(moreMarkers, 0) : 0;
         rows.erase(last - std::ptrdiff_t(cut), last);
-        rows.insert(first + std::ptrdiff_t(members - cut), {group.key, std::to_string(cut) + " " + group.what});
+        rows.insert(first + std::ptrdiff_t(members - cut), {group.key, std::to_string(cut + more) + " " + group.what});
     }
     if (rows.size() > count) {
         const size_t cut = rows.size() - count + 1;
         rows.resize(count - 1);
-        rows.push_back({"rows", std::to_string(cut) + " more not shown"});
+        rows.push_back({"rows", std::to_string(cut + moreMarkers) + " more not shown"});
     }
     return rows;
 }
 
-int32 ConsoleFrontEnd::drawScreen(const std::vector<Row>& rows) {
+int32 ConsoleFrontEnd::drawScreen(const std::vector<Row>& rows, const MarkerRows& markers) {
     const ScreenSize size = readScreenSize();
     if (!(size == screenSize) || screen.empty()) {
         std::fputs("\x1b[H\x1b[2J", output);  // a new size: everything anew
@@ -547,7 +574,12 @@ int32 ConsoleFrontEnd::drawScreen(const std::vector<Row>& rows) {
     const size_t windowLines = size_t(size.rows - 3);
     std::vector<std::string> lines;
     lines.push_back(printable("Tessaly Remote: " + heading() + "   (type \"help\")"));
-    for (const Row& row : fitRows(rows, windowLines - 1))
+    // Rows are made only of the markers that can show; the others are counted.
+    std::vector<Row> all = rows;
+    const size_t madeMarkers = std::min(markers.size(), windowLines);
+    for (size_t i = 0; i < madeMarkers; i++)
+        all.push_back(markerRow(i, markers[i]));
+    for (const Row& row : fitRows(std::move(all), windowLines - 1, markers.size() - madeMarkers))
         lines.push_back(printable(row.key + ": " + row.text));
     lines.resize(windowLines);
     std::string changes;

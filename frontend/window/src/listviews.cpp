@@ -150,15 +150,22 @@ void PageListView::selectKey(const String& key) {
     invalidateAll();
 }
 
+int64 PageListView::keysRead = 0;
+
 String PageListView::keyOf(int32 position) const {
+    keysRead++;
     Tessaly::ListViewItem* item = model->getItem(position);
     return item ? detailTextOf(*item, kKeyDetail) : String();
 }
 
 int32 PageListView::getSelectedPosition() const {
+    return selectedBefore(model->countListItems());
+}
+
+int32 PageListView::selectedBefore(int32 limit) const {
     if (selectedKey.isEmpty())
         return -1;
-    for (int32 i = 0; i < model->countListItems(); i++)
+    for (int32 i = 0; i < std::min(limit, model->countListItems()); i++)
         if (keyOf(i) == selectedKey)
             return i;
     return -1;
@@ -257,7 +264,7 @@ void PageListView::paint(IGraphicsPort& port, const Rect& bounds, const PageThem
                         textOf(emptyText), fontOf(fontSize), theme.dimText, kAlignLeft | kAlignVCenter);
         return;
     }
-    const int32 selected = getSelectedPosition();
+    const int32 selected = selectedBefore(rows);
     const Font font = fontOf(fontSize);
     const Color selectedText(0xFF, 0xFF, 0xFF);
     for (int32 position = 0; position < rows; position++) {
@@ -346,6 +353,8 @@ void PageListView::handleMouse(const MouseEvent& event, const Rect& bounds) {
         const bool again = model->getSortColumn(sortId, descending) && sortId == *id;
         model->setSortColumn(*id, again && !descending);
         invalidateAll();
+        if (onSorted)
+            onSorted();
         return;
     }
     Tessaly::ListViewItem* item = model->getItem(pressed.index);
@@ -529,7 +538,7 @@ IItemIterator* PageListView::createIterator() {
 
 bool PageListView::isSelected(const ItemIndex& index) {
     const int32 position = index.getPosition();
-    return position >= 0 && position == getSelectedPosition();
+    return position >= 0 && position == selectedBefore(position + 1);
 }
 
 }  // namespace Quorix

@@ -79,10 +79,15 @@ public:
 
     // What a tap on a row (outside a check column) does with the item.
     std::function<void(Tessaly::ListViewItem& item)> onTap;
+    // What follows a tap on a column title that sorted the rows anew.
+    std::function<void()> onSorted;
     // The text drawn in the rows' area when there are none.
     std::string emptyText;
     // The list's whole area is filled as a row (else the page shows beneath the last row).
     bool filled = false;
+
+    // How many row keys the lists have read (for tests).
+    static int64 countKeysRead() { return keysRead; }
 
     // The selected item's key, empty when none is.
     const String& getSelectedKey() const { return selectedKey; }
@@ -132,6 +137,7 @@ private:
     int32 rowHeight;
     float fontSize;
     String selectedKey;
+    static int64 keysRead;
     Rect size;  // the view's bounds at the last paint or event
     // The press: a column of the header (header set) or a row, until the release.
     struct Press {
@@ -151,6 +157,9 @@ private:
 
     void invalidateAll();
     String keyOf(int32 position) const;
+    // The selected row's position when it is one of the first limit rows, else -1: a paint
+    // looks through the rows it draws, not through the whole list.
+    int32 selectedBefore(int32 limit) const;
     int32 columnAt(const Rect& bounds, int32 x);
     void trackDrag(Point where);
     bool beginDrag();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <numeric>
 
 #include "quorix/component/component.h"
 #include "quorix/discovery/controlpanel.h"
@@ -504,6 +505,10 @@ PageContent::PageContent(const Rect& size, PageActions actions)
             this->actions.recallMarker(index.asInt());
         closeSheetAfterPress = markersSheet;  // the sheet has done its part, once the list is through
     };
+    markerList->onSorted = [this] {
+        if (hostModel.markers.size() > kMostMarkerItems)
+            fillMarkerList();  // another order shows other markers first
+    };
 }
 
 void PageContent::makeHostList(bool narrow) {
@@ -717,6 +722,10 @@ void PageContent::invalidateChanged(const HostPageModel& before) {
     for (const AutoPtr<PageControl>& control : controls)
         if (IView* view = control->getView(); view && (!control->changed || control->changed(before)))
             view->invalidate(localBounds(view->getSize()));
+}
+
+int64 PageContent::countListKeysRead() {
+    return PageListView::countKeysRead();
 }
 
 int32 PageContent::countChannelPages() const {
@@ -952,9 +961,37 @@ void PageContent::fillHostList() {
 }
 
 void PageContent::fillMarkerList() {
+    const MarkerRows& markers = hostModel.markers;
+    // The list shows its first rows in the order chosen: of a long list, items are made for the
+    // markers that come first in that order (in the host's order, so that they sort as all would).
+    std::vector<size_t> shown(markers.size());
+    std::iota(shown.begin(), shown.end(), size_t(0));
+    if (shown.size() > kMostMarkerItems) {
+        MutableCString sortId;
+        bool descending = false;
+        const bool sorted = markerList->getModel().getSortColumn(sortId, descending);
+        if (sorted && sortId == Tessaly::ListNames::kTitle) {
+            std::vector<String> titles;
+            titles.reserve(markers.size());
+            for (const MarkerRow& marker : markers)
+                titles.push_back(textOf(marker.text));
+            const auto before = [&](size_t a, size_t b) {  // as the column sorts: the title, then the order
+                const int32 byTitle = titles[a].compare(titles[b], StringFlags::kIgnoreCase);
+                const bool first = byTitle != 0 ? byTitle < 0 : a < b;
+                return descending ? !first && a != b : first;
+            };
+            std::nth_element(shown.begin(), shown.begin() + std::ptrdiff_t(kMostMarkerItems), shown.end(), before);
+            shown.resize(kMostMarkerItems);
+            std::sort(shown.begin(), shown.end());
+        } else if (sorted && descending) {
+            shown.erase(shown.begin(), shown.end() - std::ptrdiff_t(kMostMarkerItems));
+        } else {
+            shown.resize(kMostMarkerItems);
+        }
+    }
     std::vector<AutoPtr<Tessaly::ListViewItem>> items;
-    for (size_t i = 0; i < hostModel.markers.size(); i++) {
-        const MarkerRow& marker = hostModel.markers[i];
+    for (size_t i : shown) {
+        const MarkerRow& marker = markers[i];
         auto item = adopt(new Tessaly::ListViewItem(textOf(marker.text)));
         Attributes& details = item->getDetails();
         details.setString(kStartColumn, textOf(marker.start));
@@ -963,6 +1000,10 @@ void PageContent::fillMarkerList() {
         items.push_back(std::move(item));
     }
     markerList->setItems(items);
+}
+
+int32 PageContent::countMarkerItems() const {
+    return markerList->getModel().countListItems();
 }
 
 void PageContent::addListControl(const std::string& name, const Rect& size, PageListView& list) {

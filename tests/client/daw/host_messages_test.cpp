@@ -491,6 +491,51 @@ TEST_F(HostMessagesTest, RecallingAMarkerByItsIndexDoesWhatItsMenuItemDoes) {
     }
 }
 
+// A recall by index makes the one item it recalls, not the whole menu: a tap on a row of a long
+// list costs no more than one on a short one; the menu makes no more items than it holds.
+TEST_F(HostMessagesTest, RecallingAMarkerOrFillingTheMenuMakesOnlyTheItemsNeeded) {
+    std::vector<std::tuple<double, const char*, uint32>> marks;
+    for (int i = 0; i < 4096; i++)
+        marks.emplace_back(double(i), i == 4000 ? "" : "m", 0);  // one without a name: no item
+    sendSongList(*host, net, DAWDataKind::kMarkers, marks);
+    sendSongList(*host, net, DAWDataKind::kArranger, {{4094.0, "Coda", 0}});
+    struct Case {
+        int32 index;
+        const char* recalled;  // the marker command sent, or null
+        int64 made;            // items made for the recall
+    };
+    const Case cases[] = {
+        {4001, "Recall Marker 4001", 1},  // numbered after the marker without a name
+        {4095, "Recall Marker 4094", 1},  // after the section with the marker at its time
+        {4000, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const size_t before = net.sent.size();
+        const int64 made = client->getMarkerMenuItemsMade();
+        Variant result;
+        ASSERT_TRUE(client->invokeMethod(result, Message(CString("recallMarker"), Variant(c.index))));
+        EXPECT_EQ(result.asBool(), c.recalled != nullptr);
+        EXPECT_EQ(client->getMarkerMenuItemsMade() - made, c.made);
+        const std::vector<SentMessage> sent = sentByClient(before);
+        ASSERT_EQ(sent.size(), c.recalled ? 1u : 0u);
+        if (c.recalled)
+            EXPECT_EQ(sent[0].message->getCString(MessageKey::kCommandName, Encoding::kASCII), CString(c.recalled));
+    }
+
+    const int64 made = client->getMarkerMenuItemsMade();
+    auto paramMenu = createPlugInInstance<IParamMenu>(MenuClassID::kParamMenu);
+    ASSERT_TRUE(paramMenu);
+    paramMenu->setParameter(client->findParameter("markerList"));
+    IMenu* menu = paramMenu->getMenu(0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->countItems(), IMenu::kMaxItems);
+    MenuItem last;
+    ASSERT_TRUE(menu->getItem(last, menu->countItems() - 1));
+    EXPECT_EQ(last.name, CString("Recall Marker 1024"));
+    EXPECT_LE(client->getMarkerMenuItemsMade() - made, int64(IMenu::kMaxItems) + 1);
+}
+
 // A marker chosen in the menu recalls the host's marker; a section is located by the arrangement.
 TEST_F(HostMessagesTest, ChosenItemsGoWhereTheyBelong) {
     sendSongList(*host, net, DAWDataKind::kMarkers, {{0, "A", 0}, {10, "B", 0}});

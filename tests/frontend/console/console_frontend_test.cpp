@@ -1244,6 +1244,26 @@ TEST_F(ConsoleFrontEndTest, TheHostPageFitsTheTerminal) {
     terminal->redraw();
     drain();
     check(30, 100, false);
+
+    // A long list: rows are made of the markers that fit, the others are counted.
+    std::string many;
+    for (int i = 0; i < 1000; i++)
+        many += std::to_string(i) + ".1.1.0\tm\n";
+    panel->markers = text(many.c_str());
+    const int64 made = terminal->countMarkerRowsMade();
+    terminal->redraw();
+    drain();
+    EXPECT_LE(terminal->countMarkerRowsMade() - made, 30);
+    int shownMarkers = 0;
+    std::string counted;
+    for (int i = 0; i < 30; i++) {
+        const std::string line = screen.line(i);
+        shownMarkers += line.rfind("marker ", 0) == 0 ? 1 : 0;
+        if (line.rfind("markers: ", 0) == 0)
+            counted = line;
+    }
+    EXPECT_GT(shownMarkers, 0);
+    EXPECT_EQ(counted, "markers: " + std::to_string(1000 - shownMarkers) + " more markers");
     terminal->detach();
     terminal = nullptr;
     std::fclose(tty);
@@ -1786,6 +1806,46 @@ TEST_F(ConsoleHostCommandsTest, MarkerChoosesAnItemOfTheMarkerMenu) {
     type("marker 1 2\n");
     EXPECT_EQ(replies(), std::vector<std::string>{"error: usage: marker [N]"});
     EXPECT_EQ(net.sent.size(), before) << "nothing went to the host";
+}
+
+// A long marker list is read and printed once when it comes: the redraws for other changes (a
+// meter) read none of it again and make no row of it; a changed list prints the markers that
+// changed and "-" for those gone.
+TEST_F(ConsoleHostCommandsTest, ALongMarkerListIsReadAndPrintedOnce) {
+    openFirstHost();
+    printed();
+    constexpr size_t kCount = 4096;
+    std::vector<std::pair<double, const char*>> marks;
+    for (size_t i = 0; i < kCount; i++)
+        marks.push_back({double(i), "m"});
+    int64 read = countMarkerRowsRead();
+    sendSongList(Tessaly::DAWDataKind::kMarkers, marks);
+    std::vector<std::string> lines = printed();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("marker ", 0) == 0; }),
+              std::ptrdiff_t(kCount));
+    EXPECT_TRUE(contains(lines, "marker 8: 00:00:07.000 m"));
+    EXPECT_TRUE(contains(lines, "markers: -"));
+    EXPECT_EQ(countMarkerRowsRead() - read, int64(kCount)) << "read once";
+
+    read = countMarkerRowsRead();
+    const int64 made = frontEnd->countMarkerRowsMade();
+    IParameter* level = panelParameter("mixer/channel/ch1", "level1");
+    for (int step = 1; step <= 20; step++) {
+        level->setNormalized(float(step % 10) / 10.f + 0.05f, false);
+        settle();
+    }
+    EXPECT_EQ(countMarkerRowsRead(), read);
+    EXPECT_EQ(frontEnd->countMarkerRowsMade(), made);
+    lines = printed();
+    EXPECT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.rfind("channel/ch1: ", 0), 0u) << line;
+
+    marks[7].second = "seven";
+    marks.resize(kCount - 2);
+    sendSongList(Tessaly::DAWDataKind::kMarkers, marks);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"marker 8: 00:00:07.000 seven", "marker 4095: -", "marker 4096: -"}));
+    EXPECT_EQ(countMarkerRowsRead() - read, int64(kCount - 2));
 }
 
 //------------------------------------------------------------------------------------------

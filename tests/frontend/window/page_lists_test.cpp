@@ -5,6 +5,7 @@
 // the selected row as the list's clipboard text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,71 @@ TEST_F(ListClipboardTest, CtrlCCopiesTheSelectedRowOfTheShownList) {
     hosts.content.showStartPage(page);
     EXPECT_TRUE(pressCtrlC(hosts.content));
     EXPECT_EQ(clipboardText(), "Beta");
+}
+
+// A paint looks for the selected row among the rows it draws: a long list whose selected marker
+// went away costs a paint no more than a short one.
+TEST(MarkerListTest, APaintReadsTheKeysOfTheRowsItDrawsOnly) {
+    MarkerListFixture f;
+    tapAt(f.content, middle(f.row(1)));  // "Verse"
+    std::vector<MarkerRow> many;
+    for (int32 i = 0; i < 4096; i++)
+        many.push_back({std::to_string(i + 1) + ".1.1", "m"});
+    f.model.markers = MarkerRows(std::move(many));
+    f.content.showHostPage(f.model, nullptr);
+    const int32 rows = (f.list.getHeight() - PageLayout::kListHeaderHeight) / PageLayout::kMarkerRowHeight;
+    for (int pass = 0; pass < 3; pass++) {
+        const int64 before = PageContent::countListKeysRead();
+        const std::vector<Placed> calls = drawAll(f.content);
+        EXPECT_LE(PageContent::countListKeysRead() - before, int64(rows));
+        for (int32 i = 0; i < rows; i++)
+            EXPECT_EQ(fillsAt(calls, f.row(i)), std::vector<Color>{darkTheme().row}) << "none selected: " << i;
+    }
+}
+
+// A long list holds rows for the markers a page can show, those that come first in the order
+// chosen: a tap on a column title shows the first ones of the new order, and a tap on a row
+// recalls its marker by its place in the host's list.
+TEST(MarkerListTest, ALongListHoldsTheRowsThatComeFirstInTheOrderChosen) {
+    MarkerListFixture f;
+    std::vector<MarkerRow> many;
+    for (int32 i = 0; i < 4096; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%04d", 4095 - i);  // the names in the reverse order
+        many.push_back({std::to_string(i + 1) + ".1.1", name});
+    }
+    f.model.markers = MarkerRows(std::move(many));
+    f.content.showHostPage(f.model, nullptr);
+    const auto firstNames = [&] {
+        const std::vector<Placed> calls = drawAll(f.content);
+        std::vector<std::string> shown;
+        for (int32 i = 0; i < 3; i++) {
+            const Rect r = f.row(i);
+            const std::vector<std::string> texts = textsIn(calls, {r.left + 88, r.top, r.right, r.bottom});
+            shown.push_back(texts.empty() ? "" : texts.front());
+        }
+        return shown;
+    };
+    struct Step {
+        int32 headerLeft;  // the column title tapped, -1: none
+        std::vector<std::string> names;
+    };
+    const Step steps[] = {
+        {-1, {"n4095", "n4094", "n4093"}},
+        {120, {"n0000", "n0001", "n0002"}},  // by name
+        {120, {"n4095", "n4094", "n4093"}},  // again: reversed
+        {0, {"n4095", "n4094", "n4093"}},    // by position
+        {0, {"n0000", "n0001", "n0002"}},    // reversed: the last first
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.headerLeft);
+        if (step.headerLeft >= 0)
+            tapAt(f.content, middle(f.header(step.headerLeft, step.headerLeft + 120)));
+        EXPECT_EQ(firstNames(), step.names);
+        EXPECT_LE(f.content.countMarkerItems(), int32(PageContent::kMostMarkerItems));
+    }
+    tapAt(f.content, middle(f.row(1)));
+    EXPECT_EQ(f.log, std::vector<std::string>{"recall 4094"});
 }
 
 }  // namespace page_lists_test

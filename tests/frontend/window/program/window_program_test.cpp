@@ -1339,4 +1339,115 @@ TEST_F(WindowProgramTest, TheShowPageAndTheMarkersMoveTheDemoHostsSong) {
     EXPECT_EQ(program.wait(), 0) << program.log;
 }
 
+// A host of this process that, once the program speaks, describes a tree of four strips, sends
+// one whole marker list of 32,768 records and then, at rest, an empty meter block every 0.1 s.
+class MarkerListHost {
+public:
+    bool start() {
+        floodSpace();
+        network = NembraGetNetworkManager();
+        if (!network || network->start(0, 0, 0) != Nembra::kResultOk)
+            return false;
+        const Nembra::ServiceRecord record = Nembra::Test::makeServiceRecord("Tessaly/9.9.9.9 (Markers)", "DAW");
+        if (network->publish(&serverId, &received, &record, Nembra::kPublishAnnounce) != Nembra::kResultOk)
+            return false;
+        sender = std::thread([this] { run(); });
+        return true;
+    }
+    ~MarkerListHost() {
+        stopping.store(true);
+        if (sender.joinable())
+            sender.join();
+        if (network) {
+            network->unpublish(&received);
+            network->stop();
+        }
+    }
+
+private:
+    void run() {
+        const std::vector<Nembra::uint8> tree = Tessaly::Test::treeDescriptionPayload(4);
+        const std::vector<Nembra::uint8> markers = Tessaly::Test::markerListPayload(32768);
+        std::vector<Nembra::uint8> describing = Nembra::Test::makeRecord(Nembra::packetCode('M', 'J'), serverId, 0);
+        std::vector<Nembra::uint8> list = Nembra::Test::makeRecord(Nembra::packetCode('O', 'B'), serverId, 0);
+        std::vector<Nembra::uint8> meters = Nembra::Test::makeRecord(Nembra::packetCode('B', 'M'), serverId, 0);
+        const auto payload = [](std::vector<Nembra::uint8>& record, const std::vector<Nembra::uint8>& bytes) {
+            const uint64_t address = uint64_t(uintptr_t(bytes.data()));
+            const uint32_t length = uint32_t(bytes.size());
+            std::memcpy(record.data() + Nembra::kPayloadAddressOffset, &address, 8);
+            std::memcpy(record.data() + Nembra::kPayloadLengthOffset, &length, 4);
+        };
+        payload(describing, tree);
+        payload(list, markers);
+        const uint32_t event = Tessaly::Test::bigEndianCode("EvDL");
+        std::memcpy(list.data() + 32, &event, 4);
+        int turn = 0;
+        auto next = std::chrono::steady_clock::now();
+        while (!stopping.load()) {
+            pollfd ready{network->getPollDescriptor(), POLLIN, 0};
+            ::poll(&ready, 1, 10);
+            network->poll();
+            if (received.packets.empty() || std::chrono::steady_clock::now() < next)
+                continue;
+            std::vector<Nembra::uint8>& record = turn == 0 ? describing : turn == 1 ? list : meters;
+            std::memcpy(record.data() + 12, &received.packets.front().header.sender, 4);
+            if (network->sendPacket(Nembra::Test::asHeader(record), 0) == Nembra::kResultOk && turn < 2)
+                turn++;
+            next = std::chrono::steady_clock::now() + (turn < 2 ? 0ms : 100ms);
+            if (received.packets.size() > 1024)
+                received.packets.resize(1);
+        }
+    }
+
+    Nembra::INetworkManager* network = nullptr;
+    Nembra::Test::PacketLog received;
+    Nembra::uint32 serverId = 0;
+    std::thread sender;
+    std::atomic<bool> stopping{false};
+};
+
+// A long marker list keeps the window busy only while it comes: afterwards, with the host at
+// rest, typed lines are answered and "quit" ends the program at once, not after page reads of
+// every marker.
+TEST_F(WindowProgramTest, AfterALongMarkerListTypedLinesAndQuitAreAnsweredSoon) {
+    if (!startDisplay())
+        return;
+    space = floodSpace();
+    MarkerListHost host;
+    ASSERT_TRUE(host.start());
+
+    ProgramProcess program(TESSALY_PROGRAM, {}, programVariables(), true, true);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 9.9.9.9 (Markers)", kStartLimit)) << program.log;
+    std::optional<PagePlace> place;
+    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
+    size_t mark = program.log.size();
+    ASSERT_TRUE(program.type("open 1\n"));
+    ASSERT_TRUE(program.waitFor("marker 32768: ", kStepLimit, mark)) << program.log.substr(mark, 4000);
+
+    // Well within 1 s each; the margin is for a loaded machine and the sanitizers.
+    constexpr auto kAnswerLimit = 10s;
+    for (int i = 0; i < 3; i++) {
+        mark = program.log.size();
+        const auto typed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(program.type("get transport/tempo\n"));
+        EXPECT_TRUE(program.waitFor("transport/tempo = ", kAnswerLimit, mark)) << program.log.substr(mark);
+        std::printf("a typed line was answered after %lld ms\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - typed)
+                                               .count()));
+    }
+    const auto quitAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(program.type("quit\n"));
+    const int status = program.waitUpTo(kAnswerLimit);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quitAt);
+    if (status < 0) {
+        program.signal(SIGKILL);
+        program.wait();
+    }
+    EXPECT_EQ(status, 0) << "quit did not end the program in time";
+    std::printf("quit ended the program after %lld ms\n", static_cast<long long>(took.count()));
+}
+
 }  // namespace window_program_test

@@ -59,6 +59,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -145,6 +146,9 @@ public:
     const Error& getLastDataError() const { return lastDataError; }
     // How often the text of "markers" was built: once per change of the markers, not per read.
     int64 getMarkersTextBuilds() const { return markersTextBuilds; }
+    // How many items of the marker menu were made: a whole menu when it is filled, one for a
+    // marker recalled by its index.
+    int64 getMarkerMenuItemsMade() const { return markerMenuItemsMade; }
 
     // ComponentClient
     void onMeterPacket(const MeterPacket& packet) override;
@@ -208,6 +212,7 @@ protected:
     uint32 markersTextRevision = 0;
     bool markersTextBuilt = false;
     int64 markersTextBuilds = 0;
+    mutable int64 markerMenuItemsMade = 0;
     const String& getMarkersText();
 
     // The marker menu's items in order, each with its record's colour and the index of the
@@ -217,7 +222,9 @@ protected:
         uint32 color = 0;
         int32 markerIndex = -1;
     };
-    std::vector<MarkerMenuEntry> makeMarkerMenu() const;
+    // Makes the items in order and hands each to take, until take answers false; onlyMarker 0
+    // or more makes only the item of that marker (a recall makes no other item).
+    void makeMarkerMenu(int32 onlyMarker, const std::function<bool(MarkerMenuEntry& entry)>& take) const;
 
     // ControlPanel: the host's levels are gone with it, so the meters fall to silence (locally:
     // nothing goes to the host).

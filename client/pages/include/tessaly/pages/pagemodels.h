@@ -18,6 +18,9 @@
 //     for (const HostRow& row : page.hosts) ...
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -134,6 +137,37 @@ struct MarkerRow {
     bool operator==(const MarkerRow&) const = default;
 };
 
+// The markers of a page. The rows are shared and never change once made: a page is copied and
+// compared without going through them while they stay the same, and a change makes rows of its own.
+class MarkerRows {
+public:
+    MarkerRows() = default;
+    MarkerRows(std::initializer_list<MarkerRow> rows) : MarkerRows(std::vector<MarkerRow>(rows)) {}
+    explicit MarkerRows(std::vector<MarkerRow> rows)
+        : rows(rows.empty() ? nullptr : std::make_shared<const std::vector<MarkerRow>>(std::move(rows))) {}
+
+    size_t size() const { return rows ? rows->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const MarkerRow& operator[](size_t index) const { return (*rows)[index]; }
+    const MarkerRow* begin() const { return rows ? rows->data() : nullptr; }
+    const MarkerRow* end() const { return rows ? rows->data() + rows->size() : nullptr; }
+    void push_back(MarkerRow row) {
+        std::vector<MarkerRow> grown(begin(), end());
+        grown.push_back(std::move(row));
+        *this = MarkerRows(std::move(grown));
+    }
+    void clear() { rows = nullptr; }
+
+    // The same rows, not only equal ones: nothing changed since they were read.
+    bool isSame(const MarkerRows& other) const { return rows == other.rows; }
+    bool operator==(const MarkerRows& other) const {
+        return isSame(other) || (size() == other.size() && std::equal(begin(), end(), other.begin()));
+    }
+
+private:
+    std::shared_ptr<const std::vector<MarkerRow>> rows;
+};
+
 // The slot that the inspected channel's slot inspector shows.
 struct SlotInspectorModel {
     bool shown = false;
@@ -173,7 +207,7 @@ struct HostPageModel {
     std::string inspectedIconId;      // its "iconid"
     Borrowed<IImage> inspectedIcon;   // the icon of that id (the icon library keeps it); null: none
     SlotInspectorModel slotInspector;
-    std::vector<MarkerRow> markers;
+    MarkerRows markers;
     // The lyrics line sung at the song position and the next one (the panel's properties
     // "lyricLine" and "nextLyricLine"); empty when there is none.
     std::string lyricLine, nextLyricLine;
@@ -200,6 +234,10 @@ bool isHostSilent(Component& panel);
 HostPageModel readHostPage(Component& panel, DAWNetworkManager* manager);
 // How often readHostPage looked a panel's components and parameters up (for tests).
 int64 countHostPageLookups();
+// How many marker rows readHostPage made from the panel's markers (for tests). A client root's
+// markers are read into rows once for each change of their text or of the transport's time
+// format and context; reads in between answer the same rows.
+int64 countMarkerRowsRead();
 
 // Why a dialog's button could not be pushed.
 struct DialogAnswerError {

@@ -147,6 +147,9 @@ public:
     void pageRead(Component* panel, const HostPageModel* page);
     // Host pages read for the rows so far.
     int32 countPageReads() const { return pageReads; }
+    // Rows made of markers so far: a redraw makes them only of the markers that changed (one
+    // after another) or that fit (on a terminal), none while the markers stay the same.
+    int64 countMarkerRowsMade() const { return markerRowsMade; }
 
     // The control panel (a component) whose window is on top, or null.
     Component* getShownPanel() const;
@@ -231,7 +234,9 @@ private:
     int64 showCount = 0;
     String shownWindow;  // the window whose heading was printed last (empty: the start page)
     bool headingShown = false;
-    std::vector<Row> shownRows;
+    std::vector<Row> shownRows;       // without the markers
+    MarkerRows shownMarkers;
+    int64 markerRowsMade = 0;
     std::vector<std::string> screen;  // the terminal's lines as drawn
     ScreenSize screenSize;            // the size they were drawn for
     std::string lastReply;            // the reply line on a terminal
@@ -257,16 +262,23 @@ private:
     std::string hostLabel(const String& windowName) const;
     UniversalComponent* shownTree() const;
 
+    // The rows of the window on top; a host's markers are left to markers (the rows end with
+    // them), so that rows are made only of those that are drawn.
+    std::vector<Row> collectRows(MarkerRows& markers);
     void collectStartPage(std::vector<Row>& rows);
-    void collectHostView(std::vector<Row>& rows, Component& panel);
+    void collectHostView(std::vector<Row>& rows, Component& panel, MarkerRows* markers);
+    // The row of the marker at index.
+    Row markerRow(size_t index, const MarkerRow& marker);
 
     void printLine(const std::string& text);
-    int32 drawLines(const std::vector<Row>& rows, bool newWindow);
-    int32 drawScreen(const std::vector<Row>& rows);
+    // Markers already shown are not gone through again while they stay the same rows.
+    int32 drawLines(const std::vector<Row>& rows, const MarkerRows& markers, bool newWindow);
+    int32 drawScreen(const std::vector<Row>& rows, const MarkerRows& markers);
     ScreenSize readScreenSize() const;
     // The rows that fit in count lines: channels cut first, then markers, then the last rows,
-    // each cut with a line that counts what is left out.
-    static std::vector<Row> fitRows(std::vector<Row> rows, size_t count);
+    // each cut with a line that counts what is left out; moreMarkers markers beyond the marker
+    // rows given are counted with them.
+    static std::vector<Row> fitRows(std::vector<Row> rows, size_t count, size_t moreMarkers = 0);
     // The terminal's input line, emptied, with the cursor on it.
     void placeInput();
 

@@ -479,6 +479,13 @@ public:
     Tessaly::LyricsDisplaySetup* getLyricsSetup() const;
 
     bool needsRedraw() { return root->countInvalidRects() > 0; }
+    // How many row keys the pages' lists have read so far (for tests): a paint reads those of
+    // the rows it draws, whatever the length of the list.
+    static int64 countListKeysRead();
+    // The marker list shows its first rows and scrolls no further: it holds rows for at most
+    // this many markers, those that come first in the order chosen.
+    static constexpr size_t kMostMarkerItems = 256;
+    int32 countMarkerItems() const;
     // How often the page's controls were made anew (another page, size or make-up): what
     // follows the controls (the window's accessible views) looks again when it changed.
     int32 getLayoutCount() const { return layoutCount; }
