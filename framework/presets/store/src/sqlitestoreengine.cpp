@@ -10,7 +10,8 @@
 
 namespace Quorix {
 
-namespace {
+// Named, not anonymous: the cursor of the engine keeps records of these types.
+namespace SqliteStoreDetail {
 
 std::string utf8(const String& text) {
     return MutableCString(text, Encoding::kUTF8).text();
@@ -112,7 +113,9 @@ Variant columnValue(const Sqlite::Statement& statement, int32 column) {
 
 constexpr int32 kMaxConditionDepth = 256;
 
-}  // namespace
+}  // namespace SqliteStoreDetail
+
+using namespace SqliteStoreDetail;
 
 struct SqliteDataStoreEngine::Table {
     struct Column {
@@ -345,7 +348,9 @@ std::string SqliteDataStoreEngine::setAside(const std::string& kind) {
     std::error_code ignored;
     std::string aside;
     for (int32 number = 1; number < 1000 && aside.empty(); ++number) {
-        std::string candidate = path + "." + kind + (number > 1 ? "-" + std::to_string(number) : "");
+        std::string candidate = path + "." + kind;
+        if (number > 1)
+            candidate.append("-").append(std::to_string(number));
         bool free = true;
         for (const char* companion : companions)
             if (fs::exists(candidate + companion, ignored))
