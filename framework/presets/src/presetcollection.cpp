@@ -353,14 +353,7 @@ IPreset* PresetCollectionHandler::openPreset(const IUrl& location, IPresetInfo* 
 }
 
 IPreset* PresetCollectionHandler::createPreset(const IUrl& location, const IAttributeList* metaInfo) {
-    AutoPtr<PackageInfo> packageInfo;
-    if (auto* own = nativeCast<PackageInfo>(const_cast<IAttributeList*>(metaInfo)))
-        packageInfo = share(own);
-    else {
-        packageInfo = adopt(new PackageInfo);
-        if (metaInfo)
-            packageInfo->copyFrom(const_cast<IAttributeList*>(metaInfo));
-    }
+    const AutoPtr<PackageInfo> packageInfo = presetPackageInfo(metaInfo);
     return new PresetCollection(location, packageInfo.get());
 }
 

@@ -299,15 +299,17 @@ IPreset* DefaultPresetHandler::openPreset(const IUrl& location, IPresetInfo* pre
     return preset.detach();
 }
 
-IPreset* DefaultPresetHandler::createPreset(const IUrl& location, const IAttributeList* metaInfo) {
-    AutoPtr<PackageInfo> packageInfo;
+AutoPtr<PackageInfo> presetPackageInfo(const IAttributeList* metaInfo) {
     if (auto* own = nativeCast<PackageInfo>(const_cast<IAttributeList*>(metaInfo)))
-        packageInfo = share(own);
-    else {
-        packageInfo = adopt(new PackageInfo);
-        if (metaInfo)
-            packageInfo->copyFrom(const_cast<IAttributeList*>(metaInfo));
-    }
+        return share(own);
+    auto packageInfo = adopt(new PackageInfo);
+    if (metaInfo)
+        packageInfo->copyFrom(const_cast<IAttributeList*>(metaInfo));
+    return packageInfo;
+}
+
+IPreset* DefaultPresetHandler::createPreset(const IUrl& location, const IAttributeList* metaInfo) {
+    const AutoPtr<PackageInfo> packageInfo = presetPackageInfo(metaInfo);
     return new PresetFile(location, packageInfo.get());
 }
 

@@ -16,6 +16,10 @@ namespace Quorix {
 
 class ArchiveHandler;
 
+// The meta information a preset handler gives a new preset: the caller's own package
+// information, shared, or a copy of the attributes it passed (empty without any).
+AutoPtr<PackageInfo> presetPackageInfo(const IAttributeList* metaInfo);
+
 class PresetFile : public Preset {
 public:
     DECLARE_CLASS(PresetFile, Preset)
