@@ -6,6 +6,8 @@
 #include "quorix/presets/memorypreset.h"
 #include "quorix/presets/presetmetainfo.h"
 
+#include "test_text.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,19 +18,11 @@ using namespace Quorix::Test;
 
 namespace {
 
-String m8(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
-std::string u8(const String& value) {
-    return MutableCString(value, Encoding::kUTF8).text();
-}
-
 Attributes metaOf(const char* category, const char* title) {
     Attributes meta;
     if (category)
-        meta.setString(PresetMetaInfo::kClassCategory, m8(category));
-    meta.setString(PresetMetaInfo::kDocumentTitle, m8(title));
+        meta.setString(PresetMetaInfo::kClassCategory, text(category));
+    meta.setString(PresetMetaInfo::kDocumentTitle, text(title));
     return meta;
 }
 
@@ -43,8 +37,8 @@ TEST_F(MemoryPresetTest, PresetsLiveInTheirCategoryAndAreFoundByName) {
     Url location;
     Attributes none = metaOf(nullptr, "x");
     ASSERT_TRUE(handler->getWriteLocation(location, &none));
-    EXPECT_EQ(u8(location.getHostName()), "(Unknown Category)");
-    EXPECT_EQ(u8(location.getProtocol()), "preset");
+    EXPECT_EQ(toUTF8(location.getHostName()), "(Unknown Category)");
+    EXPECT_EQ(toUTF8(location.getProtocol()), "preset");
 
     Attributes first = metaOf("Synth", "Warm");
     Attributes second = metaOf("Synth", "Warm");
@@ -52,14 +46,14 @@ TEST_F(MemoryPresetTest, PresetsLiveInTheirCategoryAndAreFoundByName) {
     auto a = AutoPtr<IPreset>::adopt(handler->createPreset(location, &first));
     auto b = AutoPtr<IPreset>::adopt(handler->createPreset(location, &second));
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(u8(a->getName()), "Warm");
-    auto source = adopt(new Url(m8("file:///state/one")));
+    EXPECT_EQ(toUTF8(a->getName()), "Warm");
+    auto source = adopt(new Url(text("file:///state/one")));
     EXPECT_TRUE(a->store(source->asUrl()));
-    auto opened = AutoPtr<IPreset>::adopt(handler->openPreset(Url(m8("preset"), m8("Synth"), m8("Warm")), nullptr));
+    auto opened = AutoPtr<IPreset>::adopt(handler->openPreset(Url(text("preset"), text("Synth"), text("Warm")), nullptr));
     EXPECT_EQ(opened.get(), a.get());
-    EXPECT_EQ(handler->openPreset(Url(m8("preset"), m8("Synth"), m8("Cold")), nullptr), nullptr);
-    EXPECT_EQ(handler->openPreset(Url(m8("preset"), m8("Drums"), m8("Warm")), nullptr), nullptr);
-    EXPECT_EQ(handler->openPreset(Url(m8("file"), m8("Synth"), m8("Warm")), nullptr), nullptr);
+    EXPECT_EQ(handler->openPreset(Url(text("preset"), text("Synth"), text("Cold")), nullptr), nullptr);
+    EXPECT_EQ(handler->openPreset(Url(text("preset"), text("Drums"), text("Warm")), nullptr), nullptr);
+    EXPECT_EQ(handler->openPreset(Url(text("file"), text("Synth"), text("Warm")), nullptr), nullptr);
 
     auto target = adopt(new Url);
     EXPECT_TRUE(a->restore(target->asUrl()));
@@ -71,27 +65,27 @@ TEST_F(MemoryPresetTest, PresetsWrittenToTheFileAreFoundAgain) {
     {
         auto handler = adopt(new MemoryPresetHandler);
         Attributes meta = metaOf("Synth", "Kept");
-        auto preset = AutoPtr<IPreset>::adopt(handler->createPreset(Url(m8("preset"), m8("Synth"), String()), &meta));
-        auto source = adopt(new Url(m8("file:///kept/state")));
+        auto preset = AutoPtr<IPreset>::adopt(handler->createPreset(Url(text("preset"), text("Synth"), String()), &meta));
+        auto source = adopt(new Url(text("file:///kept/state")));
         ASSERT_TRUE(preset->store(source->asUrl()));
     }  // the handler writes its file when it goes
     auto handler = adopt(new MemoryPresetHandler);
-    auto preset = AutoPtr<IPreset>::adopt(handler->openPreset(Url(m8("preset"), m8("Synth"), m8("Kept")), nullptr));
+    auto preset = AutoPtr<IPreset>::adopt(handler->openPreset(Url(text("preset"), text("Synth"), text("Kept")), nullptr));
     ASSERT_NE(preset, nullptr);
     auto target = adopt(new Url);
     EXPECT_TRUE(preset->restore(target->asUrl()));
-    EXPECT_EQ(u8(target->getPath()), "kept/state");
+    EXPECT_EQ(toUTF8(target->getPath()), "kept/state");
     Url url;
     EXPECT_TRUE(preset->getUrl(url));
-    EXPECT_EQ(u8(url.getHostName()), "Synth");
-    EXPECT_EQ(u8(url.getPath()), "Kept");
+    EXPECT_EQ(toUTF8(url.getHostName()), "Synth");
+    EXPECT_EQ(toUTF8(url.getPath()), "Kept");
 }
 
 TEST_F(MemoryPresetTest, AFileThatDoesNotReadIsKeptBeside) {
     std::ofstream(folder.path + "/Presets.settings") << "<Settings><broken";
     {
         auto handler = adopt(new MemoryPresetHandler);
-        EXPECT_EQ(handler->findCategory(m8("Synth"), false), nullptr);
+        EXPECT_EQ(handler->findCategory(text("Synth"), false), nullptr);
     }
     std::ifstream kept(folder.path + "/Presets.settings.bak");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "<Settings><broken");

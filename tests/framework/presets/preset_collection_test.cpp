@@ -10,20 +10,14 @@
 #include "quorix/storage/storableobject.h"
 #include "quorix/system/filestream.h"
 
+#include "test_text.h"
+
 #include <gtest/gtest.h>
 
 using namespace Quorix;
 using namespace Quorix::Test;
 
 namespace {
-
-String c8(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
-std::string b8(const String& value) {
-    return MutableCString(value, Encoding::kUTF8).text();
-}
 
 // One part's state: a text in a format of its own.
 class PartState : public Unknown, public IStorable {
@@ -67,14 +61,14 @@ public:
         const char* titles[] = {"Piano", "Strings", "Drums"};
         for (size_t i = 0; i < parts.size(); ++i) {
             Attributes meta;
-            meta.setString(PresetMetaInfo::kDocumentTitle, c8(titles[i]));
+            meta.setString(PresetMetaInfo::kDocumentTitle, text(titles[i]));
             if (i == 2)
-                meta.setString(PresetMetaInfo::kPresetDataFile, c8("Data/Drums"));
+                meta.setString(PresetMetaInfo::kPresetDataFile, text("Data/Drums"));
             auto part = AutoPtr<IPreset>::adopt(collection.addPart(meta));
             if (!part || !part->store(parts[i]->unknown()))
                 return false;
         }
-        auto extra = AutoPtr<IStream>::adopt(collection.openPartStream(c8("extra.txt"), FileMode::kCreate));
+        auto extra = AutoPtr<IStream>::adopt(collection.openPartStream(text("extra.txt"), FileMode::kCreate));
         return extra && extra->write("extra", 5) == 5;
     }
     bool restoreFromCollection(IPresetCollection& collection) override {
@@ -105,13 +99,13 @@ protected:
     void SetUp() override {
         location.fromPosixPath((folder.path + "/Live Set.multipreset").c_str(), IUrl::kFile);
         auto meta = adopt(new PackageInfo);
-        meta->setString(PresetMetaInfo::kDocumentTitle, c8("Live Set"));
+        meta->setString(PresetMetaInfo::kDocumentTitle, text("Live Set"));
         auto collection = AutoPtr<IPreset>::adopt(PresetCollectionHandler::instance().createPreset(location, meta.get()));
         ASSERT_TRUE(collection->store(rack->unknown()));
     }
     AutoPtr<IPreset> open(const char* parameters) {
         Url url(location);
-        url.setParameters(c8(parameters));
+        url.setParameters(text(parameters));
         return AutoPtr<IPreset>::adopt(PresetCollectionHandler::instance().openPreset(url, nullptr));
     }
 };
@@ -127,15 +121,15 @@ TEST_F(PresetCollectionTest, EachPartHasADataMemberOfItsOwn) {
     ASSERT_TRUE(GetPackageHandler()->openPackage(location, FileMode::kRead, package.receive(), nullptr));
     for (int32 i = 0; i < 3; ++i) {
         auto part = AutoPtr<IPreset>::adopt(parts->getPart(i));
-        EXPECT_EQ(b8(PresetMetaInfo::getDataFile(*part->getMetaInfo())), members[i]);
-        EXPECT_TRUE(package->fileExists(c8(members[i]))) << members[i];
+        EXPECT_EQ(toUTF8(PresetMetaInfo::getDataFile(*part->getMetaInfo())), members[i]);
+        EXPECT_TRUE(package->fileExists(text(members[i]))) << members[i];
         EXPECT_TRUE(part->isReadOnly());
     }
-    EXPECT_TRUE(package->fileExists(c8("presetparts.xml")));
+    EXPECT_TRUE(package->fileExists(text("presetparts.xml")));
     EXPECT_EQ(parts->getPart(3), nullptr);
     EXPECT_EQ(parts->addPart(Attributes()), nullptr);
-    EXPECT_EQ(parts->openPartStream(c8("x"), FileMode::kCreate), nullptr);
-    auto extra = AutoPtr<IStream>::adopt(parts->openPartStream(c8("extra.txt"), FileMode::kRead));
+    EXPECT_EQ(parts->openPartStream(text("x"), FileMode::kCreate), nullptr);
+    auto extra = AutoPtr<IStream>::adopt(parts->openPartStream(text("extra.txt"), FileMode::kRead));
     ASSERT_NE(extra, nullptr);
     char text[8] = {};
     EXPECT_EQ(extra->read(text, 5), 5);
@@ -145,7 +139,7 @@ TEST_F(PresetCollectionTest, EachPartHasADataMemberOfItsOwn) {
 TEST_F(PresetCollectionTest, APartIsOpenedByThePresetParameterAndGivesItsUrlBack) {
     auto strings = open("preset=1");
     ASSERT_NE(strings, nullptr);
-    EXPECT_EQ(b8(strings->getName()), "Strings");
+    EXPECT_EQ(toUTF8(strings->getName()), "Strings");
     Url url;
     ASSERT_TRUE(strings->getUrl(url));
     EXPECT_EQ(PresetCollection::getSubPresetIndex(url), 1);
@@ -180,7 +174,7 @@ public:
     }
     const String& getTitle() override { return title; }
     IStream* getData() override { return data.get(); }
-    String title = c8("From Index");
+    String title = text("From Index");
     AutoPtr<MemoryStream> data = adopt(new MemoryStream);
 };
 
@@ -188,15 +182,15 @@ TEST_F(PresetCollectionTest, TheDescriptionCarriesTheParts) {
     auto collection = open("");
     auto record = adopt(new CollectionRecord);
     EXPECT_TRUE(collection->describe(*record));
-    Url elsewhere(c8("file:///nowhere/Set.multipreset"));
+    Url elsewhere(text("file:///nowhere/Set.multipreset"));
     auto described = AutoPtr<IPreset>::adopt(PresetCollectionHandler::instance().openPreset(elsewhere, record.get()));
     ASSERT_NE(described, nullptr);
-    EXPECT_EQ(b8(described->getName()), "From Index");
+    EXPECT_EQ(toUTF8(described->getName()), "From Index");
     auto parts = queryInterfacePtr<IPresetCollection>(described.get());
     ASSERT_NE(parts, nullptr);
     EXPECT_EQ(parts->countParts(), 3);
     auto part = AutoPtr<IPreset>::adopt(parts->getPart(2));
-    EXPECT_EQ(b8(part->getName()), "Drums");
+    EXPECT_EQ(toUTF8(part->getName()), "Drums");
 }
 
 }  // namespace

@@ -4,18 +4,17 @@
 #include "quorix/object/message.h"
 #include "quorix/presets/presetmetainfo.h"
 
+#include "test_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using namespace Quorix;
+using namespace Quorix::Test;
 
 namespace {
-
-std::string plain(const String& value) {
-    return MutableCString(value, Encoding::kUTF8).text();
-}
 
 // A handler with file types, flags, the targets it takes and locations of its own.
 class TypedHandler : public PresetHandler {
@@ -52,7 +51,7 @@ public:
 std::vector<std::string> extensions(const std::vector<FileType>& types) {
     std::vector<std::string> result;
     for (const FileType& type : types)
-        result.push_back(plain(type.extension));
+        result.push_back(toUTF8(type.extension));
     return result;
 }
 
@@ -105,7 +104,7 @@ TEST_F(PresetFileRegistryTest, FileTypesAreFoundByExtensionIgnoringCaseAndMimeTy
         {FileType(nullptr, "txt", nullptr), nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(plain(c.type.extension));
+        SCOPED_TRACE(toUTF8(c.type.extension));
         EXPECT_EQ(registry->findHandlerForFileType(c.type), c.found);
     }
     EXPECT_EQ(registry->findHandlerForMimeType("application/x.quorix-multipreset"), collection);
@@ -181,10 +180,10 @@ protected:
 TEST_F(PresetLocationTest, WriteLocationFallsBackToTheDefaultHandler) {
     Url out;
     EXPECT_TRUE(getPresetWriteLocation(out, FileType(nullptr, "other", nullptr), nullptr));
-    EXPECT_EQ(plain(out.getPath()), "home/u/Presets");
+    EXPECT_EQ(toUTF8(out.getPath()), "home/u/Presets");
     other->write = Url(String::fromASCII("file:///elsewhere/"), IUrl::kFolder);
     EXPECT_TRUE(getPresetWriteLocation(out, FileType(nullptr, "other", nullptr), nullptr));
-    EXPECT_EQ(plain(out.getPath()), "elsewhere");
+    EXPECT_EQ(toUTF8(out.getPath()), "elsewhere");
     handler->write = Url();
     EXPECT_FALSE(getPresetWriteLocation(out, FileType(nullptr, "preset", nullptr), nullptr));
 }
@@ -206,7 +205,7 @@ TEST_F(PresetLocationTest, AUrlInAReadLocationIsMadeRelativeToIt) {
         SCOPED_TRACE(c.url);
         Url url{String::fromASCII(c.url)};
         EXPECT_EQ(isInPresetLocation(url, nullptr), c.inside);
-        EXPECT_EQ(plain(url.getPath()), c.relative);
+        EXPECT_EQ(toUTF8(url.getPath()), c.relative);
     }
 }
 
@@ -231,7 +230,7 @@ TEST_F(PresetLocationTest, TheSubFolderIsAppendedOnlyWhenEveryNameIsPlain) {
         meta.setString(PresetMetaInfo::kPresetSubFolder, String::fromUTF8(c.subFolder));
         Url url(String::fromASCII("file:///home/u/Presets/"), IUrl::kFolder);
         EXPECT_EQ(appendPresetSubFolder(url, meta), c.appended);
-        EXPECT_EQ(plain(Url::removeTrailingSlashes(url.getPath())), c.path);
+        EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(url.getPath())), c.path);
     }
 }
 

@@ -14,6 +14,8 @@
 #include "quorix/storage/storableobject.h"
 #include "quorix/system/filestream.h"
 
+#include "test_text.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,14 +26,6 @@ using namespace Quorix;
 using namespace Quorix::Test;
 
 namespace {
-
-String t8(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
-std::string o8(const String& value) {
-    return MutableCString(value, Encoding::kUTF8).text();
-}
 
 std::string bytesOfFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -97,14 +91,14 @@ protected:
     }
     AutoPtr<PresetFile> newPreset() {
         auto meta = adopt(new PackageInfo);
-        meta->setString(PresetMetaInfo::kDocumentTitle, t8("Warm Pad"));
-        meta->setString(PresetMetaInfo::kClassName, t8("Synth"));
+        meta->setString(PresetMetaInfo::kDocumentTitle, text("Warm Pad"));
+        meta->setString(PresetMetaInfo::kClassName, text("Synth"));
         return adopt(new PresetFile(location(), meta.get()));
     }
     bool memberExists(const char* name) {
         AutoPtr<IPackage> package;
         return GetPackageHandler()->openPackage(location(), FileMode::kRead, package.receive(), nullptr) &&
-               package->fileExists(t8(name));
+               package->fileExists(text(name));
     }
 };
 
@@ -118,7 +112,7 @@ TEST_F(PresetFileTest, StoresTheDataMemberByTheTargetsFormatAndRestoresIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
         auto preset = newPreset();
-        EXPECT_EQ(o8(preset->getName()), "Warm Pad");
+        EXPECT_EQ(toUTF8(preset->getName()), "Warm Pad");
         auto target = adopt(new StateTarget);
         target->hasFormat = c.hasFormat;
         target->text = "<state cutoff=\"0.5\"/>";
@@ -127,12 +121,12 @@ TEST_F(PresetFileTest, StoresTheDataMemberByTheTargetsFormatAndRestoresIt) {
         EXPECT_TRUE(memberExists("metainfo.xml"));
 
         auto reopened = adopt(new PresetFile(location(), nullptr));
-        EXPECT_EQ(o8(reopened->getName()), "Warm Pad");
+        EXPECT_EQ(toUTF8(reopened->getName()), "Warm Pad");
         IAttributeList* meta = reopened->getMetaInfo();
-        EXPECT_EQ(o8(PresetMetaInfo::getDataFile(*meta)), c.member);
-        EXPECT_EQ(o8(PresetMetaInfo::getText(*meta, PresetMetaInfo::kPresetDataMimeType)), c.mimeType);
-        EXPECT_EQ(o8(PresetMetaInfo::getText(*meta, PresetMetaInfo::kDocumentMimeType)), "application/x.quorix-preset");
-        EXPECT_EQ(o8(PresetMetaInfo::getClassName(*meta)), "Synth");
+        EXPECT_EQ(toUTF8(PresetMetaInfo::getDataFile(*meta)), c.member);
+        EXPECT_EQ(toUTF8(PresetMetaInfo::getText(*meta, PresetMetaInfo::kPresetDataMimeType)), c.mimeType);
+        EXPECT_EQ(toUTF8(PresetMetaInfo::getText(*meta, PresetMetaInfo::kDocumentMimeType)), "application/x.quorix-preset");
+        EXPECT_EQ(toUTF8(PresetMetaInfo::getClassName(*meta)), "Synth");
         auto reader = adopt(new StateTarget);
         EXPECT_TRUE(reopened->restore(reader->unknown()));
         EXPECT_EQ(reader->text, target->text);
@@ -164,8 +158,8 @@ TEST_F(PresetFileTest, AFileRenamedOutsideTheProgramGivesItsNameToTheTitle) {
     Url renamed;
     renamed.fromPosixPath((folder.path + "/Renamed.preset").c_str(), IUrl::kFile);
     auto preset = adopt(new PresetFile(renamed, nullptr));
-    EXPECT_EQ(o8(PresetMetaInfo::getText(*preset->getMetaInfo(), PresetMetaInfo::kDocumentTitle)), "Renamed");
-    EXPECT_EQ(o8(preset->getName()), "Renamed");
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getText(*preset->getMetaInfo(), PresetMetaInfo::kDocumentTitle)), "Renamed");
+    EXPECT_EQ(toUTF8(preset->getName()), "Renamed");
 }
 
 TEST_F(PresetFileTest, MissingOrForeignFilesAreRefused) {
@@ -189,27 +183,27 @@ TEST_F(PresetFileTest, TheDescriptionForTheIndexTravelsWithoutTheFile) {
     EXPECT_TRUE(preset->describe(*record));
     EXPECT_GT(record->data->getSize(), 0);
 
-    record->title = t8("From Index");
-    auto opened = adopt(new PresetFile(Url(t8("file:///nowhere/x.preset")), nullptr));
+    record->title = text("From Index");
+    auto opened = adopt(new PresetFile(Url(text("file:///nowhere/x.preset")), nullptr));
     EXPECT_TRUE(opened->loadDescription(*record));
-    EXPECT_EQ(o8(opened->getName()), "From Index");
-    EXPECT_EQ(o8(PresetMetaInfo::getClassName(*opened->getMetaInfo())), "Synth");
+    EXPECT_EQ(toUTF8(opened->getName()), "From Index");
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getClassName(*opened->getMetaInfo())), "Synth");
 
     // Another root name, or no archive at all, changes nothing.
     auto other = adopt(new IndexRecord);
-    other->title = t8("Other");
+    other->title = text("Other");
     {
         Attributes attributes;
-        attributes.setString("x", t8("y"));
+        attributes.setString("x", text("y"));
         BinaryArchive archive(other->data.get());
         ASSERT_TRUE(archive.save("SomethingElse", attributes));
     }
     EXPECT_FALSE(opened->loadDescription(*other));
-    EXPECT_EQ(o8(opened->getName()), "From Index");
+    EXPECT_EQ(toUTF8(opened->getName()), "From Index");
     auto garbage = adopt(new IndexRecord);
     garbage->data->write("xyz", 3);
     EXPECT_FALSE(opened->loadDescription(*garbage));
-    EXPECT_EQ(o8(PresetMetaInfo::getClassName(*opened->getMetaInfo())), "Synth");
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getClassName(*opened->getMetaInfo())), "Synth");
 }
 
 TEST(PresetClassFolders, VendorAndClassNameFolders) {
@@ -230,13 +224,13 @@ TEST(PresetClassFolders, VendorAndClassNameFolders) {
         SCOPED_TRACE(c.folder);
         Attributes meta;
         if (c.vendor)
-            meta.setString(PresetMetaInfo::kClassVendor, t8(c.vendor));
+            meta.setString(PresetMetaInfo::kClassVendor, text(c.vendor));
         if (c.className)
-            meta.setString(PresetMetaInfo::kClassName, t8(c.className));
-        EXPECT_EQ(o8(PresetClassFolders::getText(meta)), c.folder);
-        Url url(t8("file:///presets/"), IUrl::kFolder);
+            meta.setString(PresetMetaInfo::kClassName, text(c.className));
+        EXPECT_EQ(toUTF8(PresetClassFolders::getText(meta)), c.folder);
+        Url url(text("file:///presets/"), IUrl::kFolder);
         PresetClassFolders::append(url, &meta);
-        EXPECT_EQ(o8(Url::removeTrailingSlashes(url.getPath())), std::string("presets/") + c.folder);
+        EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(url.getPath())), std::string("presets/") + c.folder);
     }
 }
 
@@ -245,20 +239,20 @@ TEST(DefaultPresetHandler, ReadLocationsStartWithTheWriteLocation) {
     ScopedVariable contentDir{"TESSALY_CONTENT_DIR", content.path};
     auto handler = adopt(new DefaultPresetHandler);
     Attributes meta;
-    meta.setString(PresetMetaInfo::kClassVendor, t8("Acme"));
-    meta.setString(PresetMetaInfo::kClassName, t8("Bass Station"));
+    meta.setString(PresetMetaInfo::kClassVendor, text("Acme"));
+    meta.setString(PresetMetaInfo::kClassName, text("Bass Station"));
     Url write, read;
     ASSERT_TRUE(handler->getWriteLocation(write, &meta));
-    EXPECT_EQ(o8(Url::removeTrailingSlashes(write.getPath())), content.path.substr(1) + "/Presets/Acme/Bass Station");
+    EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(write.getPath())), content.path.substr(1) + "/Presets/Acme/Bass Station");
     ASSERT_TRUE(handler->getReadLocation(read, &meta, 0));
     EXPECT_TRUE(read.isEqualUrl(write, true));
     EXPECT_FALSE(handler->getReadLocation(read, &meta, 1));
-    handler->addLocation(Url(t8("file:///opt/Factory/"), IUrl::kFolder));
+    handler->addLocation(Url(text("file:///opt/Factory/"), IUrl::kFolder));
     ASSERT_TRUE(handler->getReadLocation(read, &meta, 1));
-    EXPECT_EQ(o8(Url::removeTrailingSlashes(read.getPath())), "opt/Factory/Acme/Bass Station");
+    EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(read.getPath())), "opt/Factory/Acme/Bass Station");
     EXPECT_FALSE(handler->getReadLocation(read, &meta, 2));
     EXPECT_EQ(handler->getFlags(), 3u);
-    EXPECT_EQ(o8(handler->getFileTypeAt(0).extension), "preset");
+    EXPECT_EQ(toUTF8(handler->getFileTypeAt(0).extension), "preset");
     EXPECT_TRUE(handler->getFileTypeAt(1).extension.isEmpty());
     auto storable = adopt(new StateTarget);
     EXPECT_TRUE(handler->canHandle(storable->unknown()));
@@ -273,38 +267,38 @@ TEST(DefaultPresetHandler, TheUserLocationFollowsTheContentFolder) {
     moved.fromPosixPath((content.path + "/Elsewhere/").c_str(), IUrl::kFolder);
     SignalSource systemInformation("Quorix.SystemInformation");
     systemInformation.signal(Message("ContentLocationChanged", Variant(static_cast<IUnknown*>(moved.asUrl()))));
-    EXPECT_EQ(o8(Url::removeTrailingSlashes(handler->getUserLocation().getPath())),
+    EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(handler->getUserLocation().getPath())),
               content.path.substr(1) + "/Elsewhere/Presets");
     EXPECT_TRUE(std::filesystem::is_directory(content.path + "/Elsewhere/Presets"));
     systemInformation.signal(Message("SomethingElse", Variant(static_cast<IUnknown*>(moved.asUrl()))));
     systemInformation.signal(Message("ContentLocationChanged"));
-    EXPECT_EQ(o8(Url::removeTrailingSlashes(handler->getUserLocation().getPath())),
+    EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(handler->getUserLocation().getPath())),
               content.path.substr(1) + "/Elsewhere/Presets");
 }
 
 TEST(DefaultPresetHandler, CreatePresetSharesItsOwnMetaInfoAndCopiesAForeignOne) {
     auto handler = adopt(new DefaultPresetHandler);
     auto own = adopt(new PackageInfo);
-    own->setString(PresetMetaInfo::kDocumentTitle, t8("Mine"));
-    auto preset = AutoPtr<IPreset>::adopt(handler->createPreset(Url(t8("file:///p/Mine.preset")), own.get()));
+    own->setString(PresetMetaInfo::kDocumentTitle, text("Mine"));
+    auto preset = AutoPtr<IPreset>::adopt(handler->createPreset(Url(text("file:///p/Mine.preset")), own.get()));
     ASSERT_NE(preset, nullptr);
     EXPECT_EQ(preset->getMetaInfo(), static_cast<IAttributeList*>(own.get()));
-    EXPECT_EQ(o8(preset->getName()), "Mine");
+    EXPECT_EQ(toUTF8(preset->getName()), "Mine");
     Attributes foreign;
-    foreign.setString(PresetMetaInfo::kDocumentTitle, t8("Copied"));
-    auto copied = AutoPtr<IPreset>::adopt(handler->createPreset(Url(t8("file:///p/C.preset")), &foreign));
+    foreign.setString(PresetMetaInfo::kDocumentTitle, text("Copied"));
+    auto copied = AutoPtr<IPreset>::adopt(handler->createPreset(Url(text("file:///p/C.preset")), &foreign));
     EXPECT_NE(copied->getMetaInfo(), static_cast<IAttributeList*>(&foreign));
-    EXPECT_EQ(o8(PresetMetaInfo::getText(*copied->getMetaInfo(), PresetMetaInfo::kDocumentTitle)), "Copied");
-    auto opened = AutoPtr<IPreset>::adopt(handler->openPreset(Url(t8("file:///p/Lead.preset")), nullptr));
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getText(*copied->getMetaInfo(), PresetMetaInfo::kDocumentTitle)), "Copied");
+    auto opened = AutoPtr<IPreset>::adopt(handler->openPreset(Url(text("file:///p/Lead.preset")), nullptr));
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(o8(opened->getName()), "Lead");
+    EXPECT_EQ(toUTF8(opened->getName()), "Lead");
 }
 
 TEST(PresetPackageHandler, ListsItsLocationsAndTitles) {
     PresetPackageHandler& handler = PresetPackageHandler::instance();
     Url out;
     EXPECT_FALSE(handler.getReadLocation(out, nullptr, 0));
-    EXPECT_TRUE(handler.getLocationFolderName(Url(t8("file:///x/"), IUrl::kFolder)).isEmpty());
+    EXPECT_TRUE(handler.getLocationFolderName(Url(text("file:///x/"), IUrl::kFolder)).isEmpty());
     EXPECT_EQ(handler.getFlags(), 0u);
 }
 

@@ -8,19 +8,14 @@
 #include "quorix/storage/storableobject.h"
 #include "quorix/system/filestream.h"
 
+#include "test_text.h"
+
 #include <gtest/gtest.h>
 
 using namespace Quorix;
+using namespace Quorix::Test;
 
 namespace {
-
-String v(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
-std::string r(const String& value) {
-    return MutableCString(value, Encoding::kUTF8).text();
-}
 
 class BassStation : public IPlugInClassDescription {
 public:
@@ -29,11 +24,11 @@ public:
     const String& getCategory() const override { return category; }
     const String& getSubCategory() const override { return category; }
     bool getClassAttribute(Variant&, const CString&) const override { return false; }
-    String getProviderVendor() const override { return v("Acme"); }
+    String getProviderVendor() const override { return text("Acme"); }
 
     UID id{0x11111111, 0x2222, 0x3333, 4, 4, 5, 5, 5, 5, 5, 5};
-    String name = v("Bass Station");
-    String category = v("Synth");
+    String name = text("Bass Station");
+    String category = text("Synth");
 };
 
 // A storable value.
@@ -64,11 +59,11 @@ tresult Foreign::queryInterface(const UID& iid, void** object) {
 TEST(ObjectPreset, AClassPresetIsNamedByTheClassAndRestoresWithoutTouchingTheTarget) {
     BassStation description;
     auto preset = adopt(new ObjectPreset(&description));
-    EXPECT_EQ(r(preset->getName()), "Bass Station");
+    EXPECT_EQ(toUTF8(preset->getName()), "Bass Station");
     EXPECT_TRUE(preset->isReadOnly());
     Url url;
     EXPECT_FALSE(preset->getUrl(url));
-    EXPECT_EQ(r(PresetMetaInfo::getVendor(*preset->getMetaInfo())), "Acme");
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getVendor(*preset->getMetaInfo())), "Acme");
     auto target = adopt(new Knob);
     target->value = 7;
     EXPECT_TRUE(preset->restore(target->unknown()));
@@ -89,7 +84,7 @@ TEST(ObjectPreset, RestoreHandsTheKeptObjectsCurrentState) {
 
     // An object of the program goes through its attributes.
     auto objects = adopt(new ObjectPreset);
-    auto from = adopt(new Url(v("file:///from/here.preset")));
+    auto from = adopt(new Url(text("file:///from/here.preset")));
     ASSERT_TRUE(objects->store(from->asUrl()));
     auto to = adopt(new Url);
     EXPECT_TRUE(objects->restore(to->asUrl()));
@@ -139,23 +134,23 @@ TEST(ObjectPresetCollection, PartsAndNamedStreamsLiveInMemory) {
     auto collection = adopt(new ObjectPresetCollection);
     EXPECT_TRUE(collection->isReadOnly());
     EXPECT_EQ(collection->getMetaInfo(), nullptr);
-    EXPECT_EQ(collection->openPartStream(v("x"), FileMode::kRead), nullptr);
+    EXPECT_EQ(collection->openPartStream(text("x"), FileMode::kRead), nullptr);
     {
-        auto written = AutoPtr<IStream>::adopt(collection->openPartStream(v("x"), FileMode::kCreate));
+        auto written = AutoPtr<IStream>::adopt(collection->openPartStream(text("x"), FileMode::kCreate));
         ASSERT_NE(written, nullptr);
         EXPECT_EQ(written->write("abc", 3), 3);
     }
-    auto read = AutoPtr<IStream>::adopt(collection->openPartStream(v("x"), FileMode::kRead));
+    auto read = AutoPtr<IStream>::adopt(collection->openPartStream(text("x"), FileMode::kRead));
     ASSERT_NE(read, nullptr);
-    char text[4] = {};
-    EXPECT_EQ(read->read(text, 3), 3);
-    EXPECT_STREQ(text, "abc");
+    char bytes[4] = {};
+    EXPECT_EQ(read->read(bytes, 3), 3);
+    EXPECT_STREQ(bytes, "abc");
 
     const int32 values[] = {5, 9};
     std::vector<AutoPtr<Knob>> sources;
     for (int32 value : values) {
         Attributes meta;
-        meta.setString(PresetMetaInfo::kDocumentTitle, v(value == 5 ? "Five" : "Nine"));
+        meta.setString(PresetMetaInfo::kDocumentTitle, text(value == 5 ? "Five" : "Nine"));
         auto part = AutoPtr<IPreset>::adopt(collection->addPart(meta));
         ASSERT_NE(part, nullptr);
         auto knob = adopt(new Knob);
@@ -164,7 +159,7 @@ TEST(ObjectPresetCollection, PartsAndNamedStreamsLiveInMemory) {
         sources.push_back(knob);
     }
     EXPECT_EQ(collection->countParts(), 2);
-    EXPECT_EQ(r(AutoPtr<IPreset>::adopt(collection->getPart(1))->getName()), "Nine");
+    EXPECT_EQ(toUTF8(AutoPtr<IPreset>::adopt(collection->getPart(1))->getName()), "Nine");
     EXPECT_EQ(collection->getPart(2), nullptr);
     auto rack = adopt(new KnobRack);
     EXPECT_TRUE(collection->restore(static_cast<IPresetCollectionTarget*>(rack.get())));
@@ -210,7 +205,7 @@ public:
     bool getReadLocation(IUrl& out, const IAttributeList*, int32 index) override {
         if (index != 0)
             return false;
-        out.assign(Url(v("file:///loc/"), IUrl::kFolder));
+        out.assign(Url(text("file:///loc/"), IUrl::kFolder));
         return true;
     }
     FileType type{"Collection", "multipreset", "application/x.quorix-multipreset"};
@@ -227,22 +222,22 @@ protected:
 TEST_F(PresetPlacementTest, TheHandlerForAMediatorFollowsItsMimeType) {
     auto mediator = adopt(new Mediator);
     EXPECT_EQ(getPresetHandlerFor(mediator.get()), &DefaultPresetHandler::instance());
-    mediator->mimeType = v("application/x.quorix-multipreset");
+    mediator->mimeType = text("application/x.quorix-multipreset");
     EXPECT_EQ(getPresetHandlerFor(mediator.get()), handler);
-    mediator->mimeType = v("application/x.unknown");
+    mediator->mimeType = text("application/x.unknown");
     EXPECT_EQ(getPresetHandlerFor(mediator.get()), &DefaultPresetHandler::instance());
     EXPECT_EQ(getPresetHandlerFor(nullptr), &DefaultPresetHandler::instance());
     // Without a mime type a mediator that stores its target as parts gets the collection handler.
     auto parts = adopt(new PartsMediator);
     EXPECT_EQ(getPresetHandlerFor(parts.get()), &PresetCollectionHandler::instance());
-    parts->mimeType = v("application/x.quorix-multipreset");
+    parts->mimeType = text("application/x.quorix-multipreset");
     EXPECT_EQ(getPresetHandlerFor(parts.get()), handler);
 }
 
 TEST_F(PresetPlacementTest, TheSubFolderLiesBetweenTheClassFolderAndTheFile) {
     Attributes meta;
-    meta.setString(PresetMetaInfo::kClassVendor, v("Vendor"));
-    meta.setString(PresetMetaInfo::kClassName, v("Synth"));
+    meta.setString(PresetMetaInfo::kClassVendor, text("Vendor"));
+    meta.setString(PresetMetaInfo::kClassName, text("Synth"));
     struct Case {
         const char* url;
         const char* subFolder;
@@ -257,7 +252,7 @@ TEST_F(PresetPlacementTest, TheSubFolderLiesBetweenTheClassFolderAndTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(r(getPresetSubFolder(*handler, &meta, Url(v(c.url)))), c.subFolder);
+        EXPECT_EQ(toUTF8(getPresetSubFolder(*handler, &meta, Url(text(c.url)))), c.subFolder);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/storage/storableobject.h"
 
+#include "test_text.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,14 +21,6 @@ using namespace Quorix;
 using namespace Quorix::Test;
 
 namespace {
-
-String u(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
-std::string s(const String& value) {
-    return MutableCString(value, Encoding::kUTF8).text();
-}
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,18 +54,18 @@ public:
 };
 
 TEST(Preset, TheBaseAnswersNothingButItsNameFlagsAndData) {
-    Preset preset(u("Init"), Preset::kReadOnly);
+    Preset preset(text("Init"), Preset::kReadOnly);
     EXPECT_TRUE(preset.isReadOnly());
     EXPECT_FALSE(preset.hasSecondFlag());
-    EXPECT_EQ(s(preset.getName()), "Init");
+    EXPECT_EQ(toUTF8(preset.getName()), "Init");
     EXPECT_EQ(preset.getMetaInfo(), nullptr);
-    Url out(u("file:///untouched"));
+    Url out(text("file:///untouched"));
     EXPECT_FALSE(preset.getUrl(out));
-    EXPECT_EQ(s(out.getPath()), "untouched");
+    EXPECT_EQ(toUTF8(out.getPath()), "untouched");
     auto target = adopt(new TextTarget);
     EXPECT_FALSE(preset.store(static_cast<IStorable*>(target.get())));
     EXPECT_FALSE(preset.restore(static_cast<IStorable*>(target.get())));
-    EXPECT_EQ(Preset(u("x"), Preset::kSecondFlag).hasSecondFlag(), true);
+    EXPECT_EQ(Preset(text("x"), Preset::kSecondFlag).hasSecondFlag(), true);
 
     auto data = adopt(new Url);
     EXPECT_TRUE(preset.setData(data.get()));
@@ -85,7 +79,7 @@ TEST(Preset, TheBaseAnswersNothingButItsNameFlagsAndData) {
 
     Variant name;
     EXPECT_TRUE(preset.getProperty(name, "presetName"));
-    EXPECT_EQ(s(name.asString()), "Init");
+    EXPECT_EQ(toUTF8(name.asString()), "Init");
 }
 
 // A preset with meta information of its own.
@@ -113,27 +107,27 @@ TEST(Preset, NameAndTitleAreKeptInStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MetaPreset preset;
-        preset.setName(u(c.name));
+        preset.setName(text(c.name));
         if (c.title)
-            preset.meta.setString(PresetMetaInfo::kDocumentTitle, u(c.title));
+            preset.meta.setString(PresetMetaInfo::kDocumentTitle, text(c.title));
         preset.syncTitle(preset.meta);
-        EXPECT_EQ(s(preset.getName()), c.nameAfter);
-        EXPECT_EQ(s(preset.meta.getString(PresetMetaInfo::kDocumentTitle)), c.titleAfter);
+        EXPECT_EQ(toUTF8(preset.getName()), c.nameAfter);
+        EXPECT_EQ(toUTF8(preset.meta.getString(PresetMetaInfo::kDocumentTitle)), c.titleAfter);
     }
 }
 
 TEST(Preset, TheNameComesFromTheTitleElseTheClassName) {
     MetaPreset preset;
-    preset.setName(u("old"));
-    preset.meta.setString(PresetMetaInfo::kClassName, u("Synth"));
+    preset.setName(text("old"));
+    preset.meta.setString(PresetMetaInfo::kClassName, text("Synth"));
     preset.takeTitleFromMetaInfo();
-    EXPECT_EQ(s(preset.getName()), "Synth");
-    preset.meta.setString(PresetMetaInfo::kDocumentTitle, u("Warm"));
+    EXPECT_EQ(toUTF8(preset.getName()), "Synth");
+    preset.meta.setString(PresetMetaInfo::kDocumentTitle, text("Warm"));
     preset.takeTitleFromMetaInfo();
-    EXPECT_EQ(s(preset.getName()), "Warm");
-    Preset plain(u("kept"), 0);
+    EXPECT_EQ(toUTF8(preset.getName()), "Warm");
+    Preset plain(text("kept"), 0);
     plain.takeTitleFromMetaInfo();
-    EXPECT_EQ(s(plain.getName()), "kept");
+    EXPECT_EQ(toUTF8(plain.getName()), "kept");
 }
 
 // A handler that handles every target.
@@ -176,11 +170,11 @@ protected:
 
 TEST_F(SimplePresetTest, NameMetaInfoAndUrlComeFromTheFile) {
     auto preset = adopt(new SimplePreset(location()));
-    EXPECT_EQ(s(preset->getName()), "Warm Pad");
+    EXPECT_EQ(toUTF8(preset->getName()), "Warm Pad");
     IAttributeList* meta = preset->getMetaInfo();
     ASSERT_NE(meta, nullptr);
     EXPECT_EQ(meta, preset->getMetaInfo());
-    EXPECT_EQ(s(PresetMetaInfo::getText(*meta, PresetMetaInfo::kDocumentTitle)), "Warm Pad");
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getText(*meta, PresetMetaInfo::kDocumentTitle)), "Warm Pad");
     EXPECT_EQ(meta->countAttributes(), 3);
     Url out;
     EXPECT_TRUE(preset->getUrl(out));
@@ -212,7 +206,7 @@ TEST_F(SimplePresetTest, StoresAndRestoresAndAFailedStoreKeepsTheOldFile) {
     auto notStorable = adopt(new Url);
     EXPECT_FALSE(preset->store(notStorable->asUnknown()));
     EXPECT_FALSE(preset->restore(notStorable->asUnknown()));
-    auto missing = adopt(new SimplePreset(Url(u("file:///nowhere/at/all.state"))));
+    auto missing = adopt(new SimplePreset(Url(text("file:///nowhere/at/all.state"))));
     EXPECT_FALSE(missing->restore(static_cast<IStorable*>(reader.get())));
     EXPECT_FALSE(missing->store(static_cast<IStorable*>(target.get())));
 }
@@ -241,12 +235,12 @@ public:
         value = vendor;
         return true;
     }
-    String getProviderVendor() const override { return u("Provider Inc."); }
+    String getProviderVendor() const override { return text("Provider Inc."); }
 
     UID id{0x12345678, 0x9ABC, 0xDEF0, 1, 2, 3, 4, 5, 6, 7, 8};
-    String name = u("Synth One");
-    String category = u("Instrument");
-    String subCategory = u("Synth/Poly");
+    String name = text("Synth One");
+    String category = text("Instrument");
+    String subCategory = text("Synth/Poly");
     Variant vendor;
 };
 
@@ -258,13 +252,13 @@ TEST(PresetMetaInfo, ReadersAnswerTextAndEmptyForAbsentKeys) {
     EXPECT_TRUE(PresetMetaInfo::getClassKey(empty).isEmpty());
     Attributes meta;
     meta.setInt(PresetMetaInfo::kClassName, 42);
-    meta.setString(PresetMetaInfo::kPresetDataFile, u("data.state"));
-    meta.setString(PresetMetaInfo::kClassCategory, u("Instrument"));
-    EXPECT_EQ(s(PresetMetaInfo::getClassName(meta)), "42");
-    EXPECT_EQ(s(PresetMetaInfo::getDataFile(meta)), "data.state");
-    EXPECT_EQ(s(PresetMetaInfo::getClassKey(meta)), "Instrument");
-    meta.setString(PresetMetaInfo::kClassID, u("{X}"));
-    EXPECT_EQ(s(PresetMetaInfo::getClassKey(meta)), "{X}");
+    meta.setString(PresetMetaInfo::kPresetDataFile, text("data.state"));
+    meta.setString(PresetMetaInfo::kClassCategory, text("Instrument"));
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getClassName(meta)), "42");
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getDataFile(meta)), "data.state");
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getClassKey(meta)), "Instrument");
+    meta.setString(PresetMetaInfo::kClassID, text("{X}"));
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getClassKey(meta)), "{X}");
 }
 
 TEST(PresetMetaInfo, KeysAreWrittenAsTheyStand) {
@@ -306,24 +300,24 @@ TEST(PresetMetaInfo, AssignClassTakesTheVendorAttributeOrTheProvidersVendor) {
         description.vendor = c.vendor;
         Attributes meta;
         PresetMetaInfo::assignClass(meta, description);
-        EXPECT_EQ(s(meta.getString(PresetMetaInfo::kClassID)), "{12345678-9ABC-DEF0-0102-030405060708}");
-        EXPECT_EQ(s(meta.getString(PresetMetaInfo::kClassName)), "Synth One");
-        EXPECT_EQ(s(meta.getString(PresetMetaInfo::kClassCategory)), "Instrument");
-        EXPECT_EQ(s(meta.getString(PresetMetaInfo::kClassSubCategory)), "Synth/Poly");
-        EXPECT_EQ(s(PresetMetaInfo::getVendor(meta)), c.expected);
+        EXPECT_EQ(toUTF8(meta.getString(PresetMetaInfo::kClassID)), "{12345678-9ABC-DEF0-0102-030405060708}");
+        EXPECT_EQ(toUTF8(meta.getString(PresetMetaInfo::kClassName)), "Synth One");
+        EXPECT_EQ(toUTF8(meta.getString(PresetMetaInfo::kClassCategory)), "Instrument");
+        EXPECT_EQ(toUTF8(meta.getString(PresetMetaInfo::kClassSubCategory)), "Synth/Poly");
+        EXPECT_EQ(toUTF8(PresetMetaInfo::getVendor(meta)), c.expected);
         EXPECT_EQ(meta.countAttributes(), 5);
     }
 }
 
 TEST(PresetMetaInfo, StampingTwiceKeepsOneEntryPerKey) {
     Attributes meta;
-    PresetMetaInfo::stampMetaInfo(meta, u("application/x.first"));
-    PresetMetaInfo::stampMetaInfo(meta, u("application/x.quorix-preset"));
+    PresetMetaInfo::stampMetaInfo(meta, text("application/x.first"));
+    PresetMetaInfo::stampMetaInfo(meta, text("application/x.quorix-preset"));
     EXPECT_EQ(meta.countAttributes(), 3);
-    EXPECT_EQ(s(meta.getString(PresetMetaInfo::kDocumentMimeType)), "application/x.quorix-preset");
+    EXPECT_EQ(toUTF8(meta.getString(PresetMetaInfo::kDocumentMimeType)), "application/x.quorix-preset");
     EXPECT_FALSE(meta.getString(PresetMetaInfo::kDocumentCreator).isEmpty());
-    EXPECT_EQ(s(meta.getString(PresetMetaInfo::kDocumentGenerator)), s(RuntimeEnvironment::instance().getGenerator()));
-    EXPECT_NE(s(meta.getString(PresetMetaInfo::kDocumentGenerator)).find('/'), std::string::npos);
+    EXPECT_EQ(toUTF8(meta.getString(PresetMetaInfo::kDocumentGenerator)), toUTF8(RuntimeEnvironment::instance().getGenerator()));
+    EXPECT_NE(toUTF8(meta.getString(PresetMetaInfo::kDocumentGenerator)).find('/'), std::string::npos);
 }
 
 }  // namespace

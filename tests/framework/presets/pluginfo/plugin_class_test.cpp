@@ -6,29 +6,24 @@
 #include "quorix/object/storage.h"
 #include "quorix/presets/pluginfo/pluginclass.h"
 
+#include "test_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using namespace Quorix;
+using namespace Quorix::Test;
 
 namespace {
-
-String txt(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
-std::string str(const String& value) {
-    return MutableCString(value, Encoding::kUTF8).text();
-}
 
 constexpr UID kSomeClass{0x0FEE2CD6, 0xB229, 0x47A5, 0xA5, 0x45, 0xBB, 0x07, 0xC8, 0xA6, 0x5A, 0x60};
 
 PlugInClass makeClass(const char* category, const char* subCategory, const char* name, const char* title = "") {
-    PlugInClass made(UID(), txt(name), txt(category));
-    made.subCategory = txt(subCategory);
-    made.title = txt(title);
+    PlugInClass made(UID(), text(name), text(category));
+    made.subCategory = text(subCategory);
+    made.title = text(title);
     return made;
 }
 
@@ -54,7 +49,7 @@ TEST(PlugInClass, SortsByCategorySubCategoryLevelAndDisplayTextIgnoringCase) {
         {makeClass("Synth", "", "Zed", "Alpha"), makeClass("Synth", "", "Beta"), -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(str(c.a.name) + " / " + str(c.b.name));
+        SCOPED_TRACE(toUTF8(c.a.name) + " / " + toUTF8(c.b.name));
         EXPECT_EQ(sign(c.a.compare(c.b)), c.order);
         EXPECT_EQ(sign(c.b.compare(c.a)), -c.order);
     }
@@ -67,30 +62,30 @@ TEST(PlugInClass, SortsByCategorySubCategoryLevelAndDisplayTextIgnoringCase) {
 }
 
 TEST(PlugInClass, EqualityIsByClassIdDisplayTextByTitleElseName) {
-    PlugInClass a(kSomeClass, txt("A"), txt("Synth"));
-    PlugInClass b(kSomeClass, txt("B"), txt("Other"));
-    PlugInClass c(UID(), txt("A"), txt("Synth"));
+    PlugInClass a(kSomeClass, text("A"), text("Synth"));
+    PlugInClass b(kSomeClass, text("B"), text("Other"));
+    PlugInClass c(UID(), text("A"), text("Synth"));
     EXPECT_TRUE(a.equals(b));
     EXPECT_FALSE(a.equals(c));
     PlugInCategory other;
     EXPECT_FALSE(a.equals(other));
     String display;
     a.toString(display);
-    EXPECT_EQ(str(display), "A");
-    a.title = txt("Alpha");
+    EXPECT_EQ(toUTF8(display), "A");
+    a.title = text("Alpha");
     a.toString(display);
-    EXPECT_EQ(str(display), "Alpha");
+    EXPECT_EQ(toUTF8(display), "Alpha");
     auto copy = adopt(static_cast<PlugInClass*>(a.clone()));
-    EXPECT_EQ(str(copy->title), "Alpha");
+    EXPECT_EQ(toUTF8(copy->title), "Alpha");
     ClassDescription description;
     description.classID = kSomeClass;
-    description.name = txt("DAW Client");
-    description.category = txt("ControlPanel");
-    description.subCategory = txt("Remote");
+    description.name = text("DAW Client");
+    description.category = text("ControlPanel");
+    description.subCategory = text("Remote");
     a.assign(description);
-    EXPECT_EQ(str(a.name), "DAW Client");
-    EXPECT_EQ(str(a.subCategory), "Remote");
-    EXPECT_EQ(str(a.title), "Alpha");
+    EXPECT_EQ(toUTF8(a.name), "DAW Client");
+    EXPECT_EQ(toUTF8(a.subCategory), "Remote");
+    EXPECT_EQ(toUTF8(a.title), "Alpha");
 }
 
 TEST(PlugInClass, StoredFormWritesOnlyWhatIsSetAndReadsItBack) {
@@ -99,29 +94,29 @@ TEST(PlugInClass, StoredFormWritesOnlyWhatIsSetAndReadsItBack) {
         Attributes attributes;
         EXPECT_TRUE(empty.save(Storage(&attributes)));
         EXPECT_EQ(attributes.countAttributes(), 0);
-        PlugInClass loaded(kSomeClass, txt("x"), txt("y"));
+        PlugInClass loaded(kSomeClass, text("x"), text("y"));
         EXPECT_TRUE(loaded.load(Storage(&attributes)));
         EXPECT_EQ(loaded.classID, kSomeClass);  // a missing id leaves it
         EXPECT_TRUE(loaded.name.isEmpty());
         EXPECT_TRUE(loaded.category.isEmpty());
     }
-    PlugInClass full(kSomeClass, txt("Name"), txt("Synth"));
-    full.subCategory = txt("Pads/Warm");
-    full.title = txt("not stored");
+    PlugInClass full(kSomeClass, text("Name"), text("Synth"));
+    full.subCategory = text("Pads/Warm");
+    full.title = text("not stored");
     Attributes attributes;
     full.save(Storage(&attributes));
-    EXPECT_EQ(str(attributes.getString("classID")), "{0FEE2CD6-B229-47A5-A545-BB07C8A65A60}");
+    EXPECT_EQ(toUTF8(attributes.getString("classID")), "{0FEE2CD6-B229-47A5-A545-BB07C8A65A60}");
     PlugInClass back;
     back.load(Storage(&attributes));
     EXPECT_EQ(back.classID, kSomeClass);
-    EXPECT_EQ(str(back.subCategory), "Pads/Warm");
+    EXPECT_EQ(toUTF8(back.subCategory), "Pads/Warm");
     EXPECT_TRUE(back.title.isEmpty());
 
     for (const char* bad : {"{0FEE2CD6-B229}", "not an id", ""}) {
         SCOPED_TRACE(bad);
         Attributes malformed;
-        malformed.setString("classID", txt(bad));
-        PlugInClass kept(kSomeClass, txt("x"), txt("y"));
+        malformed.setString("classID", text(bad));
+        PlugInClass kept(kSomeClass, text("x"), text("y"));
         kept.load(Storage(&malformed));
         EXPECT_EQ(kept.classID, kSomeClass);
     }
@@ -181,29 +176,29 @@ TEST_F(PlugInIconTest, ACategoryTriesItsFirstSubCategoryLevelThenItself) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.category) + "/" + c.subCategory);
         asked.clear();
-        EXPECT_EQ(PlugInCategory(txt(c.category), txt(c.subCategory), String()).getIcon(), nullptr);
+        EXPECT_EQ(PlugInCategory(text(c.category), text(c.subCategory), String()).getIcon(), nullptr);
         EXPECT_EQ(asked, c.asked);
     }
     appTheme->images = {"ClassIcon:Synth"};
     asked.clear();
-    EXPECT_NE(PlugInCategory(txt("Synth"), txt("Pads"), String()).getIcon(), nullptr);
+    EXPECT_NE(PlugInCategory(text("Synth"), text("Pads"), String()).getIcon(), nullptr);
     defaultTheme->images = {"ClassIcon:Synth:Pads"};
     asked.clear();
-    EXPECT_NE(PlugInCategory(txt("Synth"), txt("Pads"), String()).getIcon(), nullptr);
+    EXPECT_NE(PlugInCategory(text("Synth"), text("Pads"), String()).getIcon(), nullptr);
     EXPECT_EQ(asked, std::vector<std::string>{"default ClassIcon:Synth:Pads"});
 }
 
 TEST_F(PlugInIconTest, AClassHasOneIconNameAndNoThemeGivesNoIcon) {
-    PlugInClass panel(kSomeClass, txt("DAW Client"), txt("ControlPanel"));
+    PlugInClass panel(kSomeClass, text("DAW Client"), text("ControlPanel"));
     EXPECT_EQ(std::string(panel.getIconName().text()), "ClassIcon:ControlPanel:DAW Client");
-    panel.subCategory = txt("Remote");
+    panel.subCategory = text("Remote");
     EXPECT_EQ(std::string(panel.getIconName().text()), "ClassIcon:ControlPanel:Remote:DAW Client");
     defaultTheme->images = {"ClassIcon:ControlPanel:Remote:DAW Client"};
     EXPECT_NE(panel.getIcon(), nullptr);
     // The same theme twice is asked once.
     PlugInIcons::setThemes(defaultTheme.get(), defaultTheme.get());
     asked.clear();
-    EXPECT_EQ(PlugInCategory(txt("X"), String(), String()).getIcon(), nullptr);
+    EXPECT_EQ(PlugInCategory(text("X"), String(), String()).getIcon(), nullptr);
     EXPECT_EQ(asked, std::vector<std::string>{"default ClassIcon:X"});
     PlugInIcons::setThemes(nullptr, appTheme.get());
     asked.clear();
@@ -212,9 +207,9 @@ TEST_F(PlugInIconTest, AClassHasOneIconNameAndNoThemeGivesNoIcon) {
 }
 
 TEST(PlugInCategory, EqualByCategoryAndSubCategoryDisplayTextFallsBack) {
-    PlugInCategory a(txt("Synth"), txt("Pads"), txt("One"));
-    PlugInCategory b(txt("Synth"), txt("Pads"), txt("Two"));
-    PlugInCategory c(txt("Synth"), txt("pads"), txt("One"));
+    PlugInCategory a(text("Synth"), text("Pads"), text("One"));
+    PlugInCategory b(text("Synth"), text("Pads"), text("Two"));
+    PlugInCategory c(text("Synth"), text("pads"), text("One"));
     EXPECT_TRUE(a.equals(b));
     EXPECT_FALSE(a.equals(c));
     struct Case {
@@ -226,11 +221,11 @@ TEST(PlugInCategory, EqualByCategoryAndSubCategoryDisplayTextFallsBack) {
     const Case cases[] = {{"C", "S", "T", "T"}, {"C", "S", "", "S"}, {"C", "", "", "C"}, {"", "", "", ""}};
     for (const Case& k : cases) {
         String display;
-        PlugInCategory(txt(k.category), txt(k.subCategory), txt(k.title)).toString(display);
-        EXPECT_EQ(str(display), k.display);
+        PlugInCategory(text(k.category), text(k.subCategory), text(k.title)).toString(display);
+        EXPECT_EQ(toUTF8(display), k.display);
     }
     auto copy = adopt(static_cast<PlugInCategory*>(a.clone()));
-    EXPECT_EQ(str(copy->title), "One");
+    EXPECT_EQ(toUTF8(copy->title), "One");
 }
 
 TEST(PresetMetaInfoClassID, WritesTheClassIdTextUnderClassID) {
@@ -238,7 +233,7 @@ TEST(PresetMetaInfoClassID, WritesTheClassIdTextUnderClassID) {
     PresetMetaInfo::setClassID(metaInfo, kSomeClass);
     PresetMetaInfo::setClassID(metaInfo, kSomeClass);
     EXPECT_EQ(metaInfo.countAttributes(), 1);
-    EXPECT_EQ(str(metaInfo.getString("Class:ID")), "{0FEE2CD6-B229-47A5-A545-BB07C8A65A60}");
+    EXPECT_EQ(toUTF8(metaInfo.getString("Class:ID")), "{0FEE2CD6-B229-47A5-A545-BB07C8A65A60}");
 }
 
 }  // namespace

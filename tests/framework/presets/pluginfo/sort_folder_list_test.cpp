@@ -5,27 +5,22 @@
 #include "quorix/object/storage.h"
 #include "quorix/presets/pluginfo/sortfolderlist.h"
 
+#include "test_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using namespace Quorix;
+using namespace Quorix::Test;
 
 namespace {
-
-String text(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
-std::string utf8(const String& value) {
-    return MutableCString(value, Encoding::kUTF8).text();
-}
 
 std::vector<std::string> entriesOf(const StringList& list) {
     std::vector<std::string> result;
     for (int32 i = 0; i < list.count(); ++i)
-        result.push_back(utf8(list.at(i)));
+        result.push_back(toUTF8(list.at(i)));
     return result;
 }
 
@@ -49,8 +44,8 @@ TEST(SortFolderPaths, NormalizeAndParentPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(utf8(SortFolderList::normalizePath(text(c.path))), c.normalized);
-        EXPECT_EQ(utf8(SortFolderList::getParentPath(text(c.path))), c.parent);
+        EXPECT_EQ(toUTF8(SortFolderList::normalizePath(text(c.path))), c.normalized);
+        EXPECT_EQ(toUTF8(SortFolderList::getParentPath(text(c.path))), c.parent);
     }
 }
 
@@ -145,14 +140,14 @@ TEST(SortFolderList, LoadNamedNormalizesEntriesAndKeepsDuplicates) {
     Storage storage(&attributes);
     SortFolderList list;
     EXPECT_TRUE(list.loadNamed(storage, "name"));
-    EXPECT_EQ(utf8(list.getName()), "Synth");
+    EXPECT_EQ(toUTF8(list.getName()), "Synth");
     EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"Synths/Pads", "Synths/Pads", "Leads"}));
     // The queued objects themselves keep their text.
     auto iterator = adopt(attributes.newQueueIterator(CString(), &Boxed::String::metaClass));
     ASSERT_NE(iterator, nullptr);
     auto* first = dynamic_cast<Boxed::String*>(iterator->next());
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(utf8(first->getText()), "/Synths//Pads");
+    EXPECT_EQ(toUTF8(first->getText()), "/Synths//Pads");
 }
 
 TEST(SortFolderList, CloneCopiesEntriesAndName) {
@@ -160,7 +155,7 @@ TEST(SortFolderList, CloneCopiesEntriesAndName) {
     list->setName(text("Cat"));
     auto copy = adopt(static_cast<SortFolderList*>(list->clone()));
     list->add(text("later"));
-    EXPECT_EQ(utf8(copy->getName()), "Cat");
+    EXPECT_EQ(toUTF8(copy->getName()), "Cat");
     EXPECT_EQ(entriesOf(*copy), (std::vector<std::string>{"a", "b/c"}));
     EXPECT_TRUE(copy->isClass(&SortFolderList::metaClass));
 }
@@ -177,7 +172,7 @@ TEST(SortFolderListCollection, GetListFindsByExactNameAndMakesOnDemand) {
     EXPECT_EQ(collection.getList(text("Synth"), false), nullptr);
     SortFolderList* synth = collection.getList(text("Synth"), true);
     ASSERT_NE(synth, nullptr);
-    EXPECT_EQ(utf8(synth->getName()), "Synth");
+    EXPECT_EQ(toUTF8(synth->getName()), "Synth");
     EXPECT_EQ(synth->count(), 0);
     EXPECT_EQ(collection.getList(text("Synth"), false), synth);
     SortFolderList* lower = collection.getList(text("synth"), true);

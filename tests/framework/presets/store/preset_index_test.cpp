@@ -7,6 +7,8 @@
 #include "quorix/presets/store/presetindex.h"
 #include "quorix/storage/storableobject.h"
 
+#include "test_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,14 +22,6 @@ using namespace Quorix;
 using namespace Quorix::Test;
 
 namespace {
-
-String w(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
-std::string n(const String& value) {
-    return MutableCString(value, Encoding::kUTF8).text();
-}
 
 struct Stored {
     const char* url;
@@ -50,7 +44,7 @@ protected:
         location.fromPosixPath((folder.path + "/DataStore.db").c_str(), IUrl::kFile);
         store = adopt(new DataStore(location));
         PresetIndex::registerClasses(*store);
-        handler->setUserLocation(Url(w("file:///user/Presets/"), IUrl::kFolder));
+        handler->setUserLocation(Url(text("file:///user/Presets/"), IUrl::kFolder));
         registry->addHandler(handler, true);
     }
     void TearDown() override { registry->terminate(); }
@@ -58,12 +52,12 @@ protected:
     void put(const std::vector<Stored>& entries) {
         for (const Stored& s : entries) {
             auto descriptor = adopt(new PresetDescriptor);
-            descriptor->url = Url(w(s.url));
-            descriptor->title = w(s.title);
-            descriptor->classID = w(s.classID);
-            descriptor->category = w(s.category);
-            descriptor->subFolder = w(s.subFolder);
-            descriptor->vendor = w(s.vendor);
+            descriptor->url = Url(text(s.url));
+            descriptor->title = text(s.title);
+            descriptor->classID = text(s.classID);
+            descriptor->category = text(s.category);
+            descriptor->subFolder = text(s.subFolder);
+            descriptor->vendor = text(s.vendor);
             store->insert(descriptor.get());
         }
         store->flush(true);
@@ -73,7 +67,7 @@ protected:
         for (const auto& preset : presets) {
             Url url;
             preset->getUrl(url);
-            result.push_back(n(url.getPath()));
+            result.push_back(toUTF8(url.getPath()));
         }
         return result;
     }
@@ -93,7 +87,7 @@ TEST_F(PresetIndexTest, UserPresetsComeFirstAndHideOthersOfTheSameTitleAndSubFol
     });
     PresetIndex index(*store, *registry);
     Attributes meta;
-    meta.setString(PresetMetaInfo::kClassID, w(kSynth));
+    meta.setString(PresetMetaInfo::kClassID, text(kSynth));
     EXPECT_EQ(urlsOf(index.getPresets(&meta)),
               (std::vector<std::string>{"user/Presets/(Unknown Vendor)/Init.preset",
                                         "user/Presets/(Unknown Vendor)/b.preset", "factory/Leads/Init.preset",
@@ -101,14 +95,14 @@ TEST_F(PresetIndexTest, UserPresetsComeFirstAndHideOthersOfTheSameTitleAndSubFol
     EXPECT_EQ(index.getClassesWithPresets().count(), 1);
 
     // An alternative class id brings its presets under the class asked for.
-    meta.setString(PresetMetaInfo::kClassAltClassID, w(kOldSynth));
+    meta.setString(PresetMetaInfo::kClassAltClassID, text(kOldSynth));
     auto presets = index.getPresets(&meta);
     ASSERT_EQ(presets.size(), 5u);
-    EXPECT_EQ(n(PresetMetaInfo::getText(*presets[4]->getMetaInfo(), PresetMetaInfo::kClassID)), kSynth);
-    EXPECT_EQ(n(PresetMetaInfo::getText(*presets[2]->getMetaInfo(), PresetMetaInfo::kPresetSubFolder)), "Leads");
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getText(*presets[4]->getMetaInfo(), PresetMetaInfo::kClassID)), kSynth);
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getText(*presets[2]->getMetaInfo(), PresetMetaInfo::kPresetSubFolder)), "Leads");
 
     Attributes none;
-    none.setString(PresetMetaInfo::kClassID, w("{00000000-0000-0000-0000-000000000001}"));
+    none.setString(PresetMetaInfo::kClassID, text("{00000000-0000-0000-0000-000000000001}"));
     EXPECT_TRUE(index.getPresets(&none).empty());
     EXPECT_EQ(index.getPresets(nullptr).size(), 5u);
 }
@@ -119,9 +113,9 @@ TEST_F(PresetIndexTest, AnEmptyClassIdSelectsByCategoryAlone) {
          {"file:///f/c.preset", "C", "", "Drums", "", ""}});
     PresetIndex index(*store, *registry);
     Attributes meta;
-    meta.setString(PresetMetaInfo::kClassCategory, w("Synth"));
+    meta.setString(PresetMetaInfo::kClassCategory, text("Synth"));
     EXPECT_EQ(urlsOf(index.getPresets(&meta)), (std::vector<std::string>{"f/a.preset", "f/b.preset"}));
-    EXPECT_EQ(n(index.getClassesWithPresets().at(0)), "Synth");
+    EXPECT_EQ(toUTF8(index.getClassesWithPresets().at(0)), "Synth");
 }
 
 TEST_F(PresetIndexTest, SearchFindsTermsInOrderAndNestedFoldersThatBeginWithThem) {
@@ -150,12 +144,12 @@ TEST_F(PresetIndexTest, SearchFindsTermsInOrderAndNestedFoldersThatBeginWithThem
     for (const Case& c : cases) {
         SCOPED_TRACE(c.terms);
         std::vector<std::string> found;
-        PresetSearcher searcher(*store, w(c.terms), w("Synth"));
-        EXPECT_EQ(searcher.find([&](const Url& url) { found.push_back(n(url.getPath())); }), kResultOk);
+        PresetSearcher searcher(*store, text(c.terms), text("Synth"));
+        EXPECT_EQ(searcher.find([&](const Url& url) { found.push_back(toUTF8(url.getPath())); }), kResultOk);
         EXPECT_EQ(found, c.found);
     }
     int handed = 0;
-    PresetSearcher searcher(*store, w("*"), w("Synth"));
+    PresetSearcher searcher(*store, text("*"), text("Synth"));
     EXPECT_EQ(searcher.find([&](const Url&) { ++handed; }, [&] { return handed == 2; }), kAborted);
     EXPECT_EQ(handed, 2);
 }
@@ -167,31 +161,31 @@ TEST_F(PresetIndexTest, LookupsByUrlFolderTitleAndSubFolders) {
         {"file:///lib/a_b2/Three.preset", "Three", kSynth, "Synth", "Pads", ""},
     });
     PresetIndex index(*store, *registry);
-    auto found = index.findByUrl(Url(w("file:///lib/aXb/Two.multipreset")));
+    auto found = index.findByUrl(Url(text("file:///lib/aXb/Two.multipreset")));
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(n(found->title), "Two");
-    EXPECT_EQ(index.findByUrl(Url(w("file:///lib/none.preset"))), nullptr);
+    EXPECT_EQ(toUTF8(found->title), "Two");
+    EXPECT_EQ(index.findByUrl(Url(text("file:///lib/none.preset"))), nullptr);
 
-    auto under = index.findUnder(Url(w("file:///lib/a_b/"), IUrl::kFolder));
+    auto under = index.findUnder(Url(text("file:///lib/a_b/"), IUrl::kFolder));
     std::vector<std::string> titles;
     while (under && !under->done())
         if (auto* descriptor = dynamic_cast<PresetDescriptor*>(under->next()))
-            titles.push_back(n(descriptor->title));
+            titles.push_back(toUTF8(descriptor->title));
     EXPECT_EQ(titles, std::vector<std::string>{"One"});
 
     Attributes meta;
-    meta.setString(PresetMetaInfo::kClassID, w(kSynth));
-    meta.setString(PresetMetaInfo::kPresetSubFolder, w("Pads"));
-    EXPECT_TRUE(index.hasPreset(&meta, w("One"), nullptr));
-    EXPECT_FALSE(index.hasPreset(&meta, w("Two"), nullptr));
-    EXPECT_TRUE(index.hasPreset(nullptr, w("Two"), nullptr));
+    meta.setString(PresetMetaInfo::kClassID, text(kSynth));
+    meta.setString(PresetMetaInfo::kPresetSubFolder, text("Pads"));
+    EXPECT_TRUE(index.hasPreset(&meta, text("One"), nullptr));
+    EXPECT_FALSE(index.hasPreset(&meta, text("Two"), nullptr));
+    EXPECT_TRUE(index.hasPreset(nullptr, text("Two"), nullptr));
     const FileType preset(nullptr, "PRESET", nullptr), collection(nullptr, "multipreset", nullptr);
-    EXPECT_TRUE(index.hasPreset(&meta, w("One"), &preset));
-    EXPECT_FALSE(index.hasPreset(&meta, w("One"), &collection));
+    EXPECT_TRUE(index.hasPreset(&meta, text("One"), &preset));
+    EXPECT_FALSE(index.hasPreset(&meta, text("One"), &collection));
 
     class Folders : public IDataStoreValueCollector {
     public:
-        void addValue(const Variant& value) override { names.push_back(n(value.asString())); }
+        void addValue(const Variant& value) override { names.push_back(toUTF8(value.asString())); }
         std::vector<std::string> names;
     } folders;
     index.getSubFolders(folders, &meta);
@@ -200,7 +194,7 @@ TEST_F(PresetIndexTest, LookupsByUrlFolderTitleAndSubFolders) {
 
     index.rebuildClassList();
     ASSERT_EQ(index.getClassesWithPresets().count(), 1);
-    EXPECT_EQ(n(index.getClassesWithPresets().at(0)), kSynth);
+    EXPECT_EQ(toUTF8(index.getClassesWithPresets().at(0)), kSynth);
 }
 
 // A target that stores a text.
@@ -235,9 +229,9 @@ TEST_F(PresetIndexTest, FilesAreIndexedWithTheirDescriptionAndTimeKey) {
     Url url;
     url.fromPosixPath(path.c_str(), IUrl::kFile);
     auto meta = adopt(new PackageInfo);
-    meta->setString(PresetMetaInfo::kDocumentTitle, w("Warm"));
-    meta->setString(PresetMetaInfo::kClassID, w(kSynth));
-    meta->setString(PresetMetaInfo::kPresetSubFolder, w("Pads"));
+    meta->setString(PresetMetaInfo::kDocumentTitle, text("Warm"));
+    meta->setString(PresetMetaInfo::kClassID, text(kSynth));
+    meta->setString(PresetMetaInfo::kPresetSubFolder, text("Pads"));
     auto preset = adopt(new PresetFile(url, meta.get()));
     auto target = adopt(new NoteTarget);
     ASSERT_TRUE(preset->store(static_cast<IStorable*>(target.get())));
@@ -250,27 +244,27 @@ TEST_F(PresetIndexTest, FilesAreIndexedWithTheirDescriptionAndTimeKey) {
     auto found = index.findByUrl(url);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->modified, key);
-    EXPECT_EQ(n(found->subFolder), "Pads");
-    EXPECT_EQ(n(found->classID), kSynth);
+    EXPECT_EQ(toUTF8(found->subFolder), "Pads");
+    EXPECT_EQ(toUTF8(found->classID), kSynth);
     EXPECT_TRUE(found->hasData());
 
     // Opened from the index, the preset takes its description from there.
     auto opened = AutoPtr<IPreset>::adopt(handler->openPreset(url, found->asPresetInfo()));
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(n(opened->getName()), "Warm");
-    EXPECT_EQ(n(PresetMetaInfo::getText(*opened->getMetaInfo(), PresetMetaInfo::kPresetSubFolder)), "Pads");
+    EXPECT_EQ(toUTF8(opened->getName()), "Warm");
+    EXPECT_EQ(toUTF8(PresetMetaInfo::getText(*opened->getMetaInfo(), PresetMetaInfo::kPresetSubFolder)), "Pads");
 
     // Rewritten within the same second: the same key, not indexed again.
-    meta->setString(PresetMetaInfo::kDocumentTitle, w("Changed"));
+    meta->setString(PresetMetaInfo::kDocumentTitle, text("Changed"));
     index.updateFile(url, *preset);
-    EXPECT_EQ(n(index.findByUrl(url)->title), "Warm");
+    EXPECT_EQ(toUTF8(index.findByUrl(url)->title), "Warm");
     setModified(path, 2024, 3, 1, 0, 0, 0);
     index.updateFile(url, *preset);
-    EXPECT_EQ(n(index.findByUrl(url)->title), "Changed");
+    EXPECT_EQ(toUTF8(index.findByUrl(url)->title), "Changed");
 
     index.removeFile(url);
     EXPECT_EQ(index.findByUrl(url), nullptr);
-    EXPECT_EQ(PresetDescriptor::getFileTimeKey(Url(w("file:///no/such/file"))), 0);
+    EXPECT_EQ(PresetDescriptor::getFileTimeKey(Url(text("file:///no/such/file"))), 0);
 }
 
 // Preset files below the locations of a handler of its own.
@@ -303,7 +297,7 @@ protected:
         Url url;
         url.fromPosixPath(path.c_str(), IUrl::kFile);
         auto meta = adopt(new PackageInfo);
-        meta->setString(PresetMetaInfo::kDocumentTitle, w(std::filesystem::path(path).stem().c_str()));
+        meta->setString(PresetMetaInfo::kDocumentTitle, text(std::filesystem::path(path).stem().c_str()));
         auto preset = adopt(new PresetFile(url, meta.get()));
         auto target = adopt(new NoteTarget);
         ASSERT_TRUE(preset->store(static_cast<IStorable*>(target.get())));
@@ -314,7 +308,7 @@ protected:
             if (auto iterator = index.findUnder(folderUrl(location)))
                 while (!iterator->done())
                     if (auto* descriptor = dynamic_cast<PresetDescriptor*>(iterator->next()))
-                        result.push_back(std::string(location) + ":" + n(descriptor->title) + "@" + n(descriptor->subFolder));
+                        result.push_back(std::string(location) + ":" + toUTF8(descriptor->title) + "@" + toUTF8(descriptor->subFolder));
         std::sort(result.begin(), result.end());
         return result;
     }

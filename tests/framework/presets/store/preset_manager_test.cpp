@@ -12,6 +12,8 @@
 #include "quorix/presets/store/presetwriting.h"
 #include "quorix/storage/storableobject.h"
 
+#include "test_text.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,14 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-String q(const char* utf8) {
-    return String::fromUTF8(utf8);
-}
-
-std::string z(const String& value) {
-    return MutableCString(value, Encoding::kUTF8).text();
-}
-
 // Keeps "id(arguments)" of the manager's signals.
 class SignalLog : public Object {
 public:
@@ -39,7 +33,7 @@ public:
         std::string line = message.getID().text();
         for (int32 i = 0; i < message.getArgCount(); ++i)
             if (message.getArg(i).isString())
-                line += (i ? "," : "(") + z(message.getArg(i).asString());
+                line += (i ? "," : "(") + toUTF8(message.getArg(i).asString());
         if (message.getArgCount() > 0 && message.getArg(0).isString())
             line += ")";
         lines.push_back(line);
@@ -90,9 +84,9 @@ protected:
         registry->addHandler(handler, true);
         manager = adopt(new PresetManager(*store, *registry));
         sink.enable(true);
-        meta.setString(PresetMetaInfo::kClassID, q("{12345678-9ABC-DEF0-0102-030405060708}"));
-        meta.setString(PresetMetaInfo::kClassVendor, q("Acme"));
-        meta.setString(PresetMetaInfo::kClassName, q("Synth"));
+        meta.setString(PresetMetaInfo::kClassID, text("{12345678-9ABC-DEF0-0102-030405060708}"));
+        meta.setString(PresetMetaInfo::kClassVendor, text("Acme"));
+        meta.setString(PresetMetaInfo::kClassName, text("Synth"));
     }
     void TearDown() override {
         sink.enable(false);
@@ -110,8 +104,8 @@ protected:
         url.fromPosixPath(path.c_str(), IUrl::kFile);
         auto info = adopt(new PackageInfo);
         info->copyFrom(&meta);
-        info->setString(PresetMetaInfo::kDocumentTitle, q(title));
-        info->setString(PresetMetaInfo::kPresetSubFolder, q(subFolder));
+        info->setString(PresetMetaInfo::kDocumentTitle, text(title));
+        info->setString(PresetMetaInfo::kPresetSubFolder, text(subFolder));
         auto preset = adopt(new PresetFile(url, info.get()));
         auto blob = adopt(new Blob);
         EXPECT_TRUE(preset->store(static_cast<IStorable*>(blob.get())));
@@ -127,13 +121,13 @@ TEST_F(PresetManagerTest, WithIndexingOffNothingComesFromTheIndex) {
     EXPECT_EQ(manager->getIndex().getClassesWithPresets().count(), 0);
     EXPECT_FALSE(manager->isIndexingEnabled());
     EXPECT_FALSE(manager->getPresets(&meta).has_value());
-    EXPECT_FALSE(manager->hasPreset(&meta, q("Init"), nullptr));
+    EXPECT_FALSE(manager->hasPreset(&meta, text("Init"), nullptr));
     EXPECT_FALSE(manager->hasPresets(meta));
     Url url;
     url.fromPosixPath(path("user/Acme/Synth/Init.preset").c_str(), IUrl::kFile);
     auto opened = AutoPtr<IPreset>::adopt(manager->openPreset(url));
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(z(opened->getName()), "Init");
+    EXPECT_EQ(toUTF8(opened->getName()), "Init");
     EXPECT_EQ(manager->getIndex().findByUrl(url), nullptr);
 }
 
@@ -166,29 +160,29 @@ TEST_F(PresetManagerTest, WithIndexingOnOpenedAndCreatedPresetsAreIndexed) {
     Url url;
     preset->getUrl(url);
     manager->presetCreated(url, preset.get());
-    EXPECT_FALSE(manager->hasPreset(&meta, q("Warm"), nullptr));  // another sub-folder
+    EXPECT_FALSE(manager->hasPreset(&meta, text("Warm"), nullptr));  // another sub-folder
     Attributes pads;
     pads.copyFrom(&meta);
-    pads.setString(PresetMetaInfo::kPresetSubFolder, q("Pads"));
-    EXPECT_TRUE(manager->hasPreset(&pads, q("Warm"), nullptr));
+    pads.setString(PresetMetaInfo::kPresetSubFolder, text("Pads"));
+    EXPECT_TRUE(manager->hasPreset(&pads, text("Warm"), nullptr));
     auto presets = manager->getPresets(&meta);
     ASSERT_TRUE(presets.has_value());
     ASSERT_EQ(presets->size(), 1u);
     EXPECT_TRUE(manager->hasPresets(meta));
-    EXPECT_TRUE(manager->hasSubFolder(meta, q("Pads")));
-    EXPECT_FALSE(manager->hasSubFolder(meta, q("Leads")));
+    EXPECT_TRUE(manager->hasSubFolder(meta, text("Pads")));
+    EXPECT_FALSE(manager->hasSubFolder(meta, text("Leads")));
     EXPECT_EQ(log->lines, std::vector<std::string>{"PresetCreated"});
 }
 
 TEST_F(PresetManagerTest, RemovingAFolderTakesItsSubFoldersWithOneSignal) {
-    manager->addSubFolder(meta, q("/A//B"));
-    manager->addSubFolder(meta, q("A"));
-    manager->addSubFolder(meta, q("C"));
+    manager->addSubFolder(meta, text("/A//B"));
+    manager->addSubFolder(meta, text("A"));
+    manager->addSubFolder(meta, text("C"));
     log->lines.clear();
-    manager->removeSubFolder(meta, q("A"));
+    manager->removeSubFolder(meta, text("A"));
     std::vector<std::string> left;
     for (const String& folderPath : manager->getSubFolders(meta))
-        left.push_back(z(folderPath));
+        left.push_back(toUTF8(folderPath));
     EXPECT_EQ(left, std::vector<std::string>{"C"});
     EXPECT_EQ(log->lines,
               std::vector<std::string>{"PresetSubFolderRemoved({12345678-9ABC-DEF0-0102-030405060708},A)"});
@@ -201,10 +195,10 @@ TEST_F(PresetManagerTest, MovingAFolderMovesItsPresetsWithOneRemovalAndOneAdditi
         preset->getUrl(url);
         manager->presetCreated(url, preset.get());
     }
-    manager->addSubFolder(meta, q("A"));
-    manager->addSubFolder(meta, q("A/B"));
+    manager->addSubFolder(meta, text("A"));
+    manager->addSubFolder(meta, text("A/B"));
     log->lines.clear();
-    EXPECT_TRUE(manager->moveSubFolder(meta, q("A"), q("X")));
+    EXPECT_TRUE(manager->moveSubFolder(meta, text("A"), text("X")));
     EXPECT_TRUE(fs::exists(path("user/Acme/Synth/X/One.preset")));
     EXPECT_TRUE(fs::exists(path("user/Acme/Synth/X/B/Two.preset")));
     EXPECT_FALSE(fs::exists(path("user/Acme/Synth/A")));
@@ -217,12 +211,12 @@ TEST_F(PresetManagerTest, MovingAFolderMovesItsPresetsWithOneRemovalAndOneAdditi
     EXPECT_EQ(removed, 1);
     std::vector<std::string> folders;
     for (const String& folderPath : manager->getSubFolders(meta))
-        folders.push_back(z(folderPath));
+        folders.push_back(toUTF8(folderPath));
     EXPECT_EQ(folders, (std::vector<std::string>{"X", "X/B"}));
     // Onto or below itself: refused, nothing changes.
     log->lines.clear();
-    EXPECT_FALSE(manager->moveSubFolder(meta, q("X"), q("X/B/C")));
-    EXPECT_FALSE(manager->moveSubFolder(meta, q("X"), q("/X")));
+    EXPECT_FALSE(manager->moveSubFolder(meta, text("X"), text("X/B/C")));
+    EXPECT_FALSE(manager->moveSubFolder(meta, text("X"), text("/X")));
     EXPECT_TRUE(log->lines.empty());
     EXPECT_TRUE(fs::exists(path("user/Acme/Synth/X/One.preset")));
 }
@@ -230,10 +224,10 @@ TEST_F(PresetManagerTest, MovingAFolderMovesItsPresetsWithOneRemovalAndOneAdditi
 TEST_F(PresetManagerTest, RenamingOntoAnExistingFileChangesNothing) {
     auto first = write("user", "", "First");
     write("user", "", "Second");
-    EXPECT_FALSE(manager->renamePreset(first.get(), q("Second")));
+    EXPECT_FALSE(manager->renamePreset(first.get(), text("Second")));
     EXPECT_TRUE(fs::exists(path("user/Acme/Synth/First.preset")));
     EXPECT_TRUE(log->lines.empty());
-    EXPECT_TRUE(manager->renamePreset(first.get(), q("Third/Fourth")));
+    EXPECT_TRUE(manager->renamePreset(first.get(), text("Third/Fourth")));
     EXPECT_FALSE(fs::exists(path("user/Acme/Synth/First.preset")));
     EXPECT_TRUE(fs::exists(path("user/Acme/Synth/Third_Fourth.preset")));
     EXPECT_EQ(log->lines, (std::vector<std::string>{"PresetRemoved", "PresetCreated"}));
@@ -246,11 +240,11 @@ TEST_F(PresetManagerTest, AReadOnlyPresetIsCopiedIntoTheUsersFolderAndOnlyTheCop
     auto info = adopt(new PackageInfo);
     info->copyFrom(&meta);
     auto readOnly = adopt(new FactoryPreset(url, info.get()));
-    EXPECT_TRUE(manager->movePreset(readOnly.get(), q("Mine")));
+    EXPECT_TRUE(manager->movePreset(readOnly.get(), text("Mine")));
     EXPECT_TRUE(fs::exists(path("factory/Acme/Synth/Factory.preset")));
     EXPECT_TRUE(fs::exists(path("user/Acme/Synth/Mine/Factory.preset")));
     EXPECT_EQ(log->lines, std::vector<std::string>{"PresetCreated"});
-    EXPECT_FALSE(manager->movePreset(readOnly.get(), q("../outside")));
+    EXPECT_FALSE(manager->movePreset(readOnly.get(), text("../outside")));
     EXPECT_FALSE(fs::exists(path("user/Acme/outside")));
 }
 
@@ -266,9 +260,9 @@ TEST_F(PresetManagerTest, RemovingAPresetDeletesItsFileAndAnnouncesIt) {
     EXPECT_FALSE(fs::exists(path("user/Acme/Synth/Gone.preset")));
     EXPECT_EQ(manager->getIndex().findByUrl(url), nullptr);
     EXPECT_EQ(log->lines, std::vector<std::string>{"PresetRemoved"});
-    auto noUrl = adopt(new Preset(q("x"), 0));
+    auto noUrl = adopt(new Preset(text("x"), 0));
     EXPECT_FALSE(manager->removePreset(noUrl.get()));
-    EXPECT_TRUE(manager->renamePreset(noUrl.get(), q("y")));
+    EXPECT_TRUE(manager->renamePreset(noUrl.get(), text("y")));
 }
 
 TEST_F(PresetManagerTest, UniqueNamesCountOnFromTheNumberANameEndsWith) {
@@ -277,8 +271,8 @@ TEST_F(PresetManagerTest, UniqueNamesCountOnFromTheNumberANameEndsWith) {
         const char* unique;
     };
     // Indexing off: every name is free.
-    EXPECT_EQ(z(makeUniquePresetName(*manager, q(""), &meta, nullptr)), "Preset");
-    EXPECT_EQ(z(makeUniquePresetName(*manager, q("Bass (3)"), &meta, nullptr)), "Bass");
+    EXPECT_EQ(toUTF8(makeUniquePresetName(*manager, text(""), &meta, nullptr)), "Preset");
+    EXPECT_EQ(toUTF8(makeUniquePresetName(*manager, text("Bass (3)"), &meta, nullptr)), "Bass");
     manager->setIndexingEnabled(true);
     for (const char* title : {"Bass", "Bass (1)", "Preset", "Lead (x)", "Pad (2)"}) {
         auto preset = write("user", "", title);
@@ -291,7 +285,7 @@ TEST_F(PresetManagerTest, UniqueNamesCountOnFromTheNumberANameEndsWith) {
         {"Lead (x)", "Lead (x) (1)"}, {"Pad (2)", "Pad"},  {"Pad", "Pad"},  {"New", "New"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(z(makeUniquePresetName(*manager, q(c.name), &meta, nullptr)), c.unique) << c.name;
+        EXPECT_EQ(toUTF8(makeUniquePresetName(*manager, text(c.name), &meta, nullptr)), c.unique) << c.name;
 }
 
 // A mediator over a storable target with a notification sink.
@@ -343,7 +337,7 @@ TEST_F(PresetManagerTest, WritingAPresetTellsTheTargetAndAnnouncesOnlyAStoredOne
 std::vector<std::string> sortPaths(PresetManager& manager, const std::vector<AutoPtr<PresetFile>>& presets) {
     std::vector<std::string> paths;
     for (const auto& preset : presets)
-        paths.push_back(manager.isFavorite(preset.get()) ? z(manager.getFavoriteFolder(preset.get())) : "-");
+        paths.push_back(manager.isFavorite(preset.get()) ? toUTF8(manager.getFavoriteFolder(preset.get())) : "-");
     return paths;
 }
 
@@ -352,43 +346,43 @@ TEST_F(PresetManagerTest, FavouriteFoldersCarryTheirItemsWhenRemovedOrMoved) {
                                                       write("user", "", "Three")};
     const char* folders[] = {"A", "A/B", "AB"};
     for (size_t i = 0; i < presets.size(); ++i) {
-        manager->addFavoriteFolder(meta, q(folders[i]));
-        manager->setFavorite(presets[i].get(), true, q(folders[i]));
+        manager->addFavoriteFolder(meta, text(folders[i]));
+        manager->setFavorite(presets[i].get(), true, text(folders[i]));
     }
-    EXPECT_TRUE(manager->moveFavoriteFolder(meta, q("A"), q("X")));
+    EXPECT_TRUE(manager->moveFavoriteFolder(meta, text("A"), text("X")));
     EXPECT_EQ(sortPaths(*manager, presets), (std::vector<std::string>{"X", "X/B", "AB"}));
-    EXPECT_FALSE(manager->moveFavoriteFolder(meta, q("X"), q("X/B/Y")));
-    EXPECT_FALSE(manager->moveFavoriteFolder(meta, q("X"), q("X")));
+    EXPECT_FALSE(manager->moveFavoriteFolder(meta, text("X"), text("X/B/Y")));
+    EXPECT_FALSE(manager->moveFavoriteFolder(meta, text("X"), text("X")));
     EXPECT_EQ(sortPaths(*manager, presets), (std::vector<std::string>{"X", "X/B", "AB"}));
 
-    manager->removeFavoriteFolder(meta, q("X"));
+    manager->removeFavoriteFolder(meta, text("X"));
     EXPECT_EQ(sortPaths(*manager, presets), (std::vector<std::string>{"", "", "AB"}));
     std::vector<std::string> left;
     const auto folderList = manager->getFavoriteFolders(meta);
     ASSERT_TRUE(folderList.has_value());
     for (const String& folderPath : *folderList)
-        left.push_back(z(folderPath));
+        left.push_back(toUTF8(folderPath));
     EXPECT_EQ(left, std::vector<std::string>{"AB"});
 }
 
 TEST_F(PresetManagerTest, AFavouriteIsKeptOnceWithItsLastFolder) {
     auto preset = write("user", "", "Fav");
     Attributes other;
-    other.setString(PresetMetaInfo::kClassID, q("{00000000-0000-0000-0000-0000000000FF}"));
+    other.setString(PresetMetaInfo::kClassID, text("{00000000-0000-0000-0000-0000000000FF}"));
     EXPECT_FALSE(manager->hasFavoriteFolder(meta, String()));
     EXPECT_FALSE(manager->getFavoriteFolders(meta).has_value());
-    manager->setFavorite(preset.get(), true, q("F"));
-    manager->setFavorite(preset.get(), true, q("G"));
+    manager->setFavorite(preset.get(), true, text("F"));
+    manager->setFavorite(preset.get(), true, text("G"));
     EXPECT_TRUE(manager->isFavorite(preset.get()));
-    EXPECT_EQ(z(manager->getFavoriteFolder(preset.get())), "G");
+    EXPECT_EQ(toUTF8(manager->getFavoriteFolder(preset.get())), "G");
     EXPECT_TRUE(manager->hasFavoriteFolder(meta, String()));
-    EXPECT_TRUE(manager->hasFavoriteFolder(meta, q("G")));
-    EXPECT_FALSE(manager->hasFavoriteFolder(meta, q("F")));
+    EXPECT_TRUE(manager->hasFavoriteFolder(meta, text("G")));
+    EXPECT_FALSE(manager->hasFavoriteFolder(meta, text("F")));
     EXPECT_FALSE(manager->hasFavoriteFolder(other, String()));
     manager->setFavorite(preset.get(), false, String());
     EXPECT_FALSE(manager->isFavorite(preset.get()));
-    auto noUrl = adopt(new Preset(q("x"), 0));
-    manager->setFavorite(noUrl.get(), true, q("F"));
+    auto noUrl = adopt(new Preset(text("x"), 0));
+    manager->setFavorite(noUrl.get(), true, text("F"));
     EXPECT_FALSE(manager->isFavorite(noUrl.get()));
 }
 
@@ -399,20 +393,20 @@ TEST_F(PresetManagerTest, FavouritesResolveThroughTheIndexAndSurviveTheFile) {
     Url url;
     preset->getUrl(url);
     manager->presetCreated(url, preset.get());
-    manager->addFavoriteFolder(meta, q("Best"));
-    manager->setFavorite(preset.get(), true, q("Best"));
+    manager->addFavoriteFolder(meta, text("Best"));
+    manager->setFavorite(preset.get(), true, text("Best"));
     auto resolved = manager->getFavoritePresets(meta);
     ASSERT_TRUE(resolved.has_value());
     ASSERT_EQ(resolved->size(), 1u);
-    EXPECT_EQ(z((*resolved)[0]->getName()), "Kept");
+    EXPECT_EQ(toUTF8((*resolved)[0]->getName()), "Kept");
     EXPECT_TRUE(manager->saveFavorites());
 
     auto next = adopt(new PresetManager(*store, *registry));
     EXPECT_FALSE(next->isFavorite(preset.get()));
     EXPECT_TRUE(next->loadFavorites());
     EXPECT_TRUE(next->isFavorite(preset.get()));
-    EXPECT_EQ(z(next->getFavoriteFolder(preset.get())), "Best");
-    EXPECT_TRUE(next->hasFavoriteFolder(meta, q("Best")));
+    EXPECT_EQ(toUTF8(next->getFavoriteFolder(preset.get())), "Best");
+    EXPECT_TRUE(next->hasFavoriteFolder(meta, text("Best")));
 
     // A file that does not read is kept beside, not overwritten by the next save.
     const std::string file = folder.path + "/apps/PresetManager.settings";
