@@ -199,6 +199,8 @@ bool MorvaneApp::startHostList() {
 bool MorvaneApp::startDemoHost() {
     demoHost = adopt(new DAWDemoComponent(DAWDemoComponent::TreeBuild::kOnFirstClient));
     demoHost->initialize(nullptr);
+    if (hostList)
+        hostList->setDemoExpected(true);  // "openDemo" before it is listed opens it once listed
     return true;
 }
 
@@ -264,6 +266,8 @@ bool MorvaneApp::enterRunMode() {
 //------------------------------------------------------------------------------------------
 
 bool MorvaneApp::stopDemoHost() {
+    if (hostList)
+        hostList->setDemoExpected(false);
     if (demoHost) {
         demoHost->terminate();
         demoHost = nullptr;

@@ -777,10 +777,13 @@ void ConsoleFrontEnd::openHost(const std::vector<std::string>& words, const std:
 void ConsoleFrontEnd::openDemo(const std::vector<std::string>&, const std::string&) {
     DAWNetworkManager* manager = getHostList();
     IParameter* button = manager ? manager->findParameter("openDemo") : nullptr;
-    if (!button || !manager->findDemoItem()) {
+    const bool listed = manager && manager->findDemoItem();
+    if (!button || !(listed || manager->isDemoExpected())) {
         error("no demo host");
         return;
     }
+    if (!listed)
+        reply("the demo host opens once it is listed");
     Variant value;
     button->getValue(value);
     button->setValue(Variant(int32(value.asInt() != 0 ? 0 : 1)), true);  // any change opens it

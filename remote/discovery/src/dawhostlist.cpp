@@ -187,10 +187,25 @@ DAWNetworkItem* DAWNetworkManager::findDemoItem() const {
 
 bool DAWNetworkManager::openDemo() {
     DAWNetworkItem* demo = findDemoItem();
-    if (!demo)
-        return false;
+    if (!demo) {
+        demoOpenPending = demoExpected;
+        return demoExpected;
+    }
+    demoOpenPending = false;
     demo->openWindow();
     return true;
+}
+
+void DAWNetworkManager::setDemoExpected(bool state) {
+    demoExpected = state;
+    if (!state)
+        demoOpenPending = false;
+}
+
+void DAWNetworkManager::addItem(NetworkItem* item) {
+    ControlPanelManager::addItem(item);
+    if (demoOpenPending && findDemoItem())
+        openDemo();
 }
 
 void DAWNetworkManager::onServerUnavailable(int32 serverId) {
@@ -205,6 +220,7 @@ void DAWNetworkManager::onServerUnavailable(int32 serverId) {
 }
 
 void DAWNetworkManager::onItemWindowOpened(ControlPanelItem* item) {
+    demoOpenPending = false;  // another host was chosen meanwhile
     signal(Message(kActiveItemChanged, Variant(item ? item->asObject() : nullptr)));
     GetGUI()->setMode(kHostWindowMode);
 }

@@ -297,6 +297,17 @@ TEST(ProgramTest, OpeningTheBuiltInDemoHostShowsNoWarning) {
     EXPECT_EQ(program.log.find("Warning"), std::string::npos) << program.log;
 }
 
+// "demo" typed as the first line, before the built-in demo host is listed, opens it once listed.
+TEST(ProgramTest, DemoTypedAtOnceOpensTheDemoOnceItIsListed) {
+    Folders folders;
+    Program program(folders, true, {}, true);
+    ASSERT_TRUE(program.type("demo\n"));
+    ASSERT_TRUE(program.waitFor("title: Demo Mode", std::chrono::seconds(180))) << program.log;
+    EXPECT_EQ(program.log.find("error: no demo host"), std::string::npos) << program.log;
+    ASSERT_TRUE(program.type("quit\n"));
+    EXPECT_EQ(program.wait(), 0);
+}
+
 // The demo host opened; the typed line is repeated until the reply shows (the host is listed a
 // moment after the start).
 bool openDemo(Program& program) {

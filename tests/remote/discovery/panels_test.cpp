@@ -361,6 +361,44 @@ TEST_F(PanelTest, TheDemoHostIsHiddenAndOpenedByItsButton) {
     EXPECT_EQ(recorder->count("activeDAWItemChanged:200"), 2);
 }
 
+// The program's own demo host is listed a moment after the start: "openDemo" asked before then
+// opens it once it is listed; without a demo of its own nothing waits; a host opened meanwhile
+// drops the wait.
+TEST_F(PanelTest, TheDemoAskedForBeforeItIsListedOpensOnceListed) {
+    ASSERT_TRUE(manager->startDiscovery());
+    EXPECT_FALSE(manager->openDemo()) << "no demo of its own: nothing to wait for";
+    EXPECT_FALSE(manager->isDemoOpenPending());
+
+    manager->setDemoExpected(true);
+    IParameter* button = manager->findParameter("openDemo");
+    ASSERT_NE(button, nullptr);
+    button->setValue(Variant(int32(1)), true);
+    EXPECT_TRUE(manager->isDemoOpenPending());
+    net.announce(peer.id, host("Tessaly/6.1"));
+    pump();
+    EXPECT_TRUE(manager->isDemoOpenPending()) << "another host's listing opens nothing";
+    net.announce(200, host("Tessaly/3.0.0.0 (Demo Mode)", Nembra::kContextThisProgram));
+    pump();
+    DAWNetworkItem* demo = manager->findDemoItem();
+    ASSERT_NE(demo, nullptr);
+    EXPECT_TRUE(demo->isOpenRequested());
+    EXPECT_FALSE(manager->isDemoOpenPending());
+    advance(100);
+    EXPECT_NE(demo->getPanel(), nullptr);
+}
+
+TEST_F(PanelTest, AWaitForTheDemoEndsWhenTheProgramStopsItsDemo) {
+    ASSERT_TRUE(manager->startDiscovery());
+    manager->setDemoExpected(true);
+    EXPECT_TRUE(manager->openDemo());
+    manager->setDemoExpected(false);
+    EXPECT_FALSE(manager->isDemoOpenPending());
+    net.announce(200, host("Tessaly/3.0.0.0 (Demo Mode)", Nembra::kContextThisProgram));
+    pump();
+    ASSERT_NE(manager->findDemoItem(), nullptr);
+    EXPECT_FALSE(manager->findDemoItem()->isOpenRequested());
+}
+
 TEST_F(PanelTest, ChoosingAHostOpensItsPanelAfterTheDelayAndItsWindowOnceSynchronised) {
     DAWNetworkItem* chosen = listHost(ComponentClient::kWanConnection);
     AutoPtr<Recorder> itemRecorder = adopt(new Recorder);

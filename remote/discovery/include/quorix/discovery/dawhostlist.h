@@ -66,13 +66,20 @@ public:
     static MutableCString makeIconName(const String& name, const String& version);
     // The first listed item of a server in this program, hidden ones included.
     DAWNetworkItem* findDemoItem() const;
-    // Opens the demo host's item (what "openDemo" does).
+    // Opens the demo host's item (what "openDemo" does). While the program's own demo host is
+    // expected but not listed yet, the open waits for its item and answers true.
     bool openDemo();
+    // Whether this program publishes a demo host of its own (set by the program that starts one).
+    void setDemoExpected(bool state);
+    bool isDemoExpected() const { return demoExpected; }
+    bool isDemoOpenPending() const { return demoOpenPending; }
 
     // NetworkPresentationManager / ControlPanelManager
     bool startDiscovery() override;
     AutoPtr<NetworkItem> createItem(ServerDescription* description) override;
     void onServerUnavailable(int32 serverId) override;
+    // Lists the item; the demo's item is opened at once when an open waits for it.
+    void addItem(NetworkItem* item) override;
     // Signal "activeDAWItemChanged" with the item (then the GUI library's mode becomes
     // kHostWindowMode), or with 0 when its window closed.
     void onItemWindowOpened(ControlPanelItem* item) override;
@@ -83,6 +90,8 @@ public:
 
 protected:
     UID dawClassId;
+    bool demoExpected = false;
+    bool demoOpenPending = false;  // "openDemo" asked before the demo was listed
 };
 
 // Hides the items of servers in this program (the demo host).
