@@ -22,8 +22,8 @@ constexpr double kLength = 300.0;      // seconds
 constexpr int32 kConsoleWidth = 1024;  // the pixels the console's view stands for
 
 // The shown host's arrangement: its time line (with the zoom and ruler format it keeps in the
-// user settings) as the console's width shows it, and the console's snapper, made anew for
-// another host.
+// user settings) as the console's width shows it, and its snapper, the one the window's song
+// strip snaps with: a switch set on either holds for both.
 struct TimelineSession {
     AutoPtr<MediaTimeContext> context;  // identifies the arrangement
     AutoPtr<TimeLine> timeLine;
@@ -78,7 +78,7 @@ public:
             session.timeLine->setLength(kLength);
             session.timeLine->setPixelWidth(kConsoleWidth);
             session.timeLine->setZoom(zoom);
-            session.snapper = adopt(new TimeSnapper);
+            session.snapper = share(&arrangement->getSnapper());
             session.snapper->setSnapBase(TimeSnapper::kBar);
         }
         return arrangement;

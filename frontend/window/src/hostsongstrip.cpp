@@ -1,9 +1,9 @@
 // The host page's song strip: the song of the host's arrangement on a time line with its ruler
 // (bars and beats, or seconds, as the transport's display shows the position), the loop range
-// and the song position under the middle. A drag scrolls the song beneath the position (and
-// settles snapped), the wheel or a pinch zooms, a double tap zooms to the default, a tap locates
-// (to the nearest bar while snapping is on) once the double-tap time has passed without a second
-// press. Snapping is the arrangement's snapper: "snap" switches it, "snap base" opens the snap
+// and the song position under the middle, in a scroll view that keeps the position there. A
+// drag of the scroll view scrolls the song beneath the position (and settles snapped), the wheel
+// or a pinch zooms, a double tap zooms to the default, a tap locates (to the nearest bar while
+// snapping is on) once the double-tap time has passed without a second press. Snapping is the arrangement's snapper: "snap" switches it, "snap base" opens the snap
 // menu (form "Window/SnapMenu") with the snapper's bases and switches and the quantize file.
 #include "tessaly/window/pageviews.h"
 
@@ -18,6 +18,7 @@
 #include "quorix/component/component.h"
 #include "quorix/gui/alert.h"
 #include "quorix/gui/fileselector.h"
+#include "quorix/gui/scrollview.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
 #include "quorix/music/mediatimeparams.h"
@@ -97,10 +98,20 @@ private:
 };
 
 struct PageContent::HostSongStrip {
+    ~HostSongStrip() { detachSongStrip(); }
+    // The strip leaves its scroll view (and stops following it) before its model goes.
+    void detachSongStrip() {
+        if (auto scroll = getScrollView(scroller.get()))
+            scroll->setClient(nullptr);
+    }
+
     AutoPtr<Tessaly::ArrangementComponent> arrangement;  // the shown host's
     Tessaly::SongStripModel model;
     AutoPtr<IView> view;  // made with the page
     Tessaly::SongStripView* strip = nullptr;  // the view's delegate
+    // The scroll view over the control that holds the strip's view: its drags move the song
+    // position, its position keeps the song position under the middle.
+    AutoPtr<IView> scroller;
     // The press on the strip, from the press to the release.
     Point pressed;
     bool pressing = false, moved = false;
@@ -170,17 +181,28 @@ void PageContent::buildSongStrip(const Rect& frame) {
         songStrip->tapTimer = adopt(new SongStripTapTimer([this] { takePendingSongTap(); }));
     }
     HostSongStrip& state = *songStrip;
+    state.detachSongStrip();
     const Rect size(0, 0, frame.getWidth(), frame.getHeight());
     state.strip = new Tessaly::SongStripView(size, state.model);
     state.view = state.strip->takeView();
-    state.strip->applyStyle(songStripStyle(theme).get());
+    // Read by the strip when it enters the scroll view.
+    state.view->setVisualStyle(songStripStyle(theme).get());
     state.strip->setRulerStyle(songRulerStyle(theme).get());
     state.pressing = false;
-    fillSongStrip();
 
     PageControl& control = addControl("song strip", frame);
+    state.scroller = adopt(CreateScrollView(size));
+    fillSongStrip();
+    if (!state.scroller || !control.getView()->addChild(state.scroller.get()) ||
+        !getScrollView(state.scroller.get())->setClient(state.view.get())) {
+        state.strip = nullptr;
+        return;
+    }
     Tessaly::SongStripView* strip = state.strip;
-    control.painter = [strip](IGraphicsPort& port, const Rect& bounds) { strip->paint(port, bounds); };
+    control.painter = [scroller = state.scroller](IGraphicsPort& port, const Rect& bounds) {
+        UpdateEvent event(&port, &bounds);
+        scroller->sendEvent(event);
+    };
     control.changed = [this](const HostPageModel& before) {
         return before.primaryPosition != hostModel.primaryPosition ||
                before.secondaryPosition != hostModel.secondaryPosition;
@@ -208,21 +230,26 @@ void PageContent::buildSongStrip(const Rect& frame) {
             state.pressed = event.where;
             state.pressing = true;
             state.moved = false;
-            strip->beginScroll();
+            // A drag is the scroll view's: it moves the song beneath the position.
+            MouseEvent press = event;
+            state.scroller->sendEvent(press);
         } else if (event.eventType == MouseEvent::kMouseMove && state.pressing) {
             const int32 dx = event.where.x - state.pressed.x;
             state.moved = state.moved || std::abs(dx) >= Tessaly::TimeLineOverviewBase::kTapSlop ||
                           std::abs(event.where.y - state.pressed.y) >= Tessaly::TimeLineOverviewBase::kTapSlop;
-            if (state.moved)
-                strip->scrollBy(dx);
+            if (state.moved) {
+                MouseEvent move = event;
+                state.scroller->sendEvent(move);
+            }
         } else if (event.eventType == MouseEvent::kMouseUp && state.pressing) {
             state.pressing = false;
-            if (state.moved) {
-                strip->endScroll();
-            } else {
+            MouseEvent up = event;
+            state.scroller->sendEvent(up);  // a drag ends, settling snapped
+            if (!state.moved) {
                 state.tapPending = true;
                 state.tapPoint = state.pressed;
-                state.tapContentLeft = strip->getContentRect().left;
+                // Where the song's content began in the strip's place.
+                state.tapContentLeft = strip->getContentRect().left + state.view->getSize().left;
                 state.tapTime = GetSignalHandler()->getTime();
                 state.tapTimer->schedule(kDoubleTapTime);
             }
@@ -418,13 +445,20 @@ void PageContent::takePendingSongTap() {
     state.tapTimer->cancel();
     if (!state.strip)
         return;
-    // The time that was under the finger, wherever the song has moved since.
+    // The time that was under the finger, wherever the song has moved since (in the strip's
+    // view, which the scroll view moves).
     const Point where(state.tapPoint.x - state.tapContentLeft + state.strip->getContentRect().left, state.tapPoint.y);
     state.strip->tap(where);
     invalidateSongStrip();
 }
 
 void PageContent::invalidateSongStrip() {
+    // A zoom or a locate shows at once: the strip's size and the song position under the
+    // middle (the posted update follows).
+    if (songStrip && songStrip->strip && !songStrip->strip->isUserScrolling()) {
+        songStrip->strip->updateSize();
+        songStrip->strip->updateScrollPosition();
+    }
     for (const AutoPtr<PageControl>& control : controls)
         if (control->getName() == "song strip")
             if (IView* view = control->getView())
@@ -446,7 +480,7 @@ void PageContent::fillSongStrip() {
     for (int32 i = 0; i < lists.getArranger().getCount(); i++)
         end = std::max(end, lists.getArranger().at(i).end);
     model.endSeconds = end;
-    const int32 width = state.view ? std::max(1, state.view->getSize().getWidth()) : 1;
+    const int32 width = state.scroller ? std::max(1, state.scroller->getSize().getWidth()) : 1;
     // Room for the song beside the position at any zoom down to the whole song in half the
     // strip.
     model.timeLine->setLength(2.0 * (std::max(end, 1.0) + 1.0));
@@ -459,6 +493,10 @@ void PageContent::fillSongStrip() {
     loop.loopStart = time.getLoopStart().getSeconds();
     loop.loopEnd = time.getLoopEnd().getSeconds();
     loop.loopActive = time.isLoopEnabled();
+    if (!state.strip->isUserScrolling()) {
+        state.strip->updateSize();
+        state.strip->updateScrollPosition();
+    }
 }
 
 bool PageContent::songStripWheel(const MouseWheelEvent& event) {

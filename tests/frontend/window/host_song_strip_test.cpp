@@ -5,6 +5,7 @@
 // looks like (a golden image).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/cairoport.h"
 #include "quorix/gui/fileselector.h"
+#include "quorix/gui/scrollview.h"
 #include "quorix/music/mediatimeparams.h"
 #include "quorix/object/url.h"
 #include "tessaly/daw/dawtransport.h"
@@ -252,6 +254,51 @@ TEST_F(HostSongStripTest, ADoubleTapOfTheWindowOnlyZoomsAndATapLocatesAfterTheDo
     tap(fromMiddle(50));
     waitOutDoubleTap();
     EXPECT_NEAR(position(), 4.4, 1e-9);
+}
+
+// The scroll view of the page's tree that lies over the strip (null: none).
+Borrowed<IScrollView> findStripScrollView(IView& view, const Rect& strip) {
+    for (int32 i = 0; i < view.countChildren(); i++) {
+        IView* child = view.getChild(i);
+        const Point at = child->toRoot(Point());
+        if (auto scroll = getScrollView(child);
+            scroll && Rect(at.x, at.y, at.x + child->getSize().getWidth(), at.y + child->getSize().getHeight()) == strip)
+            return scroll;
+        if (auto found = findStripScrollView(*child, strip))
+            return found;
+    }
+    return nullptr;
+}
+
+// The strip lies in a scroll view over its place: the song position under the scroll view's
+// middle after a tap, a drag (the scroll view's, moving the position while it lasts) and a zoom.
+TEST_F(HostSongStripTest, TheStripLiesInAScrollViewThatKeepsThePositionUnderTheMiddle) {
+    show();
+    Borrowed<IScrollView> scroll = findStripScrollView(content.getRoot(), strip());
+    ASSERT_TRUE(scroll) << "no scroll view over the strip";
+    ASSERT_NE(scroll->getClient(), nullptr);
+    const auto underTheMiddle = [&] { return -int32(std::lround(position() / zoom())); };
+    EXPECT_EQ(scroll->getScrollPosition(), Point(0, 0));
+    EXPECT_EQ(scroll->getClient()->getSize().getHeight(), strip().getHeight());
+
+    press(fromMiddle(200));
+    release(fromMiddle(200));
+    ASSERT_NEAR(position(), 4.0, 1e-9);
+    EXPECT_EQ(scroll->getScrollPosition().x, underTheMiddle());
+
+    press(fromMiddle(0));
+    moveTo(fromMiddle(-100));
+    EXPECT_TRUE(scroll->isUserScrolling());
+    EXPECT_EQ(scroll->getScrollPosition().x, -300) << "the song moves with the finger";
+    release(fromMiddle(-100));
+    EXPECT_FALSE(scroll->isUserScrolling());
+    EXPECT_NEAR(position(), 6.0, 1e-9);
+    EXPECT_EQ(scroll->getScrollPosition().x, underTheMiddle());
+
+    ASSERT_TRUE(content.handleWheel(MouseWheelEvent(fromMiddle(40), 0, -1)));
+    EXPECT_NE(zoom(), 0.02);
+    EXPECT_EQ(scroll->getScrollPosition().x, underTheMiddle());
+    EXPECT_NEAR(position(), 6.0, 1e-9) << "zooming does not locate";
 }
 
 // The strip at the song position 4 s in bars and beats (TESSALY_UPDATE_GOLDEN=1 writes the image

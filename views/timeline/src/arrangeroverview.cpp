@@ -123,8 +123,9 @@ void ArrangerSectionPainter::drawSections(const std::vector<OverviewBlock>& bloc
     // A host's times put a block's ends anywhere in the 32-bit range: each block is cut to the
     // view and a view's width on either side before it becomes a rectangle (a block ending
     // there paints as it is; a longer one has its name in the part that shows).
-    const int64 viewLeft = view.getView() ? -int64(view.getContentRect().left) : int64(update.left);
-    const int64 viewWidth = view.getView() ? int64(std::max(0, view.getView()->getSize().getWidth()))
+    const Rect shown = view.getVisibleArea();
+    const int64 viewLeft = view.getView() ? int64(shown.left) - view.getContentRect().left : int64(update.left);
+    const int64 viewWidth = view.getView() ? int64(std::max(0, shown.getWidth()))
                                            : std::max<int64>(0, int64(update.right) - update.left);
     const int64 clipLeft = viewLeft - viewWidth;
     const int64 clipRight = viewLeft + 2 * viewWidth;

@@ -62,7 +62,28 @@ TimeLineOverviewBase::~TimeLineOverviewBase() {
     stopObserving();
 }
 
+tresult TimeLineOverviewBase::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IScrollClient)
+    return UserControl::queryInterface(iid, object);
+}
+
+void TimeLineOverviewBase::forgetScrollView() {
+    // A tree taken down as a whole tells its views nothing: the scroll view is only told while
+    // the view still lies below it (its parents outlive that link).
+    bool reached = false;
+    for (IView* up = getView() ? getView()->getParent() : nullptr; up && scrollOwner; up = up->getParent())
+        reached = reached || up == scrollOwner.get();
+    if (reached && scrollView) {
+        scrollView->removeScrollClient(this);
+        if (auto subject = queryBorrowed<ISubject>(scrollView.get()))
+            subject->removeObserver(asObserver());
+    }
+    scrollView = nullptr;
+    scrollOwner = nullptr;
+}
+
 void TimeLineOverviewBase::stopObserving() {
+    forgetScrollView();
     if (observed) {
         observed->getRuler().removeObserver(asObserver());
         observed->removeObserver(asObserver());
@@ -79,6 +100,17 @@ void TimeLineOverviewBase::onAttached(IView*) {
         if (IVisualStyle* style = view->getVisualStyle())
             applyStyle(style);
     stopObserving();
+    if (IView* view = getView()) {
+        scrollView = findParentInterface<IScrollView>(view->getParent());
+        if (scrollView) {
+            scrollOwner = Borrowed<IView>(scrollView->getView());
+            if (auto subject = queryBorrowed<ISubject>(scrollView.get()))
+                subject->addObserver(asObserver());
+            scrollView->addScrollClient(this);
+        }
+    }
+    updateSize();
+    updateScrollPosition();
     observed = share(getTimeLine());
     if (observed) {
         observed->addObserver(asObserver());
@@ -87,6 +119,58 @@ void TimeLineOverviewBase::onAttached(IView*) {
         updatePending = true;
         postMessage(asObserver(), adopt<IMessage>(new Message(CString(kUpdateAll))), 0);
     }
+    // A controller hears of the scroll view's size.
+    Variant value;
+    if (scrollView && scrollOwner && getView() && getView()->getAttribute(value, kViewController) && value.isObject())
+        if (auto controller = queryInterfacePtr<ILiveSizeController>(value.objectValue())) {
+            const Rect size = scrollOwner->getSize();
+            controller->onLiveSize(true, &size);
+            controller->onLiveSize(false, nullptr);
+        }
+}
+
+void TimeLineOverviewBase::updateSize() {
+    IView* view = getView();
+    if (!scrollView || !view)
+        return;
+    const int32 visible = scrollOwner ? std::max(0, scrollOwner->getSize().getWidth()) : 0;
+    const int64 song = std::max(0, timeToPixel(getEndTime()));
+    const Rect current = view->getSize();
+    contentRect = Rect(visible / 2, 0, int32(std::min<int64>(visible / 2 + song, 2147483647)), current.getHeight());
+    const int64 width = std::min<int64>(song + visible, 2147483647);
+    // The left edge is the scroll position: the scroll view keeps it within the new width.
+    view->setSize(Rect(current.left, current.top, int32(std::clamp<int64>(current.left + width, -2147483647 - 1, 2147483647)),
+                       current.bottom),
+                  true);
+}
+
+void TimeLineOverviewBase::updateScrollPosition() {
+    const TimeLine* timeLine = getTimeLine();
+    if (!scrollView || !timeLine)
+        return;
+    MediaTime position(timeLine->getContext(), TimeFormats::kSeconds, 0.0);
+    const int64 pixel = timeLine->timeToPixel(getPosition(position));
+    scrollView->scrollTo(Point(int32(std::clamp<int64>(-pixel, -2147483647 - 1, 2147483647)), 0));
+}
+
+void TimeLineOverviewBase::onScrolled(IScrollView* source, bool byUser) {
+    if (!byUser && scrollView && source == scrollView.get())
+        lastScrollX = scrollView->getScrollPosition().x;
+}
+
+Rect TimeLineOverviewBase::getVisibleArea() const {
+    IView* view = getView();
+    if (!view)
+        return Rect();
+    const Rect size = view->getSize();
+    if (!scrollView || !scrollView->getClient())
+        return Rect(0, 0, size.getWidth(), size.getHeight());
+    // The visible part is in the client's coordinates: the view may lie deeper inside it.
+    Rect visible = scrollView->getVisibleRect();
+    const Point client = scrollView->getClient()->toRoot(Point());
+    const Point own = view->toRoot(Point());
+    visible.offset(client.x - own.x, client.y - own.y);
+    return visible;
 }
 
 void TimeLineOverviewBase::onStyleChanged() {
@@ -120,21 +204,23 @@ void TimeLineOverviewBase::notify(ISubject* subject, const IMessage& message) {
                 const double d = v.asDouble();
                 return std::isfinite(d) ? int32(std::clamp(std::trunc(d), -2147483648.0, 2147483647.0)) : 0;
             };
+            scrollUpdated = scrollUpdated || scrolling;
             scrollTo(Point(coordinate(message.getArg(0)), coordinate(message.getArg(1))), false);
         }
         return;
     }
     if (isMessageID(message, "onScrollEnd")) {
-        if (scrolling) {
-            scrolling = false;
-            scrollTo(Point(lastScrollPosition, 0), true);
-        }
+        if (scrolling)
+            endScroll();
         return;
     }
     if (isMessageID(message, kUpdateAll) || isMessageID(message, "sizeChanged")) {
-        updatePending = false;
-        if (isFitted() && isMessageID(message, "sizeChanged"))
+        if (isMessageID(message, kUpdateAll))
+            updatePending = false;
+        if (isFitted() && !scrollView && isMessageID(message, "sizeChanged"))
             setFittedRange(fitStart, fitEnd);
+        updateSize();
+        updateScrollPosition();
         if (IView* view = getView())
             view->invalidate(view->getSize());
         return;
@@ -155,6 +241,8 @@ double TimeLineOverviewBase::secondsAtPixel(int32 pixel) const {
 }
 
 Rect TimeLineOverviewBase::getContentRect() const {
+    if (scrollView)
+        return contentRect;
     const Rect size = getView() ? getView()->getSize() : Rect();
     MediaTime position(getTimeLine() ? getTimeLine()->getContext() : nullptr, TimeFormats::kSeconds, 0.0);
     // A host's position or end may lie at any pixel: the left edge keeps within +-(2^31 - 1),
@@ -213,25 +301,29 @@ void TimeLineOverviewBase::locateSeconds(double seconds, bool snapped, bool toBa
 }
 
 void TimeLineOverviewBase::scrollTo(const Point& position, bool final) {
-    if (!getTimeLine() || (position.x == lastScrollPosition && !final))
+    if (!getTimeLine() || (position.x == lastScrollX && !final))
         return;
     locateSeconds(secondsAtPixel(int32(std::clamp<int64>(-int64(position.x), -2147483647 - 1, 2147483647))), final,
                   false);
-    lastScrollPosition = position.x;
+    lastScrollX = position.x;
 }
 
 void TimeLineOverviewBase::beginScroll() {
     MediaTime position(getTimeLine() ? getTimeLine()->getContext() : nullptr, TimeFormats::kSeconds, 0.0);
     scrollStartPixel = timeToPixel(getPosition(position).getSeconds());
-    lastScrollX = 0;
+    lastDragX = 0;
+    ownDrag = false;
+    scrollUpdated = false;
     scrolling = true;
+    userScrolling = true;
     onScrollBegin();
 }
 
 void TimeLineOverviewBase::scrollBy(int32 dx) {
-    if (!scrolling || !getTimeLine() || dx == lastScrollX)
+    if (!scrolling || !getTimeLine() || dx == lastDragX)
         return;
-    lastScrollX = dx;
+    ownDrag = true;
+    lastDragX = dx;
     // Fitted, the position follows the finger; otherwise the song does.
     const int64 pixel = isFitted() ? int64(scrollStartPixel) + dx : int64(scrollStartPixel) - dx;
     locateSeconds(secondsAtPixel(int32(std::clamp<int64>(pixel, -2147483647 - 1, 2147483647))), false, false);
@@ -241,15 +333,21 @@ void TimeLineOverviewBase::endScroll() {
     if (!scrolling)
         return;
     scrolling = false;
-    if (getTimeLine()) {
-        const int64 pixel = isFitted() ? int64(scrollStartPixel) + lastScrollX : int64(scrollStartPixel) - lastScrollX;
+    if (getTimeLine() && (ownDrag || (!scrollView && !scrollUpdated))) {
+        // A gesture of scrollBy's (or one without a scroll view and its updates) settles where
+        // the finger put the song.
+        const int64 pixel = isFitted() ? int64(scrollStartPixel) + lastDragX : int64(scrollStartPixel) - lastDragX;
         locateSeconds(secondsAtPixel(int32(std::clamp<int64>(pixel, -2147483647 - 1, 2147483647))), true, false);
+    } else if (getTimeLine()) {
+        scrollTo(Point(lastScrollX, 0), true);
     }
+    userScrolling = false;
     onScrollEnd();
 }
 
 void TimeLineOverviewBase::tap(const Point& where) {
     scrolling = false;
+    userScrolling = false;
     if (!getTimeLine())
         return;
     const Rect content = getContentRect();
@@ -359,6 +457,8 @@ bool TimeLineOverviewBase::onGesture(GestureEvent& event) {
 }
 
 IMouseHandler* TimeLineOverviewBase::createMouseHandler(const MouseEvent& event) {
+    if (scrollView)
+        return nullptr;  // the scroll view's drag moves the song
     if (!(event.keys & kLeftButton) && event.keys != 0)
         return nullptr;
     if (event.keys & kCommand)
@@ -399,9 +499,10 @@ void SongStripView::drawTimeArea(IGraphicsPort& port, const Rect& area, const Re
     const Rect band(visible.left, area.top, visible.right, area.bottom);
     // Labels stay whole within the view (content coordinates: the view starts at -left).
     const Rect content = getContentRect();
-    const int32 width = getView() ? getView()->getSize().getWidth() : 0;
+    const Rect shown = getVisibleArea();
     const auto pixel = [](int64 v) { return int32(std::clamp<int64>(v, -2147483647 - 1, 2147483647)); };
-    const Rect labelBounds(pixel(-int64(content.left)), area.top, pixel(int64(width) - content.left), area.bottom);
+    const Rect labelBounds(pixel(int64(shown.left) - content.left), area.top, pixel(int64(shown.right) - content.left),
+                           area.bottom);
     model.timeLine->getRuler().draw(port, rulerStyle.get(), true, true, band, &labelBounds);
 }
 

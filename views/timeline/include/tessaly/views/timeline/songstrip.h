@@ -20,10 +20,17 @@
 // (from the song's start on) and "endMarker" (up to the song's end); and the ruler's entries
 // (see TimeRuler::draw). The view's own style is applied when it is attached, and again on
 // onStyleChanged; attaching posts an "updateAll".
+//
+// In a scroll view (found up the parents when the view is attached) the view is as wide as the
+// song plus the scroll view's visible width, the song starting half that width in, and the
+// scroll view's position keeps the song position under the middle: the scroll view's drags
+// move the position, and the view creates no mouse handler of its own. Without a scroll view
+// the view scrolls its content itself (the song moves beneath the middle, or a fitted range).
 #pragma once
 
 #include <functional>
 
+#include "quorix/gui/scrollview.h"
 #include "quorix/gui/view.h"
 #include "tessaly/views/control/usercontrol.h"
 #include "tessaly/views/timeline/timeline.h"
@@ -31,9 +38,14 @@
 
 namespace Tessaly {
 
-class TimeLineOverviewBase : public UserControl {
+class TimeLineOverviewBase : public UserControl, public IScrollClient {
 public:
     DECLARE_CLASS_ABSTRACT(TimeLineOverviewBase, UserControl)
+
+    // IUnknown: IScrollClient, then UserControl's interfaces.
+    tresult queryInterface(const UID& iid, void** object) override;
+    uint32 retain() override { return UserControl::retain(); }
+    uint32 release() override { return UserControl::release(); }
 
     static constexpr double kDefaultZoom = 0.02;
     static constexpr int32 kTapSlop = 4;  // pixels a press may move and still be a tap
@@ -53,9 +65,26 @@ public:
 
     void setZoom(double zoom);
     int32 timeToPixel(double seconds) const;
-    // Where the song lies in view coordinates: the position under the middle, or with a fitted
-    // range that range's start at the left edge.
+    // Where the song lies in view coordinates: in a scroll view from half the visible width on
+    // (updateSize); otherwise the position under the middle, or with a fitted range that range's
+    // start at the left edge.
     Rect getContentRect() const;
+    // The part of the view that shows: in a scroll view its visible part, otherwise the view.
+    Rect getVisibleArea() const;
+
+    // The enclosing scroll view while attached (null: none).
+    IScrollView* getScrollView() const { return scrollView.get(); }
+    // In a scroll view: the view becomes the song's width plus the visible width, the song
+    // starting half the visible width in. Without one nothing changes.
+    void updateSize();
+    // In a scroll view: scrolls it so that the song position lies under the middle.
+    void updateScrollPosition();
+    // IScrollClient: a move of the scroll view that the user did not make is the position
+    // scrollTo compares with.
+    void onScrolled(IScrollView* scrollView, bool byUser) override;
+    // The user moves the content (a scroll gesture is under way): the song position is not
+    // followed while it is set.
+    bool isUserScrolling() const { return userScrolling; }
 
     // Shows the range from start to end (seconds) across the view's width: the time line's
     // zoom is fitted to the width, the song stays and the position moves through it, a drag
@@ -86,7 +115,8 @@ public:
     bool isUpdatePending() const { return updatePending; }
 
     // "changed" of the time line or its ruler posts "updateAll" (once until it arrives);
-    // "updateAll" and "sizeChanged" redraw the whole view. A scroll view's messages move the
+    // "updateAll" and "sizeChanged" size the view anew, scroll it to the position (in a scroll
+    // view) and redraw the whole view. A scroll view's messages move the
     // song position as its scrolling does: "onScrollBegin" begins a gesture, "onScrollUpdate"
     // (x, y: the scroll position, integers or doubles cut toward zero) is scrollTo, unsnapped,
     // "onScrollEnd" ends a gesture with scrollTo of the last x, snapped.
@@ -119,15 +149,22 @@ protected:
 
 private:
     bool scrolling = false;
+    bool userScrolling = false;
+    bool ownDrag = false;  // the gesture is scrollBy's, not the scroll view's
+    bool scrollUpdated = false;  // the gesture has had an "onScrollUpdate"
     int32 scrollStartPixel = 0;  // the position's pixel when the gesture began
-    int32 lastScrollX = 0;
-    int32 lastScrollPosition = 0;  // the scroll view's x last applied
+    int32 lastDragX = 0;  // scrollBy's dx last applied
+    int32 lastScrollX = 0;  // the scroll view's x last applied
+    Borrowed<IScrollView> scrollView;  // while attached below it
+    Borrowed<IView> scrollOwner;  // the scroll view's view: reached up the parents while alive
+    Rect contentRect;  // in a scroll view: where the song lies (updateSize)
     double pinchStartZoom = 0;
     AutoPtr<TimeLine> observed;  // while attached
     bool updatePending = false;
     double fitStart = 0.0, fitEnd = 0.0;  // seconds; empty: not fitted
 
     void stopObserving();
+    void forgetScrollView();
 
     double secondsAtPixel(int32 pixel) const;
     void locateSeconds(double seconds, bool snapped, bool toBar);
