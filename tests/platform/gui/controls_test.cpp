@@ -345,6 +345,83 @@ TEST_F(BuiltInControls, AnEditedLineMovesLeftToKeepTheCaretInside) {
     EXPECT_EQ(toUTF8(port->getCall(port->countCalls() - 1)->text), "A rather lo\xE2\x80\xA6");
 }
 
+// What the built-in styles leave out: the lit stretch of a track, a disabled cap, a tab's bar.
+TEST(ControlStyleEntries, TheLitStretchRunsFromTheOriginToTheCap) {
+    auto style = adopt(CreateVisualStyle("Test.Slider"));
+    style->setMetric("trackwidth", 4);
+    style->setMetric("caplength", 10);
+    style->setMetric("radius", 2);
+    style->setColor("track", Color(0xFF111111u));
+    style->setColor("track.on", Color(0xFF22AA22u));
+    style->setColor("cap", Color(0xFFEEEEEEu));
+    style->setColor("cap.disabled", Color(0xFF777777u));
+    auto port = adopt(CreateRecordingPort(1));
+    struct Case {
+        const char* name;
+        bool pan;
+        bool enabled;
+        Rect rect;
+        float value;
+        std::vector<std::pair<Rect, uint32>> fills;  // in order
+    };
+    const Case cases[] = {
+        // From the bottom (value 0) up to the cap's centre.
+        {"fader", false, true, {0, 0, 20, 110}, 0.5f,
+         {{{8, 5, 12, 105}, 0xFF111111}, {{8, 55, 12, 105}, 0xFF22AA22}, {{0, 50, 20, 60}, 0xFFEEEEEE}}},
+        // From the middle to the cap's centre, on either side.
+        {"pan left", true, true, {0, 0, 110, 20}, 0.25f,
+         {{{5, 8, 105, 12}, 0xFF111111}, {{30, 8, 55, 12}, 0xFF22AA22}, {{25, 0, 35, 20}, 0xFFEEEEEE}}},
+        {"pan right", true, true, {0, 0, 110, 20}, 0.75f,
+         {{{5, 8, 105, 12}, 0xFF111111}, {{55, 8, 80, 12}, 0xFF22AA22}, {{75, 0, 85, 20}, 0xFFEEEEEE}}},
+        {"pan in the middle", true, true, {0, 0, 110, 20}, 0.5f,
+         {{{5, 8, 105, 12}, 0xFF111111}, {{50, 0, 60, 20}, 0xFFEEEEEE}}},
+        {"disabled", false, false, {0, 0, 20, 110}, 0.5f,
+         {{{8, 5, 12, 105}, 0xFF111111}, {{0, 50, 20, 60}, 0xFF777777}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Fader> fader = c.pan ? std::make_unique<Pan>(style.get()) : std::make_unique<Fader>(style.get());
+        fader->state.value = c.value;
+        fader->state.enabled = c.enabled;
+        port->clearCalls();
+        fader->draw(*port, c.rect);
+        ASSERT_EQ(port->countCalls(), int32(c.fills.size()));
+        for (size_t i = 0; i < c.fills.size(); i++) {
+            EXPECT_EQ(port->getCall(int32(i))->kind, GraphicsCall::kFillRoundRect);
+            EXPECT_EQ(port->getCall(int32(i))->rect, c.fills[i].first) << i;
+            EXPECT_EQ(port->getCall(int32(i))->color, Color(c.fills[i].second)) << i;
+        }
+    }
+}
+
+TEST(ControlStyleEntries, AShownTabHasItsBarAndAStylelessControlDrawsNothingVisible) {
+    auto style = adopt(CreateVisualStyle("Test.Tab"));
+    style->setMetric("indicator", 3);
+    style->setColor("accent", Color(0xFF00FF00u));
+    style->setColor("face.checked", Color(0xFF0000FFu));
+    auto port = adopt(CreateRecordingPort(1));
+    Tab tab(style.get());
+    tab.state.checked = true;
+    tab.draw(*port, {0, 0, 100, 44});
+    ASSERT_EQ(port->countCalls(), 3);  // face, label, bar
+    EXPECT_EQ(port->getCall(0)->color, Color(0xFF0000FFu));
+    EXPECT_EQ(port->getCall(2)->kind, GraphicsCall::kFillRect);
+    EXPECT_EQ(port->getCall(2)->rect, Rect(0, 41, 100, 44));
+    EXPECT_EQ(port->getCall(2)->color, Color(0xFF00FF00u));
+    tab.state.checked = false;
+    port->clearCalls();
+    tab.draw(*port, {0, 0, 100, 44});
+    EXPECT_EQ(port->countCalls(), 1);  // the label alone: an unchecked face is not in the style
+    // Without a style every colour is transparent: nothing shows, nothing fails.
+    Button plain(nullptr);
+    plain.state.text = String::fromASCII("OK");
+    port->clearCalls();
+    plain.draw(*port, {0, 0, 100, 44});
+    for (int32 i = 0; i < port->countCalls(); i++)
+        EXPECT_EQ(port->getCall(i)->color.getAlpha(), 0);
+    EXPECT_EQ(plain.getTouchSize(), kMinTouchSize);
+}
+
 //------------------------------------------------------------------------------------------
 // Touch areas
 //------------------------------------------------------------------------------------------
