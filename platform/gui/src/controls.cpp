@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <typeinfo>
 
 namespace Quorix {
 namespace {
@@ -101,6 +102,23 @@ Font Control::font(const char* name) const {
     return style ? style->getFont(CString(name), Font()) : Font();
 }
 
+String Control::fitText(IGraphicsPort& port, const String& text, const Font& textFont, int32 width) const {
+    const std::type_index kind(typeid(port));
+    const float scale = port.getContentScaleFactor();
+    for (const FittedText& entry : fittedTexts)
+        if (entry.width == width && entry.port == kind && entry.scale == scale && entry.font == textFont &&
+            entry.text.compare(text) == 0)
+            return entry.fitted;
+    FittedText made{kind, scale, textFont, width, text, FitControlText(port, text, textFont, width)};
+    if (fittedTexts.size() < kFittedTexts) {
+        fittedTexts.push_back(made);
+    } else {
+        fittedTexts[nextFittedText] = made;
+        nextFittedText = (nextFittedText + 1) % kFittedTexts;
+    }
+    return made.fitted;
+}
+
 int32 Control::getTouchSize() const {
     return std::max(kMinTouchSize, metric("touchsize"));
 }
@@ -156,17 +174,17 @@ void Button::drawLabel(IGraphicsPort& port, const Rect& rect, const Color& face)
     }
     const Font textFont = font("textfont");
     if (state.detail.isEmpty()) {
-        port.drawString(inner, FitControlText(port, state.text, textFont, inner.getWidth()), textFont, ink,
+        port.drawString(inner, fitText(port, state.text, textFont, inner.getWidth()), textFont, ink,
                         kAlignCenter);
         return;
     }
     const int32 middle = rect.top + rect.getHeight() / 2;
     port.drawString({inner.left, rect.top, inner.right, middle},
-                    FitControlText(port, state.text, textFont, inner.getWidth()), textFont, ink, kAlignCenter);
+                    fitText(port, state.text, textFont, inner.getWidth()), textFont, ink, kAlignCenter);
     const Font detailFont = font("detailfont");
     const bool lit = state.checked || state.pressed || controlVisible(state.tint) || !state.enabled;
     port.drawString({inner.left, middle, inner.right, rect.bottom},
-                    FitControlText(port, state.detail, detailFont, inner.getWidth()), detailFont,
+                    fitText(port, state.detail, detailFont, inner.getWidth()), detailFont,
                     lit ? ink : color("text.detail"), kAlignCenter);
 }
 
@@ -372,7 +390,7 @@ void Pan::draw(IGraphicsPort& port, const Rect& rect) const {
     const Rect text = valueTextRect(rect);
     if (!text.isEmpty() && !state.text.isEmpty()) {
         const Font valueFont = font("valuefont");
-        port.drawString(text, FitControlText(port, state.text, valueFont, text.getWidth()), valueFont,
+        port.drawString(text, fitText(port, state.text, valueFont, text.getWidth()), valueFont,
                         color("text.value"), kAlignCenter);
     }
 }
@@ -427,7 +445,7 @@ void Knob::draw(IGraphicsPort& port, const Rect& rect) const {
     if (label > 0 && !state.text.isEmpty()) {
         const Rect text{rect.left, std::max(rect.top, rect.bottom - label), rect.right, rect.bottom};
         const Font textFont = font("textfont");
-        port.drawString(text, FitControlText(port, state.text, textFont, text.getWidth()), textFont, color("text"),
+        port.drawString(text, fitText(port, state.text, textFont, text.getWidth()), textFont, color("text"),
                         kAlignCenter);
     }
 }
@@ -441,7 +459,7 @@ void ListRow::drawCell(IGraphicsPort& port, const Rect& rect, const String& text
         return;
     const Font cellFont = font(detail ? "detailfont" : "textfont");
     const Color ink = state.checked ? color("text.checked") : color(detail ? "text.detail" : "text");
-    port.drawString(rect, FitControlText(port, text, cellFont, rect.getWidth()), cellFont, ink,
+    port.drawString(rect, fitText(port, text, cellFont, rect.getWidth()), cellFont, ink,
                     (alignment & (kAlignHCenter | kAlignRight)) | kAlignVCenter);
 }
 
@@ -521,7 +539,7 @@ void TextField::draw(IGraphicsPort& port, const Rect& rect) const {
         const bool placeholder = state.text.isEmpty();
         const String& shown = placeholder ? state.detail : state.text;
         if (!shown.isEmpty())
-            port.drawString(inner, FitControlText(port, shown, textFont, inner.getWidth()), textFont,
+            port.drawString(inner, fitText(port, shown, textFont, inner.getWidth()), textFont,
                             color(!state.enabled ? "text.disabled" : placeholder ? "text.placeholder" : "text"),
                             kAlignLeft | kAlignVCenter);
         return;

@@ -422,6 +422,93 @@ TEST(ControlStyleEntries, AShownTabHasItsBarAndAStylelessControlDrawsNothingVisi
     EXPECT_EQ(plain.getTouchSize(), kMinTouchSize);
 }
 
+// A recording port that counts the texts it measured.
+class MeasureCountingPort : public Unknown, public IGraphicsPort {
+public:
+    explicit MeasureCountingPort(float scale) : inner(adopt(CreateRecordingPort(scale))) {}
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+
+    void saveState() override { inner->saveState(); }
+    bool restoreState() override { return inner->restoreState(); }
+    void addTransform(const Transform& t) override { inner->addTransform(t); }
+    void addClip(const Rect& r) override { inner->addClip(r); }
+    void fillRect(const Rect& r, const Color& c) override { inner->fillRect(r, c); }
+    void drawRect(const Rect& r, const Pen& p) override { inner->drawRect(r, p); }
+    void drawLine(const Point& a, const Point& b, const Pen& p) override { inner->drawLine(a, b, p); }
+    void fillRoundRect(const Rect& r, int32 rx, int32 ry, const Color& c) override { inner->fillRoundRect(r, rx, ry, c); }
+    void drawRoundRect(const Rect& r, int32 rx, int32 ry, const Pen& p) override { inner->drawRoundRect(r, rx, ry, p); }
+    void fillGradient(const Rect& r, const LinearGradient& g) override { inner->fillGradient(r, g); }
+    void drawString(const Rect& r, const String& t, const Font& f, const Color& c, int32 a) override {
+        inner->drawString(r, t, f, c, a);
+    }
+    Point measureString(const String& t, const Font& f) override {
+        measured++;
+        return inner->measureString(t, f);
+    }
+    void drawImage(IImage* i, const Rect& s, const Rect& d) override { inner->drawImage(i, s, d); }
+    float getContentScaleFactor() override { return inner->getContentScaleFactor(); }
+
+    std::string lastText() {
+        for (int32 i = inner->countCalls() - 1; i >= 0; i--)
+            if (inner->getCall(i)->kind == GraphicsCall::kDrawString)
+                return toUTF8(inner->getCall(i)->text);
+        return "<none>";
+    }
+
+    AutoPtr<IRecordingPort> inner;
+    int32 measured = 0;
+};
+
+tresult MeasureCountingPort::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IGraphicsPort)
+    return Unknown::queryInterface(iid, object);
+}
+
+TEST_F(BuiltInControls, AControlMeasuresATextOnceAndAgainWhenTextWidthOrFontChange) {
+    auto counting = adopt(new MeasureCountingPort(1));
+    Button button(style(kButtonStyle, true));
+    button.state.text = utf16("Toggle Section Playback");
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Rect rect;
+        bool measures;
+        const char* drawn;
+    };
+    const Step steps[] = {
+        {"first", [] {}, {0, 0, 96, 44}, true, "Toggle \xE2\x80\xA6"},
+        {"again", [] {}, {0, 0, 96, 44}, false, "Toggle \xE2\x80\xA6"},
+        {"moved", [] {}, {50, 50, 146, 94}, false, "Toggle \xE2\x80\xA6"},
+        {"wider", [] {}, {0, 0, 400, 44}, true, "Toggle Section Playback"},
+        {"narrow again", [] {}, {0, 0, 96, 44}, false, "Toggle \xE2\x80\xA6"},
+        {"new text", [&] { button.state.text = utf16("Toggle Loop Playback"); }, {0, 0, 96, 44}, true,
+         "Toggle \xE2\x80\xA6"},
+        {"another style", [&] { button.setStyle(style(kSmallButtonStyle, true)); }, {0, 0, 96, 44}, true,
+         "Toggle Lo\xE2\x80\xA6"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const int32 before = counting->measured;
+        button.draw(*counting, step.rect);
+        EXPECT_EQ(counting->measured > before, step.measures);
+        EXPECT_EQ(counting->lastText(), step.drawn);
+    }
+    // A port of another scale measures anew; beyond the kept texts the oldest goes.
+    auto scaled = adopt(new MeasureCountingPort(2));
+    button.draw(*scaled, {0, 0, 96, 44});
+    EXPECT_GT(scaled->measured, 0);
+    for (size_t i = 0; i < Control::kFittedTexts; i++) {
+        button.state.text = utf16(("Text " + std::to_string(i)).c_str());
+        button.draw(*counting, {0, 0, 96, 44});
+    }
+    button.state.text = utf16("Toggle Loop Playback");
+    const int32 before = counting->measured;
+    button.draw(*counting, {0, 0, 96, 44});
+    EXPECT_GT(counting->measured, before);
+    EXPECT_EQ(counting->lastText(), "Toggle Lo\xE2\x80\xA6");
+}
+
 //------------------------------------------------------------------------------------------
 // Touch areas
 //------------------------------------------------------------------------------------------

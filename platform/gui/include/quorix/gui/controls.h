@@ -52,6 +52,9 @@
 // one: its left).
 #pragma once
 
+#include <typeindex>
+#include <vector>
+
 #include "quorix/autoptr.h"
 #include "quorix/gui/graphics.h"
 #include "quorix/gui/view.h"
@@ -91,7 +94,7 @@ struct ControlState {
     bool pressed = false;
     bool checked = false;  // a toggle on, a tab or row selected, a button lit
     bool focused = false;  // a text field being edited: its caret and selection show
-    float value = 0;       // 0 .. 1: fader, pan, knob, toggle's travel, meter level
+    float value = 0;       // 0 .. 1: fader, pan, knob, meter level
     float peak = -1;       // a meter's held peak in 0 .. 1; below 0: none
     String text;           // label, title, a field's text, a pan's value text
     String detail;         // a second line, a row's detail, a field's placeholder
@@ -124,6 +127,12 @@ public:
 
     ControlState state;
 
+    // The text cut to width as FitControlText cuts it, kept for the next draw: a control draws
+    // the same texts frame after frame, and measuring them is most of the cost of its drawing.
+    // The control keeps the last kFittedTexts of them (for a kind of port and its scale).
+    static constexpr size_t kFittedTexts = 8;
+    String fitText(IGraphicsPort& port, const String& text, const Font& font, int32 width) const;
+
 protected:
     Color color(const char* name) const;
     int32 metric(const char* name) const;  // rounded to whole pixels
@@ -131,7 +140,17 @@ protected:
     Font font(const char* name) const;
 
 private:
+    struct FittedText {
+        std::type_index port;
+        float scale;
+        Font font;
+        int32 width;
+        String text;
+        String fitted;
+    };
     AutoPtr<IVisualStyle> style;
+    mutable std::vector<FittedText> fittedTexts;
+    mutable size_t nextFittedText = 0;  // the entry a new text takes once all are in use
 };
 
 // A face with a centred label (or icon), and a second line under it when state.detail is set.
@@ -255,7 +274,7 @@ public:
 };
 
 // The truncation the controls use: the text cut to width with "…" at its end when it does not
-// fit (measured by port).
+// fit (measured by port); the ellipsis alone when nothing more fits.
 QUORIX_GUI_API String FitControlText(IGraphicsPort& port, const String& text, const Font& font, int32 width);
 
 }  // namespace Quorix
