@@ -173,19 +173,21 @@ void Button::drawLabel(IGraphicsPort& port, const Rect& rect, const Color& face)
         return;
     }
     const Font textFont = font("textfont");
+    const int32 align = metric("align");
+    const int32 alignment = (align == 1 ? kAlignLeft : align == 2 ? kAlignRight : kAlignHCenter) | kAlignVCenter;
     if (state.detail.isEmpty()) {
-        port.drawString(inner, fitText(port, state.text, textFont, inner.getWidth()), textFont, ink,
-                        kAlignCenter);
+        if (!state.text.isEmpty())
+            port.drawString(inner, fitText(port, state.text, textFont, inner.getWidth()), textFont, ink, alignment);
         return;
     }
     const int32 middle = rect.top + rect.getHeight() / 2;
     port.drawString({inner.left, rect.top, inner.right, middle},
-                    fitText(port, state.text, textFont, inner.getWidth()), textFont, ink, kAlignCenter);
+                    fitText(port, state.text, textFont, inner.getWidth()), textFont, ink, alignment);
     const Font detailFont = font("detailfont");
     const bool lit = state.checked || state.pressed || controlVisible(state.tint) || !state.enabled;
     port.drawString({inner.left, middle, inner.right, rect.bottom},
                     fitText(port, state.detail, detailFont, inner.getWidth()), detailFont,
-                    lit ? ink : color("text.detail"), kAlignCenter);
+                    lit ? ink : color("text.detail"), alignment);
 }
 
 void Button::draw(IGraphicsPort& port, const Rect& rect) const {

@@ -41,6 +41,7 @@ const SchemeColor kSkinColors[] = {
     {"selection", 0x604CB07A, 0x60187A48},  {"meterBack", 0xFF15171A, 0xFFD0D4DA},
     {"level", 0xFF4CB07A, 0xFF2E9E5E},      {"warn", 0xFFE8D030, 0xFFD9B820},
     {"tint", 0xFF3070E0, 0xFF3070E0},       {"paleTint", 0xFFE0C030, 0xFFE0C030},
+    {"error", 0xFFF06A5A, 0xFFC03222},
 };
 
 Color skinColor(const std::string& name, bool dark) {
@@ -300,6 +301,17 @@ TEST_F(BuiltInControls, EachControlDrawsFromItsStyleInBothSchemes) {
           {K::kDrawString, {9, 0, 191, 44}, "text", 0, "Drums", 14, Font::kNormal, kLeftMiddle},
           {K::kFillRect, {25, 13, 27, 30}, "accent"},
           {K::kRestoreState, {}}}},
+        // Buttons that take no touches.
+        {"heading", kHeadingStyle, make<Button>([](ControlState& s) { s.text = utf16("Evening Session"); }),
+         {0, 0, 300, 48}, {{K::kDrawString, {0, 0, 300, 48}, "text", 0, "Evening Session", 20, Font::kBold, kLeftMiddle}}},
+        {"caption", kCaptionStyle, make<Button>([](ControlState& s) { s.text = utf16("Inspector"); }), {0, 0, 120, 20},
+         {{K::kDrawString, {0, 0, 120, 20}, "dimText", 0, "Inspector", 12, Font::kNormal, kLeftMiddle}}},
+        {"panel", kPanelStyle, make<Button>([](ControlState&) {}), {0, 0, 480, 60},
+         {{K::kFillRoundRect, {0, 0, 480, 60}, "bar", 10}}},
+        {"banner", kBannerStyle, make<Button>([](ControlState& s) { s.text = utf16("Connection lost"); }),
+         {0, 0, 400, 48},
+         {{K::kFillRoundRect, {0, 0, 400, 48}, "error", 8},
+          {K::kDrawString, {12, 0, 388, 48}, "background", 0, "Connection lost", 16, Font::kBold}}},
         {"meter", kMeterStyle, make<Meter>([](ControlState& s) { s.value = 0.9f; s.peak = 0.97f; }), {0, 0, 10, 100},
          {{K::kFillRoundRect, {0, 0, 10, 100}, "meterBack", 2},
           {K::kFillRect, {0, 25, 10, 100}, "level"},
@@ -401,6 +413,7 @@ TEST(ControlStyleEntries, AShownTabHasItsBarAndAStylelessControlDrawsNothingVisi
     style->setColor("face.checked", Color(0xFF0000FFu));
     auto port = adopt(CreateRecordingPort(1));
     Tab tab(style.get());
+    tab.state.text = String::fromASCII("Players");
     tab.state.checked = true;
     tab.draw(*port, {0, 0, 100, 44});
     ASSERT_EQ(port->countCalls(), 3);  // face, label, bar
@@ -752,6 +765,7 @@ TEST_F(BuiltInControls, TextsStandOutFromTheirFacesByAtLeast4Point5To1) {
         {kRecordButtonStyle, buttonPairs, std::size(buttonPairs)}, {kPadStyle, buttonPairs, std::size(buttonPairs)},
         {kTabStyle, buttonPairs, std::size(buttonPairs)},      {kListRowStyle, rowPairs, std::size(rowPairs)},
         {kTextFieldStyle, fieldPairs, std::size(fieldPairs)},
+        {kBannerStyle, buttonPairs, 1},
     };
     for (const StylePairs& s : styles)
         for (const bool dark : {true, false}) {

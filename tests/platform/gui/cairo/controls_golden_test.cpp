@@ -20,7 +20,7 @@ namespace controls_golden_test {
 
 const std::string kGoldenFolder = std::string(TESSALY_DATA_DIR) + "/gui/";
 constexpr int32 kSheetWidth = 420;
-constexpr int32 kSheetHeight = 470;
+constexpr int32 kSheetHeight = 572;
 
 AutoPtr<ITheme> openTheme(const IUrl& location) {
     ITheme* theme = nullptr;
@@ -127,6 +127,13 @@ void drawSheet(IGraphicsPort& port, const StyleLookup& styleOf, const Color& bac
     TextField empty(styleOf(kTextFieldStyle));
     empty.state.detail = text("Search");
     empty.draw(port, {16, 424, 204, 464});
+
+    // The buttons that take no touches: a title bar's panel with its heading and a caption, and
+    // a banner.
+    button(kPanelStyle, {16, 472, 404, 512}, "", none);
+    button(kHeadingStyle, {28, 472, 300, 512}, "Evening Session", none);
+    button(kCaptionStyle, {316, 472, 396, 512}, "Inspector", none);
+    button(kBannerStyle, {16, 520, 404, 560}, "Connection lost \xE2\x80\x93 reconnecting\xE2\x80\xA6", none);
 }
 
 AutoPtr<IImagePort> drawnSheet(const StyleLookup& styleOf, ITheme& theme, bool dark) {

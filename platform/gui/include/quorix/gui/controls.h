@@ -17,8 +17,9 @@
 //                         "text", "text.pressed", "text.checked", "text.disabled", "text.detail"
 //                         (the second line on a plain face), "text.onlight" and "text.ondark"
 //                         (on a tint: whichever stands out more), "accent"
-//                  Metric "radius", "padding", "indicator" (tab: the height of the bar under a
-//                         checked tab, in "accent")
+//                  Metric "radius", "padding", "align" (of the texts: 0 centred, 1 left, 2 right),
+//                         "indicator" (tab: the height of the bar under a checked tab, in
+//                         "accent")
 //                  Font   "textfont", "detailfont" (a second line under the text)
 //   Toggle         Color  "track", "track.on", "track.disabled", "cap"
 //                  Metric "trackheight" (0: the whole height), "inset" (of the thumb)
@@ -81,11 +82,17 @@ inline constexpr const char* kListRowStyle = "Control.ListRow";
 inline constexpr const char* kTabStyle = "Control.Tab";
 inline constexpr const char* kTextFieldStyle = "Control.TextField";
 inline constexpr const char* kMeterStyle = "Control.Meter";
+// Buttons that take no touches: texts and faces of the pages.
+inline constexpr const char* kHeadingStyle = "Control.Heading";  // a page's or a sheet's title
+inline constexpr const char* kCaptionStyle = "Control.Caption";  // a small dim text
+inline constexpr const char* kPanelStyle = "Control.Panel";      // the face under a group
+inline constexpr const char* kBannerStyle = "Control.Banner";    // a message that asks to be read
 
 inline constexpr const char* kControlStyles[] = {
     kButtonStyle, kSmallButtonStyle, kMuteButtonStyle, kSoloButtonStyle, kRecordButtonStyle,
     kPadStyle,    kToggleStyle,      kFaderStyle,      kSendFaderStyle,  kPanStyle,
     kKnobStyle,   kListRowStyle,     kTabStyle,        kTextFieldStyle,  kMeterStyle,
+    kHeadingStyle, kCaptionStyle,    kPanelStyle,      kBannerStyle,
 };
 
 // What a control shows. Texts are UTF-16 as the port draws them.
@@ -153,7 +160,9 @@ private:
     mutable size_t nextFittedText = 0;  // the entry a new text takes once all are in use
 };
 
-// A face with a centred label (or icon), and a second line under it when state.detail is set.
+// A face with a label (or icon), and a second line under it when state.detail is set. A text
+// that takes no touches (a heading, a caption, a banner) and a bare face (a panel) are buttons
+// in their styles too.
 class QUORIX_GUI_API Button : public Control {
 public:
     using Control::Control;
