@@ -196,13 +196,14 @@ TEST_F(PresetUiTest, ThePresetMenu) {
     EXPECT_TRUE(menu->invokeItem(1));
     EXPECT_TRUE(fs::exists(path(std::string(kClassFolder) + "default.preset")));
 
-    // Without a target the trader adds nothing.
+    // Without a target the trader adds only its separator.
     auto bare = adopt(new PresetComponent);
     bare->setPresetSystem({manager.get(), registry.get()});
     paramMenu->setParameter(bare->getParameters().findParameter("presetMenu"));
     menu = paramMenu->getMenu(0);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menuLines(*menu).size(), 3u);
+    EXPECT_EQ(menuLines(*menu).size(), 4u);
+    EXPECT_EQ(menuLines(*menu).back(), "-");
     paramMenu->setParameter(nullptr);
     bare->terminate();
 }
