@@ -232,8 +232,9 @@ bool PresetTrader::importPresets(const std::vector<Url>& urls, PresetComponent* 
     for (const Url& file : files) {
         String name;
         file.getName(name, true);
+        // A file that is no preset package has no meta information to read (an empty list).
         auto preset = adopt(manager.openPreset(file));
-        if (!preset || !preset->getMetaInfo()) {
+        if (!preset || !preset->getMetaInfo() || preset->getMetaInfo()->isEmpty()) {
             failed.push_back(name);
             continue;
         }

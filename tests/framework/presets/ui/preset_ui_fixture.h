@@ -123,6 +123,26 @@ public:
 };
 
 class PresetUiTest : public ::testing::Test {
+public:
+    // A preset file of a class written straight into a folder.
+    void writePresetFile(const std::string& relative, const char* className, const char* title, uint8 cutoff) {
+        std::filesystem::create_directories(std::filesystem::path(path(relative)).parent_path());
+        auto info = adopt(new PackageInfo);
+        SynthTarget source;
+        source.cutoff = cutoff;
+        SynthMediator other(source, className);
+        other.getPresetMetaInfo(*info);
+        info->setString(PresetMetaInfo::kDocumentTitle, text(title));
+        auto preset = adopt(new PresetFile(fileUrl(relative), info.get()));
+        ASSERT_TRUE(preset->store(source.unknown()));
+    }
+    std::string path(const std::string& relative) const { return folder.path + "/" + relative; }
+    Url fileUrl(const std::string& relative) {
+        Url url;
+        url.fromPosixPath((folder.path + "/" + relative).c_str(), IUrl::kFile);
+        return url;
+    }
+
 protected:
     TemporaryFolder folder{"preset-ui"};
     ScopedVariable apps{"TESSALY_APPS_DIR", folder.path};
@@ -174,13 +194,6 @@ protected:
         url.fromPosixPath((folder.path + "/" + relative).c_str(), IUrl::kFolder);
         return url;
     }
-    Url fileUrl(const std::string& relative) {
-        Url url;
-        url.fromPosixPath((folder.path + "/" + relative).c_str(), IUrl::kFile);
-        return url;
-    }
-    std::string path(const std::string& relative) const { return folder.path + "/" + relative; }
-
     std::string shownName() {
         String name;
         component->getParameters().findParameter("presetName")->toString(name);
@@ -189,19 +202,6 @@ protected:
     bool command(const char* name, bool checkOnly = false) {
         return component->interpretCommand(
             CommandMsg(CString("Presets"), CString(name), nullptr, checkOnly ? CommandMsg::kCheckOnly : 0));
-    }
-
-    // A preset file of a class written straight into a folder.
-    void writePresetFile(const std::string& relative, const char* className, const char* title, uint8 cutoff) {
-        std::filesystem::create_directories(std::filesystem::path(path(relative)).parent_path());
-        auto info = adopt(new PackageInfo);
-        SynthTarget source;
-        source.cutoff = cutoff;
-        SynthMediator other(source, className);
-        other.getPresetMetaInfo(*info);
-        info->setString(PresetMetaInfo::kDocumentTitle, text(title));
-        auto preset = adopt(new PresetFile(fileUrl(relative), info.get()));
-        ASSERT_TRUE(preset->store(source.unknown()));
     }
 
     // What the alerts showed, "[type] text" each.
