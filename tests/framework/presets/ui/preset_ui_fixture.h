@@ -59,7 +59,11 @@ public:
 
 class SynthMediator : public Object, public IPresetMediator {
 public:
-    SynthMediator(SynthTarget& target, const char* className) : target(target), className(className) {}
+    // Each class name has a class id of its own.
+    SynthMediator(SynthTarget& target, const char* className)
+        : target(target), className(className),
+          classId(std::string(className) == "Synth" ? "{12345678-9ABC-DEF0-0102-030405060708}"
+                                                    : "{87654321-9ABC-DEF0-0102-030405060708}") {}
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IPresetMediator)
         return Object::queryInterface(iid, object);
@@ -83,7 +87,7 @@ public:
 
     SynthTarget& target;
     const char* className;
-    const char* classId = "{12345678-9ABC-DEF0-0102-030405060708}";
+    const char* classId;
 };
 
 // The file dialog: answers with the chosen paths (none: cancelled), and remembers how it was run.
@@ -125,7 +129,8 @@ public:
 class PresetUiTest : public ::testing::Test {
 public:
     // A preset file of a class written straight into a folder.
-    void writePresetFile(const std::string& relative, const char* className, const char* title, uint8 cutoff) {
+    void writePresetFile(const std::string& relative, const char* className, const char* title, uint8 cutoff,
+                         const char* subFolder = nullptr) {
         std::filesystem::create_directories(std::filesystem::path(path(relative)).parent_path());
         auto info = adopt(new PackageInfo);
         SynthTarget source;
@@ -133,6 +138,8 @@ public:
         SynthMediator other(source, className);
         other.getPresetMetaInfo(*info);
         info->setString(PresetMetaInfo::kDocumentTitle, text(title));
+        if (subFolder)
+            info->setString(PresetMetaInfo::kPresetSubFolder, text(subFolder));
         auto preset = adopt(new PresetFile(fileUrl(relative), info.get()));
         ASSERT_TRUE(preset->store(source.unknown()));
     }
