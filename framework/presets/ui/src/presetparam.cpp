@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace Quorix {
 
@@ -67,6 +69,14 @@ tresult PresetReference::queryInterface(const UID& iid, void** object) {
     if (preset && (iid == IPreset::iid || iid == IPresetCollection::iid))
         return preset->queryInterface(iid, object);
     return Object::queryInterface(iid, object);
+}
+
+IImage* PresetReference::getIcon() const {
+    if (!iconKnown) {
+        icon = share(presetFileIcon(preset.get()));
+        iconKnown = true;
+    }
+    return icon.get();
 }
 
 bool PresetReference::toString(String& text, int32) const {
@@ -137,8 +147,12 @@ int32 TreeMenuBuilder::addEntryItem(IUnknown* menu, int32 entryIndex) {
     if (!tree)
         return -1;
     TreeMenu::Item item;
-    Variant value(entryIndex);
-    parameter.printValue(item.title, value);
+    if (auto* list = nativeCast<ListParam>(&parameter)) {
+        if (Object* entry = list->getEntry(entryIndex))
+            entry->toString(item.title);
+    } else {
+        parameter.printValue(item.title, Variant(entryIndex));
+    }
     item.entryIndex = entryIndex;
     tree->items.push_back(std::move(item));
     return int32(tree->items.size()) - 1;
@@ -293,8 +307,9 @@ void fillPresetMenu(const PresetParam& param, const PresetMenuFolder& folder, IU
     }
     for (int32 entry : folder.items) {
         const int32 item = builder.addEntryItem(menu, entry);
-        if (IImage* icon = presetFileIcon(param.getPresetAt(entry)))
-            builder.setItemIcon(menu, item, icon);
+        if (auto* reference = dynamic_cast<PresetReference*>(param.getEntry(entry)))
+            if (IImage* icon = reference->getIcon())
+                builder.setItemIcon(menu, item, icon);
     }
 }
 
@@ -307,25 +322,32 @@ bool PresetParam::buildMenu(IUnknown* menu, IUnknown* builderObject) {
     if (!(options & kShowFolders)) {
         for (int32 i = 0; i < countEntries(); ++i) {
             const int32 item = builder->addEntryItem(menu, i);
-            if (IImage* icon = presetFileIcon(getPresetAt(i)))
-                builder->setItemIcon(menu, item, icon);
+            if (auto* reference = dynamic_cast<PresetReference*>(getEntry(i)))
+                if (IImage* icon = reference->getIcon())
+                    builder->setItemIcon(menu, item, icon);
         }
         return true;
     }
     PresetMenuFolder root;
+    // Each sub-folder text is split once.
+    std::unordered_map<std::u16string, PresetMenuFolder*> known;
     for (int32 i = 0; i < countEntries(); ++i) {
         auto* reference = dynamic_cast<PresetReference*>(getEntry(i));
         if (!reference)
             continue;
-        PresetMenuFolder* folder = &root;
         const String sub = reference->getSubFolder();
-        int32 start = 0;
-        for (int32 j = 0; j <= sub.length(); ++j)
-            if (j == sub.length() || sub.at(j) == uchar('/')) {
-                if (j > start)
-                    folder = &folder->subFolder(sub.subString(start, j - start));
-                start = j + 1;
-            }
+        const std::u16string key = sub.text() ? std::u16string(sub.text(), size_t(sub.length())) : std::u16string();
+        PresetMenuFolder*& folder = known[key];
+        if (!folder) {
+            folder = &root;
+            int32 start = 0;
+            for (int32 j = 0; j <= sub.length(); ++j)
+                if (j == sub.length() || sub.at(j) == uchar('/')) {
+                    if (j > start)
+                        folder = &folder->subFolder(sub.subString(start, j - start));
+                    start = j + 1;
+                }
+        }
         folder->items.push_back(i);
     }
     if (options & kNoPresetEntry)

@@ -41,8 +41,13 @@ public:
     // The preset's own properties first, then "relativePath".
     bool getProperty(Variant& value, const CString& name) override;
 
+    // The icon of the preset's file type from the themes, looked up once; null without one.
+    IImage* getIcon() const;
+
 private:
     AutoPtr<IPreset> preset;
+    mutable AutoPtr<IImage> icon;
+    mutable bool iconKnown = false;
 };
 
 // What a parameter that builds its menu itself fills it through.
