@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         String path;
         presentation->getSortPath(path, UID(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11));
         presentation->getFavoriteFolders(String::fromASCII("Instrument"));
+        presentation->save();
     }  // saved as it goes
     auto again = adopt(new PluginPresentation);
     FUZZ_CHECK(again->wasLoaded(), "a file the presentation wrote does not load: " + readAll(file));

@@ -164,7 +164,8 @@ tresult PluginPresentation::queryInterface(const UID& iid, void** object) {
 }
 
 PluginPresentation::~PluginPresentation() {
-    save();
+    if (changedSinceLoad)
+        save();  // an unchanged presentation leaves its file (or its absence) as it was
 }
 
 namespace {
@@ -221,6 +222,7 @@ bool PluginPresentation::hasUserFlag(const UID& cid) {
 
 void PluginPresentation::setUserFlag(const UID& cid, bool state) {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    changedSinceLoad = true;
     PlugInfo* info = lookup(cid, true);
     info->flags = state ? info->flags | PlugInfo::kUserFlag : info->flags & ~PlugInfo::kUserFlag;
 }
@@ -239,6 +241,7 @@ void PluginPresentation::getFavoritePath(String& out, const UID& cid) {
 
 void PluginPresentation::setFavorite(const UID& cid, bool state, const String& path) {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    changedSinceLoad = true;
     PlugInfo* info = lookup(cid, true);
     info->flags = state ? info->flags | PlugInfo::kFavorite : info->flags & ~PlugInfo::kFavorite;
     info->favoritePath = state ? path : String();
@@ -254,6 +257,7 @@ void PluginPresentation::setUsed(const UID& cid) {
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         lookup(cid, true)->lastUsage = currentTime();
+        changedSinceLoad = true;
     }
     PlugInClassInfo info;
     if (PlugInClassCatalog::find(info, cid)) {
@@ -270,6 +274,7 @@ bool PluginPresentation::hasManagerFlag(const UID& cid) {
 
 void PluginPresentation::setManagerFlag(const UID& cid, bool state) {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    changedSinceLoad = true;
     PlugInfo* info = lookup(cid, true);
     info->flags = state ? info->flags | PlugInfo::kManagerFlag : info->flags & ~PlugInfo::kManagerFlag;
 }
@@ -282,11 +287,13 @@ bool PluginPresentation::getAttribute(Variant& value, const UID& cid, const CStr
 
 void PluginPresentation::setAttribute(const UID& cid, const CString& name, const Variant& value) {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    changedSinceLoad = true;
     lookup(cid, true)->attributes.setAttribute(name, value);
 }
 
 void PluginPresentation::removeAttribute(const UID& cid, const CString& name) {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    changedSinceLoad = true;
     if (PlugInfo* info = lookup(cid, false))
         info->attributes.removeAttribute(name);
 }
@@ -299,6 +306,7 @@ void PluginPresentation::getSortPath(String& out, const UID& cid) {
 
 void PluginPresentation::setSortPath(const UID& cid, const String& path) {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    changedSinceLoad = true;
     lookup(cid, true)->sortPath = SortFolderList::normalizePath(path);
 }
 
@@ -326,6 +334,7 @@ std::vector<UID> PluginPresentation::classesOf(FolderKind, const String& categor
 
 void PluginPresentation::addFolder(FolderKind kind, const String& category, const String& path) {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    changedSinceLoad = true;
     SortFolderList* list = folders(kind).getList(category, true);
     const String normalized = SortFolderList::normalizePath(path);
     if (list && !list->contains(normalized))
@@ -334,6 +343,7 @@ void PluginPresentation::addFolder(FolderKind kind, const String& category, cons
 
 void PluginPresentation::removeFolder(FolderKind kind, const String& category, const String& path) {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    changedSinceLoad = true;
     String prefix = path;
     prefix.append(slashText());
     const String parent = SortFolderList::getParentPath(path);
@@ -349,6 +359,7 @@ void PluginPresentation::removeFolder(FolderKind kind, const String& category, c
 void PluginPresentation::moveFolder(FolderKind kind, const String& category, const String& oldPath,
                                     const String& newPath) {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    changedSinceLoad = true;
     const String target = SortFolderList::normalizePath(newPath);
     String prefix = oldPath;
     prefix.append(slashText());
@@ -434,6 +445,7 @@ bool PluginPresentation::hasSortFolder(const String& category, const String& pat
 
 void PluginPresentation::reset() {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    changedSinceLoad = true;
     for (const auto& info : plugins)
         index.remove(info.get());
     plugins.clear();
@@ -465,6 +477,7 @@ const AllowedClasses& presentationClasses() {
 void PluginPresentation::loadFile() {
     std::lock_guard<std::recursive_mutex> guard(lock);
     loaded = true;
+    changedSinceLoad = false;
     XmlSettings settings(String::fromASCII(kSettingsName));
     settings.setFlag(Settings::kCheckVersion, false);
     const Url& file = settings.getLocation();
@@ -518,7 +531,8 @@ void PluginPresentation::save() {
     if (Attributes* list = settings.getAttributes(String::fromASCII("favoriteFolders")))
         for (const auto& folderList : favoriteFolders.getLists())
             list->queueObject(CString(), folderList.get(), Attributes::kShare);
-    settings.flush();  // a failed write changes nothing on disk
+    if (settings.flush())  // a failed write changes nothing on disk
+        changedSinceLoad = false;
 }
 
 //------------------------------------------------------------------------------------------

@@ -38,6 +38,11 @@ bool StorePresetDialog::hasFormRunner() {
     return bool(formRunner());
 }
 
+int32 StorePresetDialog::runForm(ParamContainer& form, const String& title) {
+    // Without a form runner (the console) the proposed values stand.
+    return formRunner() ? formRunner()(CString(kFormName), form, title) : 1;
+}
+
 StorePresetDialog::StorePresetDialog(PresetManager& manager) : manager(manager) {}
 
 bool StorePresetDialog::run(IAttributeList& meta, IAttributeList& classInfo) {
@@ -57,9 +62,7 @@ bool StorePresetDialog::run(IAttributeList& meta, IAttributeList& classInfo) {
         folders->setFlag(ParamFlags::kSignalAlways, true);
     }
 
-    // Without a form runner (the console) the proposed values stand.
-    const int32 result = formRunner() ? formRunner()(CString(kFormName), parameters, kStoreDialogTitle.getText()) : 1;
-    if (result != 1)
+    if (runForm(parameters, kStoreDialogTitle.getText()) != 1)
         return false;
     meta.setAttribute(PresetMetaInfo::kDocumentTitle, Variant(parameterText(parameters, "Name")));
     meta.setAttribute(PresetMetaInfo::kDocumentDescription, Variant(parameterText(parameters, "Description")));

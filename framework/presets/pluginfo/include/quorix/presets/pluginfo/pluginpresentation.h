@@ -124,7 +124,7 @@ public:
     // Loads the settings file at once. A file that cannot be read is kept beside as
     // "<name>.bak", so that the next save does not take the user's settings away.
     PluginPresentation();
-    ~PluginPresentation() override;  // saves the file
+    ~PluginPresentation() override;  // saves the file when anything changed
 
     // The program's object: the one the object table holds under the interface id, else made,
     // loaded and kept by the class registry until shut-down. Not counted for the caller.
@@ -183,6 +183,7 @@ private:
     SortFolderListCollection favoriteFolders{&PlugSortFolderList::metaClass};
     int32 defaultsVersion = 1;
     bool loaded = true;
+    bool changedSinceLoad = false;
 
     enum class FolderKind { kSort, kFavorite };
     PlugInfo* lookup(const UID& cid, bool create);

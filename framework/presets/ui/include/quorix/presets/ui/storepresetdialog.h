@@ -20,6 +20,8 @@ public:
     using FormRunner = std::function<int32(const CString& formName, ParamContainer& parameters, const String& title)>;
     static void setFormRunner(FormRunner runner);
     static bool hasFormRunner();
+    // The form "StorePresetDialog" over the parameters through the runner; 1 without one.
+    static int32 runForm(ParamContainer& parameters, const String& title);
 
     static const char* kFormName;  // "StorePresetDialog"
 
