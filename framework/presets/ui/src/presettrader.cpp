@@ -111,6 +111,11 @@ PresetTrader::PresetTrader(PresetComponent* owner) : Component(String::fromASCII
 
 PresetTrader::PresetTrader(const PresetTrader& other) : Component(other), owner(other.owner) {}
 
+const std::vector<const char*>& PresetTrader::getCommandNames() {
+    static const std::vector<const char*> names = {"Import Preset", "Export Preset", "Load Preset File"};
+    return names;
+}
+
 void PresetTrader::collectFileTypes(bool forExport) {
     IPresetMediator* mediator = owner ? owner->getMediator() : nullptr;
     IUnknown* target = mediator ? mediator->getPresetTarget() : nullptr;

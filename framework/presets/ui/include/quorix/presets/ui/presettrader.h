@@ -28,6 +28,9 @@ public:
     void setImportLimit(int32 limit) { importLimit = limit; }
 
     void setOwner(PresetComponent* component) { owner = component; }
+    // The named commands of the trader's table, in order ("Import Preset", "Export Preset",
+    // "Load Preset File"); the unnamed entry takes every other "Presets" command.
+    static const std::vector<const char*>& getCommandNames();
     // The file types of the handlers that import (or export) for the owner's target; left as
     // they were without a target.
     void collectFileTypes(bool forExport);
