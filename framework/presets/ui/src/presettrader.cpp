@@ -142,10 +142,11 @@ void PresetTrader::selectFiles(std::vector<Url>& urls, int32 mode, const String&
         if (IPresetHandler* handler = owner->getPresetSystem().getRegistry().findHandlerForFileType(
                 fileType ? *fileType : fileTypes.front())) {
             Url start;
-            if (mode == 2 ? handler->getWriteLocation(start, meta) : handler->getReadLocation(start, meta, 0)) {
+            if (mode == IFileSelector::kSaveFile ? handler->getWriteLocation(start, meta)
+                                                 : handler->getReadLocation(start, meta, 0)) {
                 for (int32 i = 0; i < 2 && !GetFileSystem()->fileExists(start); ++i)
                     start.ascend();
-                if (mode == 2) {
+                if (mode == IFileSelector::kSaveFile) {
                     String name = PresetMetaInfo::getTitle(*meta);
                     if (!name.isEmpty())
                         selector->setFileName(name);
@@ -293,7 +294,7 @@ void PresetTrader::exportPreset(const String& title, const FileType* fileType) {
     auto meta = adopt(new PackageInfo);
     mediator->getPresetMetaInfo(*meta->asAttributeList());
     std::vector<Url> urls;
-    selectFiles(urls, 2, title, fileType, meta->asAttributeList());
+    selectFiles(urls, IFileSelector::kSaveFile, title, fileType, meta->asAttributeList());
     if (urls.empty())
         return;
     Url url = urls.front();
@@ -386,7 +387,8 @@ bool PresetTrader::importCommand(const CommandMsg& message) {
     AutoPtr<IAttributeList> meta = owner ? adopt(owner->newMetaInfo()) : AutoPtr<IAttributeList>();
     collectFileTypes(false);
     std::vector<Url> urls;
-    selectFiles(urls, 1, kImportPresetText.getText(), nullptr, meta.get());
+    // Chosen as files to open: the file dialogs know opening and saving only.
+    selectFiles(urls, IFileSelector::kOpenFile, kImportPresetText.getText(), nullptr, meta.get());
     return importPresets(urls, owner);
 }
 

@@ -23,7 +23,9 @@ TEST_F(PresetUiTest, ImportingOneFileOfTheClassRestoresIt) {
     writePresetFile("incoming/Glass.preset", "Synth", "Glass", 33);
     files->chosen = {path("incoming/Glass.preset")};
     EXPECT_TRUE(command("Import Preset"));
-    EXPECT_EQ(files->modes, (std::vector<int32>{1}));
+    // Chosen as a file to open: the window's file dialog opens or saves.
+    EXPECT_EQ(files->modes, (std::vector<int32>{IFileSelector::kOpenFile}));
+    EXPECT_EQ(files->titles, (std::vector<std::string>{"Import Preset"}));
     EXPECT_TRUE(fs::exists(path("user/Acme/Synth/Glass.preset")));
     EXPECT_EQ(target->cutoff, 33);
     EXPECT_EQ(shownName(), "Glass");
