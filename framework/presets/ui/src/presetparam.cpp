@@ -49,10 +49,12 @@ IImage* folderIcon() {
 DEFINE_CLASS(PresetReference, Object)
 
 String PresetReference::getSubFolder() const {
-    if (!preset)
-        return String();
-    IAttributeList* meta = preset->getMetaInfo();
-    return meta ? withoutLeadingSlash(PresetMetaInfo::getText(*meta, PresetMetaInfo::kPresetSubFolder)) : String();
+    if (!subFolderKnown) {
+        IAttributeList* meta = preset ? preset->getMetaInfo() : nullptr;
+        subFolder = meta ? withoutLeadingSlash(PresetMetaInfo::getText(*meta, PresetMetaInfo::kPresetSubFolder)) : String();
+        subFolderKnown = true;
+    }
+    return subFolder;
 }
 
 String PresetReference::getRelativePath() const {

@@ -29,7 +29,7 @@ public:
     IPreset* getPreset() const { return preset.get(); }
     // The preset's sub-folder without a leading "/", "/" and its name; the name alone without one.
     String getRelativePath() const;
-    // The sub-folder without a leading "/".
+    // The sub-folder without a leading "/", read from the preset's meta information once.
     String getSubFolder() const;
 
     // IPreset and IPresetCollection are the referenced preset's.
@@ -48,6 +48,8 @@ private:
     AutoPtr<IPreset> preset;
     mutable AutoPtr<IImage> icon;
     mutable bool iconKnown = false;
+    mutable String subFolder;
+    mutable bool subFolderKnown = false;
 };
 
 // What a parameter that builds its menu itself fills it through.
