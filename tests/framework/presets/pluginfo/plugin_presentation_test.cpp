@@ -236,6 +236,16 @@ TEST_F(PluginPresentationTest, TheSettingsComeBackAfterARestart) {
     EXPECT_TRUE(presentation->hasManagerFlag(classNumber(3)));
 }
 
+TEST_F(PluginPresentationTest, AnUnchangedPresentationWritesNoFile) {
+    {
+        auto presentation = adopt(new PluginPresentation);
+        String path;
+        presentation->getSortPath(path, classNumber(1));
+        EXPECT_FALSE(presentation->isFavorite(classNumber(1)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
 // A file that cannot be read was overwritten with an empty presentation at the next save.
 TEST_F(PluginPresentationTest, AnUnreadableFileIsKeptBesideAndNotOverwrittenWithNothing) {
     const std::string broken = "<Settings name=\"PluginPresentation\"><Section path=\"plugins\"><broken";
