@@ -44,6 +44,7 @@ set(layers
     "pluginfo|framework/presets/pluginfo|quorix/presets/pluginfo/|storage"
     "presets|framework/presets|quorix/presets/|pluginfo component"
     "presetstore|framework/presets/store|quorix/presets/store/|presets sqlite"
+    "presetui|framework/presets/ui|quorix/presets/ui/|presetstore"
     "music|music|quorix/music/|params actions"
     "viewcontrol|views/control|tessaly/views/control/|component"
     "scale|views/scale|tessaly/views/scale/|viewcontrol music"
@@ -67,7 +68,7 @@ set(layers
     "pages|client/pages|tessaly/pages/|discovery channels show"
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages"
-    "window|frontend/window|tessaly/window/|console demo meter list commandbar lyrics timeline"
+    "window|frontend/window|tessaly/window/|console demo meter list commandbar lyrics timeline presetui"
     "uninstaller|uninstaller|tessaly/uninstaller/|"
     "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient commandbar devicetabs demo console window timeline")
 

@@ -3,6 +3,8 @@
 // still finds its handler itself when a command reaches it.
 #include "tessaly/app/commandregistry.h"
 #include "quorix/channels/channelinspector.h"
+#include "quorix/presets/ui/presetcomponent.h"
+#include "quorix/presets/ui/presettrader.h"
 #include "tessaly/show/showcomponent.h"
 #include "tessaly/show/showperformance.h"
 #include "tessaly/views/lyrics/lyricsdisplay.h"
@@ -56,6 +58,16 @@ const CommandTableRegistration<ChannelInspector> channelInspectorCommands(kChann
     using Selector = ShowPlayerPatchSelector;
     for (const Selector::CommandRecord* record = Selector::commands; record->category; ++record)
         CommandRegistry::add(record->category, record->name, record->flags, record->argument);
+    return true;
+}();
+
+// The preset component's "Presets" commands (those with flag 4 stay out: they reach the component
+// only when routed to it), then its trader's.
+[[maybe_unused]] const bool presetCommands = [] {
+    for (const auto& entry : Quorix::PresetManagementComponent::getCommandTable())
+        CommandRegistry::add("Presets", entry.name, entry.flags, nullptr);
+    for (const char* name : Quorix::PresetTrader::getCommandNames())
+        CommandRegistry::add("Presets", name, 0, nullptr);
     return true;
 }();
 

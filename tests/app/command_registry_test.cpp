@@ -163,4 +163,18 @@ TEST(CommandRecordTest, ACommandFindsTheFirstRowOfItsCategoryWithItsNameOrNoName
     EXPECT_FALSE(runCommandRecord(handler, table, CommandMsg("Edit", "Paste"))) << "the name-less row's handler";
 }
 
+// The preset component's and its trader's commands can be bound to keys and menus; "Replace
+// Preset", "Rename", "Delete" and "Set Favorite" reach the component only when routed to it.
+TEST_F(CommandRegistryTest, ThePresetCommandsAreInTheProcessList) {
+    CommandRegistry::registerAll();
+    const std::vector<std::string> descriptions = registered();
+    const std::vector<std::string> rows{"Presets/Store Preset//0", "Presets/Update Preset//0",
+                                        "Presets/Store as Default Preset//0", "Presets/Import Preset//0",
+                                        "Presets/Export Preset//0", "Presets/Load Preset File//0"};
+    EXPECT_NE(std::search(descriptions.begin(), descriptions.end(), rows.begin(), rows.end()), descriptions.end());
+    for (const char* routed :
+         {"Presets/Replace Preset//0", "Presets/Rename//0", "Presets/Delete//0", "Presets/Set Favorite//0"})
+        EXPECT_EQ(std::find(descriptions.begin(), descriptions.end(), routed), descriptions.end()) << routed;
+}
+
 }  // namespace command_registry_test

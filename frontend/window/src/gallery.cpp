@@ -4,6 +4,7 @@
 #include "tessaly/window/hostdialogalert.h"
 #include "tessaly/window/optionsdialog.h"
 #include "tessaly/window/progressdialog.h"
+#include "tessaly/window/storepresetsheet.h"
 
 #include "quorix/demo/dawdemo.h"
 #include "quorix/component/component.h"
@@ -273,10 +274,12 @@ ShowPageData makeGalleryShowPage() {
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error) {
     const std::string& page = options.page;
     const bool clientPage = page == "keyboard" || page == "commands";
+    const bool presetPage = page == "storepreset" || page == "presetmenu" || page == "importsummary";
     if (page != "start" && page != "host" && page != "lyrics" && page != "show" && page != "options" && page != "alert" &&
-        page != "progress" && !clientPage) {
-        fail(error, Error::kCannotOpen,
-             "no page \"" + page + "\" (pages: start, host, keyboard, commands, lyrics, show, options, alert, progress)");
+        page != "progress" && !clientPage && !presetPage) {
+        fail(error, Error::kCannotOpen, "no page \"" + page +
+                                            "\" (pages: start, host, keyboard, commands, lyrics, show, options, alert, "
+                                            "progress, storepreset, presetmenu, importsummary)");
         return {};
     }
     auto port = adopt(CreateCairoImagePort(options.width, options.height, options.scale));
@@ -304,7 +307,7 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
     }
     OptionsSheet optionsSheet;
     AutoPtr<IAsyncOperation> alertShown;
-    if (page == "start" || page == "options") {
+    if (page == "start" || page == "options" || presetPage) {
         content.showStartPage(makeGalleryStartPage());
     } else if (options.page == "keyboard") {
         content.showKeyboardPage(readKeyboardPage(*client));
@@ -360,6 +363,18 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
             alert->setButtons(textOf(dialog.buttons[0]), textOf(dialog.buttons[1]), textOf(dialog.buttons[2]));
             alertShown = adopt(alert->runAsync());
         }
+    } else if (page == "importsummary") {
+        SetAlertHost(alertHost.get());
+        if (auto alert = createPlugInInstance<IAlert>(kAlertClass)) {
+            alert->setMessage(makeGalleryImportSummary(), IAlert::kWarning);
+            alertShown = adopt(alert->runAsync());
+        }
+    }
+    // The presets' store dialog over the page.
+    GalleryStoreDialog storeDialog;
+    if (page == "storepreset") {
+        SetAlertHost(alertHost.get());
+        storeDialog.sheet->show();
     }
     // The host's long operation: its progress dialog over the page.
     HostProgress hostProgress;
@@ -368,6 +383,14 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
         hostProgress.follow(content.getHostModel());
     }
     content.draw(*port, true);
+    if (page == "presetmenu")
+        if (AutoPtr<IMenu> menu = makeGalleryPresetMenu())
+            drawPresetMenu(*port, *menu, {0, PageLayout::kBarHeight, options.width, options.height},
+                           HostDialogAlert::lookOf(content.getTheme()));
+    if (storeDialog.sheet->isShown()) {
+        storeDialog.sheet->takeAway();
+        SetAlertHost(nullptr);
+    }
     if (client) {
         sheet.close();
         if (Tessaly::MusicInputComponent* input = client->getMusicInput())

@@ -20,6 +20,7 @@
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/eventloop.h"
 #include "gtkchoosers.h"
+#include "tessaly/window/storepresetsheet.h"
 #include "nativeplacement.h"
 #include "pixelchanges.h"
 #include "tilepatches.h"
@@ -627,6 +628,7 @@ bool WindowFrontEnd::open() {
     GetClipboard()->setBackend(gtk->clipboard.get());
     GetEventLoop()->setActivationHandler(this);
     SetAlertHost(this);
+    StorePresetSheet::install();
     refresh();
     gtk_window_present(GTK_WINDOW(gtk->window));
     if (placement.placed)
@@ -927,6 +929,7 @@ void WindowFrontEnd::close() {
         GetEventLoop()->setActivationHandler(nullptr);
         if (GetAlertHost() == this)
             SetAlertHost(nullptr);
+        StorePresetSheet::uninstall();
         GetClipboard()->setBackend(nullptr);
     }
     followChanges(false);

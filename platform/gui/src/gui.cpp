@@ -280,6 +280,10 @@ Quorix::IImage* CreateImage(Quorix::int32 width, Quorix::int32 height) {
     return new (std::nothrow) Quorix::Gui::Image(width, height);
 }
 
+bool EncodePNGImage(Quorix::IImage* image, Quorix::IStream* stream, Quorix::Error* error) {
+    return Quorix::Gui::encodePngImage(image, stream, error);
+}
+
 Quorix::ITextModel* CreateTextModel(const Quorix::String& text) {
     return new (std::nothrow) Quorix::Gui::TextModel(text);
 }

@@ -13,5 +13,7 @@ constexpr int32 kMaxImageFileSize = 64 << 20;
 // The PNG image read from the stream's current position (one reference), or null with the
 // reason in error (may be null).
 IImage* decodePngImage(IStream* stream, Error* error);
+// Writes the image as PNG to the stream; false with the reason in error (may be null).
+bool encodePngImage(IImage* image, IStream* stream, Error* error);
 
 }  // namespace Quorix::Gui

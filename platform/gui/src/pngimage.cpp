@@ -1,10 +1,11 @@
-// PNG files decoded by libpng's simplified reading interface.
+// PNG files decoded and encoded by libpng's simplified interfaces.
 #include "imagedecoder.h"
 
 #include "quorix/autoptr.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,50 @@ IImage* decodePngImage(IStream* stream, Error* error) {
         for (int32 x = 0; x < width; x++, pixel += 4)
             result->setPixel(x, y, Color(pixel[0], pixel[1], pixel[2], pixel[3]));
     return result.detach();
+}
+
+bool encodePngImage(IImage* image, IStream* stream, Error* error) {
+    auto fail = [error](Error::Code code, const char* message) {
+        if (error) {
+            error->code = code;
+            error->message = String::fromUTF8(message);
+        }
+        return false;
+    };
+    if (error)
+        error->code = Error::kNone;
+    if (!stream)
+        return fail(Error::kCannotOpen, "The image file cannot be opened");
+    const int32 width = image ? image->getWidth() : 0;
+    const int32 height = image ? image->getHeight() : 0;
+    const Color* colors = image ? image->getPixels() : nullptr;
+    if (!colors || width <= 0 || height <= 0)
+        return fail(Error::kMalformed, "An empty image has no PNG form");
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < size_t(width) * size_t(height); i++) {
+        pixels[i * 4] = colors[i].getRed();
+        pixels[i * 4 + 1] = colors[i].getGreen();
+        pixels[i * 4 + 2] = colors[i].getBlue();
+        pixels[i * 4 + 3] = colors[i].getAlpha();
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(width);
+    png.height = png_uint_32(height);
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, nullptr))
+        return fail(Error::kMalformed, "The image cannot be encoded as PNG");
+    std::vector<unsigned char> bytes(size);
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels.data(), 0, nullptr))
+        return fail(Error::kMalformed, "The image cannot be encoded as PNG");
+    for (size_t written = 0; written < size;) {
+        const int32 chunk = int32(std::min<size_t>(size - written, 1 << 20));
+        if (stream->write(bytes.data() + written, chunk) != chunk)
+            return fail(Error::kCannotWrite, "The PNG file cannot be written");
+        written += size_t(chunk);
+    }
+    return true;
 }
 
 }  // namespace Quorix::Gui

@@ -276,6 +276,9 @@ QUORIX_GUI_API Quorix::IGraphicsHelper* GetGraphicsHelper();
 QUORIX_GUI_API Quorix::IColorPalette* CreateColorPalette();
 // A new image of transparent black pixels; a side of 0 or less makes an empty image.
 QUORIX_GUI_API Quorix::IImage* CreateImage(Quorix::int32 width, Quorix::int32 height);
+// Writes the image as a PNG file to the stream (not premultiplied RGBA); false with the reason in
+// error (may be null) for an empty image or a stream that takes the bytes not whole.
+QUORIX_GUI_API bool EncodePNGImage(Quorix::IImage* image, Quorix::IStream* stream, Quorix::Error* error);
 QUORIX_GUI_API Quorix::ITextModel* CreateTextModel(const Quorix::String& text);
 
 }  // extern "C"

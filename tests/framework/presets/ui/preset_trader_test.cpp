@@ -1,0 +1,161 @@
+// Import and export of preset files through the preset component's trader: the summaries as exact
+// texts, files copied without replacing another, folders searched without following links out of
+// them and up to a limit, and exports with their failure.
+#include "preset_ui_fixture.h"
+
+using namespace Quorix;
+using namespace Quorix::Test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<Url> urlsOf(const std::vector<std::string>& paths) {
+    std::vector<Url> urls;
+    for (const std::string& path : paths) {
+        urls.emplace_back();
+        urls.back().fromPosixPath(path.c_str(), fs::is_directory(path) ? IUrl::kFolder : IUrl::kFile);
+    }
+    return urls;
+}
+
+TEST_F(PresetUiTest, ImportingOneFileOfTheClassRestoresIt) {
+    writePresetFile("incoming/Glass.preset", "Synth", "Glass", 33);
+    files->chosen = {path("incoming/Glass.preset")};
+    EXPECT_TRUE(command("Import Preset"));
+    // Chosen as a file to open: the window's file dialog opens or saves.
+    EXPECT_EQ(files->modes, (std::vector<int32>{IFileSelector::kOpenFile}));
+    EXPECT_EQ(files->titles, (std::vector<std::string>{"Import Preset"}));
+    EXPECT_TRUE(fs::exists(path("user/Acme/Synth/Glass.preset")));
+    EXPECT_EQ(target->cutoff, 33);
+    EXPECT_EQ(shownName(), "Glass");
+    EXPECT_EQ(shownAlerts(), (std::vector<std::string>{"[0] One preset file was imported."}));
+}
+
+TEST_F(PresetUiTest, ImportSummaries) {
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::string>(PresetUiTest&)> prepare;
+        std::vector<std::string> alerts;
+    };
+    const Case cases[] = {
+        {"two of another class",
+         [](PresetUiTest& test) {
+             test.writePresetFile("in1/A.preset", "Bass", "A", 1);
+             test.writePresetFile("in1/B.preset", "Bass", "B", 2);
+             return std::vector<std::string>{test.path("in1/A.preset"), test.path("in1/B.preset")};
+         },
+         {"[1] 2 preset files were imported.\nBut none of them is a preset for Synth!"}},
+        {"one of another class",
+         [](PresetUiTest& test) {
+             test.writePresetFile("in2/A.preset", "Bass", "A", 1);
+             return std::vector<std::string>{test.path("in2/A.preset")};
+         },
+         {"[1] One preset file was imported.\nBut it's not a preset for Synth!"}},
+        {"one good, one broken",
+         [](PresetUiTest& test) {
+             test.writePresetFile("in3/Good.preset", "Synth", "Good", 1);
+             std::ofstream(test.path("in3/Broken.preset")) << "no package";
+             return std::vector<std::string>{test.path("in3/Good.preset"), test.path("in3/Broken.preset")};
+         },
+         {"[1] One preset file was imported.\n\nThis file could not be imported:\n\nBroken.preset"}},
+        {"already in place",
+         [](PresetUiTest& test) {
+             test.writePresetFile("user/Acme/Synth/Here.preset", "Synth", "Here", 1);
+             return std::vector<std::string>{test.path("user/Acme/Synth/Here.preset")};
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        alerts->reset();
+        EXPECT_TRUE(component->getTrader().importPresets(urlsOf(c.prepare(*this)), component.get())) << c.what;
+        EXPECT_EQ(shownAlerts(), c.alerts) << c.what;
+    }
+}
+
+TEST_F(PresetUiTest, TwentyFiveUnreadableFilesAreNamedTwentyAndADots) {
+    std::vector<std::string> broken;
+    std::string expected = "[2] These 25 files could not be imported:\n\n";
+    for (int i = 0; i < 25; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bad%02d.preset", i);
+        fs::create_directories(path("bad"));
+        std::ofstream(path(std::string("bad/") + name)) << "x";
+        broken.push_back(path(std::string("bad/") + name));
+        if (i < 20)
+            expected += std::string(i ? "\n" : "") + name;
+    }
+    expected += "\n...";
+    EXPECT_TRUE(component->getTrader().importPresets(urlsOf(broken), component.get()));
+    EXPECT_EQ(shownAlerts(), (std::vector<std::string>{expected}));
+}
+
+TEST_F(PresetUiTest, AnImportNeverReplacesAPresetOfTheSameName) {
+    writePresetFile("user/Acme/Synth/Glass.preset", "Synth", "Glass", 1);
+    const auto before = fs::file_size(path("user/Acme/Synth/Glass.preset"));
+    std::ifstream original(path("user/Acme/Synth/Glass.preset"), std::ios::binary);
+    const std::string originalBytes((std::istreambuf_iterator<char>(original)), {});
+    writePresetFile("incoming/Glass.preset", "Synth", "Glass", 200);
+    EXPECT_TRUE(component->getTrader().importPresets(urlsOf({path("incoming/Glass.preset")}), component.get()));
+    std::ifstream kept(path("user/Acme/Synth/Glass.preset"), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), originalBytes);
+    EXPECT_EQ(fs::file_size(path("user/Acme/Synth/Glass.preset")), before);
+    int32 copies = 0;
+    for (const auto& entry : fs::directory_iterator(path("user/Acme/Synth")))
+        copies += entry.path().extension() == ".preset" ? 1 : 0;
+    EXPECT_EQ(copies, 2);
+    EXPECT_EQ(target->cutoff, 200);
+}
+
+TEST_F(PresetUiTest, FoldersAreSearchedWithoutFollowingLinksOutOfThemAndUpToALimit) {
+    writePresetFile("tree/a/One.preset", "Synth", "One", 1);
+    writePresetFile("tree/b/Two.preset", "Synth", "Two", 2);
+    writePresetFile("outside/Secret.preset", "Synth", "Secret", 3);
+    fs::create_directory_symlink(path("tree"), path("tree/a/loop"));
+    fs::create_directory_symlink(path("outside"), path("tree/out"));
+    fs::create_symlink(path("outside/Secret.preset"), path("tree/Secret.preset"));
+    fs::create_symlink(path("tree/b/Two.preset"), path("tree/Inside.preset"));
+    EXPECT_TRUE(component->getTrader().importPresets(urlsOf({path("tree")}), component.get()));
+    EXPECT_EQ(shownAlerts(), (std::vector<std::string>{"[0] 3 preset files were imported."}));
+    EXPECT_FALSE(fs::exists(path("user/Acme/Synth/Secret.preset")));
+    EXPECT_TRUE(fs::exists(path("user/Acme/Synth/Inside.preset")));
+
+    // Past the limit the rest is left out, and the summary says so.
+    alerts->reset();
+    for (const char* name : {"c/1.preset", "c/2.preset", "c/3.preset", "c/4.preset"})
+        writePresetFile(std::string("many/") + name, "Synth", "n", 1);
+    component->getTrader().setImportLimit(3);
+    EXPECT_TRUE(component->getTrader().importPresets(urlsOf({path("many")}), component.get()));
+    EXPECT_EQ(shownAlerts(), (std::vector<std::string>{"[0] 3 preset files were imported.\n\nOnly the first 3 files of "
+                                                       "the chosen folders were looked at."}));
+}
+
+TEST_F(PresetUiTest, ExportWritesThePresetWhereTheUserChose) {
+    fs::create_directories(path("out"));
+    files->chosen = {path("out/Mine.preset")};
+    target->cutoff = 61;
+    EXPECT_TRUE(command("Export Preset"));
+    EXPECT_EQ(files->modes, (std::vector<int32>{2}));
+    EXPECT_EQ(files->titles, (std::vector<std::string>{"Export Preset"}));
+    ASSERT_TRUE(fs::exists(path("out/Mine.preset")));
+    auto preset = adopt(manager->openPreset(fileUrl("out/Mine.preset")));
+    ASSERT_TRUE(preset);
+    EXPECT_EQ(toUTF8(preset->getName()), "Mine");
+    EXPECT_TRUE(shownAlerts().empty());
+
+    // "Export " with the extension exports in that type.
+    files->chosen = {path("out/Other.preset")};
+    EXPECT_TRUE(command("Export preset"));
+    EXPECT_EQ(files->titles.back(), "Export Preset");
+    EXPECT_TRUE(fs::exists(path("out/Other.preset")));
+
+    // A place that cannot be written tells why.
+    std::ofstream(path("blocked")) << "a file, not a folder";
+    files->chosen = {path("blocked/Mine.preset")};
+    EXPECT_TRUE(command("Export Preset"));
+    const std::vector<std::string> shown = shownAlerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("[2] Preset file export failed.", 0), 0u) << shown[0];
+}
+
+}  // namespace
