@@ -154,7 +154,11 @@ TreeViewStyle TreeViewStyle::fromVisualStyle(IVisualStyle* visual) {
 
 TreeView::TreeView(TreeControl* control) : control(share(control)), selection(adopt(new Selection)) {}
 
-TreeView::~TreeView() = default;
+TreeView::~TreeView() {
+    // The model does not count its views: it must not keep this one.
+    if (IItemModel* model = control ? control->getModel() : nullptr)
+        model->detachView(this);
+}
 
 tresult TreeView::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IItemView)
