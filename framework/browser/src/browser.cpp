@@ -291,13 +291,21 @@ bool Browser::setFocusNode(BrowserNode* node, bool select) {
 
 void Browser::onNodeFocused(BrowserNode* node, bool fromList) {
     parameters.updateCommandStates();
-    if (!fromList && listModel && listModel->getFirstView() && !refreshing)
-        if (IItemSelection* selection = listModel->getFirstView()->getSelection()) {
-            auto iterator = adopt(selection->createIterator());
-            ItemIndex index;
-            while (iterator && iterator->next(index))
-                listModel->getFirstView()->selectItem(index, false);
-        }
+    // A focus from the tree clears the list's, unless the tree's focus is the list's entry (a
+    // file focused in the tree is focused in its folder's list).
+    if (!fromList && listModel && !refreshing)
+        if (IItemView* list = listModel->getFirstView())
+            if (!node || listModel->getFocusNode(false) != node) {
+                if (IItemSelection* selection = list->getSelection()) {
+                    auto iterator = adopt(selection->createIterator());
+                    ItemIndex index;
+                    while (iterator && iterator->next(index))
+                        list->selectItem(index, false);
+                }
+                ItemIndex focused;
+                if (list->getFocusItem(focused))
+                    list->setFocusItem(ItemIndex(), false);
+            }
     if (fromList == listMode) {
         setParamValue(kFocusNode, Variant(node ? node->title : String()));
         if (node) {

@@ -20,6 +20,7 @@ public:
     ItemIndex focus;
     bool hasFocus = false;
     std::vector<std::string> log;
+    IItemModel* model = nullptr;  // told of focus changes, as the library's views tell theirs
 
     QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
@@ -41,6 +42,8 @@ public:
             selected.push_back(index);
         }
         log.push_back(hasFocus ? "focus" : "clear");
+        if (model)
+            model->onItemFocused(index);
     }
     void visitItemsInRect(const Rect&, IItemRectVisitor&) override {}
     bool findItem(ItemIndex&, const Point&) override { return false; }
