@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 namespace Quorix {
@@ -77,19 +78,27 @@ bool TreeViewFolderNode::getSubNodes(Container& result, int32 which) {
 
 // NodeOrder
 
-int32 NodeOrder::compare(const Object& a, const Object& b) {
+namespace {
+
+// The classes of this library, whose comparison is an order by itself (folders, then titles):
+// for two of them one answer decides, and only equal answers need the keys.
+bool comparesConsistently(const Object& object) {
+    const std::type_info& type = typeid(object);
+    return type == typeid(BrowserNode) || type == typeid(FolderNode) || type == typeid(RootNode) ||
+           type == typeid(FlatFolderNode) || type == typeid(SeparatorNode);
+}
+
+// The order of a and b whose top claims are known.
+int32 orderOf(const Object& a, bool topA, const Object& b, bool topB) {
     if (&a == &b)
         return 0;
-    // A node that comes before itself claims the top (a favourites folder answers -1 against
-    // every node): such nodes come before all others.
-    const bool topA = a.compare(a) < 0;
-    const bool topB = b.compare(b) < 0;
     if (topA != topB)
         return topA ? -1 : 1;
-    // Answers that agree decide; equal or contradicting ones fall to the keys.
     const int32 forward = signOf(a.compare(b));
-    const int32 backward = signOf(b.compare(a));
-    if (forward != 0 && forward == -backward)
+    if (forward != 0 && comparesConsistently(a) && comparesConsistently(b))
+        return forward;
+    // Answers that agree decide; equal or contradicting ones fall to the keys.
+    if (forward != 0 && forward == -signOf(b.compare(a)))
         return forward;
     const uint64 keyA = tieKeyOf(a);
     const uint64 keyB = tieKeyOf(b);
@@ -98,19 +107,40 @@ int32 NodeOrder::compare(const Object& a, const Object& b) {
     return &a < &b ? -1 : 1;  // objects that are no nodes: by address
 }
 
+// A node that comes before itself claims the top (a favourites folder answers -1 against every
+// node): such nodes come before all others.
+bool claimsTop(const Object& object) {
+    return !comparesConsistently(object) && object.compare(object) < 0;
+}
+
+}  // namespace
+
+int32 NodeOrder::compare(const Object& a, const Object& b) {
+    if (&a == &b)
+        return 0;
+    return orderOf(a, claimsTop(a), b, claimsTop(b));
+}
+
 void sortNodes(ObjectArray& nodes) {
-    std::vector<Object*> items(nodes.getObjects().begin(), nodes.getObjects().end());
+    struct Entry {
+        Object* object;
+        bool top;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(nodes.count()));
+    for (Object* object : nodes.getObjects())
+        entries.push_back({object, object && claimsTop(*object)});
     // Null elements first, as the array's own sort has them.
-    std::stable_sort(items.begin(), items.end(), [](const Object* a, const Object* b) {
-        if (!a || !b)
-            return !a && b;
-        return NodeOrder::compare(*a, *b) < 0;
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (!a.object || !b.object)
+            return !a.object && b.object;
+        return orderOf(*a.object, a.top, *b.object, b.top) < 0;
     });
     const bool owning = nodes.ownsObjects();
     nodes.setOwnsObjects(false);  // the elements keep their references while they move
     nodes.removeAll();
-    for (Object* item : items)
-        nodes.add(item);
+    for (const Entry& entry : entries)
+        nodes.add(entry.object);
     nodes.setOwnsObjects(owning);
 }
 
@@ -152,8 +182,8 @@ int32 BrowserNode::compare(const Object& other) const {
             return 0;
         return this > &other ? 1 : -1;
     }
-    const bool thisFolder = isExactly(*this, "FolderNode");
-    const bool otherFolder = isExactly(other, "FolderNode") || isExactly(other, "SortFolderNode");
+    const bool thisFolder = getClass() == &FolderNode::metaClass;
+    const bool otherFolder = other.getClass() == &FolderNode::metaClass || isExactly(other, "SortFolderNode");
     if (thisFolder != otherFolder)
         return thisFolder ? -1 : 1;
     return title.compare(node->title, StringFlags::kIgnoreCase);
