@@ -74,15 +74,16 @@ struct TreeData {
         shuffled.assign(big->getChildren().getObjects().begin(), big->getChildren().getObjects().end());
     }
 
-    // Puts the big folder's children back in their unsorted order.
+    // Puts the big folder's children back in their unsorted order (in place: each keeps its
+    // reference).
     void unsort() {
-        ObjectArray& children = big->getChildren();
-        children.setOwnsObjects(false);
-        children.removeAll();
-        for (Object* node : shuffled)
-            children.add(node);
-        children.setOwnsObjects(true);
+        Vector<Object*>& places = Places::of(big->getChildren());
+        for (int32 i = 0; i < places.count(); i++)
+            places[i] = shuffled[size_t(i)];
     }
+    struct Places : ObjectArray {
+        static Vector<Object*>& of(ObjectArray& array) { return array.*(&Places::items); }
+    };
 };
 
 TreeData& data() {

@@ -202,7 +202,7 @@ void Browser::rebuildRootChain(BrowserNode* root) {
     for (Object* node : ObjectListRange(rootChain))
         old.add(share(node).detach());
     rootChain.removeAll();
-    ObjectList upward;
+    ObjectArray upward;
     for (BrowserNode* node = root; node; node = node->getParent())
         upward.add(node);
     for (int32 i = upward.count() - 1; i >= 0; i--)

@@ -2,6 +2,7 @@
 #include "quorix/browser/browserextender.h"
 
 #include "quorix/gui/contextmenu.h"
+#include "quorix/object/iterator.h"
 #include "quorix/object/objectlist.h"
 
 namespace Quorix {
@@ -27,8 +28,8 @@ bool BrowserExtender::extendMenu(BrowserNode* node, IContextMenu& menu, Containe
         return false;
     auto list = adopt(new UnknownList);
     if (nodes)
-        for (int32 i = 0; i < nodes->count(); i++)
-            if (Object* object = nodes->at(i))
+        if (auto iterator = adopt(nodes->newIterator()))
+            while (Object* object = iterator->next())
                 list->add(object->asObject(), true);
     scriptCalled = false;
     // A copy: an extension may add or remove extensions while it runs.

@@ -150,7 +150,7 @@ bool BrowserItemModel::interpretCommand(const CommandMsg& message, const ItemInd
             browser->setRoot(node, true, true);
         return true;
     }
-    ObjectList nodes;
+    ObjectArray nodes;
     nodes.setOwnsObjects(true);
     bool fromRootMenu = false;
     if (auto menu = queryBorrowed<IContextMenu>(message.invoker))
@@ -201,7 +201,7 @@ bool BrowserTreeModel::getSubItems(IUnknown* container, const ItemIndex& index) 
     if (!node || !collector || !browser)
         return false;
     const int32 which = browser->hasOption(Browser::kShowLeavesInTree) ? 3 : 1;
-    ObjectList nodes;
+    ObjectArray nodes(1024);  // indexed, and grown in large steps: a folder may hold many thousands
     nodes.setOwnsObjects(true);
     if (listModel && node == listModel->getFolder())
         listModel->getItems(nodes, which);
@@ -220,7 +220,7 @@ bool BrowserTreeModel::onItemFocused(const ItemIndex& index) {
     if (!browser->isRefreshing() && listModel) {
         bool listed = false;
         if (node) {
-            ObjectList collected;
+            ObjectArray collected;
             collected.setOwnsObjects(true);
             TreeItem* item = browser->findTreeItem(node, false);
             if (listModel->collectItems(collected, node, item && item->hasChildrenCreated() ? item : nullptr)) {
@@ -278,7 +278,7 @@ void BrowserListModel::setFolder(BrowserNode* newFolder, Container* newItems) {
     for (Object* node : ObjectListRange(ancestors))
         old.add(share(node).detach());
     ancestors.removeAll();
-    ObjectList upward;
+    ObjectArray upward;
     for (BrowserNode* node = newFolder ? newFolder->getParent() : nullptr; node; node = node->getParent())
         upward.add(node);
     for (int32 i = upward.count() - 1; i >= 0; i--)

@@ -5,6 +5,7 @@
 #include "temporary_folder.h"
 
 #include "quorix/browser/browserextender.h"
+#include "quorix/gui/contextmenu.h"
 #include "quorix/object/storage.h"
 #include "quorix/params/listparam.h"
 
@@ -267,4 +268,78 @@ TEST_F(BrowserStatesFixture, CopiesOfStates) {
     EXPECT_EQ(copy.scrollPosition1, 40);
     ASSERT_NE(copy.takeViewState(), nullptr);
     EXPECT_EQ(copy.takeViewState()->paths, (std::vector<std::string>{"Live"}));
+}
+
+TEST(BrowserOptions, WhatEachBitTurnsOn) {
+    struct Case {
+        uint32 options;
+        bool leavesInTree;     // 0x1: a file can be focused in the tree
+        bool rootCommands;     // 0x8: "Up" and "Reset Root" in the menu
+        bool tabCommands;      // 0x10: the tab commands in the menu
+        bool statesWritten;    // 0x4: "states" and "stateIndex" written
+        bool listModeWritten;  // 0x80: "listMode" written, "hasListMode" 1
+    } cases[] = {
+        {0x2, false, false, false, false, false},  {0x1, true, false, false, false, false},
+        {0x4, false, false, false, true, false},   {0x8, false, true, false, false, false},
+        {0x10, false, false, true, false, false},  {0x80, false, false, false, false, true},
+        {0x9F, true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        auto browser = adopt(new RecordingBrowser("Opts", c.options));
+        auto* root = static_cast<FolderNode*>(browser->getRootNode());
+        auto* file = new BrowserNode(text("file"));
+        root->addChild(file);
+        EXPECT_EQ(browser->setFocusNode(file, true), c.leavesInTree);
+
+        auto menu = adopt(CreateContextMenu(nullptr));
+        browser->appendContextMenu(*menu);
+        bool hasUp = false;
+        bool hasClose = false;
+        for (int32 i = 0; i < menu->countItems(); i++) {
+            ContextMenuItem item;
+            menu->getItem(item, i);
+            hasUp |= item.name == CString("Ascend Root");
+            hasClose |= item.name == CString("Close Tab");
+        }
+        EXPECT_EQ(hasUp, c.rootCommands);
+        EXPECT_EQ(hasClose, c.tabCommands);
+
+        browser->addState(new BrowserState);
+        auto list = adopt(new Attributes);
+        browser->saveStates(*list);
+        EXPECT_EQ(list->containsAttribute("states"), c.statesWritten);
+        EXPECT_EQ(list->containsAttribute("stateIndex"), c.statesWritten);
+        EXPECT_EQ(list->containsAttribute("listMode"), c.listModeWritten);
+        Variant value;
+        browser->getProperty(value, "hasListMode");
+        EXPECT_EQ(value.asInt() != 0, c.listModeWritten);
+    }
+}
+
+TEST(BrowserLifeCycle, TabsComeFromTheUserSettingsAndGoBack) {
+    Settings::resetUserSettings();
+    Attributes* section = Settings::getUserSettings().getAttributes(text("Browser.Life"));
+    ASSERT_NE(section, nullptr);
+    {
+        auto stored = adopt(new RecordingBrowser("Life", Browser::kTreeAndList | Browser::kStoreStates));
+        for (const char* name : {"one", "two"}) {
+            auto* state = new BrowserState;
+            state->name = text(name);
+            stored->addState(state);
+        }
+        stored->saveStates(*section);
+    }
+    auto browser = adopt(new RecordingBrowser("Life", Browser::kTreeAndList | Browser::kStoreStates));
+    ASSERT_EQ(browser->initialize(nullptr), kResultOk);
+    EXPECT_TRUE(browser->isRestored());
+    EXPECT_EQ(tabNames(*browser), (std::vector<std::string>{"one", "two"}));
+    browser->setCurrentStateName(text("renamed"));
+    ASSERT_EQ(browser->terminate(), kResultOk);
+
+    auto again = adopt(new RecordingBrowser("Life", Browser::kTreeAndList | Browser::kStoreStates));
+    again->loadStates(*Settings::getUserSettings().getAttributes(text("Browser.Life")));
+    EXPECT_EQ(tabNames(*again), (std::vector<std::string>{"renamed", "two"}));
+    browser.reset();  // the settings keep the saver, which does nothing any more
+    Settings::resetUserSettings();
 }

@@ -5,6 +5,7 @@
 
 #include "quorix/browser/browserextender.h"
 #include "quorix/gui/contextmenu.h"
+#include "quorix/gui/graphics.h"
 #include "quorix/object/objectlist.h"
 
 using namespace Quorix;
@@ -435,4 +436,40 @@ TEST_F(BrowserViewsFixture, TheExtenderAddsToNodeMenus) {
     BrowserExtender::collectScripts = nullptr;
     extender->terminate();
     EXPECT_EQ(extender->countExtensions(), 0);
+}
+
+TEST(BrowserTreeViewControl, TheBrowserMakesItsTreeViewAndForgetsItWhenItGoes) {
+    auto browser = adopt(new RecordingBrowser("Made"));
+    auto* root = static_cast<FolderNode*>(browser->getRootNode());
+    root->addChild(new FolderNode(text("Songs")));
+    root->addChild(new FolderNode(text("Samples")));
+    EXPECT_EQ(browser->createView("Nothing", Variant(), Rect(0, 0, 10, 10)), nullptr);
+    auto view = adopt(browser->createView("TreeView", Variant(), Rect(0, 0, 300, 400)));
+    ASSERT_TRUE(view);
+    auto* tree = dynamic_cast<TreeView*>(browser->getTreeView());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->getBounds(), Rect(0, 0, 300, 400));
+    EXPECT_GE(tree->getStyle().rowHeight, 44);
+    EXPECT_EQ(browser->getTreeControl()->getRows().size(), size_t(2));
+
+    // Focusing through the browser reaches the view, and the view's focus the browser.
+    auto* samples = static_cast<BrowserNode*>(root->getChildren().at(1));
+    EXPECT_TRUE(browser->setFocusNode(samples, true));
+    EXPECT_EQ(browser->getFocusNode(), samples);
+    EXPECT_EQ(browser->focusNotices.back(), "Samples");
+    EXPECT_TRUE(tree->onKey(38));  // Up
+    EXPECT_EQ(browser->getFocusNode()->title, text("Songs"));
+
+    auto port = adopt(CreateRecordingPort(1.0f));
+    const Rect area(0, 0, 300, 400);
+    UpdateEvent draw(port.get(), &area);
+    view->sendEvent(draw);
+    int32 strings = 0;
+    for (int32 i = 0; i < port->countCalls(); i++)
+        if (port->getCall(i)->kind == GraphicsCall::kDrawString)
+            strings++;
+    EXPECT_EQ(strings, 2);
+
+    view.reset();  // the view and its tree view go: the model keeps no pointer to them
+    EXPECT_EQ(browser->getTreeView(), nullptr);
 }
