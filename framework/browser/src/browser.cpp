@@ -499,7 +499,20 @@ bool Browser::getProperty(Variant& value, const CString& path) {
     return Component::getProperty(value, path);
 }
 
-IView* Browser::createView(const CString& name, const Variant&, const Rect& bounds) {
+IView* Browser::createView(const CString& name, const Variant& data, const Rect& bounds) {
+    if (name == CString("Browser")) {
+        // The skin's form of the browser, its views made by this factory.
+        if (!formName.isEmpty())
+            if (auto theme = queryBorrowed<ITheme>(getTheme()))
+                if (IView* view = theme->createView(formName, asUnknown())) {
+                    view->setSize(bounds, false);
+                    return view;
+                }
+        return createView("BrowserView", data, bounds);
+    }
+    // The library has no list view control of its own yet: the browser view is its tree.
+    if (name == CString("BrowserView"))
+        return createView("TreeView", data, bounds);
     if (name != CString("TreeView") || !treeControl)
         return nullptr;
     auto view = adopt(CreateView(bounds));

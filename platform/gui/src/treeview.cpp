@@ -345,7 +345,7 @@ void TreeView::drawRow(IGraphicsPort& port, TreeItem* item, const Rect& row, boo
             info.port = &port;
             info.rect = &iconRect;
             info.style = &itemStyle;
-            info.state = selected ? DrawInfo::kSelected : 0;
+            info.state = selected ? uint32(DrawInfo::kSelected) : 0u;
             model->drawIconOverlay(item->toIndex(), info);
         }
         x += style.iconSize + style.padding;
@@ -521,6 +521,12 @@ bool TreeView::onEvent(GUIEvent& event) {
     const int64 now = handler ? handler->getTime() : 0;
     switch (event.eventClass) {
         case kViewEventClass:
+            if (event.eventType == ViewEvent::kSized && host) {
+                // The rows fill the host view.
+                const Rect size = host->getSize();
+                setBounds({0, 0, size.getWidth(), size.getHeight()});
+                return false;
+            }
             if (event.eventType == ViewEvent::kDraw) {
                 auto& update = static_cast<UpdateEvent&>(event);
                 if (update.port)

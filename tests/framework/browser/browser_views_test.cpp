@@ -6,6 +6,7 @@
 #include "quorix/browser/browserextender.h"
 #include "quorix/gui/contextmenu.h"
 #include "quorix/gui/graphics.h"
+#include "quorix/object/url.h"
 #include "quorix/object/objectlist.h"
 
 using namespace Quorix;
@@ -472,4 +473,29 @@ TEST(BrowserTreeViewControl, TheBrowserMakesItsTreeViewAndForgetsItWhenItGoes) {
 
     view.reset();  // the view and its tree view go: the model keeps no pointer to them
     EXPECT_EQ(browser->getTreeView(), nullptr);
+}
+
+TEST(BrowserForm, TheSkinsFormHoldsTheBrowsersTreeView) {
+    ResourceUrl location(String::fromASCII("default.skin"));
+    ITheme* loaded = nullptr;
+    Error error;
+    ASSERT_EQ(GetThemeManager()->openTheme(loaded, location, "com.tessaly.remote", &error), kResultOk);
+    auto theme = adopt(loaded);
+    Component::setApplicationTheme(theme.get());
+
+    auto browser = adopt(new RecordingBrowser("Form"));
+    auto* root = static_cast<FolderNode*>(browser->getRootNode());
+    root->addChild(new FolderNode(text("Songs")));
+    browser->setFormName("Browser");
+    auto view = adopt(browser->createView("Browser", Variant(), Rect(0, 0, 1280, 800)));
+    ASSERT_TRUE(view);
+    auto* tree = dynamic_cast<TreeView*>(browser->getTreeView());
+    ASSERT_NE(tree, nullptr);
+    // The tree fills the place the form gives it, and follows the form's size.
+    EXPECT_EQ(tree->getBounds(), Rect(0, 0, 384, 744));
+    view->setSize(Rect(0, 0, 1280, 1000), false);
+    EXPECT_EQ(tree->getBounds(), Rect(0, 0, 384, 944));
+    view.reset();
+    EXPECT_EQ(browser->getTreeView(), nullptr);
+    Component::setApplicationTheme(nullptr);
 }
