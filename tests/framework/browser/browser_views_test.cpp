@@ -7,6 +7,7 @@
 #include "quorix/gui/contextmenu.h"
 #include "quorix/gui/graphics.h"
 #include "quorix/object/url.h"
+#include "quorix/storage/settings.h"
 #include "quorix/object/objectlist.h"
 
 using namespace Quorix;
@@ -498,4 +499,107 @@ TEST(BrowserForm, TheSkinsFormHoldsTheBrowsersTreeView) {
     view.reset();
     EXPECT_EQ(browser->getTreeView(), nullptr);
     Component::setApplicationTheme(nullptr);
+}
+
+namespace {
+
+// A browser whose rename dialog answers with a fixed text.
+class RenamingBrowser : public RecordingBrowser {
+public:
+    RenamingBrowser() : RecordingBrowser("Rename") {}
+    const char* answer = nullptr;
+    int32 asked = 0;
+
+protected:
+    bool askTabName(String& name) override {
+        asked++;
+        if (!answer)
+            return false;
+        name = text(answer);
+        return true;
+    }
+};
+
+// Stands for an item view as the subject of the views' messages.
+class AttachedViewSubject : public Object {
+public:
+    explicit AttachedViewSubject(IItemView* view) : view(view) {}
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == IItemView::iid) {
+            *object = view;
+            view->retain();
+            return kResultOk;
+        }
+        return Object::queryInterface(iid, object);
+    }
+
+private:
+    IItemView* view;
+};
+
+}  // namespace
+
+TEST(BrowserTabDialog, RenameTabTakesTheAnswer) {
+    auto browser = adopt(new RenamingBrowser);
+    browser->setViewFocused(true);
+    EXPECT_FALSE(browser->interpretCommand(CommandMsg("Browser", "Rename Tab", nullptr, CommandMsg::kCheckOnly)));
+    browser->addState(new BrowserState);
+    browser->selectState(static_cast<BrowserState*>(browser->getStates().at(0)));
+    EXPECT_TRUE(browser->interpretCommand(CommandMsg("Browser", "Rename Tab", nullptr, CommandMsg::kCheckOnly)));
+    EXPECT_EQ(browser->asked, 0);
+    EXPECT_TRUE(browser->interpretCommand(CommandMsg("Browser", "Rename Tab")));  // cancelled
+    EXPECT_EQ(tabNames(*browser), (std::vector<std::string>{"1"}));
+    browser->answer = "Live sets";
+    EXPECT_TRUE(browser->interpretCommand(CommandMsg("Browser", "Rename Tab")));
+    EXPECT_EQ(tabNames(*browser), (std::vector<std::string>{"Live sets"}));
+    EXPECT_EQ(browser->asked, 2);
+}
+
+TEST(BrowserTabDialog, TheActiveViewsAttachmentRestoresTheTabs) {
+    Settings::resetUserSettings();
+    {
+        auto stored = adopt(new RecordingBrowser("Attach", Browser::kTreeAndList | Browser::kStoreStates));
+        for (const char* name : {"first", "second"}) {
+            auto* state = new BrowserState;
+            state->name = text(name);
+            stored->addState(state);
+        }
+        stored->saveStates(*Settings::getUserSettings().getAttributes(text("Browser.Attach")));
+    }
+    auto browser = adopt(new RecordingBrowser("Attach", Browser::kTreeAndList | Browser::kStoreStates));
+    auto tree = adopt(new RecordingItemView);
+    auto listing = adopt(new RecordingItemView);
+    browser->getTreeModel()->attachView(tree.get());
+    browser->getListModel()->attachView(listing.get());
+    auto subject = adopt(new AttachedViewSubject(tree.get()));
+    auto other = adopt(new AttachedViewSubject(listing.get()));
+
+    // Only the active view (the tree, outside list mode) counts.
+    browser->getListModel()->notify(other->asSubject(), Message("viewAttached"));
+    GetSignalHandler()->flush();
+    EXPECT_FALSE(browser->isRestored());
+    browser->getTreeModel()->notify(subject->asSubject(), Message("viewAttached"));
+    GetSignalHandler()->flush();
+    EXPECT_TRUE(browser->isRestored());
+    EXPECT_EQ(tabNames(*browser), (std::vector<std::string>{"first", "second"}));
+
+    // Its removal records the view into the current tab.
+    browser->setFocusNode(browser->getRootNode(), true);
+    browser->getTreeModel()->notify(subject->asSubject(), Message("viewRemoved"));
+    EXPECT_EQ(browser->getCurrentState()->focus, CString("root"));
+    browser->getTreeModel()->detachView(tree.get());
+    browser->getListModel()->detachView(listing.get());
+    Settings::resetUserSettings();
+}
+
+TEST(BrowserTabDialog, ACommandNeedsTheKeyboardFocusOnTheBrowsersView) {
+    auto browser = adopt(new RecordingBrowser("Keys", Browser::kTreeAndList | Browser::kRootNavigation));
+    static_cast<FolderNode*>(browser->getRootNode())->addChild(new FolderNode(text("Songs")));
+    auto view = adopt(browser->createView("TreeView", Variant(), Rect(0, 0, 300, 400)));
+    ASSERT_TRUE(view);
+    SetKeyboardFocus(nullptr);
+    EXPECT_FALSE(browser->isViewFocused());
+    ASSERT_TRUE(SetKeyboardFocus(view.get()));
+    EXPECT_TRUE(browser->isViewFocused());
+    SetKeyboardFocus(nullptr);
 }
