@@ -152,9 +152,14 @@ TreeViewStyle TreeViewStyle::fromVisualStyle(IVisualStyle* visual) {
 
 // TreeView
 
-TreeView::TreeView(TreeControl* control) : control(share(control)), selection(adopt(new Selection)) {}
+TreeView::TreeView(TreeControl* control) : control(share(control)), selection(adopt(new Selection)) {
+    if (control)
+        control->addView(this);
+}
 
 TreeView::~TreeView() {
+    if (control)
+        control->removeView(this);
     // The model does not count its views: it must not keep this one.
     if (IItemModel* model = control ? control->getModel() : nullptr)
         model->detachView(this);
@@ -289,7 +294,12 @@ void TreeView::invalidateAll() {
 
 // Drawing
 
+void TreeView::onRowsChanged() {
+    invalidateAll();
+}
+
 void TreeView::draw(IGraphicsPort& port, const Rect& updateRect) {
+    offset = std::clamp(offset, 0, getScrollLimit());  // rows may have gone since the last scroll
     const Rect area = bounds.intersected(updateRect);
     if (area.isEmpty())
         return;
