@@ -5,6 +5,7 @@
 #include "quorix/gui/contextmenu.h"
 #include "quorix/object/boxed.h"
 #include "quorix/object/localized.h"
+#include "quorix/object/signals.h"
 #include "quorix/params/listparam.h"
 
 #include <cstdlib>
@@ -63,16 +64,16 @@ bool Browser::checkCommandCategory(const CommandMsg& message) {
 }
 
 bool Browser::interpretCommand(const CommandMsg& message) {
-    if (isViewFocused()) {
-        for (const CommandEntry& entry : kCommands) {
-            if (message.category != CString(entry.category))
-                continue;
-            if (entry.name && message.name != CString(entry.name))
-                continue;
-            if ((this->*entry.handler)(message))
-                return true;
-            break;
-        }
+    for (const CommandEntry& entry : kCommands) {
+        if (message.category != CString(entry.category))
+            continue;
+        if (entry.name && message.name != CString(entry.name))
+            continue;
+        // Every command but the insertion needs one of the browser's views to hold the focus.
+        const bool focusFree = entry.handler == &Browser::onInsertSelected;
+        if ((focusFree || isViewFocused()) && (this->*entry.handler)(message))
+            return true;
+        break;
     }
     return Component::interpretCommand(message);
 }
@@ -152,8 +153,26 @@ bool Browser::onRefresh(const CommandMsg& message) {
     return true;
 }
 
-bool Browser::onInsertSelected(const CommandMsg&) {
-    return false;
+bool Browser::onInsertSelected(const CommandMsg& message) {
+    if (!getTreeView() && !getListView())
+        return false;
+    BrowserNode* node = getFocusNode();
+    AutoPtr<IObject> item = node ? adopt(node->getObject()) : nullptr;
+    if (!item)
+        return false;
+    if (message.isCheckOnly())
+        return true;
+    // "Replace" comes with the command's arguments (the invoker's attributes).
+    bool replace = false;
+    if (auto arguments = queryBorrowed<IAttributeList>(message.invoker)) {
+        Variant value;
+        if (arguments->getAttribute(value, "Replace"))
+            replace = value.asBool();
+    }
+    Variant argument(static_cast<IUnknown*>(item.get()));
+    argument.share();
+    SignalSource("Quorix.Editing").signal(Message("InsertData", argument, Variant(int32(replace ? 1 : 0))));
+    return true;
 }
 
 bool Browser::passNavigation(const char* name, const CommandMsg& message) {

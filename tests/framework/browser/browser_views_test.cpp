@@ -9,6 +9,7 @@
 #include "quorix/object/url.h"
 #include "quorix/storage/settings.h"
 #include "quorix/object/objectlist.h"
+#include "quorix/object/signals.h"
 
 using namespace Quorix;
 using namespace Quorix::Test;
@@ -602,4 +603,38 @@ TEST(BrowserTabDialog, ACommandNeedsTheKeyboardFocusOnTheBrowsersView) {
     ASSERT_TRUE(SetKeyboardFocus(view.get()));
     EXPECT_TRUE(browser->isViewFocused());
     SetKeyboardFocus(nullptr);
+}
+
+namespace {
+
+class EditingRecorder : public Object {
+public:
+    std::vector<std::string> titles;
+    std::vector<int32> replaceFlags;
+    void notify(ISubject*, const IMessage& message) override {
+        if (message.getID() != CString("InsertData"))
+            return;
+        auto* node = nativeCast<BrowserNode>(message.getArg(0).objectValue());
+        titles.push_back(node ? utf8(node->title) : "-");
+        replaceFlags.push_back(message.getArg(1).asInt());
+    }
+};
+
+}  // namespace
+
+TEST_F(BrowserViewsFixture, InsertingTheSelectedItemNeedsNoFocus) {
+    auto recorder = adopt(new EditingRecorder);
+    SignalSink sink("Quorix.Editing", recorder->asObserver());
+    sink.enable(true);
+    browser->setViewFocused(false);
+    browser->setFocusNode(live, true);
+    EXPECT_TRUE(browser->interpretCommand(CommandMsg("Browser", "Insert Selected Item", nullptr, CommandMsg::kCheckOnly)));
+    EXPECT_TRUE(recorder->titles.empty());
+    auto arguments = adopt(new Attributes);
+    arguments->setInt("Replace", 1);
+    EXPECT_TRUE(browser->interpretCommand(CommandMsg("Browser", "Insert Selected Item", arguments->asUnknown())));
+    EXPECT_TRUE(browser->interpretCommand(CommandMsg("Browser", "Insert Selected Item")));
+    EXPECT_EQ(recorder->titles, (std::vector<std::string>{"Live", "Live"}));
+    EXPECT_EQ(recorder->replaceFlags, (std::vector<int32>{1, 0}));
+    sink.enable(false);
 }
