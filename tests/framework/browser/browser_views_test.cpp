@@ -638,3 +638,23 @@ TEST_F(BrowserViewsFixture, InsertingTheSelectedItemNeedsNoFocus) {
     EXPECT_EQ(recorder->replaceFlags, (std::vector<int32>{1, 0}));
     sink.enable(false);
 }
+
+TEST_F(BrowserViewsFixture, GoingUpKeepsTheExpansionBelow) {
+    auto* sub = new FolderNode(text("Sub"));
+    live->addChild(sub);
+    sub->addChild(new FolderNode(text("Deep")));
+    ASSERT_TRUE(browser->setRoot(live, false, false));
+    browser->expandNode(sub);
+    EXPECT_EQ(browser->getTreeControl()->getRootItem()->saveExpansion().toText(), "\nSub\n");
+    browser->setFocusNode(sub, true);
+
+    // Up one level with the expansion kept: the old root is opened with what was opened in it.
+    ASSERT_TRUE(browser->setRoot(songs, true, false));
+    EXPECT_EQ(browser->getRoot(), songs);
+    EXPECT_EQ(browser->getTreeControl()->getRootItem()->saveExpansion().toText(), "\nLive\nLive/Sub\n");
+    EXPECT_EQ(browser->getFocusNode(), sub);
+
+    // A new root below the old one does not keep it.
+    ASSERT_TRUE(browser->setRoot(sub, true, false));
+    EXPECT_EQ(browser->getTreeControl()->getRootItem()->saveExpansion().toText(), "\n");
+}
