@@ -341,7 +341,7 @@ void TreeView::drawRow(IGraphicsPort& port, TreeItem* item, const Rect& row, boo
             info.port = &port;
             info.rect = &iconRect;
             info.style = &itemStyle;
-            info.state = selected ? DrawInfo::kSelected : 0;
+            info.state = selected ? uint32(DrawInfo::kSelected) : 0u;
             model->drawIconOverlay(item->toIndex(), info);
         }
         x += style.iconSize + style.padding;

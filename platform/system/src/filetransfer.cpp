@@ -154,7 +154,7 @@ struct CopyRun {
 };
 
 bool copyBytes(int source, int target, CopyRun& run) {
-    constexpr size_t kPiece = 8u << 20;
+    constexpr size_t kPiece = 32u << 20;  // large pieces copy fastest; Cancel waits for one
     bool kernelCopy = true;
     std::vector<char> buffer;
     for (;;) {
@@ -229,6 +229,7 @@ bool copyAt(int sourceFolder, const char* sourceName, int targetFolder, const ch
             run.atTarget = true;
             return false;
         }
+        ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
         if (!copyBytes(source.get(), target.get(), run))
             return false;
         if (::fchmod(target.get(), info.st_mode & 0777) != 0) {
