@@ -96,6 +96,10 @@ BatchTask* FileOperation::addTask(const Url& item, Object* data) {
         task = adopt<BatchTask>(new FileDeleteTask);
     else
         return nullptr;
+    // A copy or move lands in the destination folder under the item's own name: an item
+    // without one legal name (a location ending in "..") would lead out of it.
+    if (mode != kDelete && !isLegalFileName(nameWithExtension(item)))
+        return nullptr;
     task->source.assign(item);
     if (mode != kDelete)
         setTaskTarget(*task);
