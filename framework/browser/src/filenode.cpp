@@ -1,6 +1,7 @@
 // File-system nodes.
 #include "quorix/browser/filenode.h"
 
+#include "quorix/browser/filepackagenode.h"
 #include "quorix/browser/fileoperation.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/object/localized.h"
@@ -108,6 +109,8 @@ BrowserNode* DirectoryNode::createChildNode(const Url& entry) {
 IFileIterator* DirectoryNode::createIterator(int32 mode) {
     if (!location || location->getType() != IUrl::kFolder)
         return nullptr;
+    if (location->getProtocol() == String::fromASCII("package"))
+        return createPackageFolderIterator(*location, mode);
     return GetFileSystem()->newIterator(*location, mode);
 }
 
