@@ -3,7 +3,9 @@
 
 #include "quorix/browser/filepackagenode.h"
 #include "quorix/browser/fileoperation.h"
+#include "quorix/browser/renamer.h"
 #include "quorix/gui/appservices.h"
+#include "quorix/gui/contextmenu.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/objectarray.h"
 
@@ -11,7 +13,20 @@ namespace Quorix {
 
 namespace {
 LocalizedString kDeletingFiles("FileOperations", "Deleting Files");
+LocalizedString kRenameFile("FileOperations", "Rename File");
+LocalizedString kRenameFolder("FileOperations", "Rename Folder");
+LocalizedString kDeleteFile("FileOperations", "Delete File");
+LocalizedString kDeleteFolder("FileOperations", "Delete Folder");
+LocalizedString kNewFolder("FileOperations", "New Folder");
+LocalizedString kShowInFileManager("Browser", "Show in Explorer");
+
+const CString kBrowserCategory("Browser");
+const CString kShowCommand("Show in Explorer/Finder");
+const CString kRenameCommand("Rename File");
+const CString kNewFolderCommand("New Folder");
 }  // namespace
+
+std::function<bool(String& name)> DirectoryNode::askFolderName;
 
 DEFINE_CLASS(FileNode, BrowserNode)
 DEFINE_CLASS(DirectoryNode, FileNode)
@@ -46,6 +61,71 @@ bool FileNode::open(int32 mode) {
         return false;
     int32 flags = 4 * (mode & 255) + ((fileFlags & kOpenedHere) == 0 ? 2 : 0);
     return GetSystemShell()->openFile(*location, flags) == 0;
+}
+
+AutoPtr<FileRenamer> FileNode::createRenamer() {
+    return location ? adopt(new FileRenamer(*location)) : nullptr;
+}
+
+bool FileNode::interpretCommand(const CommandMsg& message, Container* nodes) {
+    if (!(message.category == kBrowserCategory))
+        return false;
+    if (message.name == kShowCommand) {
+        if ((fileFlags & kCanReveal) == 0 || !location || (nodes && nodes->isEmpty()))
+            return false;
+        return showInFileManager(message.isCheckOnly());
+    }
+    if (message.name == kRenameCommand) {
+        if ((fileFlags & kCanRename) == 0)
+            return false;
+        if (!location)
+            return true;
+        if (message.isCheckOnly())
+            return !GetFileSystem()->isWriteProtected(*location);
+        AutoPtr<FileRenamer> renamer = createRenamer();
+        const bool folder = location->getType() == IUrl::kFolder;
+        if (renamer && renamer->run((folder ? kRenameFolder : kRenameFile).getText())) {
+            Url target;
+            renamer->buildTarget(target, renamer->newName);
+            if (GetFileSystem()->isLocalFile(target))
+                setLocation(&target);
+        }
+        return true;
+    }
+    return false;
+}
+
+tresult FileNode::appendContextMenu(IContextMenu& menu, Container*) {
+    if (!location)
+        return kResultFalse;
+    const bool folder = location->getType() == IUrl::kFolder;
+    if ((fileFlags & kCanReveal) && showInFileManager(true))
+        menu.addCommandItem(kShowInFileManager.getText(), kBrowserCategory, kShowCommand, asBrowserNode());
+    if (fileFlags & kCanRename)
+        menu.addCommandItem((folder ? kRenameFolder : kRenameFile).getText(), kBrowserCategory, kRenameCommand,
+                            asBrowserNode());
+    if ((fileFlags & kCanDelete) && !GetFileSystem()->isWriteProtected(*location))
+        menu.addCommandItem((folder ? kDeleteFolder : kDeleteFile).getText(), CString("Edit"), CString("Delete"),
+                            asBrowserNode());
+    return kResultOk;
+}
+
+bool DirectoryNode::interpretCommand(const CommandMsg& message, Container* nodes) {
+    if (message.category == kBrowserCategory && message.name == kNewFolderCommand && location &&
+        (fileFlags & kCanCreateFolder)) {
+        if (GetFileSystem()->isWriteProtected(*location))
+            return false;
+        if (!message.isCheckOnly())
+            createNewFolder(*location, askFolderName);
+        return true;
+    }
+    return FileNode::interpretCommand(message, nodes);
+}
+
+tresult DirectoryNode::appendContextMenu(IContextMenu& menu, Container* selectedNodes) {
+    if (location && (fileFlags & kCanCreateFolder) && !GetFileSystem()->isWriteProtected(*location))
+        menu.addCommandItem(kNewFolder.getText(), kBrowserCategory, kNewFolderCommand, asBrowserNode());
+    return FileNode::appendContextMenu(menu, selectedNodes);
 }
 
 bool FileNode::deleteFileNodes(const std::vector<FileNode*>& nodes, std::vector<FileNode*>& removed,

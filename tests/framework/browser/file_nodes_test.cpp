@@ -178,3 +178,93 @@ TEST(FileNodeTest, DeletingNodesReportsOnlyTheRemovedOnes) {
 }
 
 }  // namespace
+
+#include "quorix/browser/renamer.h"
+#include "quorix/gui/contextmenu.h"
+
+namespace {
+
+class RecordingMenu : public IContextMenu {
+public:
+    tresult queryInterface(const UID&, void** object) override {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+    IUnknown* getContextObject() override { return nullptr; }
+    bool addCommandItem(const String& title, const CString& category, const CString& name, IUnknown*) override {
+        items.push_back(std::string(MutableCString(title, Encoding::kUTF8).text()) + " = " + category.text() + "/" +
+                        name.text());
+        return true;
+    }
+    int32 countItems() override { return int32(items.size()); }
+    bool getItem(ContextMenuItem&, int32) override { return false; }
+    std::vector<std::string> items;
+};
+
+// Answers the rename dialog with one name.
+class OneAnswerRenamer : public FileRenamer {
+public:
+    OneAnswerRenamer(const Url& url, const char* answer) : FileRenamer(url), answer(answer) {}
+    int32 runDialog(const String&) override {
+        if (asked++)
+            return 0;
+        setNameText(String::fromUTF8(answer));
+        return 1;
+    }
+    const char* answer;
+    int asked = 0;
+};
+
+class RenamingNode : public FileNode {
+public:
+    using FileNode::FileNode;
+    AutoPtr<FileRenamer> createRenamer() override {
+        return AutoPtr<FileRenamer>(adopt(new OneAnswerRenamer(*getLocation(), "Take 2")));
+    }
+};
+
+TEST(FileNodeTest, MenusAndCommandsFollowTheFlags) {
+    TemporaryFolder folder("quorix-nodes");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path root = folder.path;
+    std::ofstream(root / "Take.wav") << "x";
+    Url file = nativeUrl(root / "Take.wav"), folderUrl = nativeUrl(root, IUrl::kFolder);
+    auto fileNode = adopt(new RenamingNode(&file));
+    auto folderNode = adopt(new DirectoryNode(&folderUrl));
+    RecordingMenu fileMenu, folderMenu;
+    fileNode->appendContextMenu(fileMenu, nullptr);
+    folderNode->appendContextMenu(folderMenu, nullptr);
+    EXPECT_EQ(fileMenu.items, (std::vector<std::string>{"Show in Explorer = Browser/Show in Explorer/Finder",
+                                                        "Rename File = Browser/Rename File",
+                                                        "Delete File = Edit/Delete"}));
+    EXPECT_EQ(folderMenu.items, (std::vector<std::string>{"New Folder = Browser/New Folder",
+                                                          "Show in Explorer = Browser/Show in Explorer/Finder",
+                                                          "Rename Folder = Browser/Rename File",
+                                                          "Delete Folder = Edit/Delete"}));
+
+    // Rename: the node takes the new location and title.
+    EXPECT_TRUE(fileNode->interpretCommand(CommandMsg(CString("Browser"), CString("Rename File"), nullptr,
+                                                      CommandMsg::kCheckOnly),
+                                           nullptr));
+    EXPECT_TRUE(fileNode->interpretCommand(CommandMsg(CString("Browser"), CString("Rename File")), nullptr));
+    EXPECT_TRUE(fs::exists(root / "Take 2.wav"));
+    EXPECT_EQ(std::string(MutableCString(fileNode->getTitle(), Encoding::kUTF8).text()), "Take 2.wav");
+    GetSignalHandler()->flush();
+
+    // New folder through the page's question.
+    DirectoryNode::askFolderName = [](String& name) {
+        name = String::fromUTF8("Drums");
+        return true;
+    };
+    EXPECT_TRUE(folderNode->interpretCommand(CommandMsg(CString("Browser"), CString("New Folder")), nullptr));
+    DirectoryNode::askFolderName = nullptr;
+    EXPECT_TRUE(fs::is_directory(root / "Drums"));
+    // Without the flag there is no command.
+    folderNode->fileFlags &= ~FileNode::kCanCreateFolder;
+    EXPECT_FALSE(folderNode->interpretCommand(CommandMsg(CString("Browser"), CString("New Folder")), nullptr));
+    EXPECT_FALSE(fileNode->interpretCommand(CommandMsg(CString("Other"), CString("Rename File")), nullptr));
+}
+
+}  // namespace

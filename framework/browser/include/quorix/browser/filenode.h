@@ -9,6 +9,7 @@
 #include "quorix/browser/browsernode.h"
 #include "quorix/object/url.h"
 
+#include <functional>
 #include <vector>
 
 namespace Quorix {
@@ -42,6 +43,15 @@ public:
 
     bool open(int32 mode) override;
 
+    // "Browser" commands: "Show in Explorer/Finder" and "Rename File" (folders add "New
+    // Folder"); the menu offers them and "Edit"/"Delete" as the flags and write protection allow.
+    using BrowserNode::interpretCommand;
+    bool interpretCommand(const CommandMsg& message, Container* nodes) override;
+    tresult appendContextMenu(IContextMenu& menu, Container* selectedNodes) override;
+
+    // The renamer that "Rename File" runs; the page that shows the node supplies its dialog.
+    virtual AutoPtr<class FileRenamer> createRenamer();
+
     // Deletes the files of the nodes (those with kCanDelete and a location) as one delete
     // operation titled "Deleting Files"; removed receives the nodes whose delete succeeded and
     // that are local. The progress dialog is the program's unless one is given.
@@ -70,6 +80,13 @@ public:
     virtual bool isOtherVolume(const IUrl& url) const;
     virtual BrowserNode* createChildNode(const Url& entry);
     virtual IFileIterator* createIterator(int32 mode);
+
+    bool interpretCommand(const CommandMsg& message, Container* nodes) override;
+    tresult appendContextMenu(IContextMenu& menu, Container* selectedNodes) override;
+
+    // Asks for a new folder's name (the proposal in, the answer out); false declines. The page
+    // that shows the nodes sets it; without one no folder is made.
+    static std::function<bool(String& name)> askFolderName;
 
     bool isEmpty = false;  // the last listing gave no child
 
