@@ -8,6 +8,7 @@
 #include "quorix/object/signals.h"
 #include "quorix/params/parameters.h"
 #include "quorix/storage/file.h"
+#include "quorix/system/errorhandler.h"
 #include "tessaly/views/control/viewaccessor.h"
 
 namespace Quorix {
@@ -191,6 +192,8 @@ bool FileRenamer::performRename(const String& name) {
     buildTarget(target, name);
     File::signalFileSystem(CString("ReleaseFile"), url);
     IFileSystem& files = *GetFileSystem();
+    // The errors of this rename alone: the alert names the reason only while it holds one.
+    GetErrorHandler()->clear();
     // A rename that only changes letter case on a file system that ignores case is a move
     // onto the item itself; any other target that exists is never replaced.
     const bool ok = files.moveFile(target, url, 0, nullptr);
