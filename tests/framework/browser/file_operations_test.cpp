@@ -300,7 +300,7 @@ TEST_F(FileOperationTest, DeletingFilesTheTrashRefusesAsksOnce) {
     }
 }
 
-TEST_F(FileOperationTest, LocalDeletesGoToTheTrashAndWriteProtectionIsAccessDenied) {
+TEST_F(FileOperationTest, LocalDeletesGoToTheTrash) {
     putFile(root / "src" / "take.wav", "take");
     auto remove = operation(FileOperation::kDelete, fs::path());
     remove->addTask(nativeUrl(root / "src" / "take.wav"), nullptr);
@@ -532,6 +532,57 @@ TEST(BatchOperationTest, ATaskThatCannotPrepareFailsWithTheCollectedError) {
     empty->setProgressDialog(quiet.get());
     EXPECT_FALSE(empty->run(String::fromUTF8("Nothing")));
     EXPECT_EQ(quiet->log, (std::vector<std::string>{"title Nothing"}));
+}
+
+}  // namespace
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// In a child with its own mount namespace the folder becomes a read-only tmpfs holding
+// "locked.wav"; a delete of it fails with the access-denied reason and the path, not an
+// input/output error, and the file stays. The child's exit code tells the failed step.
+TEST(FileOperationWriteProtectionTest, ADeleteOfAWriteProtectedFileSaysAccessDenied) {
+    TemporaryFolder folder("quorix-ops-ro");
+    ASSERT_FALSE(folder.path.empty());
+    const std::string locked = folder.path + "/ro";
+    fs::create_directories(locked);
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", locked.c_str(), "tmpfs", 0, "size=1m") != 0)
+            ::_exit(100);
+        std::ofstream(locked + "/locked.wav") << "locked";
+        if (::mount(nullptr, locked.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            ::_exit(101);
+        auto dialog = adopt(new RecordingDialog);
+        auto remove = adopt(new FileOperation(FileOperation::kDelete));
+        remove->setProgressDialog(dialog.get());
+        remove->addTask(nativeUrl(locked + "/locked.wav"), nullptr);
+        GetAlertService()->reset();
+        GetAlertService()->queueAnswer(IAlertService::kYes);
+        if (remove->run(String::fromUTF8("Deleting Files")))
+            ::_exit(1);
+        if (utf8(remove->getTasks()[0]->errorText) != "Access denied (" + locked + "/locked.wav)")
+            ::_exit(2);
+        if (!fs::exists(locked + "/locked.wav"))
+            ::_exit(3);
+        std::vector<std::string> shown = alertsShown();
+        if (shown.size() != 2 || shown[1].find("Some files could not be deleted.") != 0 ||
+            shown[1].find("Access denied") == std::string::npos)
+            ::_exit(4);
+        GetSignalHandler()->flush();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -409,7 +409,7 @@ TEST_F(FileTransferTest, WriteProtectionIsAccessDeniedWithThePath) {
     EXPECT_EQ(result, 0);
 }
 
-TEST_F(FileTransferTest, AKilledCopyLeavesNoPartialFileUnderTheRealName) {
+TEST_F(FileTransferTest, AKilledCopyOrMoveLeavesNoPartialFileUnderTheRealName) {
     fs::path source = root / "large.bin";
     {
         std::ofstream out(source, std::ios::binary);
@@ -417,38 +417,44 @@ TEST_F(FileTransferTest, AKilledCopyLeavesNoPartialFileUnderTheRealName) {
         for (int i = 0; i < 64; i++)
             out << piece;
     }
-    const std::string target = other.path + "/large.bin";
-    int started[2];
-    ASSERT_EQ(::pipe(started), 0);
-    pid_t child = ::fork();
-    if (child == 0) {
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move across volumes" : "copy");
+        const std::string target = other.path + "/large.bin";
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(started[0]);
+            TransferProgress hold([&](int64 done, int64) {
+                if (done > 0) {
+                    // Tells the parent the transfer is under way, then waits to be killed.
+                    if (::write(started[1], "x", 1) != 1)
+                        ::_exit(2);
+                    ::pause();
+                }
+                return true;
+            });
+            if (move)
+                GetFileSystem()->moveFile(nativeUrl(target), nativeUrl(source), 0, &hold);
+            else
+                GetFileSystem()->copyFile(nativeUrl(target), nativeUrl(source), 0, &hold);
+            ::_exit(1);
+        }
+        ASSERT_GT(child, 0);
+        ::close(started[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(started[0], &byte, 1), 1);
         ::close(started[0]);
-        TransferProgress hold([&](int64 done, int64) {
-            if (done > 0) {
-                // Tells the parent the copy is under way, then waits to be killed.
-                if (::write(started[1], "x", 1) != 1)
-                    ::_exit(2);
-                ::pause();
-            }
-            return true;
-        });
-        GetFileSystem()->copyFile(nativeUrl(target), nativeUrl(source), 0, &hold);
-        ::_exit(1);
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(fs::file_size(source), uintmax_t(64u << 20));
+        // What the killed transfer wrote is hidden aside, never under the real name.
+        for (const std::string& name : namesIn(other.path))
+            EXPECT_EQ(name[0], '.') << name;
     }
-    ASSERT_GT(child, 0);
-    ::close(started[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(started[0], &byte, 1), 1);
-    ::close(started[0]);
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_EQ(fs::file_size(source), uintmax_t(64u << 20));
-    // What the killed copy wrote is hidden aside, never under the real name.
-    for (const std::string& name : namesIn(other.path))
-        EXPECT_EQ(name[0], '.') << name;
 }
 
 }  // namespace
