@@ -57,11 +57,13 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name that no one else picks: hidden, in the target's folder.
+// A name that no one else picks: hidden, in the target's folder. The process id keeps the
+// children of one process apart (they start with the same generator state).
 std::string temporaryName() {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
-    char text[40];
-    std::snprintf(text, sizeof text, ".~copy-%016llx.part", static_cast<unsigned long long>(generator()));
+    char text[48];
+    std::snprintf(text, sizeof text, ".~copy-%d-%016llx.part", int(::getpid()),
+                  static_cast<unsigned long long>(generator()));
     return text;
 }
 
@@ -469,6 +471,12 @@ bool copyEntryAside(const std::string& from, const std::string& to, IFileTransfe
         return failFile(IFileSystem::kCanceled, to);
     std::string aside = temporaryName();
     bool ok = copyAt(sourceFolder.get(), nameOf(from).c_str(), targetFolder.get(), aside.c_str(), run);
+    for (int attempt = 0; !ok && run.error == EEXIST && run.done == 0 && attempt < 8; attempt++) {
+        // The hidden name was taken (what a killed copy left): another one.
+        run.error = 0;
+        aside = temporaryName();
+        ok = copyAt(sourceFolder.get(), nameOf(from).c_str(), targetFolder.get(), aside.c_str(), run);
+    }
     int error = 0;
     if (ok && ::renameat2(targetFolder.get(), aside.c_str(), targetFolder.get(), nameOf(to).c_str(),
                           RENAME_NOREPLACE) != 0) {
