@@ -8,12 +8,14 @@
 // CopySmallFiles: 10,000 files of 100 bytes (100 folders of 100) copied as one batch (one
 //   copy task per folder, behind a progress that shows nothing); CpSmallFiles: cp -r of the
 //   same tree.
-// ListNodes: a folder of 10,000 files listed through the file system's iterator, each entry
-//   made a browser node titled with its name; ReaddirWalk: readdir(3) over the same folder,
+// ListNodes: a folder of 10,000 files listed as file nodes by its folder node (hidden entries
+//   left out, sorted by title); ReaddirWalk: readdir(3) over the same folder,
 //   each name copied into a std::string. Items count the entries.
 #include "quorix/browser/batchoperation.h"
 #include "quorix/browser/browsernode.h"
+#include "quorix/browser/filenode.h"
 #include "quorix/browser/fileoperation.h"
+#include "quorix/object/objectarray.h"
 #include "quorix/system/system.h"
 
 #include <benchmark/benchmark.h>
@@ -257,19 +259,13 @@ BENCHMARK(CpSmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 void ListNodes(benchmark::State& state) {
     const Url folder = urlOf(workspace().flatFolder(), IUrl::kFolder);
     for (auto _ : state) {
-        auto root = adopt(new FolderNode(String::fromASCII("flat")));
-        AutoPtr<IFileIterator> entries = adopt(GetFileSystem()->newIterator(folder, IFileSystem::kFilesAndFolders));
-        Url entry;
-        int64 count = 0;
-        while (entries && entries->next(entry)) {
-            String name;
-            entry.getName(name, true);
-            root->addChild(new BrowserNode(name));  // takes the reference
-            count++;
-        }
-        if (count != 10000)
+        auto node = adopt(new DirectoryNode(&folder));
+        ObjectArray children(16384);
+        children.setOwnsObjects(true);
+        node->getSubNodes(children, 3);
+        if (children.count() != 10000)
             state.SkipWithError("wrong count");
-        benchmark::DoNotOptimize(root);
+        benchmark::DoNotOptimize(children);
     }
     state.SetItemsProcessed(state.iterations() * 10000);
 }

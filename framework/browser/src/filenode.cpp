@@ -9,6 +9,8 @@
 #include "quorix/object/localized.h"
 #include "quorix/object/objectarray.h"
 
+#include <algorithm>
+
 namespace Quorix {
 
 namespace {
@@ -204,34 +206,26 @@ bool DirectoryNode::getSubNodes(Container& result, int32 which) {
     isEmpty = true;
     if (!entries)
         return false;
-    // Two lists, each kept in order as the entries arrive (equal titles keep their order).
-    ObjectArray folders, files;
-    folders.setOwnsObjects(true);
-    files.setOwnsObjects(true);
+    // Folders, then the other entries, each by title; equal titles keep the order of arrival.
+    std::vector<AutoPtr<BrowserNode>> folders, files;
     Url entry;
     while (entries->next(entry)) {
         if ((filter && !filter->accept(entry)) || isHiddenEntry(entry))
             continue;
-        BrowserNode* child = createChildNode(Url(entry));
+        AutoPtr<BrowserNode> child = adopt(createChildNode(Url(entry)));
         if (!child)
             continue;
-        child->setParent(nullptr);
-        ObjectArray& list = child->isFolder() ? folders : files;
-        int32 at = list.count();
-        for (int32 i = 0; i < list.count(); i++)
-            if (NodeOrder::compare(*list.at(i), *child) > 0 && list.at(i)->compare(*child) > 0) {
-                at = i;
-                break;
-            }
-        if (!list.insertAt(at, child))
-            child->release();
+        (child->isFolder() ? folders : files).push_back(std::move(child));
     }
-    isEmpty = folders.isEmpty() && files.isEmpty();
-    for (ObjectArray* list : {&folders, &files})
-        for (Object* child : *list) {
-            child->retain();
-            if (!result.add(child))
-                child->release();
+    auto before = [](const AutoPtr<BrowserNode>& a, const AutoPtr<BrowserNode>& b) { return a->compare(*b) < 0; };
+    std::stable_sort(folders.begin(), folders.end(), before);
+    std::stable_sort(files.begin(), files.end(), before);
+    isEmpty = folders.empty() && files.empty();
+    for (auto* list : {&folders, &files})
+        for (AutoPtr<BrowserNode>& child : *list) {
+            BrowserNode* node = child.detach();
+            if (!result.add(node))
+                node->release();
         }
     return !isEmpty;
 }
