@@ -3,7 +3,9 @@
 
 #include "quorix/browser/filepackagenode.h"
 #include "quorix/browser/fileoperation.h"
+#include "quorix/browser/browser.h"
 #include "quorix/browser/renamer.h"
+#include "quorix/object/signals.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/contextmenu.h"
 #include "quorix/object/localized.h"
@@ -21,6 +23,8 @@ LocalizedString kDeleteFile("FileOperations", "Delete File");
 LocalizedString kDeleteFolder("FileOperations", "Delete Folder");
 LocalizedString kNewFolder("FileOperations", "New Folder");
 LocalizedString kShowInFileManager("Browser", "Show in Explorer");
+LocalizedString kContentTitle("Browser", "Content");
+const CString kSystemInformation("Quorix.SystemInformation");
 
 const CString kBrowserCategory("Browser");
 const CString kShowCommand("Show in Explorer/Finder");
@@ -32,6 +36,7 @@ std::function<bool(String& name)> DirectoryNode::askFolderName;
 
 DEFINE_CLASS(FileNode, BrowserNode)
 DEFINE_CLASS(DirectoryNode, FileNode)
+DEFINE_CLASS(UserContentNode, DirectoryNode)
 
 FileNode::FileNode(const Url* location) {
     setLocation(location);
@@ -228,6 +233,41 @@ bool DirectoryNode::getSubNodes(Container& result, int32 which) {
                 node->release();
         }
     return !isEmpty;
+}
+
+}  // namespace Quorix
+
+namespace Quorix {
+
+UserContentNode::UserContentNode() {
+    updateLocation();
+    addSignalObserver(kSystemInformation, this);
+}
+
+UserContentNode::UserContentNode(const UserContentNode& other) : DirectoryNode(other) {
+    addSignalObserver(kSystemInformation, this);  // a subscription of the copy's own
+}
+
+UserContentNode::~UserContentNode() {
+    removeSignalObserver(kSystemInformation, this);
+}
+
+void UserContentNode::updateLocation() {
+    Url folder;
+    if (GetSystem()->getLocation(folder, ISystem::kContentLocation))
+        setLocation(&folder);
+    title = kContentTitle.getText();
+    fileFlags &= ~(kCanRename | kCanDelete);
+}
+
+void UserContentNode::notify(ISubject* subject, const IMessage& message) {
+    if (message.getID() != CString("ContentLocationChanged")) {
+        DirectoryNode::notify(subject, message);
+        return;
+    }
+    updateLocation();
+    if (Browser* browser = getBrowser())
+        browser->updateNode(this);
 }
 
 }  // namespace Quorix

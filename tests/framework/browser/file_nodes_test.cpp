@@ -268,3 +268,33 @@ TEST(FileNodeTest, MenusAndCommandsFollowTheFlags) {
 }
 
 }  // namespace
+
+#include "quorix/object/message.h"
+#include "quorix/object/signals.h"
+
+namespace {
+
+std::string locationText(const FileNode& node) {
+    return node.getLocation() ? toPosixPathText(*node.getLocation()) : std::string("none");
+}
+
+TEST(FileNodeTest, TheContentNodeFollowsTheContentLocationInEveryCopy) {
+    ScopedVariable first("TESSALY_CONTENT_DIR", "/tmp/quorix-content-one");
+    auto node = adopt(new UserContentNode);
+    EXPECT_EQ(locationText(*node), "/tmp/quorix-content-one");
+    EXPECT_EQ(titleText(node.get()), "Content");
+    EXPECT_EQ(node->fileFlags & (FileNode::kCanRename | FileNode::kCanDelete), 0);
+    auto copy = adopt(static_cast<UserContentNode*>(node->clone()));
+    {
+        ScopedVariable second("TESSALY_CONTENT_DIR", "/tmp/quorix-content-two");
+        SignalSource("Quorix.SystemInformation").signal(Message(CString("ContentLocationChanged")));
+        EXPECT_EQ(locationText(*node), "/tmp/quorix-content-two");
+        EXPECT_EQ(locationText(*copy), "/tmp/quorix-content-two");
+        node = nullptr;  // the copy keeps a subscription of its own
+    }
+    SignalSource("Quorix.SystemInformation").signal(Message(CString("ContentLocationChanged")));
+    EXPECT_EQ(locationText(*copy), "/tmp/quorix-content-one");
+    EXPECT_EQ(titleText(copy.get()), "Content");
+}
+
+}  // namespace

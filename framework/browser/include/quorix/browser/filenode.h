@@ -94,4 +94,21 @@ protected:
     IUrlFilter* filter;
 };
 
+// The folder the system names as the user's content location, titled "Content"; it follows the
+// location when "ContentLocationChanged" comes on "Quorix.SystemInformation". It cannot be
+// renamed or deleted. Every copy has a subscription of its own.
+class UserContentNode : public DirectoryNode {
+public:
+    DECLARE_CLASS(UserContentNode, DirectoryNode)
+
+    UserContentNode();
+    UserContentNode(const UserContentNode& other);
+    ~UserContentNode() override;
+
+    void notify(ISubject* subject, const IMessage& message) override;
+
+private:
+    void updateLocation();
+};
+
 }  // namespace Quorix
