@@ -9,6 +9,9 @@
 #include "alertlist.h"
 #include "operationbase.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -255,6 +258,34 @@ public:
         const std::string argument = toUTF8(text);
         const char* arguments[] = {"xdg-open", argument.c_str(), nullptr};
         return GetProcessLauncher()->launch("xdg-open", arguments, true);
+    }
+
+    int32 openFile(const IUrl& url, int32) override {
+        std::string path;
+        if (!getPosixPath(url, path))
+            return IFileSystem::kNotFound;
+        struct stat info;
+        if (::stat(path.c_str(), &info) != 0)
+            return errno == EACCES || errno == EPERM ? IFileSystem::kAccessDenied : IFileSystem::kNotFound;
+        return openPath(path) ? IFileSystem::kNoError : IFileSystem::kFailed;
+    }
+
+    bool showInFileManager(const IUrl& url) override {
+        std::string path;
+        struct stat info;
+        if (!getPosixPath(url, path) || ::stat(path.c_str(), &info) != 0)
+            return false;
+        if (!S_ISDIR(info.st_mode)) {
+            size_t slash = path.find_last_of('/');
+            path = slash == 0 ? std::string("/") : slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+        }
+        return openPath(path);
+    }
+
+private:
+    static bool openPath(const std::string& path) {
+        const char* arguments[] = {"xdg-open", path.c_str(), nullptr};
+        return GetProcessLauncher()->launch("xdg-open", arguments, true) == kResultOk;
     }
 };
 

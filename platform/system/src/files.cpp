@@ -1,6 +1,8 @@
 // Files, modules and the system: the file system of native and resource Urls, the built-in file types,
 // display texts, images of loaded modules, locations and local time.
 #include "filestreams.h"
+#include "filetransfer.h"
+#include "filevolumes.h"
 #include "resources.h"
 #include "service.h"
 
@@ -51,38 +53,39 @@ bool isPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
-// rename(2) that never replaces an existing entry.
-bool renameNoReplace(const std::string& from, const std::string& to, int& error) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    error = errno;
-    if (error != EINVAL && error != ENOSYS)
-        return false;
-    // A file system without the flag: test, then rename.
-    if (exists(to)) {
-        error = EEXIST;
-        return false;
-    }
-    if (::rename(from.c_str(), to.c_str()) == 0)
-        return true;
-    error = errno;
-    return false;
+// The transfer progress that the caller's progress object answers, or null.
+IFileTransferProgress* transferProgressOf(IUnknown* progress) {
+    if (!progress)
+        return nullptr;
+    void* found = nullptr;
+    if (progress->queryInterface(IFileTransferProgress::iid, &found) != kResultOk || !found)
+        return nullptr;
+    auto* transfer = static_cast<IFileTransferProgress*>(found);
+    transfer->release();  // the caller holds the object for the whole call
+    return transfer;
 }
 
-// Copies a file or a whole folder to a destination that does not exist yet; what was
-// copied goes again when the copy fails half-way.
-bool copyEntry(const std::string& from, const std::string& to) {
-    namespace fs = std::filesystem;
-    if (!exists(from) || exists(to))
-        return false;
-    std::error_code error;
-    fs::copy(fs::path(from), fs::path(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks,
-             error);
-    if (!error)
-        return true;
-    std::error_code ignored;
-    fs::remove_all(fs::path(to), ignored);
-    return false;
+DateTime dateOf(const statx_timestamp& stamp) {
+    DateTime date;
+    GetSystem()->convertToDateTime(date, int64(stamp.tv_sec));
+    date.millisecond = int32(stamp.tv_nsec / 1000000);
+    return date;
+}
+
+bool isFolderPath(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool writableFolder(const std::string& path) {
+    return ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string folderPathOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 class FileSystem : public StaticService<IFileSystem> {
@@ -93,21 +96,26 @@ public:
     bool isCaseSensitive() override { return caseSensitive.load(std::memory_order_relaxed); }
     void setCaseSensitive(bool value) override { caseSensitive.store(value, std::memory_order_relaxed); }
 
-    bool removeFile(const IUrl& url, int32) override {
+    bool removeFile(const IUrl& url, int32 flags) override {
         std::string path = nativePath(url);
-        return !path.empty() && ::unlink(path.c_str()) == 0;
+        if (path.empty())
+            return failFile(kNotFound, path);
+        if (flags & kToTrash)
+            return moveEntryToTrash(path);
+        clearFileError();
+        return ::unlink(path.c_str()) == 0 || failFile(fileErrorOfErrno(errno), path);
     }
 
     bool removeFolder(const IUrl& url, int32 flags) override {
         std::string path = nativePath(url);
-        struct stat info;
-        if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return false;
-        if ((flags & kRecursive) == 0)
-            return ::rmdir(path.c_str()) == 0;
-        std::error_code error;
-        std::filesystem::remove_all(std::filesystem::path(path), error);
-        return !error;
+        if (path.empty() || !isFolderPath(path))
+            return failFile(kNotFound, path);
+        if (flags & kToTrash)
+            return moveEntryToTrash(path);
+        if (flags & kRecursive)
+            return removeEntryTree(path);
+        clearFileError();
+        return ::rmdir(path.c_str()) == 0 || failFile(fileErrorOfErrno(errno), path);
     }
 
     bool renameFile(const IUrl& url, const String& newName, int32) override {
@@ -118,7 +126,9 @@ public:
         size_t slash = path.find_last_of('/');
         std::string target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
         int error = 0;
-        return renameNoReplace(path, target, error);
+        clearFileError();
+        return renameWithoutReplacing(path, target, error) ||
+               failFile(fileErrorOfErrno(error), error == EEXIST ? target : path);
     }
 
     IStream* openStream(const IUrl& url, int32 mode, int32 flags) override {
@@ -134,25 +144,62 @@ public:
         return listFolder(folder, nativePath(folder), mode);
     }
 
-    bool moveFile(const IUrl& destination, const IUrl& source, int32, IUnknown*) override {
-        std::string from = nativePath(source);
-        std::string to = nativePath(destination);
-        if (from.empty() || to.empty())
+    bool moveFile(const IUrl& destination, const IUrl& source, int32, IUnknown* progress) override {
+        return moveEntry(nativePath(source), nativePath(destination), transferProgressOf(progress));
+    }
+
+    bool copyFile(const IUrl& destination, const IUrl& source, int32, IUnknown* progress) override {
+        return copyEntryAside(nativePath(source), nativePath(destination), transferProgressOf(progress));
+    }
+
+    bool getFileInfo(FileInfo& info, const IUrl& url) override {
+        std::string path = nativePath(url);
+        struct statx status;
+        if (path.empty() || ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW,
+                                    STATX_TYPE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME,
+                                    &status) != 0)
             return false;
-        int error = 0;
-        if (renameNoReplace(from, to, error))
-            return true;
-        if (error != EXDEV || !copyEntry(from, to))
-            return false;
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(from), ignored);
+        FileInfo made;
+        bool folder = S_ISDIR(status.stx_mode);
+        made.flags = folder ? FileInfo::kFolder : 0;
+        made.fileSize = folder ? -1 : int64(status.stx_size);
+        made.created = dateOf((status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_ctime);
+        made.modified = dateOf(status.stx_mtime);
+        made.accessed = dateOf(status.stx_atime);
+        info = made;
         return true;
     }
 
-    bool copyFile(const IUrl& destination, const IUrl& source, int32, IUnknown*) override {
-        std::string from = nativePath(source);
-        std::string to = nativePath(destination);
-        return !from.empty() && !to.empty() && copyEntry(from, to);
+    bool getVolumeInfo(VolumeInfo& info, const IUrl& url) override {
+        std::string path = nativePath(url);
+        return !path.empty() && describeVolume(info, path);
+    }
+
+    IFileIterator* newVolumeIterator() override { return listVolumes(); }
+
+    bool isLocalFile(const IUrl& url) override {
+        std::string path = nativePath(url);
+        return !path.empty() && exists(path);
+    }
+
+    bool isWriteProtected(const IUrl& url) override {
+        std::string path = nativePath(url);
+        if (path.empty())
+            return true;
+        std::string folder = folderPathOf(path);
+        if (!exists(path))
+            return !writableFolder(folder);
+        // Renaming or removing needs the folder; a folder's own contents need the folder itself.
+        if (path != "/" && !writableFolder(folder))
+            return true;
+        return isFolderPath(path) && !writableFolder(path);
+    }
+
+    int32 getLastError() override { return lastFileError(); }
+
+    String& getErrorText(String& text, int32 code) override {
+        text = fileErrorText(code);
+        return text;
     }
 
 private:

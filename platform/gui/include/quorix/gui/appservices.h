@@ -76,6 +76,12 @@ struct ISystemShell : IUnknown {
     // kInvalidArgument for an empty location; else what the launcher answers. A native
     // location goes as its path, any other as its text form.
     virtual tresult openLocation(const IUrl& location) = 0;
+    // Opens an existing native file with its program: IFileSystem::kNoError when the program
+    // was started, else a FileError (kNotFound for a missing file or another protocol).
+    virtual int32 openFile(const IUrl& url, int32 flags) = 0;
+    // Opens the folder that holds the native item (a folder is opened itself); false when the
+    // item is missing, not native, or the program cannot be started.
+    virtual bool showInFileManager(const IUrl& url) = 0;
 
 protected:
     ~ISystemShell() = default;

@@ -139,4 +139,14 @@ protected:
 // The process's package handler; it lives as long as the process.
 IPackageHandler* GetPackageHandler();
 
+// Extracts every member of the package into the folder at the native path target, which must
+// not exist: the members are written into a hidden folder beside it that is renamed to target
+// once all are complete, so target holds all members or does not exist. Only files and folders
+// are made (never links), each created exclusively below the extraction folder without
+// following a link; member names went through normalizeMemberName when the package was
+// opened, and are checked again. More than sizeCap bytes in all stop the extraction
+// (kCannotWrite). The answer is the number of files extracted (0 for a package without
+// members), -1 on a failure, which leaves nothing behind.
+int32 extractPackage(IPackage& package, const std::string& target, int64 sizeCap, PackageError* error);
+
 }  // namespace Quorix

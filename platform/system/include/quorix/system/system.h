@@ -200,10 +200,66 @@ protected:
     ~IFileIterator() = default;
 };
 
+// What the file system knows of a file or folder. The dates are UTC.
+struct FileInfo {
+    static constexpr int32 kFolder = 2;
+    int32 flags = 0;       // kFolder
+    int64 fileSize = 0;    // bytes of a file; -1 for a folder
+    DateTime created;      // the status change time where the system keeps no birth time
+    DateTime modified;
+    DateTime accessed;
+};
+
+// The volume (mounted file system) that holds a location.
+struct VolumeInfo {
+    enum Type : int32 { kUnknown = 0, kLocal = 1, kRemote = 2, kOptical = 3, kRemovable = 4, kPackage = 5 };
+    int32 type = kUnknown;
+    String typeName;    // the file system's type ("ext4", "tmpfs")
+    String label;       // the label of its device, else empty
+    String identifier;  // the device number "major:minor"
+    int64 totalSize = 0;
+    int64 freeSize = 0;  // available to the user
+    // One volume: type, label, identifier and size equal.
+    bool isSameVolume(const VolumeInfo& other) const {
+        return type == other.type && label == other.label && identifier == other.identifier &&
+               totalSize == other.totalSize;
+    }
+    // The used share from 0 to 1, computed in floating point (0 for an empty volume).
+    double usedShare() const {
+        return totalSize > 0 ? double(totalSize - freeSize) / double(totalSize) : 0.;
+    }
+};
+
+// Progress of one copy or move: told after every piece, with the bytes done of the bytes to do;
+// answering false cancels the transfer (what was made of it goes again).
+struct IFileTransferProgress : IUnknown {
+    QUORIX_DECLARE_IID(0x61D3C2B8, 0x4E07, 0x4C8E, 0x9B, 0x25, 0x3A, 0xF4, 0x70, 0x1D, 0xE2, 0x59)
+    virtual bool onTransferProgress(int64 done, int64 total) = 0;
+
+protected:
+    ~IFileTransferProgress() = default;
+};
+
 struct IFileSystem : IUnknown {
     QUORIX_DECLARE_IID(0x3E510860, 0x30AD, 0x4F70, 0xA9, 0x33, 0x6B, 0x0C, 0x1D, 0xC4, 0x13, 0x28)
 
-    enum RemoveFlags : int32 { kRecursive = 1 };
+    // kRecursive: a folder goes with everything in it (symbolic links inside are removed, never
+    // followed). kToTrash: the entry goes into the user's trash (the freedesktop.org layout below
+    // $XDG_DATA_HOME/Trash); the trash refuses an entry on another volume (kOtherVolume).
+    enum RemoveFlags : int32 { kRecursive = 1, kToTrash = 0x100 };
+
+    // The reasons of a failed operation, as getLastError tells them on the failing thread.
+    enum FileError : int32 {
+        kNoError = 0,
+        kFailed = 1,        // any other reason
+        kNotFound = 2,
+        kExists = 3,        // the target is taken: nothing is ever replaced
+        kNoSpace = 4,
+        kAccessDenied = 5,  // no permission, or a read-only file system
+        kOtherVolume = 6,   // the trash is on another volume
+        kCanceled = 7,
+        kInvalidName = 8
+    };
 
     virtual bool fileExists(const IUrl& url) = 0;  // a file or a folder
     // True here (Linux); tests switch it off to check the rules for file systems that
@@ -241,6 +297,24 @@ struct IFileSystem : IUnknown {
     // The entries of the folder ("." and ".." left out) in no set order, one reference; null
     // when the folder cannot be read.
     virtual IFileIterator* newIterator(const IUrl& folder, int32 mode) = 0;
+
+    // False (info untouched) when nothing is there. A symbolic link is described itself.
+    virtual bool getFileInfo(FileInfo& info, const IUrl& url) = 0;
+    // The volume of the location (or of its nearest existing folder above).
+    virtual bool getVolumeInfo(VolumeInfo& info, const IUrl& url) = 0;
+    // The mount points of the volumes a user works with, as folder Urls (pseudo file systems
+    // such as proc, sysfs or cgroup left out), one reference; null when they cannot be read.
+    virtual IFileIterator* newVolumeIterator() = 0;
+    // An existing item of a native Url.
+    virtual bool isLocalFile(const IUrl& url) = 0;
+    // The item (or, when it does not exist, its folder) cannot be changed by this process: no
+    // write permission on it or its folder, or a read-only file system.
+    virtual bool isWriteProtected(const IUrl& url) = 0;
+    // The reason of the last failed operation of this thread (FileError), kNoError after a
+    // success. Failures are also reported to the error handler with the reason and the path.
+    virtual int32 getLastError() = 0;
+    // The text of a FileError ("Access denied" for kAccessDenied).
+    virtual String& getErrorText(String& text, int32 code) = 0;
 
 protected:
     ~IFileSystem() = default;
@@ -298,6 +372,15 @@ struct IFileUtilities : IUnknown {
 
 protected:
     ~IFileUtilities() = default;
+};
+
+// One line of /proc/self/mountinfo.
+struct MountEntry {
+    std::string mountPoint;  // unescaped ("\040" is a blank)
+    std::string fileSystem;  // "ext4"
+    std::string source;      // "/dev/sda1"
+    std::string device;      // "8:1"
+    bool readOnly = false;   // the mount's own options hold "ro"
 };
 
 struct IFileManager : IUnknown {
@@ -477,6 +560,14 @@ QUORIX_SYSTEM_API Quorix::IFileSystem* GetFileSystem();
 QUORIX_SYSTEM_API Quorix::IFileTypeRegistry* GetFileTypeRegistry();
 QUORIX_SYSTEM_API Quorix::IFileUtilities* GetFileUtilities();
 QUORIX_SYSTEM_API Quorix::IFileManager* GetFileManager();
+// Reads one line of /proc/self/mountinfo (without its line feed); false for a malformed line.
+QUORIX_SYSTEM_API bool ParseMountInfoLine(const char* line, Quorix::uint32 length, Quorix::MountEntry& entry);
+// Reads a .trashinfo file of the trash: the original path (percent-decoded, absolute) and the
+// deletion date; false when the group, the path or the date is missing or malformed.
+QUORIX_SYSTEM_API bool ParseTrashInfo(const char* text, Quorix::uint32 length, std::string& path,
+                                      Quorix::DateTime& deleted);
+// Whether a pseudo file system type ("proc", "sysfs", "cgroup2", ...) that volume lists hide.
+QUORIX_SYSTEM_API bool IsPseudoFileSystem(const char* type);
 // The identifier of the module: the file name of its image without the extension.
 QUORIX_SYSTEM_API Quorix::tresult GetModuleIdentifier(Quorix::String& text, Quorix::ModuleRef module);
 QUORIX_SYSTEM_API Quorix::IExecutableLoader* GetExecutableLoader();

@@ -1,0 +1,48 @@
+// Package nodes: a ZIP package file in a folder that shows its contents as sub-nodes when asked
+// (mounted read-only under a "package" location of its own) and can be extracted next to itself.
+#pragma once
+
+#include "quorix/browser/filenode.h"
+#include "quorix/packages/package.h"
+
+namespace Quorix {
+
+// The entries of one folder of a mounted package ("package://<mount id>/<path>"), folders and
+// files, or null when no package is mounted under the host.
+IFileIterator* createPackageFolderIterator(const IUrl& folder, int32 mode);
+
+class PackageNode : public DirectoryNode {
+public:
+    DECLARE_CLASS(PackageNode, DirectoryNode)
+
+    // The bytes an extraction may write at most.
+    static constexpr int64 kExtractionCap = int64(4) << 30;
+
+    explicit PackageNode(const Url* location = nullptr);
+    // A copy shows the same contents but mounts the package on its own when it lists them.
+    PackageNode(const PackageNode& other);
+    ~PackageNode() override;
+
+    bool isFolder() const override { return false; }
+    bool hasSubNodes() const override { return showContents; }
+    IFileIterator* createIterator(int32 mode) override;
+
+    void setShowContents(bool show);
+    bool getShowContents() const { return showContents; }
+    // Unmounts (the package file is free to be moved or deleted).
+    void unmount();
+    // Extracts the package into a new folder named like it beside it; the answer is the new
+    // folder, or an empty Url when nothing was extracted (checkOnly: whether it could be).
+    bool extractHere(bool checkOnly, Url* created = nullptr);
+
+    bool keepContents = false;
+
+private:
+    bool showContents = false;
+    AutoPtr<IPackage> package;
+    String mountId;
+
+    bool mount();
+};
+
+}  // namespace Quorix

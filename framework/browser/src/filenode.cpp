@@ -1,0 +1,273 @@
+// File-system nodes.
+#include "quorix/browser/filenode.h"
+
+#include "quorix/browser/filepackagenode.h"
+#include "quorix/browser/fileoperation.h"
+#include "quorix/browser/browser.h"
+#include "quorix/browser/renamer.h"
+#include "quorix/object/signals.h"
+#include "quorix/gui/appservices.h"
+#include "quorix/gui/contextmenu.h"
+#include "quorix/object/localized.h"
+#include "quorix/object/objectarray.h"
+
+#include <algorithm>
+
+namespace Quorix {
+
+namespace {
+LocalizedString kDeletingFiles("FileOperations", "Deleting Files");
+LocalizedString kRenameFile("FileOperations", "Rename File");
+LocalizedString kRenameFolder("FileOperations", "Rename Folder");
+LocalizedString kDeleteFile("FileOperations", "Delete File");
+LocalizedString kDeleteFolder("FileOperations", "Delete Folder");
+LocalizedString kNewFolder("FileOperations", "New Folder");
+LocalizedString kShowInFileManager("Browser", "Show in Explorer");
+LocalizedString kContentTitle("Browser", "Content");
+const CString kSystemInformation("Quorix.SystemInformation");
+
+const CString kBrowserCategory("Browser");
+const CString kShowCommand("Show in Explorer/Finder");
+const CString kRenameCommand("Rename File");
+const CString kNewFolderCommand("New Folder");
+}  // namespace
+
+std::function<bool(String& name)> DirectoryNode::askFolderName;
+
+DEFINE_CLASS(FileNode, BrowserNode)
+DEFINE_CLASS(DirectoryNode, FileNode)
+DEFINE_CLASS(UserContentNode, DirectoryNode)
+
+FileNode::FileNode(const Url* location) {
+    setLocation(location);
+}
+
+FileNode::FileNode(const FileNode& other) : BrowserNode(other), fileFlags(other.fileFlags) {
+    // A reference of the copy's own: the copy outlives the node it was made from.
+    location = other.location ? adopt(new Url(*other.location)) : nullptr;
+}
+
+void FileNode::setLocation(const Url* newLocation) {
+    location = newLocation ? adopt(new Url(*newLocation)) : nullptr;
+    if (!location)
+        return;
+    String name;
+    location->getName(name, true);
+    title = name.isEmpty() ? location->getHostName() : name;
+    setIcon(nullptr);
+}
+
+bool FileNode::showInFileManager(bool checkOnly) {
+    if (!location || !location->isNativePath() || location->getPath().isEmpty())
+        return false;
+    return checkOnly || GetSystemShell()->showInFileManager(*location);
+}
+
+bool FileNode::open(int32 mode) {
+    if (!location || location->getType() != IUrl::kFile)
+        return false;
+    int32 flags = 4 * (mode & 255) + ((fileFlags & kOpenedHere) == 0 ? 2 : 0);
+    return GetSystemShell()->openFile(*location, flags) == 0;
+}
+
+AutoPtr<FileRenamer> FileNode::createRenamer() {
+    return location ? adopt(new FileRenamer(*location)) : nullptr;
+}
+
+bool FileNode::interpretCommand(const CommandMsg& message, Container* nodes) {
+    if (!(message.category == kBrowserCategory))
+        return false;
+    if (message.name == kShowCommand) {
+        if ((fileFlags & kCanReveal) == 0 || !location || (nodes && nodes->isEmpty()))
+            return false;
+        return showInFileManager(message.isCheckOnly());
+    }
+    if (message.name == kRenameCommand) {
+        if ((fileFlags & kCanRename) == 0)
+            return false;
+        if (!location)
+            return true;
+        if (message.isCheckOnly())
+            return !GetFileSystem()->isWriteProtected(*location);
+        AutoPtr<FileRenamer> renamer = createRenamer();
+        const bool folder = location->getType() == IUrl::kFolder;
+        if (renamer && renamer->run((folder ? kRenameFolder : kRenameFile).getText())) {
+            Url target;
+            renamer->buildTarget(target, renamer->newName);
+            if (GetFileSystem()->isLocalFile(target))
+                setLocation(&target);
+        }
+        return true;
+    }
+    return false;
+}
+
+tresult FileNode::appendContextMenu(IContextMenu& menu, Container*) {
+    if (!location)
+        return kResultFalse;
+    const bool folder = location->getType() == IUrl::kFolder;
+    if ((fileFlags & kCanReveal) && showInFileManager(true))
+        menu.addCommandItem(kShowInFileManager.getText(), kBrowserCategory, kShowCommand, asBrowserNode());
+    if (fileFlags & kCanRename)
+        menu.addCommandItem((folder ? kRenameFolder : kRenameFile).getText(), kBrowserCategory, kRenameCommand,
+                            asBrowserNode());
+    if ((fileFlags & kCanDelete) && !GetFileSystem()->isWriteProtected(*location))
+        menu.addCommandItem((folder ? kDeleteFolder : kDeleteFile).getText(), CString("Edit"), CString("Delete"),
+                            asBrowserNode());
+    return kResultOk;
+}
+
+bool DirectoryNode::interpretCommand(const CommandMsg& message, Container* nodes) {
+    if (message.category == kBrowserCategory && message.name == kNewFolderCommand && location &&
+        (fileFlags & kCanCreateFolder)) {
+        if (GetFileSystem()->isWriteProtected(*location))
+            return false;
+        if (!message.isCheckOnly())
+            createNewFolder(*location, askFolderName);
+        return true;
+    }
+    return FileNode::interpretCommand(message, nodes);
+}
+
+tresult DirectoryNode::appendContextMenu(IContextMenu& menu, Container* selectedNodes) {
+    if (location && (fileFlags & kCanCreateFolder) && !GetFileSystem()->isWriteProtected(*location))
+        menu.addCommandItem(kNewFolder.getText(), kBrowserCategory, kNewFolderCommand, asBrowserNode());
+    return FileNode::appendContextMenu(menu, selectedNodes);
+}
+
+bool FileNode::deleteFileNodes(const std::vector<FileNode*>& nodes, std::vector<FileNode*>& removed,
+                               IProgressNotify* dialog) {
+    auto operation = adopt(new FileOperation(FileOperation::kDelete));
+    if (dialog)
+        operation->setProgressDialog(dialog);
+    std::vector<FileNode*> nonLocal;
+    for (FileNode* node : nodes) {
+        if (!node || (node->fileFlags & kCanDelete) == 0 || !node->location)
+            continue;
+        operation->addTask(*node->location, node);
+        if (!GetFileSystem()->isLocalFile(*node->location))
+            nonLocal.push_back(node);
+    }
+    if (operation->getTasks().empty())
+        return false;
+    operation->run(kDeletingFiles.getText());
+    for (const auto& task : operation->getTasks()) {
+        auto* node = dynamic_cast<FileNode*>(task->data.get());
+        bool local = true;
+        for (FileNode* other : nonLocal)
+            local = local && other != node;
+        if (node && task->state == BatchTask::kDone && local)
+            removed.push_back(node);
+    }
+    return true;
+}
+
+DirectoryNode::DirectoryNode(const Url* location, IUrlFilter* filter) : FileNode(location), filter(filter) {
+    fileFlags = kCanReveal | kOpenedHere | kCanRename | kCanDelete | kCanCreateFolder;
+}
+
+bool DirectoryNode::isHiddenEntry(const IUrl& entry) const {
+    String name;
+    entry.getName(name, true);
+    return name.length() > 0 && name.text()[0] == '.';
+}
+
+bool DirectoryNode::getUrl(Url& out) const {
+    if (location)
+        out.assign(*location);
+    else
+        out.assign(Url());
+    return !out.isEmpty();
+}
+
+bool DirectoryNode::isOtherVolume(const IUrl& url) const {
+    VolumeInfo mine, theirs;
+    if (!location || !GetFileSystem()->getVolumeInfo(mine, *location) || !GetFileSystem()->getVolumeInfo(theirs, url))
+        return true;
+    return !mine.isSameVolume(theirs);
+}
+
+BrowserNode* DirectoryNode::createChildNode(const Url& entry) {
+    if (entry.getType() == IUrl::kFolder)
+        return new DirectoryNode(&entry, filter);
+    return new FileNode(&entry);
+}
+
+IFileIterator* DirectoryNode::createIterator(int32 mode) {
+    if (!location || location->getType() != IUrl::kFolder)
+        return nullptr;
+    if (location->getProtocol() == String::fromASCII("package"))
+        return createPackageFolderIterator(*location, mode);
+    return GetFileSystem()->newIterator(*location, mode);
+}
+
+bool DirectoryNode::getSubNodes(Container& result, int32 which) {
+    int32 mode = 0;
+    if (which & 1)
+        mode |= IFileSystem::kFolders;
+    if (which & 2)
+        mode |= IFileSystem::kFiles;
+    AutoPtr<IFileIterator> entries = adopt(createIterator(mode));
+    isEmpty = true;
+    if (!entries)
+        return false;
+    // Folders, then the other entries, each by title; equal titles keep the order of arrival.
+    std::vector<AutoPtr<BrowserNode>> folders, files;
+    Url entry;
+    while (entries->next(entry)) {
+        if ((filter && !filter->accept(entry)) || isHiddenEntry(entry))
+            continue;
+        AutoPtr<BrowserNode> child = adopt(createChildNode(Url(entry)));
+        if (!child)
+            continue;
+        (child->isFolder() ? folders : files).push_back(std::move(child));
+    }
+    auto before = [](const AutoPtr<BrowserNode>& a, const AutoPtr<BrowserNode>& b) { return a->compare(*b) < 0; };
+    std::stable_sort(folders.begin(), folders.end(), before);
+    std::stable_sort(files.begin(), files.end(), before);
+    isEmpty = folders.empty() && files.empty();
+    for (auto* list : {&folders, &files})
+        for (AutoPtr<BrowserNode>& child : *list) {
+            BrowserNode* node = child.detach();
+            if (!result.add(node))
+                node->release();
+        }
+    return !isEmpty;
+}
+
+}  // namespace Quorix
+
+namespace Quorix {
+
+UserContentNode::UserContentNode() {
+    updateLocation();
+    addSignalObserver(kSystemInformation, this);
+}
+
+UserContentNode::UserContentNode(const UserContentNode& other) : DirectoryNode(other) {
+    addSignalObserver(kSystemInformation, this);  // a subscription of the copy's own
+}
+
+UserContentNode::~UserContentNode() {
+    removeSignalObserver(kSystemInformation, this);
+}
+
+void UserContentNode::updateLocation() {
+    Url folder;
+    if (GetSystem()->getLocation(folder, ISystem::kContentLocation))
+        setLocation(&folder);
+    title = kContentTitle.getText();
+    fileFlags &= ~(kCanRename | kCanDelete);
+}
+
+void UserContentNode::notify(ISubject* subject, const IMessage& message) {
+    if (message.getID() != CString("ContentLocationChanged")) {
+        DirectoryNode::notify(subject, message);
+        return;
+    }
+    updateLocation();
+    if (Browser* browser = getBrowser())
+        browser->updateNode(this);
+}
+
+}  // namespace Quorix

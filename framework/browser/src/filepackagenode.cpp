@@ -1,0 +1,161 @@
+// Package nodes and the folders of mounted packages.
+#include "quorix/browser/filepackagenode.h"
+
+#include "quorix/object/identifiers.h"
+#include "quorix/storage/file.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Quorix {
+
+DEFINE_CLASS(PackageNode, DirectoryNode)
+
+namespace {
+
+// The direct entries of one folder of a package, from its member names.
+class PackageFolderIterator : public Unknown, public IFileIterator {
+public:
+    PackageFolderIterator(const IUrl& folder, IPackage& package, int32 mode) : folder(folder) {
+        std::string prefix = MutableCString(folder.getPath(), Encoding::kUTF8).text();
+        while (!prefix.empty() && prefix.front() == '/')
+            prefix.erase(0, 1);
+        if (!prefix.empty() && prefix.back() != '/')
+            prefix += '/';
+        std::set<std::string> folders;
+        for (int32 i = 0; i < package.countMembers(); i++) {
+            String name;
+            std::string member;
+            if (!package.getMemberName(i, name) || !normalizeMemberName(name, member))
+                continue;
+            if (member.compare(0, prefix.size(), prefix) != 0 || member.size() == prefix.size())
+                continue;
+            const std::string rest = member.substr(prefix.size());
+            const size_t slash = rest.find('/');
+            if (slash == std::string::npos) {
+                if (mode & IFileSystem::kFiles)
+                    entries.push_back({rest, false});
+            } else if ((mode & IFileSystem::kFolders) && folders.insert(rest.substr(0, slash)).second)
+                entries.push_back({rest.substr(0, slash), true});
+        }
+    }
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    bool next(IUrl& url) override {
+        if (index >= entries.size())
+            return false;
+        const auto& [name, isFolder] = entries[index++];
+        url.assign(folder);
+        url.descend(String::fromUTF8(name.c_str()), isFolder ? IUrl::kFolder : IUrl::kFile);
+        return true;
+    }
+
+private:
+    Url folder;
+    std::vector<std::pair<std::string, bool>> entries;
+    size_t index = 0;
+};
+
+tresult PackageFolderIterator::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IFileIterator)
+    return Unknown::queryInterface(iid, object);
+}
+
+}  // namespace
+
+IFileIterator* createPackageFolderIterator(const IUrl& folder, int32 mode) {
+    if (folder.getProtocol() != String::fromASCII("package"))
+        return nullptr;
+    AutoPtr<IPackage> package = adopt(GetPackageHandler()->getMountedPackage(folder.getHostName()));
+    return package ? new PackageFolderIterator(folder, *package, mode) : nullptr;
+}
+
+PackageNode::PackageNode(const Url* location) : DirectoryNode(location) {
+    fileFlags = kCanReveal | kOpenedHere | kCanRename | kCanDelete;
+}
+
+PackageNode::PackageNode(const PackageNode& other)
+    : DirectoryNode(other), keepContents(other.keepContents), showContents(other.showContents) {}
+
+PackageNode::~PackageNode() {
+    unmount();
+}
+
+bool PackageNode::mount() {
+    if (package)
+        return true;
+    if (!location)
+        return false;
+    if (mountId.isEmpty()) {
+        UID id;
+        CreateUID(id);
+        char text[64];
+        std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(id.data1),
+                      unsigned(id.data2), unsigned(id.data3), id.data4[0], id.data4[1], id.data4[2], id.data4[3],
+                      id.data4[4], id.data4[5], id.data4[6], id.data4[7]);
+        mountId = String::fromASCII(text);
+    }
+    AutoPtr<IPackage> opened;
+    PackageError error;
+    // Read-only: the contents are shown, never changed through the node.
+    if (!GetPackageHandler()->openPackage(*location, FileMode::kRead, opened.receive(), &error) || opened->isFolder())
+        return false;
+    if (!GetPackageHandler()->mountPackage(mountId, opened.get()))
+        return false;
+    package = opened;
+    return true;
+}
+
+void PackageNode::unmount() {
+    if (!package)
+        return;
+    GetPackageHandler()->unmountPackage(mountId);
+    package = nullptr;
+}
+
+IFileIterator* PackageNode::createIterator(int32 mode) {
+    if (!showContents || !mount())
+        return nullptr;
+    Url root;
+    root.setUrl(String::fromASCII("package://").append(mountId).append(String::fromASCII("/")), IUrl::kFolder);
+    return createPackageFolderIterator(root, mode);
+}
+
+void PackageNode::setShowContents(bool show) {
+    if (!show && keepContents)
+        return;
+    showContents = show;
+    if (!show)
+        unmount();
+}
+
+bool PackageNode::extractHere(bool checkOnly, Url* created) {
+    if ((fileFlags & kCanExtract) == 0 || !location)
+        return false;
+    Url folder(*location);
+    if (!folder.ascend() || GetFileSystem()->isWriteProtected(folder))
+        return false;
+    if (checkOnly)
+        return true;
+    AutoPtr<IPackage> source = package;
+    if (!source) {
+        PackageError error;
+        if (!GetPackageHandler()->openPackage(*location, FileMode::kRead, source.receive(), &error))
+            return true;  // nothing happens
+    }
+    String name;
+    location->getName(name, false);
+    Url target(folder);
+    target.descend(name, IUrl::kFolder);
+    GetFileUtilities()->makeUnique(*GetFileSystem(), target, false);
+    std::string path;
+    PackageError error;
+    if (getPosixPath(target, path) && extractPackage(*source, path, kExtractionCap, &error) > 0) {
+        File::signalFileSystem(Signals::kFileCreated, target);
+        if (created)
+            *created = target;
+    }
+    return true;
+}
+
+}  // namespace Quorix
