@@ -30,6 +30,27 @@
 // Figures are read as the ratio of medians of rows from one run, pinned to one core, the rows
 // alternating: taskset -c 5 bench_params --benchmark_repetitions=9
 // --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// Both sides are built by the README's build (g++, Release): the parameter classes linked in
+// whole from the static library quorixparams, the signal handler in libquorixsystem.so of
+// the same build; the plain struct and std::function inline in this program.
+// Function against the parameter rows (ratio of the medians, g++ Release, pinned to one core,
+// seven other builds and benchmarks running beside it):
+//   before (load 13):  Observer 1.62 / 16.4 ns = 0.10x, ObserverTimer 1.62 / 39.9 ns = 0.04x
+//   after  (load 15):  Observer 2.11 / 13.1 ns = 0.16x, ObserverTimer 2.11 / 18.0 ns = 0.12x,
+//                      ObserverNumber 2.11 / 10.4 ns = 0.20x
+//          (load 24):  Observer 2.52 / 17.6 ns = 0.14x, ObserverTimer 2.52 / 23.6 ns = 0.11x,
+//                      ObserverNumber 2.52 / 14.8 ns = 0.17x
+// The flush with a timed message waiting read the precise monotonic clock every time (24 ns
+// in the vDSO on this machine, two thirds of the row); it now holds the message's due time
+// against the coarse clock (4 ns) and reads the precise one only when the entry may be due
+// by the most the coarse clock has been seen behind (measured at every precise reading; on
+// this loaded machine 3 to 16 ms, well beyond its stated 4 ms resolution). The thread-local flag of the delivering thread is read without
+// a call (__tls_get_addr, 5 % of the row before). What is left (perf): FloatParam::setValue
+// 29 % (the value's store and the bounds' load), tellSole 19 %, deferChangedMarked 12 %,
+// flush 10 %, the observer's Variant read-back 15 %: a chain of five calls through three
+// libraries per change, where std::function is one indirect call. Reaching 0.2x with a
+// timed message waiting needs no clock reading at all in the flush: the event loop's pass,
+// which reads the clock for its wait, handing that reading to the flush.
 #define BENCH_COUNT_OBJECT_BLOCKS 1
 #include "allocation_count.h"
 #include "quorix/object/message.h"

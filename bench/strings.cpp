@@ -11,6 +11,22 @@
 // Figures are read as the ratio of medians of the two sides from one run, pinned to one core,
 // the rows alternating: taskset -c 5 bench_strings --benchmark_repetitions=9
 // --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// Both sides are built by the README's build (g++, Release, -O2 as CMake's Release gives it):
+// String's inline members and std::u16string in this program, the string object in the shared
+// library libquorixtext.so of the same build.
+// Appending 8-unit pieces (StringAppendGrowth / U16StringAppendGrowth, ratio of medians, g++
+// Release, pinned to one core, seven other builds and benchmarks running beside it):
+//   before (load 19):  64 units 140 / 48.0 ns = 2.9x,  1,024 units 506 / 212 ns = 2.4x
+//   after  (load 10):  64 units 93.2 / 45.8 ns = 2.0x, 1,024 units 347 / 216 ns = 1.6x
+// The fast path (units stored by the value itself) costs what std::u16string's append costs;
+// the difference is in the texts' few growths: the first append makes the object through one
+// call (a value holding the shared empty string counts no reference to it), small blocks move
+// by malloc and free rather than realloc, a block leaving the object's own units takes four
+// times their room and larger blocks double. What is left per growth is the path through the
+// object (virtual append, room, block, and the value taking up its append position again):
+// about 25 ns against std::u16string's inline reallocation. Within 1.2x would need the value
+// to grow the block itself, as it appends into it, through one call that hands back the new
+// block, and to keep a short text in the value without an object.
 #include "quorix/quorixtext.h"
 
 #include <benchmark/benchmark.h>

@@ -8,6 +8,7 @@
 //                        the same times.
 //   quantize       ours: QuantizeGrid::quantize with a 1/64 grid and with a 511-point pattern,
 //                        1,000,000 calls per iteration: ns per call, allocations per call.
+//                  peer: the nearest 64th note of the same times by std::round.
 //   ruler ticks    ours: the ticks of a 4,000-pixel view (RulerBeatWalk in bars and beats,
 //                        TimeRuler::forEachTick in seconds) over a song of 1,000 tempo and 100
 //                        signature changes, at its start and near its end: the cost of one
@@ -16,6 +17,27 @@
 //   far-out ticks  ours: the ticks of a 1,000-pixel view fitted to a hostile host's song of
 //                        1e13 or 1e15 seconds (in bars and beats or seconds): as few as at
 //                        any other zoom (the ticks counter).
+//
+// Both sides are built by the README's build (g++, Release): the time line and music classes
+// linked from their static libraries, the peers inline in this program.
+// Snap to the nearest bar (Bar, nearest) and quantize on the 1/64 grid against their peers
+// (ratio of ns per call, g++ Release, pinned to one core, rows alternating, seven other builds
+// and benchmarks running beside it):
+//   before (load 22):  snap 5.06 / 48.7 ns = 0.10x; quantize 52.7 ns (no peer row then)
+//   after  (load 13):  snap 7.43 / 38.5 ns = 0.19x (35.4 ns before the same run's change:
+//                      48 % of it had been the context's count, up and down, of the copies of
+//                      the time); quantize 3.60 / 77.4 ns = 0.05x (unchanged code; the
+//                      machine's load moves both rows by a third from run to run)
+// Snap no longer copies the time (a number kept for the original, the result set without a
+// temporary), and a bar's start takes its whole bars by a division corrected to fmod's exact
+// remainder instead of fmod. What is left in snap (perf): the two look-ups of the signature
+// segment (bar start, bar length), the snap switch read through a Variant, the divisions;
+// 0.5x needs the bar's start and length from one segment look-up and the switch as a plain
+// member. Quantize (perf): quantizeOnto 61 %, buildTable 22 %: every call finds the time's
+// bar and the reference's bar (two bar-index conversions through the signature map), the
+// cycle's start and length, and builds the grid's table again; 0.3x needs the table and the
+// cycle kept from call to call while the time stays in the same cycle (a range check), so
+// that a call is one division by the step and the window test.
 #define BENCH_COUNT_OBJECT_BLOCKS 1
 #include "allocation_count.h"
 
@@ -125,6 +147,19 @@ void BM_Quantize_Ours(benchmark::State& state) {
     state.counters["allocs/call"] = benchmark::Counter(double(allocated) / double(state.iterations()) / kCalls);
 }
 BENCHMARK(BM_Quantize_Ours)->ArgNames({"pattern"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The peer of the 1/64 grid: the nearest 64th note by plain rounding, the same times.
+void BM_Quantize_RoundingPeer(benchmark::State& state) {
+    const std::vector<double> times = songTimes();
+    for (auto _ : state) {
+        for (double q : times)
+            benchmark::DoNotOptimize(std::round(q * 16.0) / 16.0);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    state.counters["ns/call"] = benchmark::Counter(double(kCalls), benchmark::Counter::kIsIterationInvariantRate |
+                                                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Quantize_RoundingPeer)->Unit(benchmark::kMillisecond);
 
 // A port that only counts lines.
 class CountingPort : public IGraphicsPort {

@@ -361,6 +361,31 @@ void MediaTimeContext::fromMusicalLength(MediaTime& out, const MediaTime& at, co
     out.assign(MediaTime(const_cast<MediaTimeContext*>(this), TimeFormats::kMusical, quarters));
 }
 
+namespace {
+
+// std::fmod(x, length) for x >= 0 without its loop, for a bar's length that is a whole number
+// of 64th notes (below 2^20 of them) and fewer than 2^32 bars: the whole bars come from a
+// division, corrected by one where it rounded; their length is exact in those bounds and the
+// difference too (it lies within a bar of x), so the remainder is fmod's to the bit.
+double wholeBarsRemainder(double x, double length) {
+    const double sixtyFourths = length * 64.0;
+    if (!(length > 0.0) || !(x >= 0.0) || !(x < 0x1p32 * length) || !(sixtyFourths < 0x1p20) ||
+        sixtyFourths != std::floor(sixtyFourths))
+        return std::fmod(x, length);
+    double bars = std::floor(x / length);
+    double rest = x - bars * length;
+    if (rest < 0.0) {
+        bars -= 1.0;
+        rest = x - bars * length;
+    } else if (rest >= length) {
+        bars += 1.0;
+        rest = x - bars * length;
+    }
+    return rest;
+}
+
+}  // namespace
+
 double MediaTimeContext::getBarStart(double quarters) const {
     const TimeSignatureMapSegment& segment = record->signatureMap->getSegmentAt(quarters);
     const double barLength = 4.0 / segment.denominator * segment.numerator;
@@ -372,7 +397,7 @@ double MediaTimeContext::getBarStart(double quarters) const {
         x += bars * barLength;
         start -= bars * barLength;
     }
-    return start + x - std::fmod(x, barLength);
+    return start + x - wholeBarsRemainder(x, barLength);
 }
 
 void MediaTimeContext::getClockTime(ClockFields& out, const MediaTime& time) const {

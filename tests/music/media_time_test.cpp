@@ -237,6 +237,34 @@ TEST(MediaTimeContextTest, MusicalPositionsInFourFour) {
     EXPECT_DOUBLE_EQ(context->getBarStart(6.5), 4.0);
 }
 
+TEST(MediaTimeContextTest, BarStartsAreExactOnAndNextToBarLines) {
+    // Against the remainder of the bar's length taken by fmod: the same bits, on bar lines,
+    // one unit of the last place either side of them, far into the song and for signatures
+    // whose bars are no whole number of quarters (or no whole number of 64ths).
+    struct Signature {
+        int32 numerator;
+        int32 denominator;
+    };
+    for (const Signature sig : {Signature{4, 4}, {7, 8}, {5, 16}, {13, 32}, {3, 128}, {5, 3}}) {
+        auto context = newContext();
+        TimeSignatureMap& map = context->getTimeSignatureMap();
+        map.beginEdit();
+        map.setTimeSignature(0.0, sig.numerator, sig.denominator);
+        map.endEdit();
+        const TimeSignature taken = context->getTimeSignature(0.0);  // as the map takes it
+        const double length = 4.0 / taken.denominator * taken.numerator;
+        for (double bars : {0.0, 1.0, 3.0, 1000.0, 123457.0, 4e9, 1e12}) {
+            const double line = bars * length;
+            for (double q : {line, std::nextafter(line, 0.0), std::nextafter(line, 1e300), line + length * 0.37,
+                             line + 0.1}) {
+                const double expected = q - std::fmod(q, length);
+                EXPECT_EQ(context->getBarStart(q), expected)
+                    << sig.numerator << "/" << sig.denominator << " at " << q;
+            }
+        }
+    }
+}
+
 TEST(MediaTimeContextTest, MusicalPositionsFollowTheTimeSignatures) {
     auto context = newContext();
     TimeSignatureMap& map = context->getTimeSignatureMap();

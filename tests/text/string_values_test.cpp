@@ -145,6 +145,47 @@ TEST(StringValue, InternedConstantStaysUnchangedWhenACopyIsAppendedTo) {
     EXPECT_EQ(units(GetConstantString("string-values-constant")), u"string-values-constant");
 }
 
+TEST(StringValue, FirstAppendTakesTheUnitsUpToTheFirstZeroAndTheCount) {
+    struct Case {
+        const char16_t* units;
+        int32 count;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"abcdefgh", 8, u"abcdefgh"},  {u"abcdefgh", 3, u"abc"},  {u"ab\0cd", 5, u"ab"},
+        {u"abcdefgh", -1, u"abcdefgh"}, {u"a", 1, u"a"},
+        {u"0123456789abcdefghijklmnopqrstuvwxyz", -1, u"0123456789abcdefghijklmnopqrstuvwxyz"},
+    };
+    for (const Case& c : cases) {
+        String s;
+        s.append(c.units, c.count);
+        EXPECT_EQ(units(s), c.expected) << c.count;
+        EXPECT_EQ(s.length(), int32(c.expected.size())) << c.count;
+        s.append(u"!", 1);  // appends on the value's own object
+        EXPECT_EQ(units(s), c.expected + u"!") << c.count;
+        EXPECT_TRUE(GetEmptyString()->isEmpty());
+    }
+}
+
+TEST(StringValue, TheSharedEmptyStringOutlivesReferencesHandedToValues) {
+    // Values do not count their references to it: one handed to a value and given back by it
+    // before the caller takes its own must leave the object alive.
+    IString* empty = GetEmptyString();
+    for (int i = 0; i < 3; ++i) {
+        String held(empty);
+        empty->retain();
+        String copy = held;
+        EXPECT_TRUE(copy.isEmpty());
+    }
+    {
+        String moved = String(GetEmptyString()->clone());
+        String target(std::move(moved));
+        EXPECT_EQ(moved.getObject(), GetEmptyString());
+    }
+    EXPECT_TRUE(GetEmptyString()->isEmpty());
+    EXPECT_EQ(String().length(), 0);
+}
+
 TEST(StringValue, DefaultValueNeverChangesTheSharedEmptyString) {
     String s;
     EXPECT_EQ(s.getObject(), GetEmptyString());

@@ -243,14 +243,16 @@ const CString& cstringFallback() {
     return value;
 }
 
+// Never released: String values refer to it without counting, static ones of other libraries
+// too, which may still read it while the program's statics are destroyed.
 struct EmptyStringHolder {
-    EmptyStringHolder() : object(adopt(createStringObject())) {
+    EmptyStringHolder() : object(createSharedEmptyString()) {
         if (!object) {
             std::fputs("quorixtext: cannot make the empty string\n", stderr);
             std::abort();
         }
     }
-    AutoPtr<IString> object;
+    IString* const object;
 };
 
 // The empty string exists from load time on, before any other thread can ask for it.
@@ -263,7 +265,7 @@ using namespace Quorix;
 
 extern "C" IString* GetEmptyString() {
     static EmptyStringHolder holder;
-    return holder.object.get();
+    return holder.object;
 }
 
 extern "C" const String& GetConstantString(const char* asciiText) {

@@ -493,6 +493,10 @@ IString* CreateStringFromUTF8(const char* text, size_t length) {
     return createStringFromUTF8(text, length);
 }
 
+IString* CreateStringFromUnits(const uchar* chars, int32 count) {
+    return createStringFromUnits(chars, count);
+}
+
 const StringBlockSource* SetStringBlockSource(const StringBlockSource* source) {
     return setStringBlockSource(source);
 }

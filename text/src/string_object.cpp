@@ -198,8 +198,8 @@ int nlsCompareFlags(int32 flags) {
            ((flags & StringFlags::kIgnoreDiacritics) ? Nls::kIgnoreDiacritics : 0);
 }
 
-// Blocks up to this size follow the 32-byte steps exactly; larger ones grow by half their
-// size at least, so that a text built by many appends is copied O(1) times per unit.
+// Blocks up to this size follow the 32-byte steps exactly; larger ones double their size at
+// least, so that a text built by many appends is copied O(1) times per unit.
 constexpr uint32 kGeometricFrom = StringTextFields::kStepsUpTo;
 
 // Bytes the growth rule gives n units (n >= 1) and the terminator: 2n + 2 rounded up to the
@@ -208,12 +208,15 @@ constexpr uint64 ruledBytes(uint64 units) {
     return StringTextFields::ruledBytes(units);
 }
 
+// A growing block up to this size moves to a new block rather than being reallocated.
+constexpr uint64 kMovedUpTo = 1024;
+
 // Makes a block hold n units plus terminator. capacity follows the growth rule: 2n + 2
 // bytes rounded up to the next multiple of 32 above, kept when unchanged; n <= 0 frees the
 // block. With growing set, a capacity beyond kGeometricFrom bytes is kept while the text
-// fits and otherwise grows to at least one and a half times its size. allocated is the size
-// of the heap block, which a growing text may have ahead of its capacity: below
-// kGeometricFrom bytes such a block is at least doubled (up to kGeometricFrom), and a
+// fits and otherwise grows to at least twice its size. allocated is the size of the heap
+// block, which a growing text may have ahead of its capacity: below kGeometricFrom bytes
+// such a block is at least quadrupled (up to kGeometricFrom), and a
 // capacity that fits into it takes no reallocation. Without growing the block gets exactly
 // the capacity. A text in fixed (a block that is not the heap's to free, such as the units
 // inside a string object) moves to a new heap block with its contents when it needs another
@@ -234,7 +237,7 @@ bool resizeBlock(uchar*& text, uint32& capacity, uint32& allocated, int64 units,
     if (growing && capacity > kGeometricFrom && bytes <= capacity)
         return true;
     if (growing && capacity > 0 && newCapacity > kGeometricFrom && newCapacity > capacity) {
-        const uint64 grown = ((uint64(capacity) + capacity / 2) & ~uint64(31)) + 32;
+        const uint64 grown = (uint64(capacity) * 2 & ~uint64(31)) + 32;
         if (grown > newCapacity)
             newCapacity = grown < 0xFFFFFFE0u ? grown : 0xFFFFFFE0u;
     }
@@ -248,14 +251,19 @@ bool resizeBlock(uchar*& text, uint32& capacity, uint32& allocated, int64 units,
     }
     uint64 size = newCapacity;
     if (growing && allocated > 0 && allocated < kGeometricFrom) {
-        const uint64 doubled = std::min<uint64>(uint64(allocated) * 2, kGeometricFrom);
-        size = std::max(size, doubled);
+        const uint64 ahead = std::min<uint64>(uint64(allocated) * 4, kGeometricFrom);
+        size = std::max(size, ahead);
     }
     void* block;
-    if (inFixed) {
+    if (inFixed || (growing && text != nullptr && size <= kMovedUpTo)) {
+        // A small block moves by malloc and free, which the allocator serves from its
+        // per-thread caches; realloc would look at the neighbouring chunks first.
         block = std::malloc(size_t(size));
-        if (block != nullptr)
+        if (block != nullptr) {
             std::memcpy(block, text, size_t(std::min<uint64>(size, allocated)));
+            if (!inFixed)
+                std::free(text);
+        }
     } else {
         block = std::realloc(text, size_t(size));
     }
@@ -696,6 +704,11 @@ public:
         else
             std::free(object);
     }
+
+    // The count of the shared empty string: String values refer to it without counting, so
+    // that a reference handed to one and released there never ends it.
+    void keepForever() { refCount.store(kForeverCount, std::memory_order_relaxed); }
+    static constexpr uint32 kForeverCount = 1u << 30;
 
     static thread_local const StringBlockSource* threadBlockSource;
     static std::atomic<void (*)(void*)> sourcedBlockFree;
@@ -1253,6 +1266,13 @@ const StringBlockSource* setStringBlockSource(const StringBlockSource* source) {
     return previous;
 }
 
+IString* createSharedEmptyString() {
+    WindowsString* object = WindowsString::make(0);
+    if (object != nullptr)
+        object->keepForever();
+    return object;
+}
+
 IString* createStringObject(int32 units, uchar*& chars) {
     auto* object = WindowsString::make(units);
     auto string = adopt<IString>(object);
@@ -1260,6 +1280,16 @@ IString* createStringObject(int32 units, uchar*& chars) {
     if (chars == nullptr)
         return nullptr;
     return string.detach();
+}
+
+IString* createStringFromUnits(const uchar* chars, int32 count) {
+    const int32 n = chars == nullptr || count == 0 ? 0 : count < 0 ? unitLength(chars) : unitLength(chars, count);
+    WindowsString* object = WindowsString::make(n);
+    if (object != nullptr && n > 0 && object->appendCounted(chars, n, n) != kResultOk) {
+        object->release();
+        return nullptr;
+    }
+    return object;
 }
 
 tresult assignASCII(IString* string, const char* text) {

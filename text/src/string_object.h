@@ -13,10 +13,19 @@ const StringBlockSource* setStringBlockSource(const StringBlockSource* source);
 // A new, empty string object with one reference; null when it cannot be allocated.
 IString* createStringObject();
 
+// The string object of the shared empty string, never destroyed (its count starts high, as
+// String values do not count their references to it).
+IString* createSharedEmptyString();
+
 // A new string object with one reference and a text block for units units (> 0) and the
 // terminator, which is set; the caller writes the units at chars. A block of up to 512 bytes
 // lies inside the object's own heap block. Null when it cannot be allocated.
 IString* createStringObject(int32 units, uchar*& chars);
+
+// A new string object with one reference holding the units of chars up to the first 0, at most
+// count (-1: up to the 0), in a block by the growth rule, inline when it fits there. Null when it
+// cannot be allocated.
+IString* createStringFromUnits(const uchar* chars, int32 count);
 
 // The object's assignASCII: replaces the text by 8-bit text, one unit per byte, in a block
 // of exactly 2 * length + 2 bytes; empty or null text changes nothing.

@@ -9,10 +9,21 @@ namespace Quorix {
 
 namespace {
 
-IString* retainedEmptyString() {
-    IString* empty = GetEmptyString();
-    empty->retain();
+// The library's shared empty string. Values refer to it without counting references (it lives
+// as long as the library), so that an empty value is made, copied and dropped without a call.
+IString* sharedEmpty() {
+    static IString* const empty = GetEmptyString();
     return empty;
+}
+
+void retainObject(IString* object) {
+    if (object != sharedEmpty())
+        object->retain();
+}
+
+void releaseObject(IString* object) {
+    if (object != sharedEmpty())
+        object->release();
 }
 
 // Calls an IStringFormat operation on a string object.
@@ -26,11 +37,11 @@ tresult withFormat(IString* string, Call call) {
 
 }  // namespace
 
-String::String() : ref(retainedEmptyString()), textAddress(ref->getTextAddress()) {}
+String::String() : ref(sharedEmpty()), textAddress(ref->getTextAddress()) {}
 
 String::String(const String& other) : ref(other.ref), textAddress(other.textAddress) {
     other.endAppending();
-    ref->retain();
+    retainObject(ref);
 }
 
 String::String(String&& other) noexcept
@@ -41,25 +52,27 @@ String::String(String&& other) noexcept
       appendLimit(other.appendLimit.load(std::memory_order_relaxed)) {
     // The moved-from value keeps the "never null" promise with the shared empty string.
     other.endAppending();
-    other.ref = retainedEmptyString();
+    other.ref = sharedEmpty();
     other.textAddress = other.ref->getTextAddress();
 }
 
-String::String(IString* adopted) : ref(adopted ? adopted : retainedEmptyString()) {
+String::String(IString* adopted) : ref(adopted ? adopted : sharedEmpty()) {
+    if (adopted == sharedEmpty())
+        adopted->release();  // the reference handed over is not kept (see sharedEmpty)
     textAddress = ref->getTextAddress();
 }
 
 String::~String() {
-    ref->release();
+    releaseObject(ref);
 }
 
 String& String::operator=(const String& other) {
     IString* object = other.ref;
     const uchar* const* address = other.textAddress;
-    object->retain();  // first, so that assigning a value to itself keeps the object alive
+    retainObject(object);  // first, so that assigning a value to itself keeps the object alive
     other.endAppending();
     endAppending();
-    ref->release();
+    releaseObject(ref);
     ref = object;
     textAddress = address;
     return *this;
@@ -117,6 +130,8 @@ std::atomic<const void*> String::libraryTable{nullptr};
 std::atomic<std::ptrdiff_t> String::libraryCountOffset{0};
 
 bool String::isSoleLibraryHolder() const {
+    if (ref == sharedEmpty())
+        return false;  // its count does not tell the values that share it
     if (tableOf(ref) != libraryTable.load(std::memory_order_acquire))
         return false;
     auto* object = reinterpret_cast<const Unknown*>(reinterpret_cast<const char*>(ref) -
@@ -131,6 +146,18 @@ bool String::makeUnique() {
 }
 
 String& String::appendSlow(const uchar* chars, int32 count) {
+    if (ref == sharedEmpty()) {
+        // The first units of a text: a new object made with them in one call.
+        IString* made = CreateStringFromUnits(chars, count);
+        if (made == nullptr)
+            return *this;
+        ref = made;
+        textAddress = ref->getTextAddress();
+        if (tableOf(ref) != libraryTable.load(std::memory_order_relaxed))
+            makeUniqueSlow();  // learns the library's objects from this one, which it holds alone
+        beginAppending();
+        return *this;
+    }
     if (makeUnique()) {
         ref->append(chars, count);
         beginAppending();
@@ -155,27 +182,9 @@ void String::beginAppending() {
     appendLimit.store(limit, std::memory_order_relaxed);
 }
 
-// The longest text a capacity holds as the growth rule has it: below its steps' end a text
-// that fills the block exactly has the next step.
-int32 String::limitOf(uint32 capacity) {
-    return int32(capacity / 2) - (capacity > StringTextFields::kStepsUpTo ? 1 : 2);
-}
-
-bool String::extendAppending(int32 count) {
-    if (appendLimit.load(std::memory_order_relaxed) == 0)
-        return false;
-    auto* fields = reinterpret_cast<StringTextFields*>(const_cast<uchar**>(textAddress));
-    if (fields->capacity > StringTextFields::kStepsUpTo)
-        return false;
-    const uint64 ruled = StringTextFields::ruledBytes(uint64(appendLength) + uint64(count));
-    if (ruled > StringTextFields::kStepsUpTo || ruled > fields->allocated)
-        return false;
-    fields->capacity = uint32(ruled);
-    appendLimit.store(limitOf(uint32(ruled)), std::memory_order_relaxed);
-    return true;
-}
-
 bool String::makeUniqueSlow() {
+    if (ref == sharedEmpty())
+        return cloneShared();
     // An object of the library shows its count: a count of 1 is this value's own reference,
     // and nobody else can add one. Other objects are asked the classic way: a sole holder
     // sees 2 after its own increment.
@@ -204,7 +213,7 @@ bool String::cloneShared() {
     IString* copy = ref->clone();
     if (!copy)
         return false;
-    ref->release();
+    releaseObject(ref);
     ref = copy;
     textAddress = ref->getTextAddress();
     return true;
@@ -212,8 +221,8 @@ bool String::cloneShared() {
 
 String& String::empty() {
     endAppending();
-    IString* object = retainedEmptyString();
-    ref->release();
+    IString* object = sharedEmpty();
+    releaseObject(ref);
     ref = object;
     textAddress = ref->getTextAddress();
     return *this;

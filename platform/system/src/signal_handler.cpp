@@ -18,7 +18,7 @@
 namespace Quorix::System {
 
 // Set on the thread that flushes (the first to call flush), for the handler of the process.
-constinit thread_local bool deliversOnThisThread = false;
+__attribute__((tls_model("initial-exec"))) constinit thread_local bool deliversOnThisThread = false;
 
 namespace {
 
@@ -582,6 +582,10 @@ private:
     std::atomic<bool> manualClock{false};
     std::atomic<int64> manualTime{0};
     std::atomic<int64> latestTime{0};  // the latest reading of the system clock
+    // The most by which the coarse clock lagged the system clock at a reading of both (it is
+    // updated at the kernel's ticks, which come late on a loaded machine). Every entry of the
+    // shared queue was timed by a reading of both.
+    std::atomic<int64> coarseLag{0};
 
     static int64 systemTime() {
         timespec now{};
@@ -589,11 +593,24 @@ private:
         return int64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     }
 
+    // The monotonic clock as of its last tick, in milliseconds.
+    static int64 coarseTime() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return int64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    }
+
     // Reads the clock; a reading of the system clock is kept as the latest time.
     int64 readClock() {
         if (manualClock.load())
             return manualTime.load();
+        const int64 coarse = coarseTime();
         int64 now = systemTime();
+        // The most the coarse clock has been seen behind, and one for the rounding of both.
+        int64 lag = coarseLag.load(std::memory_order_relaxed);
+        while (now - coarse + 1 > lag &&
+               !coarseLag.compare_exchange_weak(lag, now - coarse + 1, std::memory_order_relaxed)) {
+        }
         int64 seen = latestTime.load(std::memory_order_relaxed);
         while (now > seen && !latestTime.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
         }
@@ -985,8 +1002,17 @@ private:
         return flushLocalAndSharedHere();
     }
 
-    // flushHere while the shared queue holds entries: the short paths while none is due.
+    // flushHere while the shared queue holds entries: the short paths while none is due. The
+    // front entry's due time is held against the coarse clock first (a few nanoseconds, where
+    // the precise clock costs tens): an entry due later than the coarse reading plus the most
+    // it has been seen behind is not due, and the precise clock is read only near the due time
+    // (a timed message waiting, as idle timers keep one, costs no read). Should the coarse
+    // clock fall further behind than ever seen, the entry comes at the flush after the next
+    // precise reading (the event loop's pass makes one for its wait), or when it catches up.
     [[gnu::noinline]] int32 flushWhileShared() {
+        if (!manualClock.load() &&
+            coarseTime() + coarseLag.load(std::memory_order_relaxed) < sharedFrontDue.load(std::memory_order_acquire))
+            return flushLocalDueBy(latestTime.load(std::memory_order_relaxed));
         const int64 now = readClock();
         if (sharedFrontDue.load(std::memory_order_acquire) > now)
             return flushLocalDueBy(now);

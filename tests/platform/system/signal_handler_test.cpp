@@ -425,6 +425,36 @@ TEST_F(SignalHandlerTest, ClockIsManualUntilTheSystemClockIsChosenAgain) {
 
 namespace {
 
+// On the system clock a flush holds a waiting timed message against the coarse clock first:
+// the message still comes when it is due and never before, and change notices queued while
+// it waits are delivered by every flush.
+TEST_F(SignalHandlerTest, SystemClockDeliversATimedMessageWhenDueAndNoticesMeanwhile) {
+    handler->useSystemClock();
+    handler->flush();  // this thread delivers
+    RecordingObserver timed("t", log), changes("c", log);
+    TestSubject subject;
+    handler->addObserver(&subject, &changes);
+    int64 deliveredAt = -1;
+    timed.onNotify = [&](ISubject*, const IMessage&) { deliveredAt = handler->getTime(); };
+    const int64 posted = handler->getTime();
+    handler->postMessage(&timed, new TestMessage("due"), 30);
+    for (int i = 0; i < 3; i++) {
+        handler->deferChanged(&subject);
+        handler->flush();
+    }
+    const int64 deadline = posted + 10000;
+    while (deliveredAt < 0 && handler->getTime() < deadline) {
+        handler->deferChanged(&subject);
+        handler->flush();
+    }
+    handler->removeObserver(&subject, &changes);
+    ASSERT_GE(deliveredAt, 0) << "the timed message never came";
+    EXPECT_GE(deliveredAt, posted + 30);
+    const auto notices = std::count(log.begin(), log.end(), std::string("c:changed"));
+    EXPECT_EQ(size_t(notices) + 1, log.size());
+    EXPECT_GE(notices, 3);
+}
+
 // The queue keeps its entries in a ring of slots: the front moves as entries are taken, so
 // that later entries wrap around the end; a full ring grows, also while it is wrapped; a
 // cancel removes entries from the middle of a wrapped ring.

@@ -42,6 +42,9 @@ QUORIX_TEXT_API Quorix::IMutableCString* CreateMutableCString(const char* text);
 // A new string object (one reference) of length bytes of UTF-8 text, its block sized once;
 // null when memory is short. Text that is not well-formed is read as String::fromUTF8 reads it.
 QUORIX_TEXT_API Quorix::IString* CreateStringFromUTF8(const char* text, size_t length);
+// A new string object (one reference) of the units of chars up to the first 0, at most count
+// (-1: up to the 0), made as an append to an empty text makes it; null when memory is short.
+QUORIX_TEXT_API Quorix::IString* CreateStringFromUnits(const Quorix::uchar* chars, Quorix::int32 count);
 // Sets where the string objects that the calling thread makes take their memory (null: the
 // heap) and gives the source set before. The source must live while it is set; the strings
 // made from it give their blocks back through its free whenever they die.

@@ -177,8 +177,24 @@ private:
     // Raises the capacity of a small block by the growth rule so that count more units fit,
     // within the block (as the object does); false when the block has no room for them or the
     // position was given up.
-    bool extendAppending(int32 count);
-    static int32 limitOf(uint32 capacity);
+    bool extendAppending(int32 count) {
+        if (appendLimit.load(std::memory_order_relaxed) == 0)
+            return false;
+        auto* fields = reinterpret_cast<StringTextFields*>(const_cast<uchar**>(textAddress));
+        if (fields->capacity > StringTextFields::kStepsUpTo)
+            return false;
+        const uint64 ruled = StringTextFields::ruledBytes(uint64(appendLength) + uint64(count));
+        if (ruled > StringTextFields::kStepsUpTo || ruled > fields->allocated)
+            return false;
+        fields->capacity = uint32(ruled);
+        appendLimit.store(limitOf(uint32(ruled)), std::memory_order_relaxed);
+        return true;
+    }
+    // The longest text a capacity holds as the growth rule has it: below its steps' end a text
+    // that fills the block exactly has the next step.
+    static int32 limitOf(uint32 capacity) {
+        return int32(capacity / 2) - (capacity > StringTextFields::kStepsUpTo ? 1 : 2);
+    }
     // const: a copy or a look gives up the position of the value it reads (an atomic, so that
     // readers on several threads may do so at once).
     void endAppending() const {

@@ -269,7 +269,8 @@ bool TimeSnapper::snap(MediaTime& time, const TimeLine* timeLine, int32 mode, in
     MediaTimeContext* context = time.getContext();
     if (!context)
         return false;
-    const MediaTime original(time);
+    // Kept as a number: a copy of the time would share its context (a count up and down).
+    const double original = time.getTime();
     // Adaptive, Bar and Quantize are musical whatever the display shows.
     const TimeFormat f = snapBase == kFrames ? TimeFormats::kFrames : TimeFormats::kMusical;
     const double t = time.getAs(f);
@@ -376,7 +377,7 @@ bool TimeSnapper::snap(MediaTime& time, const TimeLine* timeLine, int32 mode, in
         break;
     }
     if (snapped)
-        time.assign(MediaTime(context, f, result));
+        time.setTime(f == time.getFormat() ? result : context->convert(result, f, time.getFormat()));
 
     // The final pass: the first provider that adjusts results, when it is on.
     for (const AutoPtr<SnapTimeProvider>& p : providers) {
@@ -396,7 +397,7 @@ bool TimeSnapper::snap(MediaTime& time, const TimeLine* timeLine, int32 mode, in
     }
     if (snapped && !std::isfinite(time.getTime())) {
         // A time so far out that its grid is no number: leave it as it was.
-        time.assign(original);
+        time.setTime(original);
         return false;
     }
     return snapped;
