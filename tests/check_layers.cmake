@@ -69,7 +69,7 @@ set(layers
     "console|frontend/console|tessaly/console/|pages"
     "window|frontend/window|tessaly/window/|console demo meter list commandbar lyrics timeline"
     "uninstaller|uninstaller|tessaly/uninstaller/|"
-    "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient commandbar devicetabs demo console window timeline")
+    "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient commandbar devicetabs demo console window timeline presetstore")
 
 cmake_minimum_required(VERSION 3.25)
 

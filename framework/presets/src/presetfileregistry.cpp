@@ -75,6 +75,12 @@ void PresetFileRegistry::addHandler(IPresetHandler* handler, bool isDefault) {
     }
     if (auto subject = queryInterfacePtr<ISubject>(handler))
         subject->addObserver(asObserver());
+    // The system learns the handler's file types.
+    forEachFileType(*handler, [](const FileType& type) {
+        if (!type.extension.isEmpty() && !GetFileTypeRegistry()->findFileTypeByExtension(type.extension))
+            GetFileTypeRegistry()->registerFileType(type);
+        return false;
+    });
 }
 
 int32 PresetFileRegistry::countHandlers() {
@@ -222,6 +228,17 @@ bool isInPresetLocation(Url& url, const IAttributeList* metaInfo, IPresetFileReg
                 return true;
             }
         }
+    }
+    // The user presets shipped in the deployment folder.
+    Url shipped;
+    if (!GetSystem()->getLocation(shipped, ISystem::kDeploymentLocation))
+        return false;
+    shipped.descend(String::fromASCII("Presets"), IUrl::kFolder);
+    shipped.descend(String::fromASCII("User Presets"), IUrl::kFolder);
+    Url candidate(url);
+    if (shipped.contains(candidate) && candidate.makeRelative(shipped)) {
+        url = candidate;
+        return true;
     }
     return false;
 }

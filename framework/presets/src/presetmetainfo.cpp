@@ -25,6 +25,11 @@ const CString PresetMetaInfo::kPresetDataMimeType = "Preset:DataMimeType";
 const CString PresetMetaInfo::kPresetSubFolder = "Preset:SubFolder";
 const CString PresetMetaInfo::kPresetTypeDescription = "Preset:TypeDescription";
 
+bool DescribedPlugInClass::getClassAttribute(Variant& value, const CString& name) const {
+    auto attributes = queryInterfacePtr<IAttributeList>(description.attributes.get());
+    return attributes && attributes->getAttribute(value, name);
+}
+
 String PresetMetaInfo::getText(IAttributeList& metaInfo, const CString& key) {
     Variant value;
     String text;

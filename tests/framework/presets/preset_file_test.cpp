@@ -236,7 +236,9 @@ TEST(PresetClassFolders, VendorAndClassNameFolders) {
 
 TEST(DefaultPresetHandler, ReadLocationsStartWithTheWriteLocation) {
     TemporaryFolder content{"preset-content"};
+    TemporaryFolder shipped{"preset-deployment"};
     ScopedVariable contentDir{"TESSALY_CONTENT_DIR", content.path};
+    ScopedVariable deploymentDir{"TESSALY_DEPLOYMENT_DIR", shipped.path};
     auto handler = adopt(new DefaultPresetHandler);
     Attributes meta;
     meta.setString(PresetMetaInfo::kClassVendor, text("Acme"));
@@ -246,11 +248,14 @@ TEST(DefaultPresetHandler, ReadLocationsStartWithTheWriteLocation) {
     EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(write.getPath())), content.path.substr(1) + "/Presets/Acme/Bass Station");
     ASSERT_TRUE(handler->getReadLocation(read, &meta, 0));
     EXPECT_TRUE(read.isEqualUrl(write, true));
-    EXPECT_FALSE(handler->getReadLocation(read, &meta, 1));
-    handler->addLocation(Url(text("file:///opt/Factory/"), IUrl::kFolder));
+    // The presets shipped with the program come next.
     ASSERT_TRUE(handler->getReadLocation(read, &meta, 1));
-    EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(read.getPath())), "opt/Factory/Acme/Bass Station");
+    EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(read.getPath())), shipped.path.substr(1) + "/Presets/Acme/Bass Station");
     EXPECT_FALSE(handler->getReadLocation(read, &meta, 2));
+    handler->addLocation(Url(text("file:///opt/Factory/"), IUrl::kFolder));
+    ASSERT_TRUE(handler->getReadLocation(read, &meta, 2));
+    EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(read.getPath())), "opt/Factory/Acme/Bass Station");
+    EXPECT_FALSE(handler->getReadLocation(read, &meta, 3));
     EXPECT_EQ(handler->getFlags(), 3u);
     EXPECT_EQ(toUTF8(handler->getFileTypeAt(0).extension), "preset");
     EXPECT_TRUE(handler->getFileTypeAt(1).extension.isEmpty());

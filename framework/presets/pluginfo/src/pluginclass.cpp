@@ -90,6 +90,26 @@ void PlugInClass::assign(const ClassDescription& description) {
     subCategory = description.subCategory;
 }
 
+void PlugInClass::assign(const PlugInClassDescription& description) {
+    classID = description.classID;
+    name = description.name;
+    category = description.category;
+    subCategory = description.subCategory;
+}
+
+String PlugInClass::getVendor() const {
+    if (!classID.isValid())
+        return String();
+    PlugInClassDescription description;
+    if (!GetPlugInManager()->describeClass(description, classID))
+        return String();
+    auto attributes = queryInterfacePtr<IAttributeList>(description.attributes.get());
+    Variant value;
+    if (!attributes || !attributes->getAttribute(value, CString("Class:Vendor")) || !value.isString())
+        return String();
+    return value.asString();
+}
+
 CString PlugInClass::getIconName() const {
     String text = String::fromASCII("ClassIcon:");
     text.append(category);

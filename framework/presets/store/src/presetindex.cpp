@@ -330,9 +330,23 @@ void PresetIndex::rebuildClassList() {
     } collector(classesWithPresets);
     AutoPtr<ISearchExpression> notEmpty;
     SearchExpression::createNotEqual(notEmpty.receive(), "classID", Variant(String()));
-    std::lock_guard<std::recursive_mutex> guard(store.getLock());
-    if (IDataStoreEngine* engine = store.getEngine())
-        engine->collectValues(collector, PresetDescriptor::metaClass, "classID", notEmpty.get());
+    {
+        std::lock_guard<std::recursive_mutex> guard(store.getLock());
+        if (IDataStoreEngine* engine = store.getEngine())
+            engine->collectValues(collector, PresetDescriptor::metaClass, "classID", notEmpty.get());
+    }
+    // The ids of the installed classes as the plug-in manager gives them.
+    const int32 stored = classesWithPresets.count();
+    for (int32 i = 0; i < stored; ++i) {
+        UID classID;
+        DescribedPlugInClass installed;
+        if (!classID.scan(MutableCString(classesWithPresets.at(i).subString(0, 127), Encoding::kASCII).text()) ||
+            !installed.find(classID))
+            continue;
+        String idText;
+        installed.getClassID().toString(idText);
+        classesWithPresets.addOnce(idText);
+    }
 }
 
 void PresetIndex::fill(PresetDescriptor& descriptor, const IUrl& url, IPreset& preset) {

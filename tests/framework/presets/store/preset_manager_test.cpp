@@ -262,7 +262,8 @@ TEST_F(PresetManagerTest, RemovingAPresetDeletesItsFileAndAnnouncesIt) {
     EXPECT_EQ(log->lines, std::vector<std::string>{"PresetRemoved"});
     auto noUrl = adopt(new Preset(text("x"), 0));
     EXPECT_FALSE(manager->removePreset(noUrl.get()));
-    EXPECT_TRUE(manager->renamePreset(noUrl.get(), text("y")));
+    // Nothing renamed is no success.
+    EXPECT_FALSE(manager->renamePreset(noUrl.get(), text("y")));
 }
 
 TEST_F(PresetManagerTest, UniqueNamesCountOnFromTheNumberANameEndsWith) {

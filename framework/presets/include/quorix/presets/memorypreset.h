@@ -70,12 +70,15 @@ public:
     bool getWriteLocation(IUrl& out, const IAttributeList* metaInfo) override;
     bool getReadLocation(IUrl& out, const IAttributeList* metaInfo, int32 index) override;
     const FileType& getFileType() override { return MemoryPreset::getMemoryPresetFileType(); }
-    // The first preset of the url's category with the url's path as its name.
+    // The first preset of the url's category with the url's path as its name (a listed url,
+    // whose name ends with ".mempreset", finds it too).
     IPreset* openPreset(const IUrl& url, IPresetInfo* presetInfo) override;
     // A new preset in the url's category (made when missing).
     IPreset* createPreset(const IUrl& url, const IAttributeList* metaInfo) override;
 
     PresetCategory* findCategory(const String& name, bool create);
+    // Held around every use of the categories.
+    std::recursive_mutex& getLock() { return lock; }
     // Writes the settings file "Presets".
     bool flush();
 

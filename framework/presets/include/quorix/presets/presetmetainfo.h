@@ -23,6 +23,22 @@ protected:
     ~IPlugInClassDescription() = default;
 };
 
+// The plug-in manager's description of a class.
+class DescribedPlugInClass : public IPlugInClassDescription {
+public:
+    // False when no factory of the plug-in manager describes the class.
+    bool find(const UID& classID) { return GetPlugInManager()->describeClass(description, classID); }
+
+    const UID& getClassID() const override { return description.classID; }
+    const String& getName() const override { return description.name; }
+    const String& getCategory() const override { return description.category; }
+    const String& getSubCategory() const override { return description.subCategory; }
+    bool getClassAttribute(Variant& value, const CString& name) const override;
+    String getProviderVendor() const override { return description.vendor; }
+
+    PlugInClassDescription description;
+};
+
 namespace PresetMetaInfo {
 
 extern const CString kClassID;              // "Class:ID"

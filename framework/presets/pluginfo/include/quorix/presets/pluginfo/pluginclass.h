@@ -31,6 +31,11 @@ public:
 
     // Class id, name, category and sub-category of a class description; the title stays.
     void assign(const ClassDescription& description);
+    void assign(const PlugInClassDescription& description);
+
+    // The class attribute "Class:Vendor" of the plug-in manager's description of the class, as
+    // text; empty for a null id, a class the manager does not describe or a value that is no text.
+    String getVendor() const;
 
     // "ClassIcon:" category (":" subCategory when there is one) ":" name, from the themes.
     IImage* getIcon() const;
