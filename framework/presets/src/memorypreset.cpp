@@ -178,7 +178,8 @@ public:
 // The locations of one category: its presets are listed and removed; nothing else is offered.
 class PresetCategoryFileSystem : public Unknown, public IFileSystem {
 public:
-    explicit PresetCategoryFileSystem(const String& category) : category(category) {}
+    PresetCategoryFileSystem(MemoryPresetHandler& handler, const String& category)
+        : handler(share(&handler)), category(category) {}
 
     QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
@@ -191,9 +192,8 @@ public:
             return false;
         if (url.getPath().isEmpty())
             return true;
-        MemoryPresetHandler& handler = MemoryPresetHandler::instance();
-        std::lock_guard<std::recursive_mutex> guard(handler.getLock());
-        PresetCategory* found = handler.findCategory(category, false);
+        std::lock_guard<std::recursive_mutex> guard(handler->getLock());
+        PresetCategory* found = handler->findCategory(category, false);
         return found && findMemoryPreset(*found, url.getPath());
     }
     bool isCaseSensitive() override { return true; }
@@ -201,9 +201,8 @@ public:
     bool removeFile(const IUrl& url, int32) override {
         if (!isOwn(url) || url.getPath().isEmpty())
             return false;
-        MemoryPresetHandler& handler = MemoryPresetHandler::instance();
-        std::lock_guard<std::recursive_mutex> guard(handler.getLock());
-        PresetCategory* found = handler.findCategory(category, false);
+        std::lock_guard<std::recursive_mutex> guard(handler->getLock());
+        PresetCategory* found = handler->findCategory(category, false);
         AutoPtr<MemoryPreset> preset = found ? findMemoryPreset(*found, url.getPath()) : nullptr;
         if (!preset)
             return false;
@@ -222,9 +221,8 @@ public:
         if (!isOwn(folder) || !folder.getPath().isEmpty() || (mode & kFiles) == 0)
             return nullptr;
         auto iterator = adopt(new MemoryPresetIterator);
-        MemoryPresetHandler& handler = MemoryPresetHandler::instance();
-        std::lock_guard<std::recursive_mutex> guard(handler.getLock());
-        if (PresetCategory* found = handler.findCategory(category, false))
+        std::lock_guard<std::recursive_mutex> guard(handler->getLock());
+        if (PresetCategory* found = handler->findCategory(category, false))
             for (const auto& preset : found->presets) {
                 Url url(presetProtocol(), category, preset->getName(), IUrl::kFile);
                 url.setFileType(MemoryPreset::getMemoryPresetFileType(), false);
@@ -234,6 +232,7 @@ public:
     }
 
 private:
+    AutoPtr<MemoryPresetHandler> handler;
     String category;
 
     bool isOwn(const IUrl& url) const {
@@ -244,6 +243,7 @@ private:
 // Answers the file system of an existing category.
 class PresetProtocolHandler : public Unknown, public IProtocolHandler {
 public:
+    explicit PresetProtocolHandler(MemoryPresetHandler& handler) : handler(share(&handler)) {}
     QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IProtocolHandler)
@@ -251,16 +251,19 @@ public:
     }
     const String& getProtocol() override { return presetProtocol(); }
     IFileSystem* getFileSystem(const String& hostName) override {
-        if (!MemoryPresetHandler::instance().findCategory(hostName, false))
+        if (!handler->findCategory(hostName, false))
             return nullptr;
-        return new PresetCategoryFileSystem(hostName);
+        return new PresetCategoryFileSystem(*handler, hostName);
     }
+
+private:
+    AutoPtr<MemoryPresetHandler> handler;
 };
 
 // Registers the protocol with the file system while it lives (kept by the class registry).
 class PresetProtocolRegistration : public Object {
 public:
-    PresetProtocolRegistration() : handler(adopt(new PresetProtocolHandler)) {
+    explicit PresetProtocolRegistration(MemoryPresetHandler& presets) : handler(adopt(new PresetProtocolHandler(presets))) {
         if (auto registry = queryInterfacePtr<IProtocolRegistry>(GetFileSystem()))
             registry->registerProtocol(handler.get());
     }
@@ -279,10 +282,14 @@ MemoryPresetHandler& MemoryPresetHandler::instance() {
     static MemoryPresetHandler* handler = [] {
         auto* made = new MemoryPresetHandler;
         ClassRegistry::instance().keepObject(made, true);
-        ClassRegistry::instance().keepObject(new PresetProtocolRegistration, true);
+        ClassRegistry::instance().keepObject(made->registerProtocol().detach(), true);
         return made;
     }();
     return *handler;
+}
+
+AutoPtr<Object> MemoryPresetHandler::registerProtocol() {
+    return adopt(new PresetProtocolRegistration(*this));
 }
 
 XmlSettings& MemoryPresetHandler::getStore() {

@@ -108,7 +108,7 @@ public:
             return kResultFalse;
         std::lock_guard<std::mutex> guard(protocolLock);
         for (const auto& known : protocols)
-            if (known->getProtocol().isIdentical(protocol))
+            if (known.get() == handler)
                 return kResultFalse;
         protocols.push_back(share(handler));
         return kResultOk;
@@ -224,7 +224,7 @@ private:
         AutoPtr<IProtocolHandler> handler;
         {
             std::lock_guard<std::mutex> guard(protocolLock);
-            for (const auto& known : protocols)
+            for (const auto& known : protocols)  // the latest registration answers
                 if (known->getProtocol().isIdentical(protocol))
                     handler = known;
         }

@@ -61,8 +61,14 @@ public:
     MemoryPresetHandler();
     ~MemoryPresetHandler() override;  // writes the settings file
 
-    // The process's handler, made on first request and kept by the class registry.
+    // The process's handler, made on first request and kept by the class registry with the
+    // registration of its protocol.
     static MemoryPresetHandler& instance();
+    // The "preset" protocol of this handler's categories, registered with the file system while
+    // the answer lives (answering for the protocol in place of an earlier handler): a category's
+    // folder (preset://<category>/) lists its presets' urls ("name.mempreset"), and such a url,
+    // like preset://<category>/name, is removed.
+    AutoPtr<Object> registerProtocol();
 
     uint32 getFlags() override { return 0; }
     bool canHandle(IUnknown* target) override;  // an object of this program

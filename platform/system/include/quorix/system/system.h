@@ -263,8 +263,9 @@ protected:
 
 struct IProtocolRegistry : IUnknown {
     QUORIX_DECLARE_IID(0x1A4A8EE1, 0xB464, 0x468F, 0x98, 0xCD, 0xCC, 0x30, 0x48, 0x8B, 0x18, 0xBA)
-    // The registry keeps a reference; kResultFalse, nothing changed, when the protocol is
-    // "file", "resource" or empty, or a handler of it is registered already.
+    // The registry keeps a reference; the latest registration of a protocol answers for it
+    // until it is unregistered. kResultFalse, nothing changed, when the protocol is "file",
+    // "resource" or empty, or the handler is registered already.
     virtual tresult registerProtocol(IProtocolHandler* handler) = 0;
     // kResultFalse when the handler is not registered.
     virtual tresult unregisterProtocol(IProtocolHandler* handler) = 0;
