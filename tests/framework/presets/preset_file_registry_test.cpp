@@ -4,6 +4,8 @@
 #include "quorix/object/message.h"
 #include "quorix/presets/presetmetainfo.h"
 
+#include "scoped_variable.h"
+#include "temporary_folder.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +234,30 @@ TEST_F(PresetLocationTest, TheSubFolderIsAppendedOnlyWhenEveryNameIsPlain) {
         EXPECT_EQ(appendPresetSubFolder(url, meta), c.appended);
         EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(url.getPath())), c.path);
     }
+}
+
+// The system learns the file types of the handlers (once per extension).
+TEST_F(PresetFileRegistryTest, TheSystemKnowsTheHandlersFileTypes) {
+    for (const char* extension : {"preset", "multipreset", "apreset", "bpreset"}) {
+        SCOPED_TRACE(extension);
+        const FileType* known = GetFileTypeRegistry()->findFileTypeByExtension(text(extension));
+        ASSERT_NE(known, nullptr);
+        EXPECT_EQ(toUTF8(known->extension), extension);
+    }
+}
+
+// The user presets shipped in the deployment folder count as a preset location after the
+// handlers' locations.
+TEST_F(PresetLocationTest, TheShippedUserPresetsAreAPresetLocation) {
+    TemporaryFolder shipped{"preset-shipped"};
+    ScopedVariable deployment{"TESSALY_DEPLOYMENT_DIR", shipped.path};
+    Url inside;
+    inside.fromPosixPath((shipped.path + "/Presets/User Presets/Acme/Bass.preset").c_str(), IUrl::kFile);
+    EXPECT_TRUE(isInPresetLocation(inside, nullptr));
+    EXPECT_EQ(toUTF8(inside.getPath()), "./Acme/Bass.preset");
+    Url beside;
+    beside.fromPosixPath((shipped.path + "/Presets/Other/Bass.preset").c_str(), IUrl::kFile);
+    EXPECT_FALSE(isInPresetLocation(beside, nullptr));
 }
 
 }  // namespace
