@@ -69,10 +69,13 @@ String getClassKey(IAttributeList& metaInfo);
 // class attribute when it is there: its text, empty for another kind of value; else the
 // provider's vendor).
 void assignClass(IAttributeList& metaInfo, const IPlugInClassDescription& description);
-// Sets "Document:MimeType", "Document:Creator" (who stores: asked once per process) and
+// Sets "Document:MimeType", "Document:Creator" (who stores, as the user named it) and
 // "Document:Generator" (the application's title and version).
 void stampMetaInfo(IAttributeList& metaInfo, const String& mimeType);
-// The text that names who stores presets: the user's account name; empty when it is not known.
+// The text that names who stores presets: the configuration value "Presets" "creator" that the
+// user chooses (empty until then); never the account or the machine's name.
+extern const char* const kCreatorSection;
+extern const char* const kCreatorKey;
 String getCreator();
 
 }  // namespace PresetMetaInfo
