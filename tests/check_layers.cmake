@@ -55,7 +55,7 @@ set(layers
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
     "channels|remote/channels|quorix/channels/|client viewcontrol"
-    "discovery|remote/discovery|quorix/discovery/|client"
+    "discovery|remote/discovery|quorix/discovery/|client pluginfo"
     "options|app/options|tessaly/options/|component storage viewcontrol list"
     "model|remote/model|quorix/model/|component"
     "demo|remote/demo|quorix/demo/|server model music resources"

@@ -6,6 +6,8 @@
 #include "quorix/object/classfactory.h"
 #include "quorix/object/object.h"
 
+#include <vector>
+
 namespace Quorix {
 
 struct IAttributeList;
@@ -73,6 +75,8 @@ public:
     // "ClassIcon:" category ":" the sub-category's first level, else "ClassIcon:" category;
     // null for an empty category.
     IImage* getIcon() const;
+    // The icon names in the order they are tried (none for an empty category).
+    std::vector<CString> getIconNames() const;
 
     // Equal to a PlugInCategory of the same category and sub-category (the title is not compared).
     bool equals(const Object& other) const override;
