@@ -73,7 +73,7 @@ bool isClassID(const String& text) {
 // A stream of its own with the bytes of the other.
 AutoPtr<MemoryStream> copyOf(IMemoryStream& other) {
     auto copy = adopt(new MemoryStream);
-    if (other.getMemoryAddress() && other.getSize() > 0)
+    if (other.getMemoryAddress() && other.getSize() > 0 && copy->allocate(uint32(other.getSize())))
         copy->write(other.getMemoryAddress(), other.getSize());
     copy->seek(0, 0);
     return copy;

@@ -97,7 +97,7 @@ Variant columnValue(const Sqlite::Statement& statement, int32 column) {
         int32 size = 0;
         const void* data = statement.columnBlob(column, size);
         auto stream = adopt(new MemoryStream);  // a copy: the row's bytes go with the next step
-        if (data && size > 0)
+        if (data && size > 0 && stream->allocate(uint32(size)))  // exactly the bytes, not a block
             stream->write(data, size);
         stream->seek(0, 0);
         value = static_cast<IUnknown*>(static_cast<IMemoryStream*>(stream.get()));
@@ -322,6 +322,10 @@ std::string SqliteDataStoreEngine::tryOpen(const std::string& file, std::string&
     std::string mode;
     if (!opened->queryText("PRAGMA journal_mode=WAL", mode, error))
         return failed("setting its journal");
+    // With the write-ahead log a commit need not wait for the disk: the file stays whole, and a
+    // power loss can take only the last batches of the index, which the next scan writes again.
+    if (!opened->execute("PRAGMA synchronous=NORMAL", error))
+        return failed("setting its synchronisation");
     int64 version = 0;
     if (!opened->queryInt("PRAGMA user_version", version, error))
         return failed("reading its version");
