@@ -179,6 +179,23 @@ void PresetFileRegistry::notify(ISubject* subject, const IMessage& message) {
     Component::notify(subject, message);
 }
 
+tresult PresetFileRegistry::initialize(IUnknown* context) {
+    if (!plugInHandlersAdded) {
+        plugInHandlersAdded = true;
+        std::vector<PlugInClassDescription> classes;
+        GetPlugInManager()->collectClasses(classes, String::fromASCII("PresetFileHandler"));
+        for (const PlugInClassDescription& plugIn : classes) {
+            const UID classID = plugIn.classID.isValid() ? plugIn.classID : IPresetHandler::iid;
+            IPresetHandler* handler = nullptr;
+            if (GetPlugInManager()->createInstance(classID, IPresetHandler::iid, reinterpret_cast<void**>(&handler)) ==
+                    kResultOk &&
+                handler)
+                addHandler(handler, false);  // takes the instance's reference
+        }
+    }
+    return Component::initialize(context);
+}
+
 tresult PresetFileRegistry::terminate() {
     dropHandlers();
     return Component::terminate();

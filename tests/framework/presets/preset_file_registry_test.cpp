@@ -1,6 +1,7 @@
 // The preset file registry: handlers by target, file type, url and mime type, the file types of
 // import and export, termination, and the location operations.
 #include "quorix/presets/presetfileregistry.h"
+#include "quorix/object/classfactory.h"
 #include "quorix/object/message.h"
 #include "quorix/presets/presetmetainfo.h"
 
@@ -258,6 +259,28 @@ TEST_F(PresetLocationTest, TheShippedUserPresetsAreAPresetLocation) {
     Url beside;
     beside.fromPosixPath((shipped.path + "/Presets/Other/Bass.preset").c_str(), IUrl::kFile);
     EXPECT_FALSE(isInPresetLocation(beside, nullptr));
+}
+
+// The handlers of the classes listed under "PresetFileHandler" join at initialisation, once.
+TEST_F(PresetFileRegistryTest, HandlerClassesOfThePlugInManagerJoinAtInitialisation) {
+    constexpr UID kFxpHandler{0xF0F00001, 0x0001, 0x4000, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
+    auto factory = adopt(new ClassFactory);
+    ClassDescription fxp;
+    fxp.classID = kFxpHandler;
+    fxp.category = text("PresetFileHandler");
+    fxp.name = text("FXP Presets");
+    ASSERT_TRUE(factory->registerClass(fxp, [](const UID&, void*) -> IUnknown* {
+        auto* handler = new TypedHandler({FileType("FXP", "fxp", "application/x.fxp")}, 1);
+        return handler->asPresetHandler();
+    }));
+    ASSERT_EQ(GetPlugInManager()->registerFactory(factory->unknown()), kResultOk);
+    EXPECT_EQ(registry->findHandlerForFileType(FileType(nullptr, "fxp", nullptr)), nullptr);
+    const int32 before = registry->countHandlers();
+    registry->initialize(nullptr);
+    registry->initialize(nullptr);
+    EXPECT_EQ(registry->countHandlers(), before + 1);
+    EXPECT_NE(registry->findHandlerForFileType(FileType(nullptr, "FXP", nullptr)), nullptr);
+    EXPECT_EQ(GetPlugInManager()->unregisterFactory(factory->unknown()), kResultOk);
 }
 
 }  // namespace
