@@ -278,14 +278,17 @@ private:
 
 }  // namespace
 
+namespace {
+std::mutex theMemoryPresetHandlerLock;
+MemoryPresetHandler* theMemoryPresetHandler = nullptr;
+}  // namespace
+
 MemoryPresetHandler& MemoryPresetHandler::instance() {
-    static MemoryPresetHandler* handler = [] {
+    return presetInstance(theMemoryPresetHandler, theMemoryPresetHandlerLock, [] {
         auto* made = new MemoryPresetHandler;
-        ClassRegistry::instance().keepObject(made, true);
         ClassRegistry::instance().keepObject(made->registerProtocol().detach(), true);
         return made;
-    }();
-    return *handler;
+    });
 }
 
 AutoPtr<Object> MemoryPresetHandler::registerProtocol() {

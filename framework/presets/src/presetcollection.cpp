@@ -320,13 +320,15 @@ bool PresetCollection::readData(ArchiveHandler& handler, IUnknown* target) {
 // PresetCollectionHandler
 //------------------------------------------------------------------------------------------
 
+namespace {
+std::mutex thePresetCollectionHandlerLock;
+PresetCollectionHandler* thePresetCollectionHandler = nullptr;
+}  // namespace
+
 PresetCollectionHandler& PresetCollectionHandler::instance() {
-    static PresetCollectionHandler* handler = [] {
-        auto* made = new PresetCollectionHandler;
-        ClassRegistry::instance().keepObject(made, true);
-        return made;
-    }();
-    return *handler;
+    return presetInstance(thePresetCollectionHandler, thePresetCollectionHandlerLock, [] {
+        return new PresetCollectionHandler;
+    });
 }
 
 bool PresetCollectionHandler::canHandle(IUnknown* target) {

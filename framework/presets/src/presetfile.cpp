@@ -237,13 +237,15 @@ void DefaultPresetHandler::notify(ISubject* subject, const IMessage& message) {
     setUserLocation(location);
 }
 
+namespace {
+std::mutex theDefaultPresetHandlerLock;
+DefaultPresetHandler* theDefaultPresetHandler = nullptr;
+}  // namespace
+
 DefaultPresetHandler& DefaultPresetHandler::instance() {
-    static DefaultPresetHandler* handler = [] {
-        auto* made = new DefaultPresetHandler;
-        ClassRegistry::instance().keepObject(made, true);  // takes the new reference
-        return made;
-    }();
-    return *handler;
+    return presetInstance(theDefaultPresetHandler, theDefaultPresetHandlerLock, [] {
+        return new DefaultPresetHandler;
+    });
 }
 
 bool DefaultPresetHandler::canHandle(IUnknown* target) {
@@ -340,13 +342,15 @@ IPreset* DefaultPresetHandler::createPreset(const IUrl& location, const IAttribu
 // PresetPackageHandler
 //------------------------------------------------------------------------------------------
 
+namespace {
+std::mutex thePresetPackageHandlerLock;
+PresetPackageHandler* thePresetPackageHandler = nullptr;
+}  // namespace
+
 PresetPackageHandler& PresetPackageHandler::instance() {
-    static PresetPackageHandler* handler = [] {
-        auto* made = new PresetPackageHandler;
-        ClassRegistry::instance().keepObject(made, true);
-        return made;
-    }();
-    return *handler;
+    return presetInstance(thePresetPackageHandler, thePresetPackageHandlerLock, [] {
+        return new PresetPackageHandler;
+    });
 }
 
 bool PresetPackageHandler::getReadLocation(IUrl& out, const IAttributeList*, int32 index) {

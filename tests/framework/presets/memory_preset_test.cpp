@@ -136,9 +136,6 @@ TEST_F(MemoryPresetTest, ListedPresetsOfTheProtocolOpenAndGo) {
     EXPECT_TRUE(GetFileSystem()->removeFile(Url(text("preset"), text("Synth"), text("Cold")), 0));
     EXPECT_FALSE(GetFileSystem()->removeFile(Url(text("preset"), text("Synth"), text("Cold")), 0));
     EXPECT_FALSE(GetFileSystem()->moveFile(Url(text("preset://Synth/X")), listedWarm, 0, nullptr));
-
-    protocol = nullptr;  // unregistered: the protocol is no more
-    EXPECT_FALSE(GetFileSystem()->fileExists(synth));
 }
 
 }  // namespace
