@@ -59,6 +59,7 @@ public:
     AutoPtr<IObserver> observer;
     AutoPtr<UnknownList> presets;  // null: nothing to tell
     PresetWorker::CancelFlag canceled;
+    PresetWorker* worker = nullptr;  // the manager's: it cancels these messages before it goes
 };
 
 // Runs on the GUI thread: tells the observer unless the request was cancelled or the observer
@@ -73,7 +74,10 @@ public:
     void notify(ISubject*, const IMessage& message) override {
         const Variant& argument = message.getArg(0);
         auto* result = argument.isObject() ? static_cast<PresetRequestResult*>(argument.objectValue()) : nullptr;
-        if (!result || !result->observer || !result->presets || result->canceled->load())
+        if (!result || !result->canceled)
+            return;
+        result->worker->finished(result->canceled);
+        if (!result->observer || !result->presets || result->canceled->load())
             return;
         // Gone: nothing but the request holds the observer any more.
         const uint32 holders = result->observer->retain();
@@ -236,6 +240,7 @@ void PresetManager::requestPresets(IObserver* observer, IAttributeList* metaInfo
         return;
     auto result = adopt(new PresetRequestResult);
     result->observer = share(observer);
+    result->worker = &worker;
     AutoPtr<IAttributeList> meta = share(metaInfo);
     AutoPtr<IObserver> relay = requestRelay;
     worker.queue(observer, [this, result, meta, relay](const PresetWorker::CancelFlag& canceled) {

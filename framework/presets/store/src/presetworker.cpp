@@ -18,28 +18,43 @@ PresetWorker::~PresetWorker() {
         thread.join();
 }
 
-void PresetWorker::queue(const void* owner, Job job) {
+PresetWorker::CancelFlag PresetWorker::queue(const void* owner, Job job) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
     {
         std::lock_guard<std::mutex> guard(lock);
         if (stopping)
-            return;
-        jobs.push_back({owner, std::move(job), std::make_shared<std::atomic<bool>>(false)});
+            return flag;
+        jobs.push_back({owner, std::move(job), flag});
+        outstanding.emplace_back(owner, flag);
         if (!thread.joinable())
             thread = std::thread([this] { run(); });
     }
     changed.notify_all();
+    return flag;
+}
+
+void PresetWorker::finished(const CancelFlag& canceled) {
+    std::lock_guard<std::mutex> guard(lock);
+    for (auto entry = outstanding.begin(); entry != outstanding.end(); ++entry)
+        if (entry->second == canceled) {
+            outstanding.erase(entry);
+            return;
+        }
 }
 
 void PresetWorker::cancel(const void* owner) {
     std::lock_guard<std::mutex> guard(lock);
+    for (auto& [which, flag] : outstanding)
+        if (which == owner || owner == nullptr)
+            flag->store(true);
     for (auto entry = jobs.begin(); entry != jobs.end();)
-        if (entry->owner == owner) {
+        if (entry->owner == owner || owner == nullptr) {
             entry->canceled->store(true);
             entry = jobs.erase(entry);
         } else {
             ++entry;
         }
-    if (running && runningOwner == owner && runningFlag)
+    if (running && (runningOwner == owner || owner == nullptr) && runningFlag)
         runningFlag->store(true);
     changed.notify_all();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace Quorix {
 
@@ -25,8 +26,12 @@ public:
     PresetWorker& operator=(const PresetWorker&) = delete;
     ~PresetWorker();  // cancels everything and waits for a running job
 
-    void queue(const void* owner, Job job);
+    // The job's flag stays the owner's until finished() is called with it, so that a cancel also
+    // reaches a result that is on its way.
+    CancelFlag queue(const void* owner, Job job);
+    // A null owner cancels every job.
     void cancel(const void* owner);
+    void finished(const CancelFlag& canceled);
     // Waits until no job is queued or running; false when that took longer than the deadline.
     bool waitIdle(int64_t milliseconds);
 
@@ -39,6 +44,7 @@ private:
     std::mutex lock;
     std::condition_variable changed;
     std::deque<Entry> jobs;
+    std::vector<std::pair<const void*, CancelFlag>> outstanding;
     const void* runningOwner = nullptr;
     CancelFlag runningFlag;
     bool running = false;
