@@ -307,7 +307,8 @@ AutoPtr<IPreset> PresetIndex::findFirstAt(IAttributeList& metaInfo, const IUrl& 
     } else {
         where = equalText("url", urlText(itemUrl));
     }
-    auto condition = both(equalText("classID", PresetMetaInfo::getClassKey(metaInfo)).get(), where.get());
+    // The class as every other query selects it: a class without an id by its category.
+    auto condition = both(classCondition(metaInfo).get(), where.get());
     auto iterator = adopt(store.query(PresetDescriptor::metaClass, condition.get()));
     while (iterator && !iterator->done())
         if (auto* descriptor = dynamic_cast<PresetDescriptor*>(iterator->next()))

@@ -133,6 +133,25 @@ TEST_F(PresetIndexTest, TheClassListAddsTheIdsOfInstalledClasses) {
     EXPECT_EQ(GetPlugInManager()->unregisterFactory(factory->unknown()), kResultOk);
 }
 
+// A favourite of a class without a class id resolves by the class's category.
+TEST_F(PresetIndexTest, FavouritesOfAClassWithoutAnIdResolveByItsCategory) {
+    put({
+        {"file:///user/Presets/Kit.preset", "Kit", "", "Drums", "", ""},
+        {"file:///user/Presets/Other.preset", "Other", "", "Bass", "", ""},
+    });
+    PresetIndex index(*store, *registry);
+    Attributes drums;
+    drums.setString(PresetMetaInfo::kClassCategory, text("Drums"));
+    std::vector<std::string> opened;
+    auto open = [&](const IUrl& url) -> IPreset* {
+        opened.push_back(toUTF8(url.getPath()));
+        return new Preset(text("found"), 0);
+    };
+    EXPECT_NE(index.findFirstAt(drums, Url(text("file:///user/Presets/Kit.preset")), open), nullptr);
+    EXPECT_EQ(index.findFirstAt(drums, Url(text("file:///user/Presets/Other.preset")), open), nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{"user/Presets/Kit.preset"});
+}
+
 TEST_F(PresetIndexTest, AnEmptyClassIdSelectsByCategoryAlone) {
     put({{"file:///f/a.preset", "A", kSynth, "Synth", "", ""},
          {"file:///f/b.preset", "B", "", "Synth", "", ""},
