@@ -534,14 +534,25 @@ tresult PresetSearcher::find(const std::function<void(const Url&)>& sink, const 
     texts = either(texts.get(), matchText("subFolder", patterns.pieces).get());
     texts = either(texts.get(), matchText("subFolder", patterns.folderStart).get());
     auto condition = both(equalText("category", category).get(), texts.get());
-    auto iterator = adopt(store.query(PresetDescriptor::metaClass, condition.get()));
-    while (iterator && !iterator->done()) {
-        auto* descriptor = dynamic_cast<PresetDescriptor*>(iterator->next());
-        if (!descriptor)
-            continue;
+    // Only the urls are read (each descriptor has its own), and the sink is told outside the
+    // store's lock.
+    class UrlTexts : public IDataStoreValueCollector {
+    public:
+        void addValue(const Variant& value) override {
+            if (value.isString())
+                texts.push_back(value.asString());
+        }
+        std::vector<String> texts;
+    } found;
+    {
+        std::lock_guard<std::recursive_mutex> guard(store.getLock());
+        if (IDataStoreEngine* engine = store.getEngine())
+            engine->collectValues(found, PresetDescriptor::metaClass, "url", condition.get());
+    }
+    for (const String& text : found.texts) {
         if (canceled && canceled())
             return kAborted;
-        sink(Url(descriptor->url));
+        sink(Url(text));
     }
     return kResultOk;
 }
