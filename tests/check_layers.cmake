@@ -57,7 +57,7 @@ set(layers
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"
     "channels|remote/channels|quorix/channels/|client viewcontrol"
-    "discovery|remote/discovery|quorix/discovery/|client"
+    "discovery|remote/discovery|quorix/discovery/|client pluginfo"
     "options|app/options|tessaly/options/|component storage viewcontrol list"
     "model|remote/model|quorix/model/|component"
     "demo|remote/demo|quorix/demo/|server model music resources"
@@ -71,7 +71,7 @@ set(layers
     "console|frontend/console|tessaly/console/|pages"
     "window|frontend/window|tessaly/window/|console demo meter list commandbar lyrics timeline presetui"
     "uninstaller|uninstaller|tessaly/uninstaller/|"
-    "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient commandbar devicetabs demo console window timeline")
+    "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient commandbar devicetabs demo console window timeline presetstore")
 
 cmake_minimum_required(VERSION 3.25)
 

@@ -127,7 +127,21 @@ bool ClassFactory::describeClass(PlugInClassDescription& description, const UID&
         return false;
     description.classID = classID;
     description.name = entry->description.name;
+    description.category = entry->description.category;
+    description.subCategory = entry->description.subCategory;
+    description.vendor = factoryInfo.texts[FactoryInfo::kVendor];
+    auto attributes = adopt(new Attributes);
+    if (getClassAttributes(*attributes, classID))
+        description.attributes = AutoPtr<IUnknown>::adopt(static_cast<IAttributeList*>(attributes.detach()));
+    else
+        description.attributes = nullptr;
     return true;
+}
+
+bool ClassFactory::describeClassAt(PlugInClassDescription& description, int32 index) {
+    if (index < 0 || index >= classes.count())
+        return false;
+    return describeClass(description, classes[index]->description.classID);
 }
 
 bool ClassFactory::getClassAttributes(IAttributeList& attributes, const UID& classID) {

@@ -7,6 +7,8 @@
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/storage/xmlarchive.h"
 
+#include <algorithm>
+
 namespace Quorix {
 
 namespace {
@@ -128,13 +130,169 @@ MemoryPresetHandler::~MemoryPresetHandler() {
         flush();
 }
 
+//------------------------------------------------------------------------------------------
+// The "preset" protocol
+//------------------------------------------------------------------------------------------
+
+namespace {
+
+const String& presetProtocol() {
+    static const String* protocol = new String(String::fromASCII("preset"));  // kept until exit
+    return *protocol;
+}
+
+// The category's preset named by the path; a listed name (with ".mempreset") finds it too.
+AutoPtr<MemoryPreset> findMemoryPreset(PresetCategory& category, const String& path) {
+    for (const auto& preset : category.presets)
+        if (preset->getName().isIdentical(path))
+            return preset;
+    String suffix = String::fromASCII(".");
+    suffix.append(MemoryPreset::getMemoryPresetFileType().extension);
+    if (path.length() > suffix.length() && path.endsWith(suffix)) {
+        const String name = path.subString(0, path.length() - suffix.length());
+        for (const auto& preset : category.presets)
+            if (preset->getName().isIdentical(name))
+                return preset;
+    }
+    return nullptr;
+}
+
+// The urls of the category's presets, taken when the listing began.
+class MemoryPresetIterator : public Unknown, public IFileIterator {
+public:
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IFileIterator)
+        return Unknown::queryInterface(iid, object);
+    }
+    bool next(IUrl& url) override {
+        if (position >= urls.size())
+            return false;
+        url.assign(urls[position++]);
+        return true;
+    }
+    std::vector<Url> urls;
+    size_t position = 0;
+};
+
+// The locations of one category: its presets are listed and removed; nothing else is offered.
+class PresetCategoryFileSystem : public Unknown, public IFileSystem {
+public:
+    PresetCategoryFileSystem(MemoryPresetHandler& handler, const String& category)
+        : handler(share(&handler)), category(category) {}
+
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IFileSystem)
+        return Unknown::queryInterface(iid, object);
+    }
+
+    bool fileExists(const IUrl& url) override {
+        if (!isOwn(url))
+            return false;
+        if (url.getPath().isEmpty())
+            return true;
+        std::lock_guard<std::recursive_mutex> guard(handler->getLock());
+        PresetCategory* found = handler->findCategory(category, false);
+        return found && findMemoryPreset(*found, url.getPath());
+    }
+    bool isCaseSensitive() override { return true; }
+    void setCaseSensitive(bool) override {}
+    bool removeFile(const IUrl& url, int32) override {
+        if (!isOwn(url) || url.getPath().isEmpty())
+            return false;
+        std::lock_guard<std::recursive_mutex> guard(handler->getLock());
+        PresetCategory* found = handler->findCategory(category, false);
+        AutoPtr<MemoryPreset> preset = found ? findMemoryPreset(*found, url.getPath()) : nullptr;
+        if (!preset)
+            return false;
+        auto& presets = found->presets;
+        presets.erase(std::find(presets.begin(), presets.end(), preset));
+        return true;
+    }
+    bool removeFolder(const IUrl&, int32) override { return false; }
+    bool renameFile(const IUrl&, const String&, int32) override { return false; }
+    bool moveFile(const IUrl&, const IUrl&, int32, IUnknown*) override { return false; }
+    bool copyFile(const IUrl&, const IUrl&, int32, IUnknown*) override { return false; }
+    IStream* openStream(const IUrl&, int32, int32) override { return nullptr; }
+    bool createFolder(const IUrl&) override { return false; }
+    bool replaceFile(const IUrl&, const IUrl&, int32) override { return false; }
+    IFileIterator* newIterator(const IUrl& folder, int32 mode) override {
+        if (!isOwn(folder) || !folder.getPath().isEmpty() || (mode & kFiles) == 0)
+            return nullptr;
+        auto iterator = adopt(new MemoryPresetIterator);
+        std::lock_guard<std::recursive_mutex> guard(handler->getLock());
+        if (PresetCategory* found = handler->findCategory(category, false))
+            for (const auto& preset : found->presets) {
+                Url url(presetProtocol(), category, preset->getName(), IUrl::kFile);
+                url.setFileType(MemoryPreset::getMemoryPresetFileType(), false);
+                iterator->urls.push_back(url);
+            }
+        return iterator.detach();
+    }
+
+private:
+    AutoPtr<MemoryPresetHandler> handler;
+    String category;
+
+    bool isOwn(const IUrl& url) const {
+        return url.getProtocol().isIdentical(presetProtocol()) && url.getHostName().isIdentical(category);
+    }
+};
+
+// Answers the file system of an existing category.
+class PresetProtocolHandler : public Unknown, public IProtocolHandler {
+public:
+    explicit PresetProtocolHandler(MemoryPresetHandler& handler) : handler(share(&handler)) {}
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IProtocolHandler)
+        return Unknown::queryInterface(iid, object);
+    }
+    const String& getProtocol() override { return presetProtocol(); }
+    IFileSystem* getFileSystem(const String& hostName) override {
+        if (!handler->findCategory(hostName, false))
+            return nullptr;
+        return new PresetCategoryFileSystem(*handler, hostName);
+    }
+
+private:
+    AutoPtr<MemoryPresetHandler> handler;
+};
+
+// Registers the protocol with the file system while it lives (kept by the class registry).
+class PresetProtocolRegistration : public Object {
+public:
+    explicit PresetProtocolRegistration(MemoryPresetHandler& presets) : handler(adopt(new PresetProtocolHandler(presets))) {
+        if (auto registry = queryInterfacePtr<IProtocolRegistry>(GetFileSystem()))
+            registry->registerProtocol(handler.get());
+    }
+    ~PresetProtocolRegistration() override {
+        if (auto registry = queryInterfacePtr<IProtocolRegistry>(GetFileSystem()))
+            registry->unregisterProtocol(handler.get());
+    }
+
+private:
+    AutoPtr<PresetProtocolHandler> handler;
+};
+
+}  // namespace
+
+namespace {
+std::mutex theMemoryPresetHandlerLock;
+MemoryPresetHandler* theMemoryPresetHandler = nullptr;
+}  // namespace
+
 MemoryPresetHandler& MemoryPresetHandler::instance() {
-    static MemoryPresetHandler* handler = [] {
+    return presetInstance(theMemoryPresetHandler, theMemoryPresetHandlerLock, [] {
         auto* made = new MemoryPresetHandler;
-        ClassRegistry::instance().keepObject(made, true);
+        ClassRegistry::instance().keepObject(made->registerProtocol().detach(), true);
         return made;
-    }();
-    return *handler;
+    });
+}
+
+AutoPtr<Object> MemoryPresetHandler::registerProtocol() {
+    return adopt(new PresetProtocolRegistration(*this));
 }
 
 XmlSettings& MemoryPresetHandler::getStore() {
@@ -214,10 +372,7 @@ IPreset* MemoryPresetHandler::openPreset(const IUrl& url, IPresetInfo*) {
     PresetCategory* category = findCategory(url.getHostName(), false);
     if (!category)
         return nullptr;
-    for (const auto& preset : category->presets)
-        if (preset->getName().isIdentical(url.getPath()))
-            return share(preset.get()).detach();
-    return nullptr;
+    return findMemoryPreset(*category, url.getPath()).detach();
 }
 
 IPreset* MemoryPresetHandler::createPreset(const IUrl& url, const IAttributeList* metaInfo) {

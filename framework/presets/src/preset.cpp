@@ -1,5 +1,7 @@
 #include "quorix/presets/preset.h"
 
+#include "quorix/object/classregistry.h"
+
 #include "quorix/istream.h"
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/storage/storableobject.h"
@@ -156,6 +158,27 @@ bool SimplePreset::restore(IUnknown* target) {
 bool SimplePreset::loadDescription(IPresetInfo& info) {
     name = info.getTitle();
     return true;
+}
+
+namespace {
+
+// Kept by the class registry in place of the instance: empties the instance's slot, then lets the
+// instance go.
+class KeptPresetInstance : public Object {
+public:
+    KeptPresetInstance(Object* object, std::function<void()> emptySlot)
+        : object(AutoPtr<Object>::adopt(object)), emptySlot(std::move(emptySlot)) {}
+    ~KeptPresetInstance() override { emptySlot(); }
+
+private:
+    AutoPtr<Object> object;
+    std::function<void()> emptySlot;
+};
+
+}  // namespace
+
+void keepPresetInstance(Object* object, std::function<void()> emptySlot) {
+    ClassRegistry::instance().keepObject(new KeptPresetInstance(object, std::move(emptySlot)), true);
 }
 
 }  // namespace Quorix

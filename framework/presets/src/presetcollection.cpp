@@ -122,9 +122,19 @@ bool PresetPartList::load(const Storage& storage) {
 PresetCollection::PresetCollection(const PresetCollection& other)
     : PresetFile(other), parts(other.parts), metaInfoRead(other.metaInfoRead) {}
 
-const FileType& PresetCollection::getCollectionFileType() {
-    static const FileType type("Preset Collection", "multipreset", "application/x.quorix-multipreset");
+namespace {
+FileType& collectionFileType() {
+    static FileType type("Preset Collection", "multipreset", "application/x.quorix-multipreset");
     return type;
+}
+}  // namespace
+
+const FileType& PresetCollection::getCollectionFileType() {
+    return collectionFileType();
+}
+
+void PresetCollection::setCollectionFileTypeDescription(const String& description) {
+    collectionFileType().description = description;
 }
 
 const String& PresetCollection::getMimeType() const {
@@ -310,13 +320,15 @@ bool PresetCollection::readData(ArchiveHandler& handler, IUnknown* target) {
 // PresetCollectionHandler
 //------------------------------------------------------------------------------------------
 
+namespace {
+std::mutex thePresetCollectionHandlerLock;
+PresetCollectionHandler* thePresetCollectionHandler = nullptr;
+}  // namespace
+
 PresetCollectionHandler& PresetCollectionHandler::instance() {
-    static PresetCollectionHandler* handler = [] {
-        auto* made = new PresetCollectionHandler;
-        ClassRegistry::instance().keepObject(made, true);
-        return made;
-    }();
-    return *handler;
+    return presetInstance(thePresetCollectionHandler, thePresetCollectionHandlerLock, [] {
+        return new PresetCollectionHandler;
+    });
 }
 
 bool PresetCollectionHandler::canHandle(IUnknown* target) {

@@ -44,9 +44,19 @@ String vendorFolder(IAttributeList& metaInfo) {
 
 DEFINE_CLASS(PresetFile, Preset)
 
-const FileType& PresetFile::getPresetFileType() {
-    static const FileType type("Preset", "preset", "application/x.quorix-preset");
+namespace {
+FileType& presetFileType() {
+    static FileType type("Preset", "preset", "application/x.quorix-preset");
     return type;
+}
+}  // namespace
+
+const FileType& PresetFile::getPresetFileType() {
+    return presetFileType();
+}
+
+void PresetFile::setPresetFileTypeDescription(const String& description) {
+    presetFileType().description = description;
 }
 
 PresetFile::PresetFile(const IUrl& location, PackageInfo* given) : url(location), info(share(given)) {
@@ -198,6 +208,12 @@ String PresetClassFolders::getText(IAttributeList& metaInfo) {
 
 DefaultPresetHandler::DefaultPresetHandler()
     : systemInformation(std::make_unique<SignalSink>("Quorix.SystemInformation", asObserver())) {
+    // The presets shipped with the program.
+    Url deployment;
+    if (GetSystem()->getLocation(deployment, ISystem::kDeploymentLocation)) {
+        deployment.descend(String::fromASCII("Presets"), IUrl::kFolder);
+        locations.push_back(deployment);
+    }
     systemInformation->enable(true);
 }
 
@@ -221,13 +237,15 @@ void DefaultPresetHandler::notify(ISubject* subject, const IMessage& message) {
     setUserLocation(location);
 }
 
+namespace {
+std::mutex theDefaultPresetHandlerLock;
+DefaultPresetHandler* theDefaultPresetHandler = nullptr;
+}  // namespace
+
 DefaultPresetHandler& DefaultPresetHandler::instance() {
-    static DefaultPresetHandler* handler = [] {
-        auto* made = new DefaultPresetHandler;
-        ClassRegistry::instance().keepObject(made, true);  // takes the new reference
-        return made;
-    }();
-    return *handler;
+    return presetInstance(theDefaultPresetHandler, theDefaultPresetHandlerLock, [] {
+        return new DefaultPresetHandler;
+    });
 }
 
 bool DefaultPresetHandler::canHandle(IUnknown* target) {
@@ -285,6 +303,13 @@ bool DefaultPresetHandler::getClassFolder(String& out, IAttributeList* metaInfo)
         out = String();
         return true;
     }
+    // The meta information follows the installed class.
+    const String idText = PresetMetaInfo::getText(*metaInfo, PresetMetaInfo::kClassID);
+    UID classID;
+    DescribedPlugInClass installed;
+    if (!idText.isEmpty() && classID.scan(MutableCString(idText.subString(0, 127), Encoding::kASCII).text()) &&
+        installed.find(classID))
+        PresetMetaInfo::assignClass(*metaInfo, installed);
     out = PresetClassFolders::getText(*metaInfo);
     return true;
 }
@@ -317,13 +342,15 @@ IPreset* DefaultPresetHandler::createPreset(const IUrl& location, const IAttribu
 // PresetPackageHandler
 //------------------------------------------------------------------------------------------
 
+namespace {
+std::mutex thePresetPackageHandlerLock;
+PresetPackageHandler* thePresetPackageHandler = nullptr;
+}  // namespace
+
 PresetPackageHandler& PresetPackageHandler::instance() {
-    static PresetPackageHandler* handler = [] {
-        auto* made = new PresetPackageHandler;
-        ClassRegistry::instance().keepObject(made, true);
-        return made;
-    }();
-    return *handler;
+    return presetInstance(thePresetPackageHandler, thePresetPackageHandlerLock, [] {
+        return new PresetPackageHandler;
+    });
 }
 
 bool PresetPackageHandler::getReadLocation(IUrl& out, const IAttributeList*, int32 index) {

@@ -75,6 +75,12 @@ void PresetFileRegistry::addHandler(IPresetHandler* handler, bool isDefault) {
     }
     if (auto subject = queryInterfacePtr<ISubject>(handler))
         subject->addObserver(asObserver());
+    // The system learns the handler's file types.
+    forEachFileType(*handler, [](const FileType& type) {
+        if (!type.extension.isEmpty() && !GetFileTypeRegistry()->findFileTypeByExtension(type.extension))
+            GetFileTypeRegistry()->registerFileType(type);
+        return false;
+    });
 }
 
 int32 PresetFileRegistry::countHandlers() {
@@ -173,6 +179,23 @@ void PresetFileRegistry::notify(ISubject* subject, const IMessage& message) {
     Component::notify(subject, message);
 }
 
+tresult PresetFileRegistry::initialize(IUnknown* context) {
+    if (!plugInHandlersAdded) {
+        plugInHandlersAdded = true;
+        std::vector<PlugInClassDescription> classes;
+        GetPlugInManager()->collectClasses(classes, String::fromASCII("PresetFileHandler"));
+        for (const PlugInClassDescription& plugIn : classes) {
+            const UID classID = plugIn.classID.isValid() ? plugIn.classID : IPresetHandler::iid;
+            IPresetHandler* handler = nullptr;
+            if (GetPlugInManager()->createInstance(classID, IPresetHandler::iid, reinterpret_cast<void**>(&handler)) ==
+                    kResultOk &&
+                handler)
+                addHandler(handler, false);  // takes the instance's reference
+        }
+    }
+    return Component::initialize(context);
+}
+
 tresult PresetFileRegistry::terminate() {
     dropHandlers();
     return Component::terminate();
@@ -222,6 +245,17 @@ bool isInPresetLocation(Url& url, const IAttributeList* metaInfo, IPresetFileReg
                 return true;
             }
         }
+    }
+    // The user presets shipped in the deployment folder.
+    Url shipped;
+    if (!GetSystem()->getLocation(shipped, ISystem::kDeploymentLocation))
+        return false;
+    shipped.descend(String::fromASCII("Presets"), IUrl::kFolder);
+    shipped.descend(String::fromASCII("User Presets"), IUrl::kFolder);
+    Url candidate(url);
+    if (shipped.contains(candidate) && candidate.makeRelative(shipped)) {
+        url = candidate;
+        return true;
     }
     return false;
 }

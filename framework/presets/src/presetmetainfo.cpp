@@ -1,11 +1,7 @@
 #include "quorix/presets/presetmetainfo.h"
 
 #include "quorix/component/runtimeenvironment.h"
-
-#include <cstdlib>
-#include <mutex>
-#include <pwd.h>
-#include <unistd.h>
+#include "quorix/storage/configuration.h"
 
 namespace Quorix {
 
@@ -24,6 +20,13 @@ const CString PresetMetaInfo::kPresetDataFile = "Preset:DataFile";
 const CString PresetMetaInfo::kPresetDataMimeType = "Preset:DataMimeType";
 const CString PresetMetaInfo::kPresetSubFolder = "Preset:SubFolder";
 const CString PresetMetaInfo::kPresetTypeDescription = "Preset:TypeDescription";
+const char* const PresetMetaInfo::kCreatorSection = "Presets";
+const char* const PresetMetaInfo::kCreatorKey = "creator";
+
+bool DescribedPlugInClass::getClassAttribute(Variant& value, const CString& name) const {
+    auto attributes = queryInterfacePtr<IAttributeList>(description.attributes.get());
+    return attributes && attributes->getAttribute(value, name);
+}
 
 String PresetMetaInfo::getText(IAttributeList& metaInfo, const CString& key) {
     Variant value;
@@ -67,20 +70,11 @@ void PresetMetaInfo::assignClass(IAttributeList& metaInfo, const IPlugInClassDes
 }
 
 String PresetMetaInfo::getCreator() {
-    // Asked again while the answer is empty.
-    static std::mutex lock;
-    static String creator;
-    std::lock_guard<std::mutex> guard(lock);
-    if (creator.isEmpty()) {
-        struct passwd entry;
-        struct passwd* found = nullptr;
-        char buffer[4096];
-        if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-            creator = String::fromUTF8(found->pw_name);
-        else if (const char* user = std::getenv("USER"))
-            creator = String::fromUTF8(user);
-    }
-    return creator;
+    // The user's own choice: never the account or the machine's name.
+    Variant value;
+    if (Registry::instance().getValue(value, CString(kCreatorSection), CString(kCreatorKey)) && value.isString())
+        return value.asString();
+    return String();
 }
 
 void PresetMetaInfo::stampMetaInfo(IAttributeList& metaInfo, const String& mimeType) {

@@ -21,6 +21,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
+#include <optional>
+#include <vector>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -88,15 +91,55 @@ std::string folderPathOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-class FileSystem : public StaticService<IFileSystem> {
+class FileSystem : public StaticService<IFileSystem>, public IProtocolRegistry {
 public:
+    tresult queryInterface(const UID& iid, void** object) override {
+        if (iid == IProtocolRegistry::iid) {
+            *object = static_cast<IProtocolRegistry*>(this);
+            return kResultOk;
+        }
+        return StaticService<IFileSystem>::queryInterface(iid, object);
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+
+    tresult registerProtocol(IProtocolHandler* handler) override {
+        if (!handler)
+            return kInvalidArgument;
+        const String protocol = handler->getProtocol();
+        if (protocol.isEmpty() || protocol.isIdentical(String::fromASCII("file")) || protocol.isIdentical(String::fromASCII("resource")))
+            return kResultFalse;
+        std::lock_guard<std::mutex> guard(protocolLock);
+        for (const auto& known : protocols)
+            if (known.get() == handler)
+                return kResultFalse;
+        protocols.push_back(share(handler));
+        return kResultOk;
+    }
+
+    tresult unregisterProtocol(IProtocolHandler* handler) override {
+        AutoPtr<IProtocolHandler> dropped;  // released outside the lock
+        std::lock_guard<std::mutex> guard(protocolLock);
+        for (auto position = protocols.begin(); position != protocols.end(); ++position)
+            if (position->get() == handler) {
+                dropped = std::move(*position);
+                protocols.erase(position);
+                return kResultOk;
+            }
+        return kResultFalse;
+    }
+
     bool fileExists(const IUrl& url) override {
+        if (auto other = protocolFileSystem(url))
+            return other->get() && (*other)->fileExists(url);
         return isResourceUrl(url) ? resourceExists(url) : exists(nativePath(url));
     }
     bool isCaseSensitive() override { return caseSensitive.load(std::memory_order_relaxed); }
     void setCaseSensitive(bool value) override { caseSensitive.store(value, std::memory_order_relaxed); }
 
     bool removeFile(const IUrl& url, int32 flags) override {
+        if (auto other = protocolFileSystem(url))
+            return other->get() && (*other)->removeFile(url, flags);
         std::string path = nativePath(url);
         if (path.empty())
             return failFile(kNotFound, path);
@@ -107,6 +150,8 @@ public:
     }
 
     bool removeFolder(const IUrl& url, int32 flags) override {
+        if (auto other = protocolFileSystem(url))
+            return other->get() && (*other)->removeFolder(url, flags);
         std::string path = nativePath(url);
         if (path.empty() || !isFolderPath(path))
             return failFile(kNotFound, path);
@@ -118,7 +163,9 @@ public:
         return ::rmdir(path.c_str()) == 0 || failFile(fileErrorOfErrno(errno), path);
     }
 
-    bool renameFile(const IUrl& url, const String& newName, int32) override {
+    bool renameFile(const IUrl& url, const String& newName, int32 flags) override {
+        if (auto other = protocolFileSystem(url))
+            return other->get() && (*other)->renameFile(url, newName, flags);
         std::string path = nativePath(url);
         std::string name = toUTF8(newName);
         if (path.empty() || !isPlainName(name))
@@ -132,15 +179,23 @@ public:
     }
 
     IStream* openStream(const IUrl& url, int32 mode, int32 flags) override {
+        if (auto other = protocolFileSystem(url))
+            return other->get() ? (*other)->openStream(url, mode, flags) : nullptr;
         if (isResourceUrl(url))
             return openResource(url, mode);
         return openFile(nativePath(url), mode, flags);
     }
-    bool createFolder(const IUrl& url) override { return makeFolders(nativePath(url)); }
+    bool createFolder(const IUrl& url) override {
+        if (auto other = protocolFileSystem(url))
+            return other->get() && (*other)->createFolder(url);
+        return makeFolders(nativePath(url));
+    }
     bool replaceFile(const IUrl& target, const IUrl& replacement, int32) override {
         return replaceEntry(nativePath(replacement), nativePath(target));
     }
     IFileIterator* newIterator(const IUrl& folder, int32 mode) override {
+        if (auto other = protocolFileSystem(folder))
+            return other->get() ? (*other)->newIterator(folder, mode) : nullptr;
         return listFolder(folder, nativePath(folder), mode);
     }
 
@@ -204,6 +259,26 @@ public:
 
 private:
     std::atomic<bool> caseSensitive{true};
+    std::mutex protocolLock;
+    std::vector<AutoPtr<IProtocolHandler>> protocols;
+
+    // For a location of a registered protocol: the file system of its host (null inside when
+    // the handler has none); nothing for any other location.
+    std::optional<AutoPtr<IFileSystem>> protocolFileSystem(const IUrl& url) {
+        const String& protocol = url.getProtocol();
+        if (protocol.isEmpty() || protocol.isIdentical(String::fromASCII("file")) || protocol.isIdentical(String::fromASCII("resource")))
+            return std::nullopt;
+        AutoPtr<IProtocolHandler> handler;
+        {
+            std::lock_guard<std::mutex> guard(protocolLock);
+            for (const auto& known : protocols)  // the latest registration answers
+                if (known->getProtocol().isIdentical(protocol))
+                    handler = known;
+        }
+        if (!handler)
+            return std::nullopt;
+        return AutoPtr<IFileSystem>::adopt(handler->getFileSystem(url.getHostName()));
+    }
 };
 
 struct BuiltInType {
@@ -271,7 +346,28 @@ public:
             if (kBuiltInTypes[i].extension[0] != 0 &&
                 equalsIgnoringAsciiCase(text, kBuiltInTypes[i].extension))
                 return &builtInTypes()[i];
-        return nullptr;
+        std::lock_guard<std::mutex> guard(lock);
+        return findRegistered(extension);
+    }
+
+    bool registerFileType(const FileType& type) override {
+        if (type.extension.isEmpty() || findFileTypeByExtension(type.extension))
+            return false;
+        std::lock_guard<std::mutex> guard(lock);
+        if (findRegistered(type.extension))
+            return false;
+        registered.push_back(type);
+        return true;
+    }
+
+    bool updateFileType(const FileType& type) override {
+        std::lock_guard<std::mutex> guard(lock);
+        FileType* known = findRegistered(type.extension);
+        if (!known)
+            return false;
+        known->description = type.description;
+        known->mimeType = type.mimeType;
+        return true;
     }
 
     const FileType* findFileType(const IUrl& url) override {
@@ -279,6 +375,19 @@ public:
             return nullptr;
         String extension;
         return url.getExtension(extension) ? findFileTypeByExtension(extension) : nullptr;
+    }
+
+private:
+    std::mutex lock;
+    std::deque<FileType> registered;  // a deque keeps the types where they are
+
+    FileType* findRegistered(const String& extension) {
+        if (extension.isEmpty())
+            return nullptr;
+        for (FileType& type : registered)
+            if (type.extension.compare(extension, StringFlags::kIgnoreCase) == 0)
+                return &type;
+        return nullptr;
     }
 };
 
@@ -411,6 +520,29 @@ std::string baseFolder(const char* override, const char* xdgVariable, const char
     return base + "/" + applicationFolder;
 }
 
+// $TESSALY_DEPLOYMENT_DIR when set; else the first absolute folder of $XDG_DATA_DIRS (default
+// /usr/local/share) with the application's folder below it.
+std::string deploymentFolder(const std::string& applicationFolder) {
+    const char* overridden = std::getenv("TESSALY_DEPLOYMENT_DIR");
+    if (overridden && overridden[0])
+        return overridden;
+    std::string base = "/usr/local/share";
+    if (const char* dirs = std::getenv("XDG_DATA_DIRS")) {
+        std::string list = dirs;
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = list.find(':', start);
+            if (end == std::string::npos)
+                end = list.size();
+            if (end > start && list[start] == '/') {
+                base = list.substr(start, end - start);
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return base + "/" + applicationFolder;
+}
+
 class SystemService : public StaticService<ISystem> {
 public:
     bool getLocation(IUrl& url, uint32 location) override {
@@ -424,7 +556,9 @@ public:
             folder = getContentFolder();
             if (folder.empty())
                 folder = baseFolder("TESSALY_CONTENT_DIR", "XDG_DOCUMENTS_DIR", "Documents", application);
-        } else
+        } else if (location == kDeploymentLocation)
+            folder = deploymentFolder(application);
+        else
             return false;
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
@@ -432,7 +566,7 @@ public:
             return false;
         // Missing folders are readable by the owner only, as the base directory rules ask. The
         // content folder is the user's: it is made by what stores content there, not here.
-        if (location != kContentLocation && !makeFolders(folder, 0700))
+        if (location != kContentLocation && location != kDeploymentLocation && !makeFolders(folder, 0700))
             return false;
         url.fromPosixPath(folder.c_str(), IUrl::kFolder);
         return true;

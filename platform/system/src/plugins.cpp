@@ -66,6 +66,33 @@ public:
         return false;
     }
 
+    bool describeClass(PlugInClassDescription& description, const UID& classID) override {
+        std::vector<AutoPtr<IObjectFactory>> snapshot = factories;
+        for (const auto& factory : snapshot)
+            if (auto describer = queryInterfacePtr<IClassDescriber>(factory.get())) {
+                PlugInClassDescription found;
+                if (describer->describeClass(found, classID)) {
+                    found.classID = classID;
+                    description = found;
+                    return true;
+                }
+            }
+        return false;
+    }
+
+    void collectClasses(std::vector<PlugInClassDescription>& list, const String& category) override {
+        std::vector<AutoPtr<IObjectFactory>> snapshot = factories;
+        for (const auto& factory : snapshot)
+            if (auto describer = queryInterfacePtr<IClassDescriber>(factory.get())) {
+                const int32 count = describer->countClasses();
+                for (int32 index = 0; index < count; ++index) {
+                    PlugInClassDescription found;
+                    if (describer->describeClassAt(found, index) && found.category.isIdentical(category))
+                        list.push_back(std::move(found));
+                }
+            }
+    }
+
     void releaseInstance(IUnknown* object) override {
         if (object)
             object->release();

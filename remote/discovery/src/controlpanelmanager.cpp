@@ -12,6 +12,7 @@
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
 #include "quorix/params/aliasparam.h"
+#include "quorix/presets/pluginfo/pluginclass.h"
 #include "quorix/protocol/messages.h"
 #include "quorix/protocol/packets.h"
 
@@ -119,7 +120,11 @@ bool ControlPanelItem::isCascadable() const {
 
 bool ControlPanelItem::isControlPanelClass() const {
     const ClassDescription* d = description ? findClassDescription(description->classId) : nullptr;
-    return d && d->category == String::fromASCII(kControlPanelCategory);
+    if (!d)
+        return false;
+    PlugInClass panelClass;
+    panelClass.assign(*d);
+    return panelClass.category == String::fromASCII(kControlPanelCategory);
 }
 
 bool ControlPanelItem::createPanel() {
@@ -430,21 +435,14 @@ IImage* ControlPanelManager::getDeviceIcon(IServerDescription* server) {
         category = String::fromASCII("AudioDevice");
     else if (server->getCategory() == String::fromASCII("MID"))
         category = String::fromASCII("MidiDevice");
-    const String subCategory = d ? d->subCategory : String();
-    std::vector<String> names;
     String byName = String::fromASCII("ClassIcon:");
     byName.append(server->getName());
-    names.push_back(byName);
-    if (!subCategory.isEmpty()) {
-        String bySub = String::fromASCII("ClassIcon:");
-        bySub.append(category).appendASCII(":").append(subCategory);
-        names.push_back(bySub);
-    }
-    String byCategory = String::fromASCII("ClassIcon:");
-    byCategory.append(category);
-    names.push_back(byCategory);
-    for (const String& name : names)
-        if (IImage* icon = lookupThemeImage(MutableCString(name, Encoding::kUTF8)))
+    if (IImage* icon = lookupThemeImage(MutableCString(byName, Encoding::kUTF8)))
+        return icon;
+    // The panel's category entry: the device kind with the class's sub-category.
+    const PlugInCategory panelCategory(category, d ? d->subCategory : String(), String());
+    for (const CString& name : panelCategory.getIconNames())
+        if (IImage* icon = lookupThemeImage(name))
             return icon;
     return nullptr;
 }

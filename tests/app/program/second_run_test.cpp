@@ -37,10 +37,11 @@ public:
                 {"LC_MESSAGES", ""},
                 {"NEMBRA_NAMESPACE", "second-run-" + std::to_string(::getpid())}};
     }
-    // The settings file the program wrote, wherever below the home it lies.
+    // The program's settings file, wherever below the home it lies (other settings files, such
+    // as the preset manager's, lie beside it).
     std::string settingsFile() const {
         for (const auto& entry : fs::recursive_directory_iterator(root.path))
-            if (entry.path().extension() == ".settings")
+            if (entry.path().filename() == "Tessaly Remote.settings")
                 return entry.path().string();
         return std::string();
     }

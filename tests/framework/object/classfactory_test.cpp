@@ -1,4 +1,5 @@
 #include "quorix/object/classfactory.h"
+#include "quorix/object/attributes.h"
 #include "quorix/object/object.h"
 #include "test_text.h"
 
@@ -270,6 +271,46 @@ TEST(ClassFactoryIndex, ManyClassesAreFoundById) {
         EXPECT_EQ(entry->description.classID, id);
     }
     factory->release();
+}
+
+// The plug-in manager describes a class by its id (with the class attributes and the factory's
+// vendor) and lists the classes of a category, factory by factory.
+TEST_F(ClassFactoryTest, ThePlugInManagerDescribesClassesByIdAndByCategory) {
+    auto vendorText = adopt(new Attributes);
+    vendorText->setString("Class:Vendor", String::fromASCII("Veltrona"));
+    ASSERT_TRUE(factory->registerClass(makeDescription(kNullMakerID, "ControlPanel", "Mixer", "Desks/Large"),
+                                       createNothing, nullptr, vendorText.get()));
+    ASSERT_TRUE(factory->registerClass(makeDescription(kNoCreateID, "Service", "Keeper"), createNothing));
+    factory->factoryInfo.texts[FactoryInfo::kVendor] = String::fromASCII("Module Vendor");
+    IPlugInManager* manager = GetPlugInManager();
+    ASSERT_EQ(manager->registerFactory(factory->unknown()), kResultOk);
+
+    PlugInClassDescription mixer;
+    ASSERT_TRUE(manager->describeClass(mixer, kNullMakerID));
+    EXPECT_EQ(toUTF8(mixer.name), "Mixer");
+    EXPECT_EQ(toUTF8(mixer.category), "ControlPanel");
+    EXPECT_EQ(toUTF8(mixer.subCategory), "Desks/Large");
+    EXPECT_EQ(toUTF8(mixer.vendor), "Module Vendor");
+    auto attributes = queryInterfacePtr<IAttributeList>(mixer.attributes.get());
+    ASSERT_NE(attributes, nullptr);
+    Variant vendor;
+    ASSERT_TRUE(attributes->getAttribute(vendor, CString("Class:Vendor")));
+    EXPECT_EQ(toUTF8(vendor.asString()), "Veltrona");
+    PlugInClassDescription untouched;
+    untouched.name = String::fromASCII("kept");
+    EXPECT_FALSE(manager->describeClass(untouched, kUnknownID));
+    EXPECT_EQ(toUTF8(untouched.name), "kept");
+
+    std::vector<PlugInClassDescription> panels;
+    manager->collectClasses(panels, String::fromASCII("ControlPanel"));
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(toUTF8(panels[0].name), "DAW Client");
+    EXPECT_EQ(toUTF8(panels[1].name), "Mixer");
+    std::vector<PlugInClassDescription> none;
+    manager->collectClasses(none, String::fromASCII("controlpanel"));
+    EXPECT_TRUE(none.empty()) << "categories compare exactly";
+    EXPECT_EQ(manager->unregisterFactory(factory->unknown()), kResultOk);
+    EXPECT_FALSE(manager->describeClass(mixer, kNullMakerID));
 }
 
 }  // namespace classfactory_test

@@ -243,6 +243,117 @@ TEST_F(LocationTest, FoldersFollowTheOverridesAndTheBaseDirectories) {
     EXPECT_EQ(textForm(untouched), "p://keep/this");
 }
 
+// The deployment folder is read, never made: the override, else the first absolute folder of
+// $XDG_DATA_DIRS, else /usr/local/share, each with the application's folder.
+TEST_F(LocationTest, TheDeploymentFolderFollowsItsOverrideAndTheDataFolders) {
+    struct Case {
+        const char* override;
+        const char* dataDirs;  // null: unset
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", nullptr, "/usr/local/share/Tessaly Remote"},
+        {"", "relative:/opt/share:/usr/share", "/opt/share/Tessaly Remote"},
+        {"", "", "/usr/local/share/Tessaly Remote"},
+        {"shipped", "/opt/share", (folder / "shipped").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ScopedVariable deployment("TESSALY_DEPLOYMENT_DIR", c.override[0] ? (folder / c.override).string() : "");
+        ScopedVariable dataDirs("XDG_DATA_DIRS", c.dataDirs ? c.dataDirs : "");
+        if (!c.dataDirs)
+            ::unsetenv("XDG_DATA_DIRS");
+        Url location;
+        ASSERT_TRUE(GetSystem()->getLocation(location, ISystem::kDeploymentLocation));
+        EXPECT_EQ(location.getType(), IUrl::kFolder);
+        std::string path;
+        ASSERT_TRUE(getPosixPath(location, path));
+        EXPECT_EQ(path, c.expected);
+    }
+    EXPECT_FALSE(fs::exists(folder / "shipped")) << "the deployment folder is not made";
+}
+
+// A registered file type is found by its extension after the built-in ones, once per extension,
+// and takes a new description through an update.
+TEST(FileTypeRegistryTest, RegisteredTypesAreFoundByTheirExtension) {
+    IFileTypeRegistry* registry = GetFileTypeRegistry();
+    const FileType own("Own Things", "ownthing", "application/x.own-thing");
+    EXPECT_TRUE(registry->registerFileType(own) || registry->findFileTypeByExtension(u8("ownthing")));
+    EXPECT_FALSE(registry->registerFileType(own)) << "known already";
+    EXPECT_FALSE(registry->registerFileType(FileType("Text again", "TXT", "text/plain"))) << "a built-in extension";
+    EXPECT_FALSE(registry->registerFileType(FileType("No extension", "", "x/y")));
+    const FileType* found = registry->findFileTypeByExtension(u8("OWNTHING"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(u8(found->mimeType), "application/x.own-thing");
+    EXPECT_TRUE(registry->updateFileType(FileType("Eigene Dinge", "ownthing", "application/x.own-thing")));
+    EXPECT_EQ(u8(registry->findFileType(Url(u8("file:///a/b.ownthing")))->description), "Eigene Dinge");
+    EXPECT_FALSE(registry->updateFileType(FileType("Unknown", "neverregistered", "")));
+    EXPECT_EQ(registry->findFileTypeByExtension(u8("neverregistered")), nullptr);
+}
+
+// A protocol's locations go to the file system its handler gives for their host; the latest
+// registration answers, and what is refused for such locations stays refused.
+class HostFolders : public Unknown, public IProtocolHandler, public IFileSystem {
+public:
+    explicit HostFolders(const char* protocol) : protocol(u8(protocol)) {}
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IProtocolHandler)
+        QUORIX_QUERY_INTERFACE(iid, object, IFileSystem)
+        return Unknown::queryInterface(iid, object);
+    }
+    const String& getProtocol() override { return protocol; }
+    IFileSystem* getFileSystem(const String& hostName) override {
+        if (hostName != u8("known"))
+            return nullptr;
+        retain();
+        return this;
+    }
+    bool fileExists(const IUrl& url) override { return url.getPath() == u8("there"); }
+    bool isCaseSensitive() override { return true; }
+    void setCaseSensitive(bool) override {}
+    bool removeFile(const IUrl&, int32) override { return ++removed > 0; }
+    bool removeFolder(const IUrl&, int32) override { return false; }
+    bool renameFile(const IUrl&, const String&, int32) override { return false; }
+    bool moveFile(const IUrl&, const IUrl&, int32, IUnknown*) override { return true; }
+    bool copyFile(const IUrl&, const IUrl&, int32, IUnknown*) override { return true; }
+    IStream* openStream(const IUrl&, int32, int32) override { return nullptr; }
+    bool createFolder(const IUrl&) override { return false; }
+    bool replaceFile(const IUrl&, const IUrl&, int32) override { return true; }
+    IFileIterator* newIterator(const IUrl&, int32) override { return nullptr; }
+
+    String protocol;
+    int removed = 0;
+};
+
+TEST(ProtocolRegistryTest, LocationsOfARegisteredProtocolReachItsFileSystem) {
+    auto registry = queryInterfacePtr<IProtocolRegistry>(GetFileSystem());
+    ASSERT_NE(registry, nullptr);
+    auto first = adopt(new HostFolders("things"));
+    auto second = adopt(new HostFolders("things"));
+    auto native = adopt(new HostFolders("file"));
+    EXPECT_EQ(registry->registerProtocol(native.get()), kResultFalse);
+    EXPECT_EQ(registry->registerProtocol(first.get()), kResultOk);
+    EXPECT_EQ(registry->registerProtocol(first.get()), kResultFalse);
+    const Url there(u8("things://known/there"));
+    EXPECT_TRUE(GetFileSystem()->fileExists(there));
+    EXPECT_FALSE(GetFileSystem()->fileExists(Url(u8("things://known/elsewhere"))));
+    EXPECT_FALSE(GetFileSystem()->fileExists(Url(u8("things://stranger/there")))) << "no file system for the host";
+    EXPECT_TRUE(GetFileSystem()->removeFile(there, 0));
+    EXPECT_EQ(first->removed, 1);
+    EXPECT_FALSE(GetFileSystem()->moveFile(Url(u8("things://known/a")), there, 0, nullptr));
+
+    EXPECT_EQ(registry->registerProtocol(second.get()), kResultOk);
+    GetFileSystem()->removeFile(there, 0);
+    EXPECT_EQ(second->removed, 1) << "the latest registration answers";
+    EXPECT_EQ(registry->unregisterProtocol(second.get()), kResultOk);
+    GetFileSystem()->removeFile(there, 0);
+    EXPECT_EQ(first->removed, 2);
+    EXPECT_EQ(registry->unregisterProtocol(first.get()), kResultOk);
+    EXPECT_EQ(registry->unregisterProtocol(first.get()), kResultFalse);
+    EXPECT_FALSE(GetFileSystem()->fileExists(there));
+}
+
 TEST(ExecutableImageTest, ImagePathsAreNativeUrls) {
     char buffer[4096];
     ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);

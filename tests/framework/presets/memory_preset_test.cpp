@@ -92,3 +92,50 @@ TEST_F(MemoryPresetTest, AFileThatDoesNotReadIsKeptBeside) {
 }
 
 }  // namespace
+
+namespace {
+
+// The urls the file system lists in a folder.
+std::vector<std::string> listed(const Url& folder) {
+    std::vector<std::string> urls;
+    auto iterator = AutoPtr<IFileIterator>::adopt(GetFileSystem()->newIterator(folder, IFileSystem::kFiles));
+    Url url;
+    while (iterator && iterator->next(url)) {
+        String textForm;
+        url.getUrl(textForm, false);
+        urls.push_back(toUTF8(textForm));
+    }
+    return urls;
+}
+
+TEST_F(MemoryPresetTest, ListedPresetsOfTheProtocolOpenAndGo) {
+    auto handler = adopt(new MemoryPresetHandler);
+    AutoPtr<Object> protocol = handler->registerProtocol();
+    Attributes warm = metaOf("Synth", "Warm");
+    Attributes cold = metaOf("Synth", "Cold");
+    Url location;
+    handler->getWriteLocation(location, &warm);
+    AutoPtr<IPreset>::adopt(handler->createPreset(location, &warm));
+    AutoPtr<IPreset>::adopt(handler->createPreset(location, &cold));
+
+    const Url synth(text("preset"), text("Synth"), String(), IUrl::kFolder);
+    EXPECT_TRUE(GetFileSystem()->fileExists(synth));
+    EXPECT_EQ(listed(synth), (std::vector<std::string>{"preset://Synth/Warm.mempreset", "preset://Synth/Cold.mempreset"}));
+    EXPECT_EQ(listed(Url(text("preset"), text("Drums"), String(), IUrl::kFolder)), std::vector<std::string>{})
+        << "a category that does not exist lists nothing";
+
+    // A listed url names its preset for opening and removal.
+    const Url listedWarm(text("preset://Synth/Warm.mempreset"));
+    auto opened = AutoPtr<IPreset>::adopt(handler->openPreset(listedWarm, nullptr));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(toUTF8(opened->getName()), "Warm");
+    EXPECT_TRUE(GetFileSystem()->fileExists(listedWarm));
+    EXPECT_TRUE(GetFileSystem()->removeFile(listedWarm, 0));
+    EXPECT_FALSE(GetFileSystem()->fileExists(listedWarm));
+    EXPECT_EQ(listed(synth), std::vector<std::string>{"preset://Synth/Cold.mempreset"});
+    EXPECT_TRUE(GetFileSystem()->removeFile(Url(text("preset"), text("Synth"), text("Cold")), 0));
+    EXPECT_FALSE(GetFileSystem()->removeFile(Url(text("preset"), text("Synth"), text("Cold")), 0));
+    EXPECT_FALSE(GetFileSystem()->moveFile(Url(text("preset://Synth/X")), listedWarm, 0, nullptr));
+}
+
+}  // namespace

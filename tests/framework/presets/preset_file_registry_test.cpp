@@ -1,9 +1,12 @@
 // The preset file registry: handlers by target, file type, url and mime type, the file types of
 // import and export, termination, and the location operations.
 #include "quorix/presets/presetfileregistry.h"
+#include "quorix/object/classfactory.h"
 #include "quorix/object/message.h"
 #include "quorix/presets/presetmetainfo.h"
 
+#include "scoped_variable.h"
+#include "temporary_folder.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +235,52 @@ TEST_F(PresetLocationTest, TheSubFolderIsAppendedOnlyWhenEveryNameIsPlain) {
         EXPECT_EQ(appendPresetSubFolder(url, meta), c.appended);
         EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(url.getPath())), c.path);
     }
+}
+
+// The system learns the file types of the handlers (once per extension).
+TEST_F(PresetFileRegistryTest, TheSystemKnowsTheHandlersFileTypes) {
+    for (const char* extension : {"preset", "multipreset", "apreset", "bpreset"}) {
+        SCOPED_TRACE(extension);
+        const FileType* known = GetFileTypeRegistry()->findFileTypeByExtension(text(extension));
+        ASSERT_NE(known, nullptr);
+        EXPECT_EQ(toUTF8(known->extension), extension);
+    }
+}
+
+// The user presets shipped in the deployment folder count as a preset location after the
+// handlers' locations.
+TEST_F(PresetLocationTest, TheShippedUserPresetsAreAPresetLocation) {
+    TemporaryFolder shipped{"preset-shipped"};
+    ScopedVariable deployment{"TESSALY_DEPLOYMENT_DIR", shipped.path};
+    Url inside;
+    inside.fromPosixPath((shipped.path + "/Presets/User Presets/Acme/Bass.preset").c_str(), IUrl::kFile);
+    EXPECT_TRUE(isInPresetLocation(inside, nullptr));
+    EXPECT_EQ(toUTF8(inside.getPath()), "./Acme/Bass.preset");
+    Url beside;
+    beside.fromPosixPath((shipped.path + "/Presets/Other/Bass.preset").c_str(), IUrl::kFile);
+    EXPECT_FALSE(isInPresetLocation(beside, nullptr));
+}
+
+// The handlers of the classes listed under "PresetFileHandler" join at initialisation, once.
+TEST_F(PresetFileRegistryTest, HandlerClassesOfThePlugInManagerJoinAtInitialisation) {
+    constexpr UID kFxpHandler{0xF0F00001, 0x0001, 0x4000, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
+    auto factory = adopt(new ClassFactory);
+    ClassDescription fxp;
+    fxp.classID = kFxpHandler;
+    fxp.category = text("PresetFileHandler");
+    fxp.name = text("FXP Presets");
+    ASSERT_TRUE(factory->registerClass(fxp, [](const UID&, void*) -> IUnknown* {
+        auto* handler = new TypedHandler({FileType("FXP", "fxp", "application/x.fxp")}, 1);
+        return handler->asPresetHandler();
+    }));
+    ASSERT_EQ(GetPlugInManager()->registerFactory(factory->unknown()), kResultOk);
+    EXPECT_EQ(registry->findHandlerForFileType(FileType(nullptr, "fxp", nullptr)), nullptr);
+    const int32 before = registry->countHandlers();
+    registry->initialize(nullptr);
+    registry->initialize(nullptr);
+    EXPECT_EQ(registry->countHandlers(), before + 1);
+    EXPECT_NE(registry->findHandlerForFileType(FileType(nullptr, "FXP", nullptr)), nullptr);
+    EXPECT_EQ(GetPlugInManager()->unregisterFactory(factory->unknown()), kResultOk);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
 #include "quorix/packages/package.h"
+#include "quorix/object/classfactory.h"
 #include "quorix/presets/presetfile.h"
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/storage/binaryarchive.h"
@@ -236,7 +237,9 @@ TEST(PresetClassFolders, VendorAndClassNameFolders) {
 
 TEST(DefaultPresetHandler, ReadLocationsStartWithTheWriteLocation) {
     TemporaryFolder content{"preset-content"};
+    TemporaryFolder shipped{"preset-deployment"};
     ScopedVariable contentDir{"TESSALY_CONTENT_DIR", content.path};
+    ScopedVariable deploymentDir{"TESSALY_DEPLOYMENT_DIR", shipped.path};
     auto handler = adopt(new DefaultPresetHandler);
     Attributes meta;
     meta.setString(PresetMetaInfo::kClassVendor, text("Acme"));
@@ -246,11 +249,14 @@ TEST(DefaultPresetHandler, ReadLocationsStartWithTheWriteLocation) {
     EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(write.getPath())), content.path.substr(1) + "/Presets/Acme/Bass Station");
     ASSERT_TRUE(handler->getReadLocation(read, &meta, 0));
     EXPECT_TRUE(read.isEqualUrl(write, true));
-    EXPECT_FALSE(handler->getReadLocation(read, &meta, 1));
-    handler->addLocation(Url(text("file:///opt/Factory/"), IUrl::kFolder));
+    // The presets shipped with the program come next.
     ASSERT_TRUE(handler->getReadLocation(read, &meta, 1));
-    EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(read.getPath())), "opt/Factory/Acme/Bass Station");
+    EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(read.getPath())), shipped.path.substr(1) + "/Presets/Acme/Bass Station");
     EXPECT_FALSE(handler->getReadLocation(read, &meta, 2));
+    handler->addLocation(Url(text("file:///opt/Factory/"), IUrl::kFolder));
+    ASSERT_TRUE(handler->getReadLocation(read, &meta, 2));
+    EXPECT_EQ(toUTF8(Url::removeTrailingSlashes(read.getPath())), "opt/Factory/Acme/Bass Station");
+    EXPECT_FALSE(handler->getReadLocation(read, &meta, 3));
     EXPECT_EQ(handler->getFlags(), 3u);
     EXPECT_EQ(toUTF8(handler->getFileTypeAt(0).extension), "preset");
     EXPECT_TRUE(handler->getFileTypeAt(1).extension.isEmpty());
@@ -258,6 +264,41 @@ TEST(DefaultPresetHandler, ReadLocationsStartWithTheWriteLocation) {
     EXPECT_TRUE(handler->canHandle(storable->unknown()));
     auto url = adopt(new Url);
     EXPECT_FALSE(handler->canHandle(url->asUrl()));
+}
+
+// The class folder follows the installed class: meta information whose class id the plug-in
+// manager describes takes that class's names and vendor first.
+TEST(DefaultPresetHandler, TheClassFolderFollowsTheInstalledClass) {
+    auto factory = adopt(new ClassFactory);
+    auto vendor = adopt(new Attributes);
+    vendor->setString("Class:Vendor", text("Acme."));
+    ClassDescription bass;
+    bass.classID = UID{0xB0550001, 0x0001, 0x4000, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
+    bass.name = text("Bass Station");
+    bass.category = text("Synth");
+    ASSERT_TRUE(factory->registerClass(bass, nullptr, nullptr, vendor.get()));
+    ASSERT_EQ(GetPlugInManager()->registerFactory(factory->unknown()), kResultOk);
+    auto handler = adopt(new DefaultPresetHandler);
+    struct Case {
+        const char* classID;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"{B0550001-0001-4000-8000-000000000001}", "Acme/Bass Station"},
+        {"{B0550001-0001-4000-8000-000000000002}", "Old/Stored"},  // not installed
+        {"not an id", "Old/Stored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.classID);
+        Attributes meta;
+        meta.setString(PresetMetaInfo::kClassID, text(c.classID));
+        meta.setString(PresetMetaInfo::kClassVendor, text("Old"));
+        meta.setString(PresetMetaInfo::kClassName, text("Stored"));
+        String folder;
+        ASSERT_TRUE(handler->getClassFolder(folder, &meta));
+        EXPECT_EQ(toUTF8(folder), c.folder);
+    }
+    EXPECT_EQ(GetPlugInManager()->unregisterFactory(factory->unknown()), kResultOk);
 }
 
 TEST(DefaultPresetHandler, TheUserLocationFollowsTheContentFolder) {

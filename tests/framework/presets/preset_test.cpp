@@ -6,6 +6,7 @@
 #include "quorix/istream.h"
 #include "quorix/presets/preset.h"
 #include "quorix/presets/presetmetainfo.h"
+#include "quorix/storage/configuration.h"
 #include "quorix/storage/storableobject.h"
 
 #include "test_text.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Quorix;
 using namespace Quorix::Test;
@@ -315,9 +317,27 @@ TEST(PresetMetaInfo, StampingTwiceKeepsOneEntryPerKey) {
     PresetMetaInfo::stampMetaInfo(meta, text("application/x.quorix-preset"));
     EXPECT_EQ(meta.countAttributes(), 3);
     EXPECT_EQ(toUTF8(meta.getString(PresetMetaInfo::kDocumentMimeType)), "application/x.quorix-preset");
-    EXPECT_FALSE(meta.getString(PresetMetaInfo::kDocumentCreator).isEmpty());
     EXPECT_EQ(toUTF8(meta.getString(PresetMetaInfo::kDocumentGenerator)), toUTF8(RuntimeEnvironment::instance().getGenerator()));
     EXPECT_NE(toUTF8(meta.getString(PresetMetaInfo::kDocumentGenerator)).find('/'), std::string::npos);
+}
+
+// The creator is the name the user chose, never the account's or the machine's name.
+TEST(PresetMetaInfo, TheCreatorIsTheNameTheUserChose) {
+    Registry::resetInstance();
+    Attributes meta;
+    PresetMetaInfo::stampMetaInfo(meta, text("application/x.quorix-preset"));
+    const std::string unchosen = toUTF8(meta.getString(PresetMetaInfo::kDocumentCreator));
+    EXPECT_EQ(unchosen, "");
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const char* user = std::getenv("USER");
+    EXPECT_NE(unchosen, host);
+    if (user && user[0])
+        EXPECT_NE(unchosen, user);
+    Registry::instance().setValue(CString("Presets"), CString("creator"), Variant(text("Studio B")));
+    PresetMetaInfo::stampMetaInfo(meta, text("application/x.quorix-preset"));
+    EXPECT_EQ(toUTF8(meta.getString(PresetMetaInfo::kDocumentCreator)), "Studio B");
+    Registry::resetInstance();
 }
 
 }  // namespace

@@ -1369,4 +1369,36 @@ TEST_F(DeviceViewTest, AFamilyMakesTabSelectorViewsThroughTheMakerItIsGiven) {
     EXPECT_EQ(firstSelector->getFamily(), family);
 }
 
+// A device's category entry is the device kind with the first level of its class's sub-category,
+// then the kind alone (the control-panel category of the plug-in class information).
+TEST_F(DeviceTest, TheCategoryIconTakesTheFirstLevelOfTheSubCategory) {
+    constexpr UID kDeskId{0x5DE5C001, 0x0001, 0x4000, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
+    ClassDescription desk;
+    desk.classID = kDeskId;
+    desk.category = text("ControlPanel");
+    desk.name = text("Desk");
+    desk.subCategory = text("Desks/Large");
+    ASSERT_TRUE(factory->registerClass(desk, createPanel, nullptr, nullptr));
+    struct Case {
+        const char* known;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"ClassIcon:ControlPanel:Desks", true},
+        {"ClassIcon:ControlPanel:Desks/Large", false},
+        {"ClassIcon:ControlPanel", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.known);
+        EXPECT_EQ(devices->getDeviceIcon(nullptr), nullptr);
+        theme.known = {c.known};
+        auto server = adopt(new ServerDescription);
+        server->name = text("Console/2");
+        server->category = text("DEV");
+        server->classId = kDeskId;
+        auto icon = adopt(devices->getDeviceIcon(server.get()));
+        EXPECT_EQ(icon != nullptr, c.listed);
+    }
+}
+
 }  // namespace

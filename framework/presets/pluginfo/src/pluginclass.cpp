@@ -90,6 +90,26 @@ void PlugInClass::assign(const ClassDescription& description) {
     subCategory = description.subCategory;
 }
 
+void PlugInClass::assign(const PlugInClassDescription& description) {
+    classID = description.classID;
+    name = description.name;
+    category = description.category;
+    subCategory = description.subCategory;
+}
+
+String PlugInClass::getVendor() const {
+    if (!classID.isValid())
+        return String();
+    PlugInClassDescription description;
+    if (!GetPlugInManager()->describeClass(description, classID))
+        return String();
+    auto attributes = queryInterfacePtr<IAttributeList>(description.attributes.get());
+    Variant value;
+    if (!attributes || !attributes->getAttribute(value, CString("Class:Vendor")) || !value.isString())
+        return String();
+    return value.asString();
+}
+
 CString PlugInClass::getIconName() const {
     String text = String::fromASCII("ClassIcon:");
     text.append(category);
@@ -173,18 +193,26 @@ DEFINE_CLASS(PlugInCategory, Object)
 PlugInCategory::PlugInCategory(const String& category, const String& subCategory, const String& title)
     : category(category), subCategory(subCategory), title(title) {}
 
-IImage* PlugInCategory::getIcon() const {
+std::vector<CString> PlugInCategory::getIconNames() const {
+    std::vector<CString> names;
     if (category.isEmpty())
-        return nullptr;
+        return names;
     String base = String::fromASCII("ClassIcon:");
     base.append(category);
     if (!subCategory.isEmpty()) {
         String bySub = base;
         bySub.appendASCII(":").append(firstLevel(subCategory));
-        if (IImage* image = PlugInIcons::find(iconName(bySub)))
-            return image;
+        names.push_back(iconName(bySub));
     }
-    return PlugInIcons::find(iconName(base));
+    names.push_back(iconName(base));
+    return names;
+}
+
+IImage* PlugInCategory::getIcon() const {
+    for (const CString& name : getIconNames())
+        if (IImage* image = PlugInIcons::find(name))
+            return image;
+    return nullptr;
 }
 
 bool PlugInCategory::equals(const Object& other) const {

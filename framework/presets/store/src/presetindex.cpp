@@ -73,7 +73,7 @@ bool isClassID(const String& text) {
 // A stream of its own with the bytes of the other.
 AutoPtr<MemoryStream> copyOf(IMemoryStream& other) {
     auto copy = adopt(new MemoryStream);
-    if (other.getMemoryAddress() && other.getSize() > 0)
+    if (other.getMemoryAddress() && other.getSize() > 0 && copy->allocate(uint32(other.getSize())))
         copy->write(other.getMemoryAddress(), other.getSize());
     copy->seek(0, 0);
     return copy;
@@ -307,7 +307,8 @@ AutoPtr<IPreset> PresetIndex::findFirstAt(IAttributeList& metaInfo, const IUrl& 
     } else {
         where = equalText("url", urlText(itemUrl));
     }
-    auto condition = both(equalText("classID", PresetMetaInfo::getClassKey(metaInfo)).get(), where.get());
+    // The class as every other query selects it: a class without an id by its category.
+    auto condition = both(classCondition(metaInfo).get(), where.get());
     auto iterator = adopt(store.query(PresetDescriptor::metaClass, condition.get()));
     while (iterator && !iterator->done())
         if (auto* descriptor = dynamic_cast<PresetDescriptor*>(iterator->next()))
@@ -330,9 +331,23 @@ void PresetIndex::rebuildClassList() {
     } collector(classesWithPresets);
     AutoPtr<ISearchExpression> notEmpty;
     SearchExpression::createNotEqual(notEmpty.receive(), "classID", Variant(String()));
-    std::lock_guard<std::recursive_mutex> guard(store.getLock());
-    if (IDataStoreEngine* engine = store.getEngine())
-        engine->collectValues(collector, PresetDescriptor::metaClass, "classID", notEmpty.get());
+    {
+        std::lock_guard<std::recursive_mutex> guard(store.getLock());
+        if (IDataStoreEngine* engine = store.getEngine())
+            engine->collectValues(collector, PresetDescriptor::metaClass, "classID", notEmpty.get());
+    }
+    // The ids of the installed classes as the plug-in manager gives them.
+    const int32 stored = classesWithPresets.count();
+    for (int32 i = 0; i < stored; ++i) {
+        UID classID;
+        DescribedPlugInClass installed;
+        if (!classID.scan(MutableCString(classesWithPresets.at(i).subString(0, 127), Encoding::kASCII).text()) ||
+            !installed.find(classID))
+            continue;
+        String idText;
+        installed.getClassID().toString(idText);
+        classesWithPresets.addOnce(idText);
+    }
 }
 
 void PresetIndex::fill(PresetDescriptor& descriptor, const IUrl& url, IPreset& preset) {
@@ -519,14 +534,25 @@ tresult PresetSearcher::find(const std::function<void(const Url&)>& sink, const 
     texts = either(texts.get(), matchText("subFolder", patterns.pieces).get());
     texts = either(texts.get(), matchText("subFolder", patterns.folderStart).get());
     auto condition = both(equalText("category", category).get(), texts.get());
-    auto iterator = adopt(store.query(PresetDescriptor::metaClass, condition.get()));
-    while (iterator && !iterator->done()) {
-        auto* descriptor = dynamic_cast<PresetDescriptor*>(iterator->next());
-        if (!descriptor)
-            continue;
+    // Only the urls are read (each descriptor has its own), and the sink is told outside the
+    // store's lock.
+    class UrlTexts : public IDataStoreValueCollector {
+    public:
+        void addValue(const Variant& value) override {
+            if (value.isString())
+                texts.push_back(value.asString());
+        }
+        std::vector<String> texts;
+    } found;
+    {
+        std::lock_guard<std::recursive_mutex> guard(store.getLock());
+        if (IDataStoreEngine* engine = store.getEngine())
+            engine->collectValues(found, PresetDescriptor::metaClass, "url", condition.get());
+    }
+    for (const String& text : found.texts) {
         if (canceled && canceled())
             return kAborted;
-        sink(Url(descriptor->url));
+        sink(Url(text));
     }
     return kResultOk;
 }

@@ -1,5 +1,9 @@
 #include "quorix/presets/store/presetmanager.h"
 
+#include "quorix/object/localized.h"
+#include "quorix/presets/presetcollection.h"
+#include "quorix/system/filestream.h"
+
 #include "quorix/component/runtimeenvironment.h"
 #include "quorix/object/message.h"
 #include "quorix/presets/presetmetainfo.h"
@@ -8,6 +12,10 @@
 #include "quorix/storage/settings.h"
 #include "quorix/storage/xmlarchive.h"
 #include "quorix/object/boxed.h"
+#include "quorix/object/objectlist.h"
+#include "quorix/gui/appservices.h"
+#include "quorix/presets/objectpreset.h"
+#include "quorix/storage/objectconverter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -40,6 +48,62 @@ bool splitPlainNames(const String& path, std::vector<String>& names) {
     return true;
 }
 
+// A part of a collection: the collection's url with the parameter "preset".
+bool isSubPresetUrl(const IUrl& url) {
+    return PresetCollection::getSubPresetIndex(url) >= 0;
+}
+
+// The result of one request of the worker: what the observer is told, and whether it may be.
+class PresetRequestResult : public Unknown {
+public:
+    AutoPtr<IObserver> observer;
+    AutoPtr<UnknownList> presets;  // null: nothing to tell
+    PresetWorker::CancelFlag canceled;
+    PresetWorker* worker = nullptr;  // the manager's: it cancels these messages before it goes
+};
+
+// Runs on the GUI thread: tells the observer unless the request was cancelled or the observer
+// has gone; the references of the request are released here, never on the worker thread.
+class PresetRequestRelay : public Unknown, public IObserver {
+public:
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IObserver)
+        return Unknown::queryInterface(iid, object);
+    }
+    void notify(ISubject*, const IMessage& message) override {
+        const Variant& argument = message.getArg(0);
+        auto* result = argument.isObject() ? static_cast<PresetRequestResult*>(argument.objectValue()) : nullptr;
+        if (!result || !result->canceled)
+            return;
+        result->worker->finished(result->canceled);
+        if (!result->observer || !result->presets || result->canceled->load())
+            return;
+        // Gone: nothing but the request holds the observer any more.
+        const uint32 holders = result->observer->retain();
+        result->observer->release();
+        if (holders <= 2)
+            return;
+        Message completed("GetPresetsCompleted", Variant(static_cast<IUnknown*>(result->presets->asUnknownList())));
+        result->observer->notify(nullptr, completed);
+    }
+};
+
+// The text with "$APPNAME" replaced by the application's title.
+String withApplicationName(const char* text) {
+    String company, title;
+    GetSystem()->getApplicationNames(company, title);
+    String source = LocalizedString("Presets", text).getText();
+    const String marker = String::fromASCII("$APPNAME");
+    String result;
+    for (int32 at = source.indexOf(marker); at >= 0; at = source.indexOf(marker)) {
+        result.append(source.subString(0, at)).append(title);
+        source = source.subString(at + marker.length());
+    }
+    result.append(source);
+    return result;
+}
+
 Url folderOf(const Url& url) {
     Url folder(url);
     folder.ascend();
@@ -70,12 +134,17 @@ PresetManager::PresetManager() : PresetManager(*DataStore::instance(), *PresetFi
 }
 
 PresetManager::PresetManager(DataStore& store, IPresetFileRegistry& registry)
-    : Component(String::fromASCII("PresetManager")), registry(registry), index(store, registry) {
+    : Component(String::fromASCII("PresetManager")),
+      registry(registry),
+      index(store, registry),
+      requestRelay(AutoPtr<IObserver>::adopt(new PresetRequestRelay)) {
     PresetIndex::registerClasses(store);
     index.rebuildClassList();
 }
 
 PresetManager::~PresetManager() {
+    worker.cancel(nullptr);
+    GetSignalHandler()->cancelMessages(requestRelay.get());
     if (keepsFavoritesFile)
         saveFavorites();
     std::lock_guard<std::mutex> guard(managerLock);
@@ -96,6 +165,11 @@ PresetManager& PresetManager::instance() {
         RuntimeEnvironment::instance().addChild(std::move(manager));  // the root keeps it
     }
     return *theManager;
+}
+
+IPreset* PresetManager::convertToPreset(IUnknown* object) {
+    IUnknown* converted = ObjectConverter::instance().convert(object, IPreset::iid);
+    return static_cast<IPreset*>(converted);
 }
 
 IPreset* PresetManager::openPreset(const IUrl& url) {
@@ -161,6 +235,32 @@ bool PresetManager::hasPreset(IAttributeList* metaInfo, const String& title, con
     return indexingEnabled && index.hasPreset(metaInfo, title, type);
 }
 
+void PresetManager::requestPresets(IObserver* observer, IAttributeList* metaInfo) {
+    if (!observer)
+        return;
+    auto result = adopt(new PresetRequestResult);
+    result->observer = share(observer);
+    result->worker = &worker;
+    AutoPtr<IAttributeList> meta = share(metaInfo);
+    AutoPtr<IObserver> relay = requestRelay;
+    worker.queue(observer, [this, result, meta, relay](const PresetWorker::CancelFlag& canceled) {
+        result->canceled = canceled;
+        if (!canceled->load())
+            if (auto presets = getPresets(meta.get())) {
+                result->presets = adopt(new UnknownList);
+                for (auto& preset : *presets)
+                    result->presets->add(preset.detach(), false);
+            }
+        // Always posted: the request's references go on the GUI thread.
+        auto message = adopt(new Message("PresetsListed", Variant(static_cast<IUnknown*>(result.get())).share()));
+        GetSignalHandler()->postMessage(relay.get(), static_cast<IMessage*>(message.detach()), 0);
+    });
+}
+
+void PresetManager::cancelRequests(IObserver* observer) {
+    worker.cancel(observer);
+}
+
 bool PresetManager::hasPresets(IAttributeList& metaInfo) {
     if (!indexingEnabled)
         return false;
@@ -170,7 +270,7 @@ bool PresetManager::hasPresets(IAttributeList& metaInfo) {
 
 bool PresetManager::removePreset(IPreset* preset) {
     Url url;
-    if (!preset || !preset->getUrl(url))
+    if (!preset || !preset->getUrl(url) || isSubPresetUrl(url))  // a part is not a file of its own
         return false;
     if (GetFileSystem()->fileExists(url) && !GetFileSystem()->removeFile(url, 2))
         return false;
@@ -180,8 +280,8 @@ bool PresetManager::removePreset(IPreset* preset) {
 
 bool PresetManager::renamePreset(IPreset* preset, const String& newName) {
     Url oldUrl;
-    if (!preset || !preset->getUrl(oldUrl))
-        return true;
+    if (!preset || !preset->getUrl(oldUrl) || isSubPresetUrl(oldUrl))  // nothing renamed is no success
+        return false;
     String name = newName;
     GetFileUtilities()->makeValidFileName(name);
     if (name.isEmpty())
@@ -214,7 +314,7 @@ bool PresetManager::renamePreset(IPreset* preset, const String& newName) {
 bool PresetManager::movePreset(IPreset* preset, const String& subFolder) {
     Url oldUrl;
     IAttributeList* meta = preset ? preset->getMetaInfo() : nullptr;
-    if (!preset || !preset->getUrl(oldUrl) || !meta)
+    if (!preset || !preset->getUrl(oldUrl) || !meta || isSubPresetUrl(oldUrl))
         return false;
     IPresetHandler* handler = registry.findHandlerForUrl(oldUrl);
     if (!handler)
@@ -395,9 +495,67 @@ void PresetManager::refresh(bool full) {
 }
 
 bool PresetManager::interpretCommand(const CommandMsg& message) {
-    if (message.category == CString("Presets") && message.name == CString("Re-Index Presets")) {
+    if (message.category != CString("Presets"))
+        return Component::interpretCommand(message);
+    if (message.name == CString("Re-Index Presets")) {
         if (!message.isCheckOnly())
             refresh(false);
+        return true;
+    }
+    if (message.name == CString("Update Plug-In List")) {
+        if (!message.isCheckOnly()) {
+            auto plugIns = adopt(new UnknownList);
+            SignalSource source("Quorix.PlugIns");
+            source.signal(Message("RescanPlugIns", Variant(), Variant(static_cast<IUnknown*>(plugIns->asUnknownList()))));
+            if (!plugIns->isEmpty()) {
+                String text = withApplicationName("Some plug-ins will be updated next time you start $APPNAME.");
+                text.appendASCII("\n");
+                int32 shown = 0;
+                auto entries = AutoPtr<IIterator>::adopt(plugIns->createIterator());
+                while (entries && !entries->done() && shown < 6) {
+                    auto url = queryInterfacePtr<IUrl>(entries->nextObject());
+                    if (!url)
+                        continue;
+                    String name;
+                    url->getName(name, false);
+                    text.appendASCII("\n").append(name);
+                    ++shown;
+                }
+                GetAlertService()->showAlert(text, IAlertService::kInformation);
+            }
+        }
+        return true;
+    }
+    if (message.name == CString("Reset Blocklist")) {
+        if (!message.isCheckOnly() &&
+            GetAlertService()->ask(withApplicationName(
+                "Do you want to rescan blocked plug-ins next time you start $APPNAME?")) == IAlertService::kYes) {
+            SignalSource source("Quorix.PlugIns");
+            source.signal(Message("ResetBlacklist"));
+        }
+        return true;
+    }
+    if (message.name == CString("Remove Plug-In Settings")) {
+        if (!message.isCheckOnly()) {
+            const bool yes = GetAlertService()->ask(withApplicationName(
+                                 "Do you want to remove all plug-in settings and perform a full rescan next time you "
+                                 "start $APPNAME?")) == IAlertService::kYes;
+            Url marker;
+            if (GetSystem()->getLocation(marker, ISystem::kAppsLocation)) {
+                marker.descend(String::fromASCII("remove-plugin-settings-marker"), IUrl::kFile);
+                if (yes) {
+                    if (!GetFileSystem()->fileExists(marker))
+                        AutoPtr<IStream>::adopt(GetFileSystem()->openStream(marker, FileMode::kCreate, 0));
+                } else if (GetFileSystem()->fileExists(marker)) {
+                    GetFileSystem()->removeFile(marker, 0);
+                }
+            }
+            if (yes) {
+                SignalSource application("Quorix.Application");
+                if (ISubject* subject = application.getSubject())
+                    subject->deferSignal(static_cast<IMessage*>(adopt(new Message("RequestRestart")).detach()));
+            }
+        }
         return true;
     }
     return Component::interpretCommand(message);

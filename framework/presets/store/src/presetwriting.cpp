@@ -46,4 +46,14 @@ bool writePreset(PresetManager& manager, const IUrl& url, const IAttributeList* 
     return ok;
 }
 
+PresetRenamer::PresetRenamer(PresetManager& manager, IPreset& preset) : manager(manager), preset(share(&preset)) {}
+
+bool PresetRenamer::exists(const String& newName) {
+    return manager.hasPreset(preset->getMetaInfo(), newName, nullptr);
+}
+
+bool PresetRenamer::performRename(const String& newName) {
+    return manager.renamePreset(preset.get(), newName);
+}
+
 }  // namespace Quorix

@@ -97,7 +97,7 @@ Variant columnValue(const Sqlite::Statement& statement, int32 column) {
         int32 size = 0;
         const void* data = statement.columnBlob(column, size);
         auto stream = adopt(new MemoryStream);  // a copy: the row's bytes go with the next step
-        if (data && size > 0)
+        if (data && size > 0 && stream->allocate(uint32(size)))  // exactly the bytes, not a block
             stream->write(data, size);
         stream->seek(0, 0);
         value = static_cast<IUnknown*>(static_cast<IMemoryStream*>(stream.get()));
@@ -126,6 +126,8 @@ struct SqliteDataStoreEngine::Table {
     MetaClass* type = nullptr;
     std::string name;
     std::vector<Column> columns;
+    // Made on the first insert, dropped before the database closes.
+    std::unique_ptr<Sqlite::Statement> insertStatement;
 
     const Column* findColumn(std::string_view property) const {
         for (const Column& column : columns)
@@ -295,7 +297,7 @@ std::string SqliteDataStoreEngine::toLikePattern(const String& pattern) {
 }
 
 std::string SqliteDataStoreEngine::tryOpen(const std::string& file, std::string& kind) {
-    database.reset();
+    closeDatabase();
     Sqlite::Error error;
     auto opened = Sqlite::Database::open(file, error);
     auto failed = [&](const char* doing) {
@@ -320,6 +322,10 @@ std::string SqliteDataStoreEngine::tryOpen(const std::string& file, std::string&
     std::string mode;
     if (!opened->queryText("PRAGMA journal_mode=WAL", mode, error))
         return failed("setting its journal");
+    // With the write-ahead log a commit need not wait for the disk: the file stays whole, and a
+    // power loss can take only the last batches of the index, which the next scan writes again.
+    if (!opened->execute("PRAGMA synchronous=NORMAL", error))
+        return failed("setting its synchronisation");
     int64 version = 0;
     if (!opened->queryInt("PRAGMA user_version", version, error))
         return failed("reading its version");
@@ -374,7 +380,7 @@ std::string SqliteDataStoreEngine::setAside(const std::string& kind) {
 }
 
 tresult SqliteDataStoreEngine::open(const IUrl& location) {
-    database.reset();
+    closeDatabase();
     inTransaction = false;
     setAsidePath.clear();
     char buffer[4096];
@@ -396,6 +402,7 @@ tresult SqliteDataStoreEngine::open(const IUrl& location) {
         // Moving a file in use would break the other program's writing (its journal is found by
         // name) and could replay that journal into a new file here: it is left alone.
         Sqlite::Error error;
+        closeDatabase();
         database = Sqlite::Database::open(":memory:", error);
         report("The data store \"" + path + "\" cannot be used: " + reason +
                    "; it is left as it is, and this run keeps its records in memory only.",
@@ -551,18 +558,21 @@ tresult SqliteDataStoreEngine::insertObject(IDataStoreObject* object) {
         return kInvalidArgument;
     RecordValues values;
     object->save(values);
-    std::string sql = "INSERT INTO " + Sqlite::quoteIdentifier(table->name) + " (";
-    std::string list;
-    for (size_t i = 0; i < table->columns.size(); ++i) {
-        sql += (i ? ", " : "") + Sqlite::quoteIdentifier(table->columns[i].name);
-        list += (i ? ", ?" : "?") + std::to_string(i + 1);
-    }
-    if (table->columns.empty())
-        sql = "INSERT INTO " + Sqlite::quoteIdentifier(table->name) + " DEFAULT VALUES";
-    else
-        sql += ") VALUES (" + list + ")";
     Sqlite::Error error;
-    auto statement = database->prepare(sql, error);
+    if (!table->insertStatement) {
+        std::string sql = "INSERT INTO " + Sqlite::quoteIdentifier(table->name) + " (";
+        std::string list;
+        for (size_t i = 0; i < table->columns.size(); ++i) {
+            sql += (i ? ", " : "") + Sqlite::quoteIdentifier(table->columns[i].name);
+            list += (i ? ", ?" : "?") + std::to_string(i + 1);
+        }
+        if (table->columns.empty())
+            sql = "INSERT INTO " + Sqlite::quoteIdentifier(table->name) + " DEFAULT VALUES";
+        else
+            sql += ") VALUES (" + list + ")";
+        table->insertStatement = database->prepare(sql, error);
+    }
+    Sqlite::Statement* statement = table->insertStatement.get();
     bool ok = statement != nullptr;
     for (size_t i = 0; ok && i < table->columns.size(); ++i)
         ok = bindValue(*statement, int32(i + 1), values.getValue(table->columns[i].name.c_str()), error);
@@ -570,12 +580,20 @@ tresult SqliteDataStoreEngine::insertObject(IDataStoreObject* object) {
         statement->step(error);
         ok = !error.failed();
     }
+    if (statement)
+        statement->reset();
     if (!ok) {
         report("The data store cannot add to \"" + table->name + "\": " + error.message, LogRecord::kError);
         return kResultFailed;
     }
     object->attach(link.get(), database->lastInsertRowId());
     return kResultOk;
+}
+
+void SqliteDataStoreEngine::closeDatabase() {
+    for (const auto& table : tables)
+        table->insertStatement.reset();
+    database.reset();
 }
 
 tresult SqliteDataStoreEngine::updateObject(IDataStoreObject* object) {

@@ -2,6 +2,7 @@
 // in the themes, and the class id of a preset's meta information.
 #include "quorix/gui/gui.h"
 #include "quorix/object/attributes.h"
+#include "quorix/object/classfactory.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/storage.h"
 #include "quorix/presets/pluginfo/pluginclass.h"
@@ -234,6 +235,50 @@ TEST(PresetMetaInfoClassID, WritesTheClassIdTextUnderClassID) {
     PresetMetaInfo::setClassID(metaInfo, kSomeClass);
     EXPECT_EQ(metaInfo.countAttributes(), 1);
     EXPECT_EQ(toUTF8(metaInfo.getString("Class:ID")), "{0FEE2CD6-B229-47A5-A545-BB07C8A65A60}");
+}
+
+// The vendor comes from the plug-in manager's description of the class: its "Class:Vendor"
+// attribute when that is a text, else nothing.
+TEST(PlugInClass, TheVendorIsTheClassAttributeOfThePlugInManagersDescription) {
+    constexpr UID kTextVendor{0x5A1E0001, 0x0001, 0x4000, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
+    constexpr UID kNumberVendor{0x5A1E0002, 0x0001, 0x4000, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02};
+    constexpr UID kNoVendor{0x5A1E0003, 0x0001, 0x4000, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
+    constexpr UID kNotInstalled{0x5A1E0004, 0x0001, 0x4000, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04};
+    auto factory = adopt(new ClassFactory);
+    factory->factoryInfo.texts[FactoryInfo::kVendor] = text("Module Vendor");
+    auto textVendor = adopt(new Attributes);
+    textVendor->setString("Class:Vendor", text("Acme"));
+    auto numberVendor = adopt(new Attributes);
+    numberVendor->setInt("Class:Vendor", 7);
+    auto make = [](const UID& id, const char* name) {
+        ClassDescription description;
+        description.classID = id;
+        description.name = text(name);
+        description.category = text("Synth");
+        return description;
+    };
+    ASSERT_TRUE(factory->registerClass(make(kTextVendor, "A"), nullptr, nullptr, textVendor.get()));
+    ASSERT_TRUE(factory->registerClass(make(kNumberVendor, "B"), nullptr, nullptr, numberVendor.get()));
+    ASSERT_TRUE(factory->registerClass(make(kNoVendor, "C"), nullptr));
+    ASSERT_EQ(GetPlugInManager()->registerFactory(factory->unknown()), kResultOk);
+    struct Case {
+        UID id;
+        const char* vendor;
+    };
+    const Case cases[] = {{kTextVendor, "Acme"}, {kNumberVendor, ""}, {kNoVendor, ""}, {kNotInstalled, ""}, {UID(), ""}};
+    for (const Case& c : cases) {
+        PlugInClass plugIn(c.id, text("x"), text("Synth"));
+        EXPECT_EQ(toUTF8(plugIn.getVendor()), c.vendor);
+    }
+    PlugInClassDescription description;
+    ASSERT_TRUE(GetPlugInManager()->describeClass(description, kTextVendor));
+    PlugInClass assigned;
+    assigned.title = text("kept");
+    assigned.assign(description);
+    EXPECT_EQ(toUTF8(assigned.name), "A");
+    EXPECT_EQ(toUTF8(assigned.category), "Synth");
+    EXPECT_EQ(toUTF8(assigned.title), "kept");
+    EXPECT_EQ(GetPlugInManager()->unregisterFactory(factory->unknown()), kResultOk);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // others, the search, folder and title look-ups, file time keys and single-file changes.
 #include "temporary_folder.h"
 
+#include "quorix/object/classfactory.h"
+
 #include "quorix/presets/presetfile.h"
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/presets/store/presetindex.h"
@@ -105,6 +107,49 @@ TEST_F(PresetIndexTest, UserPresetsComeFirstAndHideOthersOfTheSameTitleAndSubFol
     none.setString(PresetMetaInfo::kClassID, text("{00000000-0000-0000-0000-000000000001}"));
     EXPECT_TRUE(index.getPresets(&none).empty());
     EXPECT_EQ(index.getPresets(nullptr).size(), 5u);
+}
+
+// The class list holds the stored class ids and, for an installed class, the id as the plug-in
+// manager gives it.
+TEST_F(PresetIndexTest, TheClassListAddsTheIdsOfInstalledClasses) {
+    put({
+        {"file:///user/Presets/A.preset", "A", "{12345678-9abc-def0-0102-030405060708}", "Synth", "", ""},
+        {"file:///user/Presets/B.preset", "B", kOldSynth, "Synth", "", ""},
+        {"file:///user/Presets/C.preset", "C", "", "Drums", "", ""},
+    });
+    auto factory = adopt(new ClassFactory);
+    ClassDescription synth;
+    synth.classID = UID{0x12345678, 0x9ABC, 0xDEF0, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    synth.name = text("Synth");
+    ASSERT_TRUE(factory->registerClass(synth, nullptr));
+    ASSERT_EQ(GetPlugInManager()->registerFactory(factory->unknown()), kResultOk);
+    PresetIndex index(*store, *registry);
+    index.rebuildClassList();
+    std::vector<std::string> classes;
+    for (int32 i = 0; i < index.getClassesWithPresets().count(); ++i)
+        classes.push_back(toUTF8(index.getClassesWithPresets().at(i)));
+    std::sort(classes.begin(), classes.end());
+    EXPECT_EQ(classes, (std::vector<std::string>{kSynth, "{12345678-9abc-def0-0102-030405060708}", kOldSynth}));
+    EXPECT_EQ(GetPlugInManager()->unregisterFactory(factory->unknown()), kResultOk);
+}
+
+// A favourite of a class without a class id resolves by the class's category.
+TEST_F(PresetIndexTest, FavouritesOfAClassWithoutAnIdResolveByItsCategory) {
+    put({
+        {"file:///user/Presets/Kit.preset", "Kit", "", "Drums", "", ""},
+        {"file:///user/Presets/Other.preset", "Other", "", "Bass", "", ""},
+    });
+    PresetIndex index(*store, *registry);
+    Attributes drums;
+    drums.setString(PresetMetaInfo::kClassCategory, text("Drums"));
+    std::vector<std::string> opened;
+    auto open = [&](const IUrl& url) -> IPreset* {
+        opened.push_back(toUTF8(url.getPath()));
+        return new Preset(text("found"), 0);
+    };
+    EXPECT_NE(index.findFirstAt(drums, Url(text("file:///user/Presets/Kit.preset")), open), nullptr);
+    EXPECT_EQ(index.findFirstAt(drums, Url(text("file:///user/Presets/Other.preset")), open), nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{"user/Presets/Kit.preset"});
 }
 
 TEST_F(PresetIndexTest, AnEmptyClassIdSelectsByCategoryAlone) {

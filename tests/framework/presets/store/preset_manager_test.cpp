@@ -262,7 +262,8 @@ TEST_F(PresetManagerTest, RemovingAPresetDeletesItsFileAndAnnouncesIt) {
     EXPECT_EQ(log->lines, std::vector<std::string>{"PresetRemoved"});
     auto noUrl = adopt(new Preset(text("x"), 0));
     EXPECT_FALSE(manager->removePreset(noUrl.get()));
-    EXPECT_TRUE(manager->renamePreset(noUrl.get(), text("y")));
+    // Nothing renamed is no success.
+    EXPECT_FALSE(manager->renamePreset(noUrl.get(), text("y")));
 }
 
 TEST_F(PresetManagerTest, UniqueNamesCountOnFromTheNumberANameEndsWith) {
@@ -416,6 +417,25 @@ TEST_F(PresetManagerTest, FavouritesResolveThroughTheIndexAndSurviveTheFile) {
     EXPECT_FALSE(third->isFavorite(preset.get()));
     std::ifstream kept(file + ".bak");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "<Settings><broken");
+}
+
+// The rename controller asks the index whether the name is taken and renames the file.
+TEST_F(PresetManagerTest, TheRenamerTestsNamesThroughTheIndexAndRenamesTheFile) {
+    manager->setIndexingEnabled(true);
+    auto bass = write("user", "", "Bass");
+    auto lead = write("user", "", "Lead");
+    Url url;
+    bass->getUrl(url);
+    manager->presetCreated(url, bass.get());
+    lead->getUrl(url);
+    manager->presetCreated(url, lead.get());
+    PresetRenamer renamer(*manager, *bass);
+    EXPECT_TRUE(renamer.exists(text("Lead")));
+    EXPECT_FALSE(renamer.exists(text("Pad")));
+    EXPECT_TRUE(renamer.performRename(text("Pad")));
+    EXPECT_TRUE(fs::exists(path("user/Acme/Synth/Pad.preset")));
+    EXPECT_FALSE(fs::exists(path("user/Acme/Synth/Bass.preset")));
+    EXPECT_TRUE(renamer.exists(text("Pad")));
 }
 
 }  // namespace

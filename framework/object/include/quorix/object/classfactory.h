@@ -24,6 +24,7 @@ struct ClassDescription {
 // Information about the factory as a whole; its meaning is the plug-in manager's.
 struct FactoryInfo {
     static constexpr int32 kCount = 5;
+    static constexpr int32 kVendor = 0;  // the vendor of the classes' module
     String texts[kCount];
 };
 
@@ -102,8 +103,11 @@ public:
     // differs from its source). True when anything was added.
     bool getClassAttributes(IAttributeList& attributes, const UID& classID) override;
 
-    // IClassDescriber: the name of a registered class.
+    // IClassDescriber: a registered class with its attributes (getClassAttributes) and the
+    // factory's vendor.
     bool describeClass(PlugInClassDescription& description, const UID& classID) override;
+    int32 countClasses() override { return getClassCount(); }
+    bool describeClassAt(PlugInClassDescription& description, int32 index) override;
 
     bool addFolderAttribute = false;
     bool addLocalizedAttributes = false;

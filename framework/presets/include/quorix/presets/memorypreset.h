@@ -61,8 +61,14 @@ public:
     MemoryPresetHandler();
     ~MemoryPresetHandler() override;  // writes the settings file
 
-    // The process's handler, made on first request and kept by the class registry.
+    // The process's handler, made on first request and kept by the class registry with the
+    // registration of its protocol.
     static MemoryPresetHandler& instance();
+    // The "preset" protocol of this handler's categories, registered with the file system while
+    // the answer lives (answering for the protocol in place of an earlier handler): a category's
+    // folder (preset://<category>/) lists its presets' urls ("name.mempreset"), and such a url,
+    // like preset://<category>/name, is removed.
+    AutoPtr<Object> registerProtocol();
 
     uint32 getFlags() override { return 0; }
     bool canHandle(IUnknown* target) override;  // an object of this program
@@ -70,12 +76,15 @@ public:
     bool getWriteLocation(IUrl& out, const IAttributeList* metaInfo) override;
     bool getReadLocation(IUrl& out, const IAttributeList* metaInfo, int32 index) override;
     const FileType& getFileType() override { return MemoryPreset::getMemoryPresetFileType(); }
-    // The first preset of the url's category with the url's path as its name.
+    // The first preset of the url's category with the url's path as its name (a listed url,
+    // whose name ends with ".mempreset", finds it too).
     IPreset* openPreset(const IUrl& url, IPresetInfo* presetInfo) override;
     // A new preset in the url's category (made when missing).
     IPreset* createPreset(const IUrl& url, const IAttributeList* metaInfo) override;
 
     PresetCategory* findCategory(const String& name, bool create);
+    // Held around every use of the categories.
+    std::recursive_mutex& getLock() { return lock; }
     // Writes the settings file "Presets".
     bool flush();
 

@@ -7,6 +7,9 @@
 #include "quorix/object/attributes.h"
 #include "quorix/object/url.h"
 
+#include <functional>
+#include <mutex>
+
 namespace Quorix {
 
 struct IStream;
@@ -170,5 +173,23 @@ public:
 private:
     AutoPtr<Attributes> metaInfo;
 };
+
+// The process's one object of a kind (a built-in handler): made on first use and kept by the class
+// registry until the framework shuts down, which empties the slot, so that a later start makes a
+// new one. The object answers without a reference for the caller.
+void keepPresetInstance(Object* object, std::function<void()> emptySlot);
+
+template <class T, class Make>
+T& presetInstance(T*& slot, std::mutex& lock, Make make) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!slot) {
+        slot = make();
+        keepPresetInstance(slot, [&slot, &lock] {
+            std::lock_guard<std::mutex> emptied(lock);
+            slot = nullptr;
+        });
+    }
+    return *slot;
+}
 
 }  // namespace Quorix

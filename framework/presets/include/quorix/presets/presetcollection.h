@@ -64,6 +64,8 @@ public:
     PresetCollection(const PresetCollection& other);
 
     static const FileType& getCollectionFileType();  // "multipreset"
+    // Set at start-up with the translated "Preset Collection".
+    static void setCollectionFileTypeDescription(const String& description);
     // The url's parameter "preset" as a decimal number; -1 when absent or not a number.
     static int32 getSubPresetIndex(const IUrl& url);
 

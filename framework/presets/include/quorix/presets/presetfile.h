@@ -30,6 +30,8 @@ public:
     PresetFile(const PresetFile& other);
 
     static const FileType& getPresetFileType();  // "preset", "application/x.quorix-preset"
+    // Set at start-up with the translated "Preset".
+    static void setPresetFileTypeDescription(const String& description);
 
     bool isReadOnly() override;
     // Read from the file while the preset holds none (an empty list when it cannot be read).
@@ -69,8 +71,9 @@ String getText(IAttributeList& metaInfo);
 
 class DefaultPresetHandler : public PresetHandler {
 public:
-    // Follows "ContentLocationChanged" on "Quorix.SystemInformation": the user location becomes
-    // "Presets" in the new content folder (made when missing).
+    // Reads presets also from "Presets" in the deployment folder. Follows "ContentLocationChanged"
+    // on "Quorix.SystemInformation": the user location becomes "Presets" in the new content
+    // folder (made when missing).
     DefaultPresetHandler();
     ~DefaultPresetHandler() override;
 

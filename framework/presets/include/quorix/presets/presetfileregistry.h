@@ -63,6 +63,9 @@ public:
     // Taken exclusively while handlers are added or dropped; users of the index hold it shared.
     std::shared_mutex& getLock() { return lock; }
 
+    // Once: appends a handler made of each class that the plug-in manager lists in the category
+    // "PresetFileHandler" (classes of the program's own factories: no code is loaded for it).
+    tresult initialize(IUnknown* context) override;
     // Drops every handler (a handler of a plug-in goes back to the plug-in manager).
     tresult terminate() override;
 
@@ -75,6 +78,7 @@ private:
     IPresetHandler* defaultHandler = nullptr;
     std::shared_mutex lock;
     std::function<void()> locationsChanged;
+    bool plugInHandlersAdded = false;
 
     void dropHandlers();
 };

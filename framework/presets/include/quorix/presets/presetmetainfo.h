@@ -23,6 +23,22 @@ protected:
     ~IPlugInClassDescription() = default;
 };
 
+// The plug-in manager's description of a class.
+class DescribedPlugInClass : public IPlugInClassDescription {
+public:
+    // False when no factory of the plug-in manager describes the class.
+    bool find(const UID& classID) { return GetPlugInManager()->describeClass(description, classID); }
+
+    const UID& getClassID() const override { return description.classID; }
+    const String& getName() const override { return description.name; }
+    const String& getCategory() const override { return description.category; }
+    const String& getSubCategory() const override { return description.subCategory; }
+    bool getClassAttribute(Variant& value, const CString& name) const override;
+    String getProviderVendor() const override { return description.vendor; }
+
+    PlugInClassDescription description;
+};
+
 namespace PresetMetaInfo {
 
 extern const CString kClassID;              // "Class:ID"
@@ -53,10 +69,13 @@ String getClassKey(IAttributeList& metaInfo);
 // class attribute when it is there: its text, empty for another kind of value; else the
 // provider's vendor).
 void assignClass(IAttributeList& metaInfo, const IPlugInClassDescription& description);
-// Sets "Document:MimeType", "Document:Creator" (who stores: asked once per process) and
+// Sets "Document:MimeType", "Document:Creator" (who stores, as the user named it) and
 // "Document:Generator" (the application's title and version).
 void stampMetaInfo(IAttributeList& metaInfo, const String& mimeType);
-// The text that names who stores presets: the user's account name; empty when it is not known.
+// The text that names who stores presets: the configuration value "Presets" "creator" that the
+// user chooses (empty until then); never the account or the machine's name.
+extern const char* const kCreatorSection;
+extern const char* const kCreatorKey;
 String getCreator();
 
 }  // namespace PresetMetaInfo

@@ -14,6 +14,7 @@
 #include "quorix/system/messaging.h"
 
 #include <atomic>
+#include <vector>
 
 namespace Quorix {
 
@@ -320,6 +321,33 @@ protected:
     ~IFileSystem() = default;
 };
 
+// The locations of one protocol other than "file" and "resource": the file system answers
+// IProtocolRegistry, and a location of a registered protocol goes to the file system that the
+// protocol's handler gives for the location's host (moves, copies and replacements of such
+// locations are refused).
+struct IProtocolHandler : IUnknown {
+    QUORIX_DECLARE_IID(0x80AC520B, 0x6C9B, 0x4DEE, 0xAB, 0xD5, 0x37, 0x31, 0x25, 0x83, 0x3A, 0xE0)
+    virtual const String& getProtocol() = 0;
+    // The file system of the host's locations with one reference; null when there is none.
+    virtual IFileSystem* getFileSystem(const String& hostName) = 0;
+
+protected:
+    ~IProtocolHandler() = default;
+};
+
+struct IProtocolRegistry : IUnknown {
+    QUORIX_DECLARE_IID(0x1A4A8EE1, 0xB464, 0x468F, 0x98, 0xCD, 0xCC, 0x30, 0x48, 0x8B, 0x18, 0xBA)
+    // The registry keeps a reference; the latest registration of a protocol answers for it
+    // until it is unregistered. kResultFalse, nothing changed, when the protocol is "file",
+    // "resource" or empty, or the handler is registered already.
+    virtual tresult registerProtocol(IProtocolHandler* handler) = 0;
+    // kResultFalse when the handler is not registered.
+    virtual tresult unregisterProtocol(IProtocolHandler* handler) = 0;
+
+protected:
+    ~IProtocolRegistry() = default;
+};
+
 struct IFileTypeRegistry : IUnknown {
     QUORIX_DECLARE_IID(0x1ECF47BC, 0x551D, 0x4F11, 0x82, 0xEE, 0x33, 0xF9, 0x48, 0x86, 0x1F, 0x11)
     enum BuiltInType {
@@ -346,6 +374,13 @@ struct IFileTypeRegistry : IUnknown {
     // The type of the location by its extension; null for a folder and for an unknown
     // extension.
     virtual const FileType* findFileType(const IUrl& url) = 0;
+    // Makes the type known by its extension (the lookups above find it after the built-in
+    // types); false, nothing changed, for a type without extension or one whose extension is
+    // known already. Registered types live as long as the process.
+    virtual bool registerFileType(const FileType& type) = 0;
+    // The registered type of the same extension takes the type's description and MIME type;
+    // false when no registered type has that extension.
+    virtual bool updateFileType(const FileType& type) = 0;
 
 protected:
     ~IFileTypeRegistry() = default;
@@ -426,6 +461,7 @@ struct ISystem : IUnknown {
     static constexpr uint32 kAppsLocation = fourCC("Apps");        // the application's own files
     static constexpr uint32 kSharedAppsLocation = fourCC("xAps");  // the same, shared
     static constexpr uint32 kContentLocation = fourCC("Cont");     // the user's content
+    static constexpr uint32 kDeploymentLocation = fourCC("Depl");  // the files shipped with the program
 
     // The folder as a native folder Url (made when missing, except 'Cont'); false (url
     // untouched) for an unknown code or when the folder cannot be made. 'Sett' is
@@ -433,7 +469,9 @@ struct ISystem : IUnknown {
     // ~/.config); 'Apps' and 'xAps' are $TESSALY_APPS_DIR when set, else
     // $XDG_DATA_HOME/<application> (default ~/.local/share); 'Cont' is the folder given to
     // setLocation, else $TESSALY_CONTENT_DIR when set, else $XDG_DOCUMENTS_DIR/<application>
-    // (default ~/Documents), whether it exists or not. <application> is the title given to
+    // (default ~/Documents), whether it exists or not. 'Depl' is $TESSALY_DEPLOYMENT_DIR when
+    // set, else the first absolute folder of $XDG_DATA_DIRS (default /usr/local/share) with
+    // <application>; it is only read, never made. <application> is the title given to
     // setApplicationNames, "Tessaly Remote" until then.
     virtual bool getLocation(IUrl& url, uint32 location) = 0;
     virtual void getLocalTime(DateTime& time) = 0;
@@ -503,13 +541,25 @@ protected:
 struct PlugInClassDescription {
     UID classID;
     String name;
+    String category;     // the plug-in manager lists the class under it ("ControlPanel")
+    String subCategory;  // levels separated by "/"
+    String vendor;       // the vendor of the module that provides the class
+    // The class attributes (an attribute list of the object framework), or null.
+    AutoPtr<IUnknown> attributes;
 };
 
 // Optional interface of a factory: describes the classes it makes.
 struct IClassDescriber : IUnknown {
     QUORIX_DECLARE_IID(0x4CD31D64, 0x86C1, 0x48CB, 0x85, 0xDF, 0x01, 0x9E, 0xF9, 0xEA, 0x46, 0x58)
-    // True, with the name filled in, for a class the factory makes.
+    // True, with the description filled in, for a class the factory makes.
     virtual bool describeClass(PlugInClassDescription& description, const UID& classID) = 0;
+    // The classes the factory makes, by index; a describer that cannot list them has none.
+    virtual int32 countClasses() { return 0; }
+    virtual bool describeClassAt(PlugInClassDescription& description, int32 index) {
+        (void)description;
+        (void)index;
+        return false;
+    }
 
 protected:
     ~IClassDescriber() = default;
@@ -543,6 +593,12 @@ struct IPlugInManager : IUnknown {
     // False, with description untouched, for an object that keeps no class id, or a class
     // that no factory describes.
     virtual bool getClassDescription(PlugInClassDescription& description, IUnknown* object) = 0;
+    // The class of that id as the first registered factory that describes it gives it; false,
+    // with description untouched, when none does.
+    virtual bool describeClass(PlugInClassDescription& description, const UID& classID) = 0;
+    // Appends the classes of the category (exact comparison) that the factories list, in
+    // registration order of the factories and their order within each.
+    virtual void collectClasses(std::vector<PlugInClassDescription>& list, const String& category) = 0;
 
 protected:
     ~IPlugInManager() = default;

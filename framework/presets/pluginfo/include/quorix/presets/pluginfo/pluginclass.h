@@ -6,6 +6,8 @@
 #include "quorix/object/classfactory.h"
 #include "quorix/object/object.h"
 
+#include <vector>
+
 namespace Quorix {
 
 struct IAttributeList;
@@ -31,6 +33,11 @@ public:
 
     // Class id, name, category and sub-category of a class description; the title stays.
     void assign(const ClassDescription& description);
+    void assign(const PlugInClassDescription& description);
+
+    // The class attribute "Class:Vendor" of the plug-in manager's description of the class, as
+    // text; empty for a null id, a class the manager does not describe or a value that is no text.
+    String getVendor() const;
 
     // "ClassIcon:" category (":" subCategory when there is one) ":" name, from the themes.
     IImage* getIcon() const;
@@ -68,6 +75,8 @@ public:
     // "ClassIcon:" category ":" the sub-category's first level, else "ClassIcon:" category;
     // null for an empty category.
     IImage* getIcon() const;
+    // The icon names in the order they are tried (none for an empty category).
+    std::vector<CString> getIconNames() const;
 
     // Equal to a PlugInCategory of the same category and sub-category (the title is not compared).
     bool equals(const Object& other) const override;

@@ -10,6 +10,7 @@
 #include "quorix/presets/pluginfo/sortfolderlist.h"
 #include "quorix/presets/store/presetfavorites.h"
 #include "quorix/presets/store/presetindex.h"
+#include "quorix/presets/store/presetworker.h"
 
 #include <mutex>
 #include <optional>
@@ -32,7 +33,10 @@ public:
     void setIndexingEnabled(bool state) { indexingEnabled = state; }
     PresetIndex& getIndex() { return index; }
 
-    // A new preset (one reference) of the url's handler; null when none opens it.
+    // The object as a preset through the object converters (one reference), or null.
+    IPreset* convertToPreset(IUnknown* object);
+    // A new preset (one reference) of the url's handler; null when none opens it. A url that
+    // addresses a part of a collection opens the part.
     IPreset* openPreset(const IUrl& url);
     // The first "default" preset in the handler's read locations for the class; null when none.
     IPreset* openDefaultPreset(IPresetHandler* handler, const IAttributeList* metaInfo);
@@ -41,6 +45,14 @@ public:
     std::optional<std::vector<AutoPtr<IPreset>>> getPresets(IAttributeList* metaInfo);
     // False while indexing is off.
     bool hasPreset(IAttributeList* metaInfo, const String& title, const FileType* type);
+    // Lists the class's presets on the "PresetWorker" thread. The list (an IUnknownList) reaches
+    // the observer as the message "GetPresetsCompleted" on the GUI thread, posted through the
+    // signal handler; not when the request was cancelled, the observer has gone (nothing but
+    // the request holds it any more) or indexing is off.
+    void requestPresets(IObserver* observer, IAttributeList* metaInfo);
+    void cancelRequests(IObserver* observer);
+    // Tests: waits until the worker has nothing queued or running.
+    bool waitForRequests(int64 milliseconds) { return worker.waitIdle(milliseconds); }
     bool hasPresets(IAttributeList& metaInfo);
 
     // Deletes the preset's file; false when it has no url or the file cannot be deleted.
@@ -88,7 +100,12 @@ public:
     // announces "PresetsRefreshed".
     void refresh(bool full);
 
-    // "Presets" "Re-Index Presets": refresh (not full); a check-only message is answered at once.
+    // "Presets" "Re-Index Presets": refresh (not full); "Update Plug-In List": asks the receivers
+    // of "RescanPlugIns" on "Quorix.PlugIns" for the plug-ins to update and names up to six of
+    // them; "Reset Blocklist": on yes, "ResetBlacklist" on "Quorix.PlugIns"; "Remove Plug-In
+    // Settings": on yes the marker file "remove-plugin-settings-marker" in the application
+    // folder and a restart request, on no the marker goes. A check-only message is answered at
+    // once.
     bool interpretCommand(const CommandMsg& message) override;
 
     // A search over the index for terms in a category.
@@ -110,6 +127,8 @@ private:
     bool indexingEnabled = false;
     SignalSource signals{"Quorix.PresetManager"};
     bool signalsSuppressed = false;
+    AutoPtr<IObserver> requestRelay;  // hands the worker's lists to their observers
+    PresetWorker worker;              // declared last: it goes first, with its running job
 
     IPreset* openWithHandler(IPresetHandler& handler, const IUrl& url);
     bool finishMove(IPreset* preset, const Url& newUrl, const Url& oldUrl, const String* subFolder);

@@ -19,4 +19,20 @@ String makeUniquePresetName(PresetManager& manager, const String& name, const IA
 bool writePreset(PresetManager& manager, const IUrl& url, const IAttributeList* metaInfo, IPresetHandler& handler,
                  IPresetMediator& mediator, int32 flags);
 
+// The rename dialog's controller for one preset: the browsers ask it whether a name is taken and
+// let it rename.
+class PresetRenamer {
+public:
+    PresetRenamer(PresetManager& manager, IPreset& preset);
+
+    // Whether a preset of the preset's class has the name already (the index's answer).
+    bool exists(const String& newName);
+    // Renames the preset's file; false when nothing was renamed.
+    bool performRename(const String& newName);
+
+private:
+    PresetManager& manager;
+    AutoPtr<IPreset> preset;
+};
+
 }  // namespace Quorix

@@ -63,6 +63,7 @@ private:
     class Cursor;
 
     std::unique_ptr<Sqlite::Database> database;
+    void closeDatabase();  // the kept statements first
     std::vector<std::unique_ptr<Table>> tables;
     AutoPtr<Link> link;
     int32 busyTimeout = kDefaultBusyTimeout;
