@@ -230,6 +230,14 @@ public:
             }
         return iterator.detach();
     }
+    // Memory presets have no file information, volume or file errors of their own.
+    bool getFileInfo(FileInfo&, const IUrl&) override { return false; }
+    bool getVolumeInfo(VolumeInfo&, const IUrl&) override { return false; }
+    IFileIterator* newVolumeIterator() override { return nullptr; }
+    bool isLocalFile(const IUrl&) override { return false; }
+    bool isWriteProtected(const IUrl&) override { return false; }
+    int32 getLastError() override { return kNoError; }
+    String& getErrorText(String& text, int32 code) override { return GetFileSystem()->getErrorText(text, code); }
 
 private:
     AutoPtr<MemoryPresetHandler> handler;

@@ -272,7 +272,8 @@ bool PresetManager::removePreset(IPreset* preset) {
     Url url;
     if (!preset || !preset->getUrl(url) || isSubPresetUrl(url))  // a part is not a file of its own
         return false;
-    if (GetFileSystem()->fileExists(url) && !GetFileSystem()->removeFile(url, 2))
+    // A removed preset goes to the user's trash; a trash that refuses it keeps the file.
+    if (GetFileSystem()->fileExists(url) && !GetFileSystem()->removeFile(url, IFileSystem::kToTrash))
         return false;
     presetRemoved(url, preset);
     return true;

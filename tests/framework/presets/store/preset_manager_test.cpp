@@ -248,7 +248,8 @@ TEST_F(PresetManagerTest, AReadOnlyPresetIsCopiedIntoTheUsersFolderAndOnlyTheCop
     EXPECT_FALSE(fs::exists(path("user/Acme/outside")));
 }
 
-TEST_F(PresetManagerTest, RemovingAPresetDeletesItsFileAndAnnouncesIt) {
+TEST_F(PresetManagerTest, RemovingAPresetMovesItsFileToTheTrashAndAnnouncesIt) {
+    ScopedVariable data{"XDG_DATA_HOME", folder.path + "/data"};
     manager->setIndexingEnabled(true);
     auto preset = write("user", "", "Gone");
     Url url;
@@ -258,6 +259,8 @@ TEST_F(PresetManagerTest, RemovingAPresetDeletesItsFileAndAnnouncesIt) {
     log->lines.clear();
     EXPECT_TRUE(manager->removePreset(preset.get()));
     EXPECT_FALSE(fs::exists(path("user/Acme/Synth/Gone.preset")));
+    EXPECT_TRUE(fs::exists(path("data/Trash/files/Gone.preset"))) << "the user's preset is kept in the trash";
+    EXPECT_TRUE(fs::exists(path("data/Trash/info/Gone.preset.trashinfo")));
     EXPECT_EQ(manager->getIndex().findByUrl(url), nullptr);
     EXPECT_EQ(log->lines, std::vector<std::string>{"PresetRemoved"});
     auto noUrl = adopt(new Preset(text("x"), 0));
