@@ -1,0 +1,623 @@
+// The tree view: rows drawn through the graphics port, focus and selection, keyboard, taps,
+// wheel, and drag scrolling that goes on with inertia.
+#include "quorix/gui/treeview.h"
+
+#include "quorix/gui/graphics.h"
+#include "quorix/system/system.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quorix {
+
+namespace {
+
+// Virtual keys: the window's (X key symbols) and the key table's (Windows codes).
+enum TreeKey : uint32 {
+    kTreeKeyReturn = 13,
+    kTreeKeyPageUp = 33,
+    kTreeKeyPageDown = 34,
+    kTreeKeyEnd = 35,
+    kTreeKeyHome = 36,
+    kTreeKeyLeft = 37,
+    kTreeKeyUp = 38,
+    kTreeKeyRight = 39,
+    kTreeKeyDown = 40,
+};
+
+uint32 normalizedKey(uint32 key) {
+    switch (key) {
+        case 0xFF0D:
+        case 0xFF8D:
+            return kTreeKeyReturn;
+        case 0xFF50:
+            return kTreeKeyHome;
+        case 0xFF51:
+            return kTreeKeyLeft;
+        case 0xFF52:
+            return kTreeKeyUp;
+        case 0xFF53:
+            return kTreeKeyRight;
+        case 0xFF54:
+            return kTreeKeyDown;
+        case 0xFF55:
+            return kTreeKeyPageUp;
+        case 0xFF56:
+            return kTreeKeyPageDown;
+        case 0xFF57:
+            return kTreeKeyEnd;
+        default:
+            return key;
+    }
+}
+
+bool sameViewObject(IUnknown* a, IUnknown* b) {
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    auto first = queryInterfacePtr<IUnknown>(a);
+    auto second = queryInterfacePtr<IUnknown>(b);
+    return first && first.get() == second.get();
+}
+
+// The samples of the last 100 ms decide the speed of a fling.
+constexpr int64 kFlingWindowMs = 100;
+
+}  // namespace
+
+// The selected objects of a tree view.
+class TreeView::Selection : public Unknown, public IItemSelection {
+public:
+    std::vector<AutoPtr<IUnknown>> objects;
+
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IItemSelection)
+        return Unknown::queryInterface(iid, object);
+    }
+    uint32 retain() override { return Unknown::retain(); }
+    uint32 release() override { return Unknown::release(); }
+
+    bool contains(IUnknown* object) const {
+        return std::any_of(objects.begin(), objects.end(),
+                           [object](const AutoPtr<IUnknown>& item) { return sameViewObject(item.get(), object); });
+    }
+    void set(IUnknown* object, bool state) {
+        if (state) {
+            if (object && !contains(object))
+                objects.push_back(share(object));
+            return;
+        }
+        objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                     [object](const AutoPtr<IUnknown>& item) { return sameViewObject(item.get(), object); }),
+                      objects.end());
+    }
+
+    IItemIterator* createIterator() override;
+    bool isSelected(const ItemIndex& index) override {
+        return index.kind != ItemIndex::kPosition && contains(index.object);
+    }
+};
+
+namespace {
+
+class TreeSelectionIterator : public Unknown, public IItemIterator {
+public:
+    explicit TreeSelectionIterator(std::vector<AutoPtr<IUnknown>> objects) : objects(std::move(objects)) {}
+
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IItemIterator)
+        return Unknown::queryInterface(iid, object);
+    }
+    uint32 retain() override { return Unknown::retain(); }
+    uint32 release() override { return Unknown::release(); }
+
+    bool next(ItemIndex& out) override {
+        if (position >= objects.size())
+            return false;
+        out = ItemIndex::fromObject(objects[position++].get());
+        return true;
+    }
+
+private:
+    std::vector<AutoPtr<IUnknown>> objects;  // the selection when the iterator was made
+    size_t position = 0;
+};
+
+}  // namespace
+
+IItemIterator* TreeView::Selection::createIterator() {
+    return new TreeSelectionIterator(objects);
+}
+
+// TreeViewStyle
+
+TreeViewStyle TreeViewStyle::fromVisualStyle(IVisualStyle* visual) {
+    TreeViewStyle style;
+    if (!visual)
+        return style;
+    style.backColor = visual->getColor("backcolor", style.backColor);
+    style.textColor = visual->getColor("textcolor", style.textColor);
+    style.selectColor = visual->getColor("selectcolor", style.selectColor);
+    style.selectTextColor = visual->getColor("selecttextcolor", style.selectTextColor);
+    style.focusColor = visual->getColor("focuscolor", style.focusColor);
+    style.expanderColor = visual->getColor("expandercolor", style.expanderColor);
+    style.rowHeight = std::max(44, int32(visual->getMetric("rowheight", float(style.rowHeight))));
+    style.indent = std::clamp(int32(visual->getMetric("indent", float(style.indent))), 8, 200);
+    style.iconSize = std::clamp(int32(visual->getMetric("iconsize", float(style.iconSize))), 0, style.rowHeight);
+    style.padding = std::clamp(int32(visual->getMetric("padding", float(style.padding))), 0, 100);
+    style.font = visual->getFont("textfont", style.font);
+    return style;
+}
+
+// TreeView
+
+TreeView::TreeView(TreeControl* control) : control(share(control)), selection(adopt(new Selection)) {}
+
+TreeView::~TreeView() {
+    // The model does not count its views: it must not keep this one.
+    if (IItemModel* model = control ? control->getModel() : nullptr)
+        model->detachView(this);
+}
+
+tresult TreeView::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IItemView)
+    QUORIX_QUERY_INTERFACE(iid, object, IViewDelegate)
+    return Unknown::queryInterface(iid, object);
+}
+
+void TreeView::setStyle(const TreeViewStyle& value) {
+    style = value;
+    style.rowHeight = std::max(44, style.rowHeight);
+    scrollTo(offset);
+    invalidateAll();
+}
+
+void TreeView::setBounds(const Rect& rect) {
+    bounds = rect;
+    scrollTo(offset);
+    invalidateAll();
+}
+
+int32 TreeView::getScrollLimit() {
+    const int64 content = int64(rows().size()) * style.rowHeight;
+    return int32(std::clamp<int64>(content - bounds.getHeight(), 0, INT32_MAX));
+}
+
+void TreeView::scrollTo(int32 wanted) {
+    const int32 clamped = std::clamp(wanted, 0, getScrollLimit());
+    if (clamped == offset)
+        return;
+    offset = clamped;
+    invalidateAll();
+}
+
+int32 TreeView::rowIndexOf(TreeItem* item) {
+    const auto& all = rows();
+    auto found = std::find(all.begin(), all.end(), item);
+    return found == all.end() ? -1 : int32(found - all.begin());
+}
+
+Rect TreeView::getRowRect(TreeItem* item) {
+    const int32 row = rowIndexOf(item);
+    if (row < 0)
+        return Rect();
+    const int32 top = bounds.top + row * style.rowHeight - offset;
+    return {bounds.left, top, bounds.right, top + style.rowHeight};
+}
+
+Rect TreeView::getExpanderRect(TreeItem* item) {
+    Rect row = getRowRect(item);
+    if (row.isEmpty())
+        return row;
+    const int32 depth = item->getDepth() - (control->isShowingRoot() ? 0 : 1);
+    const int32 left = row.left + style.padding + std::max(0, depth) * style.indent;
+    return {left, row.top, left + std::max(style.indent, 44), row.bottom};
+}
+
+int32 TreeView::rowAt(const Point& where) {
+    if (!bounds.pointInside(where))
+        return -1;
+    const int32 row = (where.y - bounds.top + offset) / style.rowHeight;
+    return row < int32(rows().size()) ? row : -1;
+}
+
+void TreeView::makeVisible(TreeItem* item) {
+    const int32 row = rowIndexOf(item);
+    if (row < 0)
+        return;
+    const int32 top = row * style.rowHeight;
+    if (top < offset)
+        scrollTo(top);
+    else if (top + style.rowHeight > offset + bounds.getHeight())
+        scrollTo(top + style.rowHeight - bounds.getHeight());
+}
+
+TreeItem* TreeView::itemOfIndex(const ItemIndex& index) {
+    if (index.kind == ItemIndex::kPosition) {
+        const auto& all = rows();
+        return index.position >= 0 && index.position < int32(all.size()) ? all[size_t(index.position)] : nullptr;
+    }
+    TreeItem* root = control->getRootItem();
+    return root && index.object ? root->findItem(index.object) : nullptr;
+}
+
+TreeItem* TreeView::getFocusTreeItem() {
+    TreeItem* root = control->getRootItem();
+    return root && focus ? root->findItem(focus.get()) : nullptr;
+}
+
+void TreeView::setFocusTreeItem(TreeItem* item, bool select) {
+    IItemModel* model = control->getModel();
+    if (item && model && !model->canSelectItem(item->toIndex()))
+        return;
+    if (TreeItem* old = getFocusTreeItem())
+        invalidateItem(old->toIndex());
+    focus = share(item ? item->getObject() : nullptr);
+    if (select && item) {
+        selection->objects.clear();
+        selection->set(item->getObject(), true);
+        invalidateAll();
+    }
+    if (item) {
+        // The rows up to the item are opened so that it shows.
+        for (TreeItem* parent = item->getParent(); parent; parent = parent->getParent())
+            if (!parent->isExpanded() && parent->isFolder())
+                parent->expand(true);
+        makeVisible(item);
+        invalidateItem(item->toIndex());
+    }
+    if (model)
+        model->onItemFocused(item ? item->toIndex() : ItemIndex());
+}
+
+void TreeView::clearFocus() {
+    focus = nullptr;
+    invalidateAll();
+    if (IItemModel* model = control->getModel())
+        model->onItemFocused(ItemIndex());
+}
+
+bool TreeView::isSelected(TreeItem* item) {
+    return item && selection->contains(item->getObject());
+}
+
+void TreeView::invalidateAll() {
+    if (host)
+        host->invalidate(bounds);
+}
+
+// Drawing
+
+void TreeView::draw(IGraphicsPort& port, const Rect& updateRect) {
+    const Rect area = bounds.intersected(updateRect);
+    if (area.isEmpty())
+        return;
+    port.saveState();
+    port.addClip(area);
+    port.fillRect(area, style.backColor);
+    const auto& all = rows();
+    // Only the rows that meet the area are looked at.
+    const int32 first = std::max(0, (area.top - bounds.top + offset) / style.rowHeight);
+    const int32 last = std::min(int32(all.size()) - 1, (area.bottom - 1 - bounds.top + offset) / style.rowHeight);
+    TreeItem* focused = getFocusTreeItem();
+    for (int32 row = first; row <= last; row++) {
+        TreeItem* item = all[size_t(row)];
+        const int32 top = bounds.top + row * style.rowHeight - offset;
+        drawRow(port, item, {bounds.left, top, bounds.right, top + style.rowHeight}, isSelected(item), item == focused);
+    }
+    port.restoreState();
+}
+
+void TreeView::drawRow(IGraphicsPort& port, TreeItem* item, const Rect& row, bool selected, bool focused) {
+    if (selected)
+        port.fillRect(row, style.selectColor);
+    else if (focused)
+        port.drawRect(row, Pen{style.focusColor, 1.0f});
+    const int32 depth = item->getDepth() - (control->isShowingRoot() ? 0 : 1);
+    int32 x = row.left + style.padding + std::max(0, depth) * style.indent;
+    const int32 middle = (row.top + row.bottom) / 2;
+    const Color text = selected ? style.selectTextColor : style.textColor;
+
+    // The expander: a chevron pointing right (closed) or down (open).
+    if (item->isFolder()) {
+        const Pen pen{selected ? style.selectTextColor : style.expanderColor, 2.0f};
+        const int32 half = std::max(3, style.indent / 5);
+        const int32 cx = x + style.indent / 2;
+        if (item->isExpanded()) {
+            port.drawLine({cx - half, middle - half / 2}, {cx, middle + half / 2}, pen);
+            port.drawLine({cx, middle + half / 2}, {cx + half, middle - half / 2}, pen);
+        } else {
+            port.drawLine({cx - half / 2, middle - half}, {cx + half / 2, middle}, pen);
+            port.drawLine({cx + half / 2, middle}, {cx - half / 2, middle + half}, pen);
+        }
+    }
+    x += style.indent;
+
+    IItemModel* model = control->getModel();
+    if (style.iconSize > 0) {
+        const Rect iconRect{x, middle - style.iconSize / 2, x + style.iconSize, middle - style.iconSize / 2 + style.iconSize};
+        if (IImage* icon = model ? model->getItemIcon(item->toIndex()) : nullptr)
+            port.drawImage(icon, {0, 0, icon->getWidth(), icon->getHeight()}, iconRect);
+        if (model) {
+            const ItemStyle itemStyle{&style.font, &text, &style.backColor, 0};
+            DrawInfo info;
+            info.port = &port;
+            info.rect = &iconRect;
+            info.style = &itemStyle;
+            info.state = selected ? uint32(DrawInfo::kSelected) : 0u;
+            model->drawIconOverlay(item->toIndex(), info);
+        }
+        x += style.iconSize + style.padding;
+    }
+    String title;
+    if (model)
+        model->getItemTitle(title, item->toIndex());
+    if (!title.isEmpty() && x < row.right - style.padding)
+        port.drawString({x, row.top, row.right - style.padding, row.bottom}, title, style.font, text,
+                        kAlignLeft | kAlignVCenter);
+}
+
+// Input
+
+void TreeView::moveFocus(int32 row) {
+    const auto& all = rows();
+    if (all.empty())
+        return;
+    row = std::clamp(row, 0, int32(all.size()) - 1);
+    setFocusTreeItem(all[size_t(row)], true);
+}
+
+void TreeView::toggle(TreeItem* item) {
+    if (!item || !item->isFolder())
+        return;
+    item->expand(!item->isExpanded());
+    scrollTo(offset);
+    invalidateAll();
+}
+
+bool TreeView::onKey(uint32 virtualKey) {
+    const auto& all = rows();
+    if (all.empty())
+        return false;
+    TreeItem* focused = getFocusTreeItem();
+    const int32 row = focused ? rowIndexOf(focused) : -1;
+    const int32 page = std::max(1, bounds.getHeight() / style.rowHeight - 1);
+    switch (normalizedKey(virtualKey)) {
+        case kTreeKeyDown:
+            moveFocus(row + 1);
+            return true;
+        case kTreeKeyUp:
+            moveFocus(row < 0 ? 0 : row - 1);
+            return true;
+        case kTreeKeyHome:
+            moveFocus(0);
+            return true;
+        case kTreeKeyEnd:
+            moveFocus(int32(all.size()) - 1);
+            return true;
+        case kTreeKeyPageDown:
+            moveFocus(row + page);
+            return true;
+        case kTreeKeyPageUp:
+            moveFocus(row - page);
+            return true;
+        case kTreeKeyRight:
+            if (!focused)
+                moveFocus(0);
+            else if (focused->isFolder() && !focused->isExpanded())
+                toggle(focused);
+            else if (focused->isExpanded() && focused->countChildren() > 0)
+                setFocusTreeItem(focused->getChild(0), true);
+            return true;
+        case kTreeKeyLeft:
+            if (!focused)
+                moveFocus(0);
+            else if (focused->isExpanded())
+                toggle(focused);
+            else if (focused->getParent() && (control->isShowingRoot() || focused->getParent() != control->getRootItem()))
+                setFocusTreeItem(focused->getParent(), true);
+            return true;
+        case kTreeKeyReturn:
+            if (focused && control->getModel())
+                return control->getModel()->openItem(focused->toIndex());
+            return false;
+        default:
+            return false;
+    }
+}
+
+void TreeView::onPress(const Point& where, int64 time) {
+    stop();
+    flingSpeed = 0.0f;
+    pressed = true;
+    dragging = false;
+    pressAt = where;
+    offsetAtPress = offset;
+    samples.clear();
+    samples.push_back({where.y, time});
+}
+
+void TreeView::onDrag(const Point& where, int64 time) {
+    if (!pressed)
+        return;
+    if (!dragging && std::abs(where.x - pressAt.x) <= kDragSlop && std::abs(where.y - pressAt.y) <= kDragSlop)
+        return;
+    dragging = true;
+    scrollTo(offsetAtPress - (where.y - pressAt.y));
+    samples.push_back({where.y, time});
+    // Only the recent samples matter.
+    while (samples.size() > 2 && time - samples.front().time > kFlingWindowMs)
+        samples.erase(samples.begin());
+}
+
+void TreeView::onRelease(const Point& where, int64 time) {
+    if (!pressed)
+        return;
+    if (dragging) {
+        onDrag(where, time);
+        pressed = false;
+        dragging = false;
+        const Sample& first = samples.front();
+        const int64 elapsed = time - first.time;
+        if (elapsed > 0 && elapsed <= kFlingWindowMs * 2) {
+            flingSpeed = -float(where.y - first.y) * 1000.0f / float(elapsed);
+            if (std::fabs(flingSpeed) < kStopSpeed)
+                flingSpeed = 0.0f;
+        }
+        if (flingSpeed != 0.0f) {
+            flingTime = time;
+            flingRemainder = 0.0f;
+            start(16);
+        }
+        return;
+    }
+    pressed = false;
+    // A tap: the expander opens or closes, elsewhere the row is selected.
+    const int32 row = rowAt(where);
+    if (row < 0)
+        return;
+    TreeItem* item = rows()[size_t(row)];
+    if (item->isFolder() && getExpanderRect(item).pointInside(where)) {
+        toggle(item);
+        return;
+    }
+    setFocusTreeItem(item, true);
+}
+
+void TreeView::onWheel(float lines) {
+    scrollTo(offset + int32(lines * float(style.rowHeight)));
+}
+
+bool TreeView::advanceFling(int64 time) {
+    if (flingSpeed == 0.0f)
+        return false;
+    const float seconds = float(std::max<int64>(0, time - flingTime)) / 1000.0f;
+    flingTime = time;
+    // The speed decays exponentially; the distance is its integral over the step.
+    const float decay = std::pow(kFrictionPerSecond, seconds);
+    const float rate = std::log(kFrictionPerSecond);
+    const float distance = flingSpeed * (decay - 1.0f) / rate + flingRemainder;
+    const int32 whole = int32(distance);
+    flingRemainder = distance - float(whole);
+    flingSpeed *= decay;
+    const int32 before = offset;
+    scrollTo(offset + whole);
+    if (std::fabs(flingSpeed) < kStopSpeed || (whole != 0 && offset == before)) {
+        flingSpeed = 0.0f;
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void TreeView::onTimer() {
+    ISignalHandler* handler = GetSignalHandler();
+    advanceFling(handler ? handler->getTime() : flingTime + 16);
+}
+
+bool TreeView::onEvent(GUIEvent& event) {
+    ISignalHandler* handler = GetSignalHandler();
+    const int64 now = handler ? handler->getTime() : 0;
+    switch (event.eventClass) {
+        case kViewEventClass:
+            if (event.eventType == ViewEvent::kSized && host) {
+                // The rows fill the host view.
+                const Rect size = host->getSize();
+                setBounds({0, 0, size.getWidth(), size.getHeight()});
+                return false;
+            }
+            if (event.eventType == ViewEvent::kDraw) {
+                auto& update = static_cast<UpdateEvent&>(event);
+                if (update.port)
+                    draw(*update.port, update.updateRect ? *update.updateRect : bounds);
+                return true;
+            }
+            return false;
+        case kMouseEventClass: {
+            auto& mouse = static_cast<MouseEvent&>(event);
+            if (mouse.eventType == MouseEvent::kMouseDown)
+                onPress(mouse.where, now);
+            else if (mouse.eventType == MouseEvent::kMouseMove)
+                onDrag(mouse.where, now);
+            else if (mouse.eventType == MouseEvent::kMouseUp)
+                onRelease(mouse.where, now);
+            else
+                return false;
+            return true;
+        }
+        case kMouseWheelEventClass: {
+            auto& wheel = static_cast<MouseWheelEvent&>(event);
+            onWheel(wheel.deltaY);
+            return true;
+        }
+        case kKeyEventClass: {
+            auto& key = static_cast<KeyEvent&>(event);
+            return key.eventType == KeyEvent::kKeyDown && onKey(key.virtualKey);
+        }
+        default:
+            return false;
+    }
+}
+
+// IItemView
+
+IItemSelection* TreeView::getSelection() {
+    return selection.get();
+}
+
+void TreeView::setFocusItem(const ItemIndex& index, bool select) {
+    setFocusTreeItem(itemOfIndex(index), select);
+}
+
+void TreeView::visitItemsInRect(const Rect& rect, IItemRectVisitor& visitor) {
+    const Rect area = bounds.intersected(rect);
+    if (area.isEmpty())
+        return;
+    const auto& all = rows();
+    const int32 first = std::max(0, (area.top - bounds.top + offset) / style.rowHeight);
+    const int32 last = std::min(int32(all.size()) - 1, (area.bottom - 1 - bounds.top + offset) / style.rowHeight);
+    for (int32 row = first; row <= last; row++)
+        if (!visitor.visitItem(all[size_t(row)]->toIndex()))
+            return;
+}
+
+bool TreeView::findItem(ItemIndex& out, const Point& position) {
+    const int32 row = rowAt(position);
+    if (row < 0)
+        return false;
+    out = rows()[size_t(row)]->toIndex();
+    return true;
+}
+
+bool TreeView::getFocusItem(ItemIndex& out) {
+    TreeItem* item = getFocusTreeItem();
+    if (!item)
+        return false;
+    out = item->toIndex();
+    return true;
+}
+
+void TreeView::selectItem(const ItemIndex& index, bool state) {
+    if (index.kind == ItemIndex::kPosition) {
+        if (TreeItem* item = itemOfIndex(index))
+            selection->set(item->getObject(), state);
+    } else {
+        selection->set(index.object, state);
+    }
+    invalidateAll();
+}
+
+void TreeView::invalidateItem(const ItemIndex& index) {
+    if (!host)
+        return;
+    if (TreeItem* item = itemOfIndex(index)) {
+        const Rect row = getRowRect(item).intersected(bounds);
+        if (!row.isEmpty())
+            host->invalidate(row);
+    }
+}
+
+void TreeView::beginMouseTracking(IMouseHandler*, const MouseEvent&) {}
+
+}  // namespace Quorix
