@@ -289,10 +289,13 @@ void SearchComponent::finishSearch(bool canceled) {
     setParam(kIsSearching, Variant(false));
     if (resultList)
         resultList->endSearch(canceled);
+    // A search stopped for another one keeps the page that one asked for.
+    const int32 pageAsked = page;
     if (canceled)
         reset();
     state = kIdle;
     if (!pendingTerms.isEmpty()) {
+        page = pageAsked;
         const String terms = pendingTerms;
         pendingTerms = String();
         startSearch(terms);
