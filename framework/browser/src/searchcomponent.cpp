@@ -45,6 +45,7 @@ public:
     static void threadMain(void* holder) {
         auto self = adopt(static_cast<SearchRun*>(holder));
         self->searcher->find(*self, self.get());
+        self->searcher = nullptr;  // only this thread uses it: its resources go with the search
         const bool canceled = self->stopRequested.load();
         self->running.store(false);
         self->post(kThreadDone, Variant(canceled));
