@@ -329,4 +329,30 @@ bool SearchResultList::editCell(const ItemIndex& index, int32 column, const Edit
     return ListViewModel::editCell(index, column, info);
 }
 
+bool SearchResultList::getItemTitle(String& title, const ItemIndex& index) {
+    if (ResultCategoryNode* category = categoryAt(index)) {
+        title = headerText(*category);
+        return true;
+    }
+    return ListViewModel::getItemTitle(title, index);
+}
+
+const CString& SearchResultList::getItemKind(const ItemIndex& index) {
+    static const CString kind("category");
+    if (categoryAt(index))
+        return kind;
+    return ListViewModel::getItemKind(index);
+}
+
+bool SearchResultList::interpretCommand(const CommandMsg& command, const ItemIndex& item, IItemSelection& selection) {
+    if (auto* result = dynamic_cast<SearchResultNode*>(getItemAt(item))) {
+        if (command.category == CString("Search") && command.name == CString("Show Result in Context"))
+            return showInContext(itemPosition(result), command.isCheckOnly());
+        return false;
+    }
+    if (categoryAt(item))
+        return false;
+    return ListViewModel::interpretCommand(command, item, selection);
+}
+
 }  // namespace Quorix

@@ -365,3 +365,57 @@ TEST_F(SearchComponentFixture, ClearEmptiesTheTermsAndTheResults) {
     EXPECT_EQ(component->getPage(), 0);
     EXPECT_EQ(searches(), 1);
 }
+
+namespace search_component_test {
+
+// A list whose results can be shown in context.
+class ContextResultList : public SearchResultList {
+public:
+    std::vector<std::string> shown;
+    bool showResultInContext(const IUrl& url, bool checkOnly) override {
+        if (!checkOnly)
+            shown.push_back(MutableCString(url.getPath(), Encoding::kUTF8).text());
+        return true;
+    }
+};
+
+class EmptySelection : public Unknown, public IItemSelection {
+public:
+    IItemIterator* createIterator() override { return nullptr; }
+    bool isSelected(const ItemIndex&) override { return false; }
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IItemSelection)
+        return Unknown::queryInterface(iid, object);
+    }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+};
+
+}  // namespace search_component_test
+
+TEST_F(SearchComponentFixture, ShowInContextClosesTheResults) {
+    auto contextList = adopt(new ContextResultList);
+    component->setResultList(contextList.get());
+    list = contextList;
+    log.resultsPerSearch = 2;
+    type("kick");
+    at(800);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(contextList->countListItems(), 3);
+    EXPECT_EQ(contextList->getItemKind(ItemIndex::fromPosition(0)), CString("category"));
+    String title;
+    EXPECT_TRUE(contextList->getItemTitle(title, ItemIndex::fromPosition(0)));
+    EXPECT_EQ(title, String::fromASCII("xyz (2)"));
+
+    EmptySelection selection;
+    CommandMsg check(CString("Search"), CString("Show Result in Context"), nullptr, CommandMsg::kCheckOnly);
+    EXPECT_TRUE(contextList->interpretCommand(check, ItemIndex::fromPosition(1), selection));
+    EXPECT_FALSE(contextList->interpretCommand(check, ItemIndex::fromPosition(0), selection));
+    EXPECT_TRUE(contextList->shown.empty());
+    CommandMsg show(CString("Search"), CString("Show Result in Context"));
+    EXPECT_TRUE(contextList->interpretCommand(show, ItemIndex::fromPosition(1), selection));
+    EXPECT_EQ(contextList->shown, std::vector<std::string>{"songs/kick_0.xyz"});
+    // The component empties its terms and the search ends with no results shown.
+    EXPECT_TRUE(component->getSearchTerms().isEmpty());
+    at(800);
+    EXPECT_FALSE(paramOn(SearchComponent::kShowResult));
+}

@@ -92,6 +92,12 @@ public:
     bool canSelectItem(const ItemIndex& index) override;
     bool openItem(const ItemIndex& index) override;
     bool editCell(const ItemIndex& index, int32 column, const EditInfo& info) override;
+    // A header's title is its header text; its kind "category".
+    bool getItemTitle(String& title, const ItemIndex& index) override;
+    const CString& getItemKind(const ItemIndex& index) override;
+    // "Search"/"Show Result in Context" on a result shows it in context (asked only with the
+    // check flag); other commands on a result are not handled; on other items as the base.
+    bool interpretCommand(const CommandMsg& command, const ItemIndex& item, IItemSelection& selection) override;
 
 private:
     AutoPtr<ISearchProvider> provider;
