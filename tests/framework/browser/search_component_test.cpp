@@ -81,7 +81,7 @@ struct SearchLog {
 
 class FakeSearcher : public Unknown, public ISearcher {
 public:
-    explicit FakeSearcher(SearchLog& log) : log(log) {}
+    FakeSearcher(SearchLog& log, std::string terms) : log(log), terms(std::move(terms)) {}
     ~FakeSearcher() override {
         std::lock_guard<std::mutex> lock(log.mutex);
         log.destroyed++;
@@ -90,7 +90,7 @@ public:
 
     tresult find(ISearchResultSink& sink, ISearchProgress*) override {
         for (int32 i = 0; i < log.resultsPerSearch; i++)
-            sink.addResult(result(i).get());
+            sink.addResult(result(terms, i).get());
         {
             std::unique_lock<std::mutex> lock(log.mutex);
             log.emitted++;
@@ -100,13 +100,14 @@ public:
         }
         if (log.holdAfterResults)
             for (int32 i = 0; i < log.lateResults; i++)
-                sink.addResult(result(1000 + i).get());
+                sink.addResult(result(terms, 1000 + i).get());
         return kResultOk;
     }
 
-    static AutoPtr<IUnknown> result(int32 number) {
+    // "/songs/<terms>_<number>.xyz"
+    static AutoPtr<IUnknown> result(const std::string& terms, int32 number) {
         auto url = adopt(new Url);
-        url->fromPosixPath(("/songs/kick_" + std::to_string(number) + ".xyz").c_str(), IUrl::kFile);
+        url->fromPosixPath(("/songs/" + terms + "_" + std::to_string(number) + ".xyz").c_str(), IUrl::kFile);
         return share<IUnknown>(url->asUrl());
     }
 
@@ -118,6 +119,7 @@ public:
 
 private:
     SearchLog& log;
+    std::string terms;
 };
 
 class FakeProvider : public SearchProvider {
@@ -127,12 +129,12 @@ public:
         startPoint.fromPosixPath("/songs", IUrl::kFolder);
     }
     ISearcher* createSearcher(ISearchDescription& description) override {
+        const std::string terms = MutableCString(description.getSearchTerms(), Encoding::kUTF8).text();
         {
             std::lock_guard<std::mutex> lock(log.mutex);
-            log.searches.emplace_back(MutableCString(description.getSearchTerms(), Encoding::kUTF8).text(),
-                                      description.getPageIndex());
+            log.searches.emplace_back(terms, description.getPageIndex());
         }
-        return new FakeSearcher(log);
+        return new FakeSearcher(log, terms);
     }
 
 private:
@@ -418,4 +420,52 @@ TEST_F(SearchComponentFixture, ShowInContextClosesTheResults) {
     EXPECT_TRUE(component->getSearchTerms().isEmpty());
     at(800);
     EXPECT_FALSE(paramOn(SearchComponent::kShowResult));
+}
+
+TEST_F(SearchComponentFixture, NewTermsWhileSearchingWaitForTheThreadToEnd) {
+    log.holdAfterResults = true;
+    log.resultsPerSearch = 1;
+    type("kick");
+    at(800);
+    ASSERT_TRUE(pump.until([&] { return component->getResultCount() == 1; }));
+    type("snare");
+    at(1100);  // results shown: 300 ms
+    EXPECT_EQ(component->getState(), SearchComponent::kStopping);
+    EXPECT_EQ(searches(), 1);
+    log.openGate();
+    ASSERT_TRUE(pump.until([&] { return searches() == 2; }));
+    EXPECT_EQ(log.searches[1].first, "snare");
+    ASSERT_TRUE(waitIdle());
+    // Only the new search's results are listed: the late one of "kick" was dropped.
+    std::vector<std::string> paths;
+    for (Object* item : list->getItems())
+        if (auto* result = dynamic_cast<SearchResultNode*>(item))
+            paths.push_back(MutableCString(result->getLocation().getPath(), Encoding::kUTF8).text());
+    EXPECT_EQ(paths, (std::vector<std::string>{"songs/snare_0.xyz", "songs/snare_1000.xyz"}));
+}
+
+TEST_F(SearchComponentFixture, CopyTakesTimingAndParametersAndStartsIdle) {
+    component->delayFirst = 100;
+    log.holdAfterResults = true;
+    type("kick");
+    component->getParameterByTag(SearchComponent::kVisible)->setValue(Variant(true), false);
+    at(800);
+    ASSERT_EQ(component->getState(), SearchComponent::kSearching);
+    auto copy = adopt(static_cast<SearchComponent*>(component->clone()));
+    EXPECT_EQ(copy->delayFirst, 100);
+    EXPECT_EQ(copy->getState(), SearchComponent::kIdle);
+    EXPECT_EQ(copy->getResultList(), nullptr);
+    EXPECT_EQ(copy->getSearchTerms(), String::fromASCII("kick"));
+    Variant visible;
+    copy->getParameterByTag(SearchComponent::kVisible)->getValue(visible);
+    EXPECT_TRUE(visible.asBool());
+
+    // "Edit"/"Search" shows the box.
+    copy->getParameterByTag(SearchComponent::kVisible)->setValue(Variant(false), false);
+    EXPECT_TRUE(copy->interpretCommand(CommandMsg(CString("Edit"), CString("Search"), nullptr, CommandMsg::kCheckOnly)));
+    copy->getParameterByTag(SearchComponent::kVisible)->getValue(visible);
+    EXPECT_FALSE(visible.asBool());
+    EXPECT_TRUE(copy->interpretCommand(CommandMsg(CString("Edit"), CString("Search"))));
+    copy->getParameterByTag(SearchComponent::kVisible)->getValue(visible);
+    EXPECT_TRUE(visible.asBool());
 }
