@@ -69,10 +69,84 @@ bool renameNoReplace(const std::string& from, const std::string& to, int& error)
     return false;
 }
 
+// A descriptor of a file being copied, closed when it goes.
+struct CopiedFileDescriptor {
+    explicit CopiedFileDescriptor(int descriptor) : descriptor(descriptor) {}
+    CopiedFileDescriptor(const CopiedFileDescriptor&) = delete;
+    CopiedFileDescriptor& operator=(const CopiedFileDescriptor&) = delete;
+    ~CopiedFileDescriptor() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    // Closes it now; false when closing reports an error (a write that failed late).
+    bool close() {
+        const int closing = descriptor;
+        descriptor = -1;
+        return ::close(closing) == 0;
+    }
+    int descriptor;
+};
+
+// The bytes of in appended to out, by the kernel where the file systems allow it; size is
+// what in held when it was opened (a file that got shorter is copied as it is now).
+bool copyFileContents(int in, int out, off_t size) {
+    bool kernelCopy = true;
+    for (off_t done = 0; done < size;) {
+        ssize_t step;
+        if (kernelCopy) {
+            step = ::copy_file_range(in, nullptr, out, nullptr, size_t(size - done), 0);
+            if (step < 0 && done == 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            char buffer[65536];
+            step = ::read(in, buffer, sizeof buffer);
+            for (ssize_t written = 0; step > 0 && written < step;) {
+                const ssize_t part = ::write(out, buffer + written, size_t(step - written));
+                if (part <= 0)
+                    return false;
+                written += part;
+            }
+        }
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return step == 0;
+        done += step;
+    }
+    return true;
+}
+
+// A regular file (not a link) copied into a new file with its permissions, never over an
+// existing entry; the new file goes again when the copy fails. Answers 1 for a copy, 0 for a
+// failure and -1 when from is no regular file (the caller copies it otherwise).
+int copyRegularFile(const std::string& from, const std::string& to) {
+    CopiedFileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (in.descriptor < 0)
+        return errno == ELOOP ? -1 : 0;
+    struct stat info;
+    if (::fstat(in.descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    CopiedFileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.descriptor < 0)
+        return 0;
+    // The permissions as the source has them, whatever the umask would take from them.
+    bool copied = copyFileContents(in.descriptor, out.descriptor, info.st_size) &&
+                  ::fchmod(out.descriptor, info.st_mode & 07777) == 0;
+    copied = out.close() && copied;
+    if (!copied)
+        ::unlink(to.c_str());
+    return copied ? 1 : 0;
+}
+
 // Copies a file or a whole folder to a destination that does not exist yet; what was
 // copied goes again when the copy fails half-way.
 bool copyEntry(const std::string& from, const std::string& to) {
     namespace fs = std::filesystem;
+    if (const int copied = copyRegularFile(from, to); copied >= 0)
+        return copied > 0;
     if (!exists(from) || exists(to))
         return false;
     std::error_code error;
