@@ -4,6 +4,8 @@
 #include "resources.h"
 #include "service.h"
 
+#include "quorix/system/openedfile.h"
+
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,14 +89,16 @@ struct CopiedFileDescriptor {
     int descriptor;
 };
 
-// The bytes of in appended to out, by the kernel where the file systems allow it; size is
-// what in held when it was opened (a file that got shorter is copied as it is now).
+// The bytes of in from its start written to out, by the kernel where the file systems allow
+// it; size is what in held when it was opened (a file that got shorter is copied as it is now).
+// The file position of in is left as it was.
 bool copyFileContents(int in, int out, off_t size) {
     bool kernelCopy = true;
     for (off_t done = 0; done < size;) {
         ssize_t step;
         if (kernelCopy) {
-            step = ::copy_file_range(in, nullptr, out, nullptr, size_t(size - done), 0);
+            off_t from = done;
+            step = ::copy_file_range(in, &from, out, nullptr, size_t(size - done), 0);
             if (step < 0 && done == 0 &&
                 (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
                 kernelCopy = false;
@@ -102,7 +106,7 @@ bool copyFileContents(int in, int out, off_t size) {
             }
         } else {
             char buffer[65536];
-            step = ::read(in, buffer, sizeof buffer);
+            step = ::pread(in, buffer, sizeof buffer, done);
             for (ssize_t written = 0; step > 0 && written < step;) {
                 const ssize_t part = ::write(out, buffer + written, size_t(step - written));
                 if (part <= 0)
@@ -119,9 +123,29 @@ bool copyFileContents(int in, int out, off_t size) {
     return true;
 }
 
+// The open file in copied into a new file at to with the permissions, never over an existing
+// entry; the new file goes again when the copy fails, error holding errno.
+bool copyDescriptorTo(int in, off_t size, mode_t permissions, const std::string& to, int& error) {
+    CopiedFileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.descriptor < 0) {
+        error = errno;
+        return false;
+    }
+    // The permissions as the source has them, whatever the umask would take from them.
+    bool copied = copyFileContents(in, out.descriptor, size) && ::fchmod(out.descriptor, permissions & 07777) == 0;
+    error = copied ? 0 : errno;
+    if (!out.close() && copied) {
+        error = errno;
+        copied = false;
+    }
+    if (!copied)
+        ::unlink(to.c_str());
+    return copied;
+}
+
 // A regular file (not a link) copied into a new file with its permissions, never over an
-// existing entry; the new file goes again when the copy fails. Answers 1 for a copy, 0 for a
-// failure and -1 when from is no regular file (the caller copies it otherwise).
+// existing entry. Answers 1 for a copy, 0 for a failure and -1 when from is no regular file
+// (the caller copies it otherwise).
 int copyRegularFile(const std::string& from, const std::string& to) {
     CopiedFileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (in.descriptor < 0)
@@ -129,16 +153,8 @@ int copyRegularFile(const std::string& from, const std::string& to) {
     struct stat info;
     if (::fstat(in.descriptor, &info) != 0 || !S_ISREG(info.st_mode))
         return -1;
-    CopiedFileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (out.descriptor < 0)
-        return 0;
-    // The permissions as the source has them, whatever the umask would take from them.
-    bool copied = copyFileContents(in.descriptor, out.descriptor, info.st_size) &&
-                  ::fchmod(out.descriptor, info.st_mode & 07777) == 0;
-    copied = out.close() && copied;
-    if (!copied)
-        ::unlink(to.c_str());
-    return copied ? 1 : 0;
+    int error = 0;
+    return copyDescriptorTo(in.descriptor, info.st_size, info.st_mode, to, error) ? 1 : 0;
 }
 
 // Copies a file or a whole folder to a destination that does not exist yet; what was
@@ -637,6 +653,63 @@ bool FileType::isTextFormat() const {
         return true;
     const FileType* json = GetFileTypeRegistry()->getBuiltInFileType(IFileTypeRegistry::kJsonType);
     return json && extension.compare(json->extension, StringFlags::kIgnoreCase) == 0;
+}
+
+}  // namespace Quorix
+
+//------------------------------------------------------------------------------------------
+// OpenedFile
+//------------------------------------------------------------------------------------------
+
+namespace Quorix {
+
+OpenedFile::OpenedFile(const std::string& path) {
+    if (path.empty())
+        return;
+    const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0)
+        return;
+    struct stat info;
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(opened);
+        return;
+    }
+    descriptor = opened;
+    size = int64(info.st_size);
+    permissions = uint32(info.st_mode & 07777);
+}
+
+OpenedFile::~OpenedFile() {
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+bool OpenedFile::readAll(std::vector<char>& bytes) const {
+    bytes.clear();
+    if (descriptor < 0)
+        return false;
+    bytes.resize(size_t(size));
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t step = ::pread(descriptor, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step < 0)
+            return false;
+        if (step == 0) {
+            bytes.resize(done);  // the file got shorter
+            break;
+        }
+        done += size_t(step);
+    }
+    return true;
+}
+
+bool OpenedFile::copyTo(const std::string& path, int& error) const {
+    if (descriptor < 0 || path.empty()) {
+        error = EBADF;
+        return false;
+    }
+    return System::copyDescriptorTo(descriptor, off_t(size), mode_t(permissions), path, error);
 }
 
 }  // namespace Quorix
