@@ -244,7 +244,7 @@ bool PresetTrader::importPresets(const std::vector<Url>& urls, PresetComponent* 
     // its class folder under a name no other file there has. A native file is opened once: a
     // preset file's package is read from its bytes, and the same open file is copied, into a
     // new file only (a name that is taken is made unique and tried again). Kinds of preset file
-// that read their meta information otherwise read it themselves.
+    // that read their meta information otherwise read it themselves.
     std::vector<String> failed;
     std::vector<Url> copies;
     std::set<std::string> folders;  // class folders made (or found) during this import
@@ -292,7 +292,7 @@ bool PresetTrader::importPresets(const std::vector<Url>& urls, PresetComponent* 
         if (source.isOpen()) {
             int error = 0;
             copied = source.copyTo(posixPath(destination), error);
-            // Another file took the unique name meanwhile: a few more tries.
+            // The name is taken (or the unique one was taken meanwhile): a few unique names.
             for (int32 attempt = 0; !copied && error == EEXIST && attempt < 3; ++attempt) {
                 destination.makeUnique();
                 copied = source.copyTo(posixPath(destination), error);
