@@ -1,11 +1,27 @@
 // Import of 1,000 preset files from a folder (made at run time under a temporary folder and
 // removed at exit) into the user's preset folder, against copying the same files.
 //
-// TraderImport: the preset trader's import of the folder: every file opened as a preset by the
-//   preset handlers, copied into its class folder, opened again and announced to the preset
+// TraderImport: the preset trader's import of the folder: every file opened once, read as a
+//   preset, copied into its class folder, opened again as a preset and announced to the preset
 //   manager (indexing off, as in the program), then the summary alert (to the alert service).
 // FilesystemCopy: std::filesystem::copy_file of every file of the folder into one folder.
 // Both start each iteration with an empty destination; items count the files.
+//
+// Figures (g++ Release, build-gcc, pinned with taskset to one core, medians of repetitions;
+// the machine shared with other builds, so wall time follows the load and CPU time is the
+// figure to compare):
+//   before (load 15.2 / 19.3 / 17.8): TraderImport 150 ms wall, 147 ms CPU; FilesystemCopy
+//     32.9 ms wall, 29.0 ms CPU: 0.20x of the copy (CPU). The profile: the meta information
+//     56 % (opening the zip file by path 19 %, reading "metainfo.xml" 33 %, a third of that the
+//     XML name caches making 768 empty strings per document), the copy through
+//     std::filesystem 26 %, stat calls for existence and folders 8 %.
+//   after (load 24.1 / 20.7 / 18.4): TraderImport 286 ms wall, 104 ms CPU; FilesystemCopy
+//     70.8 ms wall, 33.2 ms CPU: 0.32x of the copy (CPU). Each file is opened once: its bytes
+//     read once for the package, the same open file copied by copy_file_range into a file made
+//     exclusively; the class folder made once per import; the name caches fill their slots
+//     on first use. What is left: reading "metainfo.xml" through the XML archive 36 % (expat
+//     made and seeded per document, the archive's object layer), creating the new file 16 %
+//     (as for the plain copy), the zip directory from memory 8 %.
 #include "quorix/gui/appservices.h"
 #include "quorix/presets/presetfile.h"
 #include "quorix/presets/presetfileregistry.h"

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <new>
+#include <optional>
 #include <vector>
 
 static_assert(sizeof(XML_Char) == sizeof(Quorix::uchar), "expat must be built for UTF-16 characters");
@@ -97,9 +98,9 @@ public:
         }
         Slot& slot = slots[textSlot(head, tail, uint64(length), __builtin_ctz(kSlots))];
         if (slot.length == length && slot.head == head && slot.tail == tail &&
-            (length <= 8 || std::memcmp(slot.name.text(), chars, size_t(length) * sizeof(uchar)) == 0)) {
+            (length <= 8 || std::memcmp(slot.name->text(), chars, size_t(length) * sizeof(uchar)) == 0)) {
             slot.element = element;
-            return slot.name;
+            return *slot.name;
         }
         String made = makeString(chars, length);
         if (slot.element == element) {
@@ -109,9 +110,9 @@ public:
         slot.name = std::move(made);
         slot.head = head;
         slot.tail = tail;
-        slot.length = slot.name.length() == length ? length : -1;
+        slot.length = slot.name->length() == length ? length : -1;
         slot.element = element;
-        return slot.name;
+        return *slot.name;
     }
 
     void nextElement() {
@@ -122,8 +123,10 @@ public:
 
 private:
     static constexpr uint32 kSlots = 256;
+    // A slot's name is made when it is first filled: a parser reads small documents, most of
+    // them, and an empty string costs a reference of its own.
     struct Slot {
-        String name;
+        std::optional<String> name;  // set whenever length >= 0
         uint64 head = 0;
         uint64 tail = 0;
         int32 length = -1;

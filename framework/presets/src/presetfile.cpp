@@ -91,15 +91,18 @@ bool PresetFile::isReadOnly() {
 IAttributeList* PresetFile::getMetaInfo() {
     if (!info && !url.isEmpty()) {
         AutoPtr<IPackage> package;
-        if (GetPackageHandler()->openPackage(url, FileMode::kRead, package.receive(), nullptr) && package) {
-            ArchiveHandler handler(package.get(), CString());
-            auto read = adopt(new PackageInfo);
-            read->loadFrom(handler);
-            info = read;
-            syncTitle(*info);
-        }
+        if (GetPackageHandler()->openPackage(url, FileMode::kRead, package.receive(), nullptr) && package)
+            readMetaInfo(*package);
     }
     return &ensureInfo();
+}
+
+void PresetFile::readMetaInfo(IPackage& package) {
+    ArchiveHandler handler(&package, CString());
+    auto read = adopt(new PackageInfo);
+    read->loadFrom(handler);
+    info = read;
+    syncTitle(*info);
 }
 
 bool PresetFile::getUrl(IUrl& out) {

@@ -5,6 +5,8 @@
 
 #include "quorix/object/attributes.h"
 
+#include <optional>
+
 namespace Quorix {
 
 // The attribute name of a text read from a document is makeAttributeName of the text.
@@ -19,8 +21,10 @@ public:
 
 private:
     static constexpr int32 kSlots = 256;
+    // A slot's text is made when it is first filled: most documents are small, and an empty
+    // string costs a reference of its own.
     struct Slot {
-        String text;
+        std::optional<String> text;
         CString name;
     };
     Slot byObject[kSlots];

@@ -6,6 +6,8 @@
 #include "resources.h"
 #include "service.h"
 
+#include "quorix/system/openedfile.h"
+
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +68,78 @@ IFileTransferProgress* transferProgressOf(IUnknown* progress) {
     auto* transfer = static_cast<IFileTransferProgress*>(found);
     transfer->release();  // the caller holds the object for the whole call
     return transfer;
+}
+
+// A descriptor of a file being copied, closed when it goes.
+struct CopiedFileDescriptor {
+    explicit CopiedFileDescriptor(int descriptor) : descriptor(descriptor) {}
+    CopiedFileDescriptor(const CopiedFileDescriptor&) = delete;
+    CopiedFileDescriptor& operator=(const CopiedFileDescriptor&) = delete;
+    ~CopiedFileDescriptor() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    // Closes it now; false when closing reports an error (a write that failed late).
+    bool close() {
+        const int closing = descriptor;
+        descriptor = -1;
+        return ::close(closing) == 0;
+    }
+    int descriptor;
+};
+
+// The bytes of in from its start written to out, by the kernel where the file systems allow
+// it; size is what in held when it was opened (a file that got shorter is copied as it is now).
+// The file position of in is left as it was.
+bool copyFileContents(int in, int out, off_t size) {
+    bool kernelCopy = true;
+    for (off_t done = 0; done < size;) {
+        ssize_t step;
+        if (kernelCopy) {
+            off_t from = done;
+            step = ::copy_file_range(in, &from, out, nullptr, size_t(size - done), 0);
+            if (step < 0 && done == 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            char buffer[65536];
+            step = ::pread(in, buffer, sizeof buffer, done);
+            for (ssize_t written = 0; step > 0 && written < step;) {
+                const ssize_t part = ::write(out, buffer + written, size_t(step - written));
+                if (part <= 0)
+                    return false;
+                written += part;
+            }
+        }
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return step == 0;
+        done += step;
+    }
+    return true;
+}
+
+// The open file in copied into a new file at to with the permissions, never over an existing
+// entry; the new file goes again when the copy fails, error holding errno.
+bool copyDescriptorTo(int in, off_t size, mode_t permissions, const std::string& to, int& error) {
+    CopiedFileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.descriptor < 0) {
+        error = errno;
+        return false;
+    }
+    // The permissions as the source has them, whatever the umask would take from them.
+    bool copied = copyFileContents(in, out.descriptor, size) && ::fchmod(out.descriptor, permissions & 07777) == 0;
+    error = copied ? 0 : errno;
+    if (!out.close() && copied) {
+        error = errno;
+        copied = false;
+    }
+    if (!copied)
+        ::unlink(to.c_str());
+    return copied;
 }
 
 DateTime dateOf(const statx_timestamp& stamp) {
@@ -744,6 +818,81 @@ bool FileType::isTextFormat() const {
         return true;
     const FileType* json = GetFileTypeRegistry()->getBuiltInFileType(IFileTypeRegistry::kJsonType);
     return json && extension.compare(json->extension, StringFlags::kIgnoreCase) == 0;
+}
+
+}  // namespace Quorix
+
+//------------------------------------------------------------------------------------------
+// OpenedFile
+//------------------------------------------------------------------------------------------
+
+namespace Quorix {
+
+OpenedFile::OpenedFile(const std::string& path) {
+    if (path.empty())
+        return;
+    const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0)
+        return;
+    struct stat info;
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(opened);
+        return;
+    }
+    descriptor = opened;
+    size = int64(info.st_size);
+    permissions = uint32(info.st_mode & 07777);
+}
+
+OpenedFile::~OpenedFile() {
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+bool OpenedFile::readAll(std::vector<char>& bytes) const {
+    bytes.clear();
+    if (descriptor < 0)
+        return false;
+    bytes.resize(size_t(size));
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t step = ::pread(descriptor, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step < 0)
+            return false;
+        if (step == 0) {
+            bytes.resize(done);  // the file got shorter
+            break;
+        }
+        done += size_t(step);
+    }
+    return true;
+}
+
+bool OpenedFile::copyTo(const std::string& path, int& error) const {
+    if (descriptor < 0 || path.empty()) {
+        error = EBADF;
+        return false;
+    }
+    // Written under a hidden name beside the target and renamed without replacing once
+    // complete, so the target never holds a part of the file.
+    static std::atomic<uint32> counter{0};
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    std::string aside;
+    for (int attempt = 0;; attempt++) {  // a name a killed copy left is passed over
+        char name[64];
+        std::snprintf(name, sizeof name, "/.~copy-%d-%u.part", int(::getpid()), unsigned(counter.fetch_add(1)));
+        aside = (folder == "/" ? std::string() : folder) + name;
+        if (System::copyDescriptorTo(descriptor, off_t(size), mode_t(permissions), aside, error))
+            break;
+        if (error != EEXIST || attempt == 7)
+            return false;
+    }
+    if (System::renameWithoutReplacing(aside, path, error))
+        return true;
+    ::unlink(aside.c_str());
+    return false;
 }
 
 }  // namespace Quorix

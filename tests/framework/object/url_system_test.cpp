@@ -4,6 +4,7 @@
 #include "temporary_folder.h"
 #include "url_test_support.h"
 
+#include "quorix/system/openedfile.h"
 #include "quorix/system/system.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 using namespace Quorix;
 using namespace Quorix::Test;
@@ -100,6 +104,55 @@ TEST_F(FileSystemTest, RemoveRenameMoveAndCopyNeverOverwrite) {
     EXPECT_TRUE(files->removeFile(url("b.txt"), 0));
     EXPECT_FALSE(files->removeFile(url("b.txt"), 0));
     EXPECT_TRUE(present("copy/sub/x.txt"));
+}
+
+TEST_F(FileSystemTest, CopiedFileKeepsBytesAndPermissionsAndLinksStayLinks) {
+    IFileSystem* files = GetFileSystem();
+    touch("data.bin", "0123456789");
+    ASSERT_EQ(::chmod((folder / "data.bin").c_str(), 0640), 0);
+    ASSERT_TRUE(files->copyFile(url("copy.bin"), url("data.bin"), 0, nullptr));
+    std::ifstream copied(folder / "copy.bin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "0123456789");
+    struct stat info;
+    ASSERT_EQ(::stat((folder / "copy.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    // A link is copied as the link; a dangling link is an existing entry, never written through.
+    fs::create_symlink("data.bin", folder / "link");
+    ASSERT_TRUE(files->copyFile(url("link copy"), url("link"), 0, nullptr));
+    EXPECT_TRUE(fs::is_symlink(folder / "link copy"));
+    fs::create_symlink("nowhere", folder / "dangling");
+    EXPECT_FALSE(files->copyFile(url("dangling"), url("data.bin"), 0, nullptr));
+    EXPECT_FALSE(present("nowhere"));
+}
+
+TEST_F(FileSystemTest, OpenedFileIsReadAndCopiedAsTheFileItWas) {
+    touch("preset", "first");
+    OpenedFile file((folder / "preset").string());
+    ASSERT_TRUE(file.isOpen());
+    EXPECT_EQ(file.getSize(), 5);
+    // The name goes to another file: the open one is still read and copied.
+    fs::rename(folder / "preset", folder / "moved");
+    touch("preset", "second file");
+    std::vector<char> bytes;
+    ASSERT_TRUE(file.readAll(bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first");
+    int error = 0;
+    ASSERT_TRUE(file.copyTo((folder / "copy").string(), error));
+    std::ifstream copied(folder / "copy");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "first");
+
+    // Never over an existing entry, which keeps what it held.
+    EXPECT_FALSE(file.copyTo((folder / "preset").string(), error));
+    EXPECT_EQ(error, EEXIST);
+    std::ifstream kept(folder / "preset");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "second file");
+    EXPECT_FALSE(file.copyTo((folder / "missing/copy").string(), error));
+    EXPECT_EQ(error, ENOENT);
+
+    EXPECT_FALSE(OpenedFile(folder.string()).isOpen()) << "a folder";
+    EXPECT_FALSE(OpenedFile((folder / "missing").string()).isOpen());
+    EXPECT_FALSE(OpenedFile(std::string()).isOpen());
 }
 
 TEST_F(FileSystemTest, MakeUniqueFindsAFreeName) {

@@ -6,6 +6,7 @@
 #include "quorix/object/localized.h"
 #include "quorix/object/message.h"
 #include "quorix/params/parammenu.h"
+#include "quorix/presets/presetfile.h"
 #include "quorix/presets/presetfileregistry.h"
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/presets/store/presetmanager.h"
@@ -13,9 +14,13 @@
 #include "quorix/presets/ui/presetcomponent.h"
 #include "quorix/storage/packageinfo.h"
 #include "quorix/system/errorhandler.h"
+#include "quorix/system/openedfile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <typeinfo>
 
 namespace Quorix {
 
@@ -41,6 +46,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const CString kTraderCategory("Presets");
+
+// A preset file up to this size is read into memory once to be checked; a larger one is read
+// through its package from the file.
+constexpr int64 kReadInMemoryLimit = 16 * 1024 * 1024;
 
 String formatted(const String& format, const Variant& argument) {
     String text;
@@ -232,14 +241,33 @@ bool PresetTrader::importPresets(const std::vector<Url>& urls, PresetComponent* 
     }
 
     // Each file is opened as a preset by the handlers, nothing else; a good one is copied into
-    // its class folder under a name no other file there has.
+    // its class folder under a name no other file there has. A native file is opened once: a
+    // preset file's package is read from its bytes, and the same open file is copied, into a
+    // new file only (a name that is taken is made unique and tried again). Kinds of preset file
+    // that read their meta information otherwise read it themselves.
     std::vector<String> failed;
     std::vector<Url> copies;
+    std::set<std::string> folders;  // class folders made (or found) during this import
     for (const Url& file : files) {
         String name;
         file.getName(name, true);
-        // A file that is no preset package has no meta information to read (an empty list).
+        const OpenedFile source(posixPath(file));
         auto preset = adopt(manager.openPreset(file));
+        if (preset && source.isOpen() && source.getSize() <= kReadInMemoryLimit)
+            if (auto* presetFile = nativeCast<PresetFile>(preset.get());
+                presetFile && typeid(*presetFile) == typeid(PresetFile)) {
+                std::vector<char> bytes;
+                AutoPtr<IPackage> package;
+                if (!source.readAll(bytes) || bytes.empty() ||
+                    !GetPackageHandler()->openMemoryPackage(bytes.data(), int32(bytes.size()), package.receive(),
+                                                            nullptr) ||
+                    !package) {
+                    failed.push_back(name);
+                    continue;
+                }
+                presetFile->readMetaInfo(*package);
+            }
+        // A file that is no preset package has no meta information to read (an empty list).
         if (!preset || !preset->getMetaInfo() || preset->getMetaInfo()->isEmpty()) {
             failed.push_back(name);
             continue;
@@ -254,11 +282,27 @@ bool PresetTrader::importPresets(const std::vector<Url>& urls, PresetComponent* 
         Url destination(location);
         if (!destination.descendChecked(name, IUrl::kFile))
             continue;
-        if (!GetFileSystem()->createFolder(location))
-            continue;
-        if (GetFileSystem()->fileExists(destination))
-            destination.makeUnique();
-        if (GetFileSystem()->copyFile(destination, file, 0, nullptr))
+        const std::string folderPath = posixPath(location);
+        if (folderPath.empty() || !folders.count(folderPath)) {
+            if (!GetFileSystem()->createFolder(location))
+                continue;
+            folders.insert(folderPath);
+        }
+        bool copied = false;
+        if (source.isOpen()) {
+            int error = 0;
+            copied = source.copyTo(posixPath(destination), error);
+            // The name is taken (or the unique one was taken meanwhile): a few unique names.
+            for (int32 attempt = 0; !copied && error == EEXIST && attempt < 3; ++attempt) {
+                destination.makeUnique();
+                copied = source.copyTo(posixPath(destination), error);
+            }
+        } else {
+            if (GetFileSystem()->fileExists(destination))
+                destination.makeUnique();
+            copied = GetFileSystem()->copyFile(destination, file, 0, nullptr);
+        }
+        if (copied)
             copies.push_back(destination);
         else
             failed.push_back(name);

@@ -3,6 +3,9 @@
 // them and up to a limit, and exports with their failure.
 #include "preset_ui_fixture.h"
 
+#include <iterator>
+#include <set>
+
 using namespace Quorix;
 using namespace Quorix::Test;
 
@@ -105,6 +108,27 @@ TEST_F(PresetUiTest, AnImportNeverReplacesAPresetOfTheSameName) {
         copies += entry.path().extension() == ".preset" ? 1 : 0;
     EXPECT_EQ(copies, 2);
     EXPECT_EQ(target->cutoff, 200);
+}
+
+TEST_F(PresetUiTest, FilesOfOneNameInOneImportEachGetANameOfTheirOwn) {
+    writePresetFile("user/Acme/Synth/Pad.preset", "Synth", "Pad", 1);
+    writePresetFile("first/Pad.preset", "Synth", "Pad", 2);
+    writePresetFile("second/Pad.preset", "Synth", "Pad", 3);
+    auto bytesOf = [this](const std::string& relative) {
+        std::ifstream in(path(relative), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string existing = bytesOf("user/Acme/Synth/Pad.preset");
+    std::set<std::string> imported = {bytesOf("first/Pad.preset"), bytesOf("second/Pad.preset")};
+    EXPECT_TRUE(component->getTrader().importPresets(urlsOf({path("first/Pad.preset"), path("second/Pad.preset")}),
+                                                     component.get()));
+    EXPECT_EQ(shownAlerts(), (std::vector<std::string>{"[0] 2 preset files were imported."}));
+    EXPECT_EQ(bytesOf("user/Acme/Synth/Pad.preset"), existing);
+    std::set<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(path("user/Acme/Synth")))
+        if (entry.path().filename() != "Pad.preset")
+            copies.insert(bytesOf("user/Acme/Synth/" + entry.path().filename().string()));
+    EXPECT_EQ(copies, imported);
 }
 
 TEST_F(PresetUiTest, FoldersAreSearchedWithoutFollowingLinksOutOfThemAndUpToALimit) {

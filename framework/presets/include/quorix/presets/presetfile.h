@@ -36,6 +36,9 @@ public:
     bool isReadOnly() override;
     // Read from the file while the preset holds none (an empty list when it cannot be read).
     IAttributeList* getMetaInfo() override;
+    // The meta information read from the package of the preset's file, opened by the caller
+    // (an empty list when it cannot be read).
+    void readMetaInfo(IPackage& package);
     bool getUrl(IUrl& out) override;
     // Writes the package (meta information stamped, the target's data member, "metainfo.xml");
     // the package is written aside and put in place, so a failed store keeps the old file.
