@@ -1,8 +1,12 @@
 // Package nodes and the folders of mounted packages.
 #include "quorix/browser/filepackagenode.h"
 
+#include "quorix/browser/browser.h"
+#include "quorix/object/attributequeue.h"
 #include "quorix/object/identifiers.h"
+#include "quorix/object/signals.h"
 #include "quorix/storage/file.h"
+#include "quorix/storage/settings.h"
 
 #include <set>
 #include <string>
@@ -70,15 +74,64 @@ IFileIterator* createPackageFolderIterator(const IUrl& folder, int32 mode) {
     return package ? new PackageFolderIterator(folder, *package, mode) : nullptr;
 }
 
+namespace {
+const CString kRememberedPaths("paths");
+
+Attributes* rememberedSection() {
+    return Settings::getUserSettings().getAttributes(String::fromASCII("PackageNode"));
+}
+}  // namespace
+
+bool PackageNode::isRemembered(const IUrl& location) {
+    Attributes* section = rememberedSection();
+    AutoPtr<Iterator> paths = section ? adopt(section->newQueueIterator(kRememberedPaths, &Url::metaClass)) : nullptr;
+    if (!paths)
+        return false;
+    while (Object* path = paths->next())
+        if (static_cast<Url*>(path)->isEqualUrl(location, false))
+            return true;
+    return false;
+}
+
+void PackageNode::remember(const IUrl& location, bool shown) {
+    Attributes* section = rememberedSection();
+    if (!section || isRemembered(location) == shown)
+        return;
+    if (shown) {
+        section->queueObject(kRememberedPaths, new Url(location), Attributes::kTakeOver);
+        return;
+    }
+    std::vector<AutoPtr<Url>> kept;
+    while (AutoPtr<Object> path = adopt(section->unqueueObject(kRememberedPaths, &Url::metaClass)))
+        if (auto* url = dynamic_cast<Url*>(path.get()); url && !url->isEqualUrl(location, false))
+            kept.push_back(share(url));
+    section->removeAttribute(kRememberedPaths);
+    for (const AutoPtr<Url>& url : kept)
+        section->queueObject(kRememberedPaths, url.get(), Attributes::kShare);
+}
+
 PackageNode::PackageNode(const Url* location) : DirectoryNode(location) {
-    fileFlags = kCanReveal | kOpenedHere | kCanRename | kCanDelete;
+    fileFlags = (fileFlags & ~31) | kCanReveal | kOpenedHere | kCanRename | kCanDelete;
+    showContents = location && isRemembered(*location);
 }
 
 PackageNode::PackageNode(const PackageNode& other)
-    : DirectoryNode(other), keepContents(other.keepContents), showContents(other.showContents) {}
+    : DirectoryNode(other), keepContents(other.keepContents), showContents(other.showContents) {
+    subscribe(other.subscribed);
+}
 
 PackageNode::~PackageNode() {
     unmount();
+}
+
+void PackageNode::subscribe(bool state) {
+    if (state == subscribed)
+        return;
+    subscribed = state;
+    if (state)
+        addSignalObserver(Signals::kFileSystem, this);
+    else
+        removeSignalObserver(Signals::kFileSystem, this);
 }
 
 bool PackageNode::mount() {
@@ -103,14 +156,17 @@ bool PackageNode::mount() {
     if (!GetPackageHandler()->mountPackage(mountId, opened.get()))
         return false;
     package = opened;
+    subscribe(true);
     return true;
 }
 
-void PackageNode::unmount() {
-    if (!package)
-        return;
-    GetPackageHandler()->unmountPackage(mountId);
-    package = nullptr;
+void PackageNode::unmount(bool keepSubscription) {
+    if (package) {
+        GetPackageHandler()->unmountPackage(mountId);
+        package = nullptr;
+    }
+    if (!keepSubscription)
+        subscribe(false);
 }
 
 IFileIterator* PackageNode::createIterator(int32 mode) {
@@ -121,12 +177,31 @@ IFileIterator* PackageNode::createIterator(int32 mode) {
     return createPackageFolderIterator(root, mode);
 }
 
-void PackageNode::setShowContents(bool show) {
-    if (!show && keepContents)
+void PackageNode::setShowContents(bool show, bool force) {
+    if (!show && !force && keepContents)
         return;
     showContents = show;
     if (!show)
-        unmount();
+        unmount(force);
+    if (location)
+        remember(*location, show && !keepContents);
+    if (Browser* browser = getBrowser())
+        browser->updateNode(this);
+}
+
+void PackageNode::notify(ISubject* subject, const IMessage& message) {
+    const bool released = message.getID() == Signals::kReleaseFile;
+    if (!released && !(message.getID() == Signals::kFileCreated)) {
+        DirectoryNode::notify(subject, message);
+        return;
+    }
+    auto url = queryInterfacePtr<IUrl>(message.getArg(0).objectValue());
+    if (!url || !location || !location->isEqualUrl(*url, false))
+        return;
+    if (released && showContents)
+        setShowContents(false, true);
+    else if (!released && !showContents)
+        setShowContents(true);
 }
 
 bool PackageNode::extractHere(bool checkOnly, Url* created) {

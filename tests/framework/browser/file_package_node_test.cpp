@@ -4,7 +4,10 @@
 #include "temporary_folder.h"
 
 #include "quorix/browser/filepackagenode.h"
+#include "quorix/object/identifiers.h"
 #include "quorix/object/objectarray.h"
+#include "quorix/storage/file.h"
+#include "quorix/storage/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,87 @@ TEST(FilePackageNodeTest, ExtractHereMakesANewFolderBesideThePackage) {
     for (const auto& entry : fs::recursive_directory_iterator(root / "members"))
         names.insert(fs::relative(entry.path(), root / "members").string());
     EXPECT_EQ(names, (std::set<std::string>{"readme.txt", "presets", "presets/a.txt", "presets/b.txt"}));
+}
+
+// A package file in a temporary folder, with the remembered set of shown packages empty.
+class PackageNodeStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Settings::resetUserSettings();
+        ASSERT_FALSE(folder.path.empty());
+        fs::copy_file(fs::path(TESSALY_DATA_DIR) / "packages" / "members.zip", file);
+    }
+    void TearDown() override { Settings::resetUserSettings(); }
+
+    TemporaryFolder folder{"quorix-package-node"};
+    fs::path file = fs::path(folder.path) / "members.zip";
+    Url location = nativeUrl(file);
+    ObjectArray children = [] {
+        ObjectArray array;
+        array.setOwnsObjects(true);
+        return array;
+    }();
+};
+
+TEST_F(PackageNodeStateTest, TheShownPackagesAreRememberedForNewNodes) {
+    auto node = adopt(new PackageNode(&location));
+    EXPECT_EQ(node->fileFlags, FileNode::kCanReveal | FileNode::kOpenedHere | FileNode::kCanRename |
+                                   FileNode::kCanDelete);
+    node->setShowContents(true);
+    node->setShowContents(true);  // remembered once
+    EXPECT_TRUE(PackageNode::isRemembered(location));
+    EXPECT_TRUE(adopt(new PackageNode(&location))->hasSubNodes());
+    Url other = nativeUrl(fs::path(folder.path) / "other.zip");
+    EXPECT_FALSE(adopt(new PackageNode(&other))->hasSubNodes());
+
+    node->setShowContents(false);
+    EXPECT_FALSE(PackageNode::isRemembered(location));
+    EXPECT_FALSE(adopt(new PackageNode(&location))->hasSubNodes());
+
+    // Contents that must stay are not hidden, and not remembered either.
+    node->keepContents = true;
+    node->setShowContents(true);
+    node->setShowContents(false);
+    EXPECT_TRUE(node->getShowContents());
+    EXPECT_FALSE(PackageNode::isRemembered(location));
+}
+
+TEST_F(PackageNodeStateTest, AReleasedPackageClosesAndShowsAgainWhenCreatedAnew) {
+    auto node = adopt(new PackageNode(&location));
+    node->setShowContents(true);
+    EXPECT_EQ(childTitles(*node, children), (std::vector<std::string>{"presets/", "readme.txt"}));
+    EXPECT_TRUE(node->isMounted());
+    auto copy = adopt(static_cast<PackageNode*>(node->clone()));
+    EXPECT_EQ(childTitles(*copy, children), (std::vector<std::string>{"presets/", "readme.txt"}));
+    children.removeAll();
+
+    // Another file's messages change nothing.
+    const fs::path moved = fs::path(folder.path) / "moved.zip";
+    File::signalFileSystem(Signals::kReleaseFile, nativeUrl(moved));
+    EXPECT_TRUE(node->isMounted());
+
+    // The package file is released (to be moved): both nodes close their contents.
+    File::signalFileSystem(Signals::kReleaseFile, location);
+    for (PackageNode* each : {node.get(), copy.get()}) {
+        EXPECT_FALSE(each->getShowContents());
+        EXPECT_FALSE(each->isMounted());
+    }
+    EXPECT_FALSE(PackageNode::isRemembered(location));
+    fs::rename(file, moved);
+
+    // The original goes; the copy follows the file system with a subscription of its own.
+    node = nullptr;
+    fs::rename(moved, file);
+    File::signalFileSystem(Signals::kFileCreated, location);
+    EXPECT_TRUE(copy->getShowContents());
+    EXPECT_TRUE(PackageNode::isRemembered(location));
+    EXPECT_EQ(childTitles(*copy, children), (std::vector<std::string>{"presets/", "readme.txt"}));
+    children.removeAll();
+
+    // Hidden by the user, the node no longer follows the file system.
+    copy->setShowContents(false);
+    File::signalFileSystem(Signals::kFileCreated, location);
+    EXPECT_FALSE(copy->getShowContents());
 }
 
 }  // namespace
