@@ -3,7 +3,10 @@
 
 #include "quorix/browser/browser.h"
 #include "quorix/object/attributequeue.h"
+#include "quorix/browser/volumeinfo.h"
 #include "quorix/object/identifiers.h"
+#include "quorix/object/localized.h"
+#include "quorix/object/message.h"
 #include "quorix/object/signals.h"
 #include "quorix/storage/file.h"
 #include "quorix/storage/settings.h"
@@ -15,6 +18,8 @@
 namespace Quorix {
 
 DEFINE_CLASS(PackageNode, DirectoryNode)
+DEFINE_CLASS(PackageVolumeNode, VolumeNode)
+DEFINE_CLASS(PackageRootNode, DirectoryNode)
 
 namespace {
 
@@ -65,11 +70,49 @@ tresult PackageFolderIterator::queryInterface(const UID& iid, void** object) {
     return Unknown::queryInterface(iid, object);
 }
 
+// Locations listed in advance.
+class UrlListIterator : public Unknown, public IFileIterator {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    bool next(IUrl& url) override {
+        if (index >= urls.size())
+            return false;
+        url.assign(urls[index++]);
+        return true;
+    }
+
+    std::vector<Url> urls;
+
+private:
+    size_t index = 0;
+};
+
+tresult UrlListIterator::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IFileIterator)
+    return Unknown::queryInterface(iid, object);
+}
+
 }  // namespace
 
 IFileIterator* createPackageFolderIterator(const IUrl& folder, int32 mode) {
     if (folder.getProtocol() != String::fromASCII("package"))
         return nullptr;
+    if (folder.getHostName().isEmpty())
+    {
+        // The root folders of the mounted packages, in the order of their names.
+        if ((mode & IFileSystem::kFolders) == 0)
+            return nullptr;
+        auto roots = new UrlListIterator;
+        IPackageHandler* handler = GetPackageHandler();
+        String name;
+        for (int32 i = 0; i < handler->countMountedPackages(); i++)
+            if (handler->getMountedPackageName(i, name)) {
+                Url root;
+                root.setUrl(String::fromASCII("package://").append(name).append(String::fromASCII("/")), IUrl::kFolder);
+                roots->urls.push_back(root);
+            }
+        return roots;
+    }
     AutoPtr<IPackage> package = adopt(GetPackageHandler()->getMountedPackage(folder.getHostName()));
     return package ? new PackageFolderIterator(folder, *package, mode) : nullptr;
 }
@@ -108,6 +151,83 @@ void PackageNode::remember(const IUrl& location, bool shown) {
     section->removeAttribute(kRememberedPaths);
     for (const AutoPtr<Url>& url : kept)
         section->queueObject(kRememberedPaths, url.get(), Attributes::kShare);
+}
+
+namespace {
+LocalizedString kPackagesTitle("Browser", "Packages");
+
+int32 orderOf(int32 order) {
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+}  // namespace
+
+int32 PackageVolumeNode::compare(const Object& other) const {
+    auto* volume = dynamic_cast<const PackageVolumeNode*>(&other);
+    if (!volume)
+        return VolumeNode::compare(other);
+    if (const int32 order = typeName.compare(volume->typeName, StringFlags::kIgnoreCase))
+        return orderOf(order);
+    return orderOf(title.compare(volume->title, StringFlags::kIgnoreCase));
+}
+
+PackageRootNode::PackageRootNode(const String& kind) : kind(kind) {
+    Url root;
+    root.setUrl(String::fromASCII("package:///"), IUrl::kFolder);
+    setLocation(&root);
+    title = kPackagesTitle.getText();
+    fileFlags = kCanReveal | kOpenedHere;
+    addSignalObserver(Signals::kPackageHandler, this);
+}
+
+PackageRootNode::PackageRootNode(const PackageRootNode& other) : DirectoryNode(other), kind(other.kind) {
+    addSignalObserver(Signals::kPackageHandler, this);  // a subscription of the copy's own
+}
+
+PackageRootNode::~PackageRootNode() {
+    removeSignalObserver(Signals::kPackageHandler, this);
+}
+
+bool PackageRootNode::refresh() {
+    if (busy)
+        return true;
+    busy = true;
+    SignalSource(Signals::kPackageHandler).signal(Message(Signals::kRescanPackages));
+    busy = false;
+    return true;
+}
+
+void PackageRootNode::notify(ISubject* subject, const IMessage& message) {
+    if (!(message.getID() == Signals::kPackagesChanged)) {
+        DirectoryNode::notify(subject, message);
+        return;
+    }
+    if (busy)
+        return;
+    busy = true;
+    if (Browser* browser = getBrowser())
+        browser->updateNode(this);
+    busy = false;
+}
+
+BrowserNode* PackageRootNode::createChildNode(const Url& entry) {
+    return new PackageVolumeNode(&entry);
+}
+
+IFileIterator* PackageRootNode::createIterator(int32 mode) {
+    IFileIterator* all = DirectoryNode::createIterator(mode);
+    if (!all || kind.isEmpty())
+        return all;
+    // Only the packages whose volume type name is the kind (case counts).
+    AutoPtr<IFileIterator> entries = adopt(all);
+    auto kept = new UrlListIterator;
+    Url entry;
+    while (entries->next(entry)) {
+        VolumeInfo info;
+        GetFileSystem()->getVolumeInfo(info, entry);
+        if (info.typeName.compare(kind) == 0)
+            kept->urls.push_back(entry);
+    }
+    return kept;
 }
 
 PackageNode::PackageNode(const Url* location) : DirectoryNode(location) {

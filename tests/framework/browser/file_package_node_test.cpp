@@ -5,7 +5,9 @@
 
 #include "quorix/browser/filepackagenode.h"
 #include "quorix/object/identifiers.h"
+#include "quorix/object/message.h"
 #include "quorix/object/objectarray.h"
+#include "quorix/object/signals.h"
 #include "quorix/storage/file.h"
 #include "quorix/storage/settings.h"
 
@@ -163,6 +165,85 @@ TEST_F(PackageNodeStateTest, AReleasedPackageClosesAndShowsAgainWhenCreatedAnew)
     copy->setShowContents(false);
     File::signalFileSystem(Signals::kFileCreated, location);
     EXPECT_FALSE(copy->getShowContents());
+}
+
+// Counts "RescanPackages" on "Quorix.PackageHandler"; refreshes the root again from within.
+class RescanLog : public Object {
+public:
+    explicit RescanLog(PackageRootNode& root) : root(root) {
+        addSignalObserver(CString("Quorix.PackageHandler"), this);
+    }
+    ~RescanLog() override { removeSignalObserver(CString("Quorix.PackageHandler"), this); }
+    void notify(ISubject*, const IMessage& message) override {
+        if (message.getID() == CString("RescanPackages")) {
+            rescans++;
+            root.refresh();  // re-entry signals nothing
+        }
+    }
+    PackageRootNode& root;
+    int rescans = 0;
+};
+
+TEST_F(PackageNodeStateTest, ThePackageRootListsTheMountedPackagesAsVolumes) {
+    auto root = adopt(new PackageRootNode);
+    EXPECT_EQ(MutableCString(root->getTitle(), Encoding::kUTF8), MutableCString("Packages"));
+    EXPECT_EQ(root->getLocation()->getProtocol(), String::fromASCII("package"));
+    EXPECT_TRUE(root->getLocation()->getHostName().isEmpty());
+    EXPECT_EQ(root->fileFlags, FileNode::kCanReveal | FileNode::kOpenedHere);
+    EXPECT_TRUE(childTitles(*root, children).empty());
+
+    auto node = adopt(new PackageNode(&location));
+    node->setShowContents(true);
+    EXPECT_EQ(childTitles(*node, children).size(), 2u);  // mounted now
+    children.removeAll();
+    ASSERT_EQ(childTitles(*root, children).size(), 1u);
+    auto* volume = dynamic_cast<PackageVolumeNode*>(children.at(0));
+    ASSERT_NE(volume, nullptr);
+    const std::string host = MutableCString(volume->getLocation()->getHostName(), Encoding::kUTF8).text();
+    EXPECT_EQ(host.front(), '{');
+    EXPECT_EQ(volume->fileFlags & (FileNode::kCanRename | FileNode::kCanDelete), 0);
+    // The volume lists the package's root folder.
+    ObjectArray inner;
+    inner.setOwnsObjects(true);
+    EXPECT_EQ(childTitles(*volume, inner), (std::vector<std::string>{"presets/", "readme.txt"}));
+    inner.removeAll();
+    children.removeAll();
+
+    node->setShowContents(false);  // unmounted
+    EXPECT_TRUE(childTitles(*root, children).empty());
+
+    // A refresh asks the package handler to rescan, once even when it comes back meanwhile;
+    // a copy keeps a subscription of its own.
+    auto copy = adopt(static_cast<PackageRootNode*>(root->clone()));
+    root = nullptr;
+    RescanLog log(*copy);
+    EXPECT_TRUE(copy->refresh());
+    EXPECT_EQ(log.rescans, 1);
+    SignalSource(CString("Quorix.PackageHandler")).signal(Message(CString("PackagesChanged")));
+}
+
+TEST(PackageVolumeOrderTest, TypeNamesThenTitlesIgnoringCase) {
+    struct Case {
+        const char* typeA;
+        const char* titleA;
+        const char* typeB;
+        const char* titleB;
+        int32 order;
+    } cases[] = {
+        {"zip", "b", "ZIP", "B", 0},
+        {"folder", "z", "zip", "a", -1},
+        {"ZIP", "alpha", "zip", "Beta", -1},
+        {"zip", "Beta", "zip", "alpha", 1},
+    };
+    for (const Case& c : cases) {
+        PackageVolumeNode a, b;
+        a.typeName = String::fromASCII(c.typeA);
+        a.title = String::fromASCII(c.titleA);
+        b.typeName = String::fromASCII(c.typeB);
+        b.title = String::fromASCII(c.titleB);
+        EXPECT_EQ(a.compare(b), c.order) << c.typeA << " " << c.titleA;
+        EXPECT_EQ(b.compare(a), -c.order) << c.typeA << " " << c.titleA;
+    }
 }
 
 }  // namespace

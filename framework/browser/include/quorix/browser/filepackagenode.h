@@ -7,13 +7,50 @@
 #pragma once
 
 #include "quorix/browser/filenode.h"
+#include "quorix/browser/volumenode.h"
 #include "quorix/packages/package.h"
 
 namespace Quorix {
 
 // The entries of one folder of a mounted package ("package://<mount id>/<path>"), folders and
-// files, or null when no package is mounted under the host.
+// files, or null when no package is mounted under the host. "package:///" gives the root
+// folder of every mounted package.
 IFileIterator* createPackageFolderIterator(const IUrl& folder, int32 mode);
+
+// A mounted package as a volume; package volumes sort by type name, then title (case ignored).
+class PackageVolumeNode : public VolumeNode {
+public:
+    DECLARE_CLASS(PackageVolumeNode, VolumeNode)
+
+    explicit PackageVolumeNode(const Url* location = nullptr) : VolumeNode(location) {}
+    PackageVolumeNode(const PackageVolumeNode& other) = default;
+
+    int32 compare(const Object& other) const override;
+};
+
+// The packages mounted in the process ("package:///"), titled "Packages"; kind, when not
+// empty, keeps only the packages of that volume type name. Its refresh asks the package
+// handler to rescan ("RescanPackages" on "Quorix.PackageHandler"); "PackagesChanged" lists it
+// anew in its browser. Every copy has a subscription of its own.
+class PackageRootNode : public DirectoryNode {
+public:
+    DECLARE_CLASS(PackageRootNode, DirectoryNode)
+
+    explicit PackageRootNode(const String& kind = String());
+    PackageRootNode(const PackageRootNode& other);
+    ~PackageRootNode() override;
+
+    bool refresh() override;
+    BrowserNode* createChildNode(const Url& entry) override;
+    IFileIterator* createIterator(int32 mode) override;
+    void notify(ISubject* subject, const IMessage& message) override;
+
+    const String& getPackageKind() const { return kind; }
+
+private:
+    String kind;
+    bool busy = false;  // guards against re-entry
+};
 
 class PackageNode : public DirectoryNode {
 public:
