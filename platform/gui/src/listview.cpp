@@ -102,6 +102,7 @@ private:
 class ListView::Selection : public Unknown, public IItemSelection {
 public:
     std::vector<AutoPtr<IUnknown>> objects;
+    ListView* owner = nullptr;  // not counted; cleared when the view goes
 
     tresult queryInterface(const UID& iid, void** object) override {
         QUORIX_QUERY_INTERFACE(iid, object, IItemSelection)
@@ -111,8 +112,8 @@ public:
     uint32 release() override { return Unknown::release(); }
 
     bool contains(IUnknown* object) const {
-        return std::any_of(objects.begin(), objects.end(),
-                           [object](const AutoPtr<IUnknown>& item) { return sameListObject(item.get(), object); });
+        return object && std::any_of(objects.begin(), objects.end(),
+                                     [object](const AutoPtr<IUnknown>& item) { return sameListObject(item.get(), object); });
     }
     void set(IUnknown* object, bool state) {
         if (state) {
@@ -127,7 +128,9 @@ public:
 
     IItemIterator* createIterator() override { return new ListSelectionIterator(objects); }
     bool isSelected(const ItemIndex& index) override {
-        return index.kind != ItemIndex::kPosition && contains(index.object);
+        if (index.kind == ItemIndex::kPosition)
+            return owner && contains(owner->getItem(index.position));
+        return contains(index.object);
     }
 };
 
@@ -147,9 +150,12 @@ ListViewStyle ListViewStyle::fromVisualStyle(IVisualStyle* visual) {
     return style;
 }
 
-ListView::ListView(IItemModel* model) : model(share(model)), selection(adopt(new Selection)) {}
+ListView::ListView(IItemModel* model) : model(share(model)), selection(adopt(new Selection)) {
+    selection->owner = this;
+}
 
 ListView::~ListView() {
+    selection->owner = nullptr;
     // The model does not count its views: it must not keep this one.
     if (model)
         model->detachView(this);
