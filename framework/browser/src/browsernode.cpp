@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 namespace Quorix {
@@ -48,9 +50,55 @@ uint64 tieKeyOf(const Object& object) {
     return 0;
 }
 
-bool isExactly(const Object& object, const char* className) {
-    const char* name = object.getClass()->getName();
-    return name && std::strcmp(name, className) == 0;
+// Whether the object's class is exactly the registered class "SortFolderNode" (made by another
+// part of the browser: looked up once, when the first nodes are compared).
+bool isSortFolder(const Object& object) {
+    static const MetaClass* const sortFolder = ClassRegistry::instance().findClass("SortFolderNode");
+    return sortFolder && object.getClass() == sortFolder;
+}
+
+// Titles of ASCII letters and digits only, ignoring case: the order the collation gives them
+// (digits before letters, letters alphabetically), without asking it. Answers false for any
+// other text.
+bool compareAlphanumeric(const String& a, const String& b, int32& result) {
+    const uchar* x = a.text();
+    const uchar* y = b.text();
+    if (!x || !y)
+        return false;
+    const auto fold = [](uchar c) -> int32 {
+        if (c >= u'0' && c <= u'9')
+            return int32(c);
+        if (c >= u'a' && c <= u'z')
+            return int32(c);
+        if (c >= u'A' && c <= u'Z')
+            return int32(c - u'A' + u'a');
+        return -1;
+    };
+    for (;; x++, y++) {
+        if (*x == 0 || *y == 0) {
+            // The rest of the longer text must be plain too.
+            for (const uchar* rest = *x ? x : y; *rest; rest++)
+                if (fold(*rest) < 0)
+                    return false;
+            result = *x ? 1 : (*y ? -1 : 0);
+            return true;
+        }
+        const int32 cx = fold(*x);
+        const int32 cy = fold(*y);
+        if (cx < 0 || cy < 0)
+            return false;
+        if (cx != cy) {
+            // The rest must be plain as well for the collation to agree.
+            for (const uchar* rest = x + 1; *rest; rest++)
+                if (fold(*rest) < 0)
+                    return false;
+            for (const uchar* rest = y + 1; *rest; rest++)
+                if (fold(*rest) < 0)
+                    return false;
+            result = cx < cy ? -1 : 1;
+            return true;
+        }
+    }
 }
 
 }  // namespace
@@ -77,19 +125,29 @@ bool TreeViewFolderNode::getSubNodes(Container& result, int32 which) {
 
 // NodeOrder
 
-int32 NodeOrder::compare(const Object& a, const Object& b) {
+namespace {
+
+// The classes of this library, whose comparison is an order by itself (folders, then titles):
+// for two of them one answer decides, and only equal answers need the keys.
+// (The type records are compared by address: a record that is not merged only costs the
+// slower path.)
+bool comparesConsistently(const Object& object) {
+    const std::type_info* type = &typeid(object);
+    return type == &typeid(BrowserNode) || type == &typeid(FolderNode) || type == &typeid(RootNode) ||
+           type == &typeid(FlatFolderNode) || type == &typeid(SeparatorNode);
+}
+
+// The order of a and b whose top claims are known.
+int32 orderOf(const Object& a, int32 topA, const Object& b, int32 topB) {
     if (&a == &b)
         return 0;
-    // A node that comes before itself claims the top (a favourites folder answers -1 against
-    // every node): such nodes come before all others.
-    const bool topA = a.compare(a) < 0;
-    const bool topB = b.compare(b) < 0;
     if (topA != topB)
-        return topA ? -1 : 1;
-    // Answers that agree decide; equal or contradicting ones fall to the keys.
+        return topA > topB ? -1 : 1;
     const int32 forward = signOf(a.compare(b));
-    const int32 backward = signOf(b.compare(a));
-    if (forward != 0 && forward == -backward)
+    if (forward != 0 && comparesConsistently(a) && comparesConsistently(b))
+        return forward;
+    // Answers that agree decide; equal or contradicting ones fall to the keys.
+    if (forward != 0 && forward == -signOf(b.compare(a)))
         return forward;
     const uint64 keyA = tieKeyOf(a);
     const uint64 keyB = tieKeyOf(b);
@@ -98,20 +156,105 @@ int32 NodeOrder::compare(const Object& a, const Object& b) {
     return &a < &b ? -1 : 1;  // objects that are no nodes: by address
 }
 
+// The key of a title of ASCII letters and digits (lower case), which orders such titles as the
+// collation does with the letter case ignored; false for any other title.
+bool plainKeyOf(const String& title, std::string& key) {
+    const uchar* text = title.text();
+    key.clear();
+    if (!text)
+        return true;
+    for (; *text; text++) {
+        const uchar c = *text;
+        if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'))
+            key += char(c);
+        else if (c >= u'A' && c <= u'Z')
+            key += char(c - u'A' + u'a');
+        else
+            return false;
+    }
+    return true;
+}
+
+// A node that comes before itself claims the top (a favourites folder answers -1 against every
+// node): such nodes come before all others (2). User sort folders (registered by another part of
+// the browser as "CustomSortFolderNode") come before every other node (1). Others 0.
+int32 claimsTop(const Object& object) {
+    if (comparesConsistently(object))
+        return 0;
+    if (object.compare(object) < 0)
+        return 2;
+    static const MetaClass* const userFolder = ClassRegistry::instance().findClass("CustomSortFolderNode");
+    return userFolder && object.canCast(userFolder) ? 1 : 0;
+}
+
+}  // namespace
+
+int32 NodeOrder::compare(const Object& a, const Object& b) {
+    if (&a == &b)
+        return 0;
+    return orderOf(a, claimsTop(a), b, claimsTop(b));
+}
+
+namespace {
+
+// The places of an array, for a sort that moves its elements without taking them out.
+struct NodeArrayAccess : ObjectArray {
+    static Vector<Object*>& of(ObjectArray& array) { return array.*(&NodeArrayAccess::items); }
+};
+
+}  // namespace
+
 void sortNodes(ObjectArray& nodes) {
-    std::vector<Object*> items(nodes.getObjects().begin(), nodes.getObjects().end());
-    // Null elements first, as the array's own sort has them.
-    std::stable_sort(items.begin(), items.end(), [](const Object* a, const Object* b) {
-        if (!a || !b)
-            return !a && b;
-        return NodeOrder::compare(*a, *b) < 0;
+    // Nodes of this library's classes with plain titles are ordered by keys made once (the
+    // order their comparison gives); all others by NodeOrder's rules.
+    struct Entry {
+        Object* object;
+        int32 top;
+        bool keyed;
+        int32 rank;  // 0 for a folder
+        std::string key;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(nodes.count()));
+    for (Object* object : nodes.getObjects()) {
+        Entry entry{object, 0, false, 1, std::string()};
+        if (object && comparesConsistently(*object)) {
+            const auto* node = static_cast<const BrowserNode*>(object);
+            entry.keyed = plainKeyOf(node->title, entry.key);
+            entry.rank = object->getClass() == &FolderNode::metaClass ? 0 : 1;
+        } else if (object) {
+            entry.top = claimsTop(*object);
+        }
+        entries.push_back(std::move(entry));
+    }
+    // No two nodes are equivalent (the keys decide ties), so an unstable sort of the entries'
+    // addresses gives the one order there is. Null elements first, as the array's own sort has them.
+    std::vector<const Entry*> order;
+    order.reserve(entries.size());
+    for (const Entry& entry : entries)
+        order.push_back(&entry);
+    std::sort(order.begin(), order.end(), [](const Entry* left, const Entry* right) {
+        const Entry& a = *left;
+        const Entry& b = *right;
+        if (!a.object || !b.object)
+            return !a.object && b.object;
+        if (a.keyed && b.keyed) {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            if (const int order = a.key.compare(b.key); order != 0)
+                return order < 0;
+            if (a.object == b.object)
+                return false;
+            const uint64 keyA = tieKeyOf(*a.object);
+            const uint64 keyB = tieKeyOf(*b.object);
+            return keyA != keyB ? keyA < keyB : a.object < b.object;
+        }
+        return orderOf(*a.object, a.top, *b.object, b.top) < 0;
     });
-    const bool owning = nodes.ownsObjects();
-    nodes.setOwnsObjects(false);  // the elements keep their references while they move
-    nodes.removeAll();
-    for (Object* item : items)
-        nodes.add(item);
-    nodes.setOwnsObjects(owning);
+    // The same elements in the new order, in place: each keeps its reference.
+    Vector<Object*>& places = NodeArrayAccess::of(nodes);
+    for (int32 i = 0; i < places.count(); i++)
+        places[i] = order[size_t(i)]->object;
 }
 
 // BrowserNode
@@ -146,16 +289,19 @@ bool BrowserNode::getPathName(MutableCString& name) const {
 }
 
 int32 BrowserNode::compare(const Object& other) const {
-    auto* node = dynamic_cast<const BrowserNode*>(&other);
+    auto* node = other.canCast(&BrowserNode::metaClass) ? static_cast<const BrowserNode*>(&other) : nullptr;
     if (!node) {
         if (this == &other)
             return 0;
         return this > &other ? 1 : -1;
     }
-    const bool thisFolder = isExactly(*this, "FolderNode");
-    const bool otherFolder = isExactly(other, "FolderNode") || isExactly(other, "SortFolderNode");
+    const bool thisFolder = getClass() == &FolderNode::metaClass;
+    const bool otherFolder = other.getClass() == &FolderNode::metaClass || isSortFolder(other);
     if (thisFolder != otherFolder)
         return thisFolder ? -1 : 1;
+    int32 result = 0;
+    if (compareAlphanumeric(title, node->title, result))
+        return result;
     return title.compare(node->title, StringFlags::kIgnoreCase);
 }
 

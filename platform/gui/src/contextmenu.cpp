@@ -37,6 +37,10 @@ public:
         return true;
     }
 
+    bool addSeparator() override { return addCommandItem(String(), CString(), CString(), nullptr); }
+    void setContextID(const CString& id) override { contextID = id; }
+    CString getContextID() override { return contextID; }
+
 private:
     struct Entry {
         String title;
@@ -46,6 +50,7 @@ private:
     };
     AutoPtr<IUnknown> contextObject;
     std::vector<Entry> entries;
+    MutableCString contextID;
 };
 
 tresult ContextMenu::queryInterface(const UID& iid, void** object) {

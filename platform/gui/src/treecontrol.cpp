@@ -334,6 +334,17 @@ void TreeControl::setRootItem(IUnknown* object) {
 
 void TreeControl::changed() {
     revision++;
+    for (TreeView* view : views)
+        view->onRowsChanged();
+}
+
+void TreeControl::addView(TreeView* view) {
+    if (view && std::find(views.begin(), views.end(), view) == views.end())
+        views.push_back(view);
+}
+
+void TreeControl::removeView(TreeView* view) {
+    views.erase(std::remove(views.begin(), views.end(), view), views.end());
 }
 
 const std::vector<TreeItem*>& TreeControl::getRows() {

@@ -152,9 +152,18 @@ TreeViewStyle TreeViewStyle::fromVisualStyle(IVisualStyle* visual) {
 
 // TreeView
 
-TreeView::TreeView(TreeControl* control) : control(share(control)), selection(adopt(new Selection)) {}
+TreeView::TreeView(TreeControl* control) : control(share(control)), selection(adopt(new Selection)) {
+    if (control)
+        control->addView(this);
+}
 
-TreeView::~TreeView() = default;
+TreeView::~TreeView() {
+    if (control)
+        control->removeView(this);
+    // The model does not count its views: it must not keep this one.
+    if (IItemModel* model = control ? control->getModel() : nullptr)
+        model->detachView(this);
+}
 
 tresult TreeView::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IItemView)
@@ -285,7 +294,12 @@ void TreeView::invalidateAll() {
 
 // Drawing
 
+void TreeView::onRowsChanged() {
+    invalidateAll();
+}
+
 void TreeView::draw(IGraphicsPort& port, const Rect& updateRect) {
+    offset = std::clamp(offset, 0, getScrollLimit());  // rows may have gone since the last scroll
     const Rect area = bounds.intersected(updateRect);
     if (area.isEmpty())
         return;
@@ -517,6 +531,12 @@ bool TreeView::onEvent(GUIEvent& event) {
     const int64 now = handler ? handler->getTime() : 0;
     switch (event.eventClass) {
         case kViewEventClass:
+            if (event.eventType == ViewEvent::kSized && host) {
+                // The rows fill the host view.
+                const Rect size = host->getSize();
+                setBounds({0, 0, size.getWidth(), size.getHeight()});
+                return false;
+            }
             if (event.eventType == ViewEvent::kDraw) {
                 auto& update = static_cast<UpdateEvent&>(event);
                 if (update.port)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 using namespace Quorix;
@@ -290,4 +291,29 @@ TEST(BrowserNodeTypes, ScriptProperties) {
     Message other("isNodeType", Variant(String::fromASCII("FolderNode")));
     EXPECT_TRUE(node->invokeMethod(result, other));
     EXPECT_EQ(result.asInt(), 0);
+}
+
+TEST(BrowserNodeOrder, PlainTitlesSortAsTheCollationSortsThem) {
+    // Titles of letters and digits are ordered without the collation: the answers must be the
+    // collation's, case ignored.
+    const char* titles[] = {"a", "A", "b", "B", "ab", "aB", "Abc", "abd", "z", "Z9", "z10", "9", "10", "0a",
+                            "a0", "A1b", "a1B", "", "zz", "ZZZ", "m", "M5", "mM", "x-ray", "x ray", "xray"};
+    std::mt19937 random(11);
+    std::vector<std::string> all(std::begin(titles), std::end(titles));
+    static const char alphabet[] = "aAbBzZ09m";
+    for (int32 i = 0; i < 300; i++) {
+        std::string title;
+        for (int32 length = int32(random() % 5); length > 0; length--)
+            title += alphabet[random() % (sizeof(alphabet) - 1)];
+        all.push_back(title);
+    }
+    for (const std::string& a : all)
+        for (const std::string& b : all) {
+            auto first = nodeNamed(a.c_str());
+            auto second = nodeNamed(b.c_str());
+            const int32 expected = String::fromASCII(a.c_str()).compare(String::fromASCII(b.c_str()), StringFlags::kIgnoreCase);
+            const int32 answer = first->compare(*second);
+            ASSERT_EQ(answer < 0 ? -1 : (answer > 0 ? 1 : 0), expected < 0 ? -1 : (expected > 0 ? 1 : 0))
+                << "\"" << a << "\" against \"" << b << "\"";
+        }
 }

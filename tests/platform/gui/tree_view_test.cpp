@@ -398,5 +398,28 @@ TEST_F(TreeViewFixture, DragScrollsAndFlingsWithInertia) {
     view->onRelease({100, 100}, time + 80);
 }
 
+
+TEST_F(TreeViewFixture, ChangesOfTheTreeDrawTheHostAgain) {
+    auto host = adopt(CreateView({0, 0, 300, 200}));
+    view->setHostView(host.get());
+    auto port = adopt(CreateRecordingPort(1.0f));
+    host->redraw(*port);
+    EXPECT_EQ(host->countInvalidRects(), 0);
+
+    TreeItem* samplesItem = control->getRootItem()->findChild(samples);
+    samplesItem->expand(true);
+    EXPECT_EQ(host->countInvalidRects(), 1);
+    EXPECT_EQ(host->getInvalidRect(0), Rect(0, 0, 300, 200));
+    host->redraw(*port);
+
+    // Scrolled far down, the rows shrink: the next drawing keeps the offset inside them.
+    view->scrollTo(5000);
+    samplesItem->expand(false);
+    EXPECT_EQ(host->countInvalidRects(), 1);
+    view->draw(*port, {0, 0, 300, 200});
+    EXPECT_EQ(view->getScrollOffset(), 0);
+    view->setHostView(nullptr);
+}
+
 }  // namespace
 }  // namespace Quorix

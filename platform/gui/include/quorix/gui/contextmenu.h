@@ -29,6 +29,11 @@ struct IContextMenu : IUnknown {
     virtual int32 countItems() = 0;
     // False and out unchanged outside 0 .. countItems() - 1.
     virtual bool getItem(ContextMenuItem& out, int32 index) = 0;
+    // Appends a separator: an entry without title, command and handler. False when full.
+    virtual bool addSeparator() = 0;
+    // A word that the fillers of the menu set and read to tell where it was opened ("TreeRoot").
+    virtual void setContextID(const CString& id) = 0;
+    virtual CString getContextID() = 0;
 
 protected:
     ~IContextMenu() = default;

@@ -66,6 +66,7 @@ struct QUORIX_GUI_API ExpansionState {
 };
 
 class TreeControl;
+class TreeView;
 
 class QUORIX_GUI_API TreeItem {
 public:
@@ -154,9 +155,15 @@ public:
     const std::vector<TreeItem*>& getRows();
     // Grows with every change of the rows.
     uint64 getRevision() const { return revision; }
+    // The rows changed: every tree view over the control draws again.
     void changed();
 
+    // The tree views over the control (not counted; a view adds and removes itself).
+    void addView(TreeView* view);
+    void removeView(TreeView* view);
+
 private:
+    std::vector<TreeView*> views;
     AutoPtr<IItemModel> model;
     std::unique_ptr<TreeItem> root;
     std::vector<TreeItem*> rows;
@@ -224,6 +231,9 @@ public:
     void onDrag(const Point& where, int64 time);
     void onRelease(const Point& where, int64 time);
     void onWheel(float lines);
+    // The control's rows changed: the host draws again (the scroll position is kept inside the
+    // rows when they are drawn).
+    void onRowsChanged();
     // Moves a fling on to time; false once it has stopped.
     bool advanceFling(int64 time);
     bool isFlinging() const { return flingSpeed != 0.0f; }
