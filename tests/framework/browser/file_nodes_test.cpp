@@ -200,7 +200,14 @@ public:
     }
     int32 countItems() override { return int32(items.size()); }
     bool getItem(ContextMenuItem&, int32) override { return false; }
+    bool addSeparator() override {
+        items.push_back("-");
+        return true;
+    }
+    void setContextID(const CString& id) override { contextID = id; }
+    CString getContextID() override { return contextID; }
     std::vector<std::string> items;
+    CString contextID;
 };
 
 // Answers the rename dialog with one name.
