@@ -3,6 +3,7 @@
 
 #include "quorix/browser/browserextender.h"
 #include "quorix/browser/browsermodels.h"
+#include "quorix/gui/listview.h"
 #include "quorix/object/storage.h"
 #include "quorix/params/listparam.h"
 #include "quorix/params/parameters.h"
@@ -510,9 +511,25 @@ IView* Browser::createView(const CString& name, const Variant& data, const Rect&
                 }
         return createView("BrowserView", data, bounds);
     }
-    // The library has no list view control of its own yet: the browser view is its tree.
-    if (name == CString("BrowserView"))
+    // The tree beside the list on a wide place, the list alone under the breadcrumbs upright:
+    // the skin's forms lay them out; without a form the tree alone.
+    if (name == CString("BrowserView")) {
+        if (hasOption(kTreeAndList))
+            if (auto theme = queryBorrowed<ITheme>(getTheme())) {
+                const char* form = bounds.getHeight() > bounds.getWidth() ? "Browser.Portrait" : "Browser";
+                if (IView* view = theme->createView(form, asUnknown())) {
+                    view->setSize(bounds, false);
+                    return view;
+                }
+            }
         return createView("TreeView", data, bounds);
+    }
+    if (name == CString("ListView")) {
+        if (!listModel)
+            return nullptr;
+        listModel->setFolder(getRoot(), nullptr);
+        return createListView(bounds);
+    }
     if (name != CString("TreeView") || !treeControl)
         return nullptr;
     auto view = adopt(CreateView(bounds));
@@ -524,6 +541,20 @@ IView* Browser::createView(const CString& name, const Variant& data, const Rect&
         host->setDelegate(tree.get());
     view->setAttribute(kViewFocusable, Variant(int32(1)));
     treeModel->attachView(tree.get());
+    return view.detach();
+}
+
+IView* Browser::createListView(const Rect& bounds) {
+    auto view = adopt(CreateView(bounds));
+    auto list = adopt(new ListView(listModel.get()));
+    list->setHostView(view.get());
+    list->setBounds({0, 0, bounds.getWidth(), bounds.getHeight()});
+    list->setStyle(ListViewStyle::fromVisualStyle(view->getVisualStyle()));
+    if (auto host = queryBorrowed<IViewDelegateHost>(view.get()))
+        host->setDelegate(list.get());
+    view->setAttribute(kViewFocusable, Variant(int32(1)));
+    listModel->attachView(list.get());
+    listModel->setListView(list.get());
     return view.detach();
 }
 

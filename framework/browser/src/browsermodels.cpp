@@ -3,6 +3,7 @@
 
 #include "quorix/browser/browserextender.h"
 #include "quorix/gui/contextmenu.h"
+#include "quorix/gui/listview.h"
 #include "quorix/object/localized.h"
 #include "quorix/params/objectparams.h"
 
@@ -263,9 +264,46 @@ BrowserListModel::BrowserListModel(Browser* browser) : BrowserItemModel(browser)
 BrowserListModel::~BrowserListModel() = default;
 
 BrowserNode* BrowserListModel::nodeAt(const ItemIndex& index) {
-    if (index.kind != ItemIndex::kPosition)
-        return nullptr;
-    return dynamic_cast<BrowserNode*>(items.at(index.position));
+    if (index.kind == ItemIndex::kPosition)
+        return dynamic_cast<BrowserNode*>(items.at(index.position));
+    // An entry named by its object (the list view's indexes) only while it is listed.
+    BrowserNode* node = BrowserItemModel::nodeAt(index);
+    return node && items.index(node) >= 0 ? node : nullptr;
+}
+
+bool BrowserListModel::getSubItems(IUnknown* container, const ItemIndex& index) {
+    auto collector = queryBorrowed<IItemCollector>(container);
+    BrowserNode* node = BrowserItemModel::nodeAt(index);
+    if (!collector || !node || node != folder.get())
+        return false;
+    for (Object* object : items)
+        if (auto* entry = dynamic_cast<BrowserNode*>(object))
+            collector->addItem(entry->asUnknown());
+    return true;
+}
+
+void BrowserListModel::setListView(ListView* view) {
+    listView = view;
+    if (view)
+        view->setFolder(folder ? folder->asUnknown() : nullptr);
+}
+
+void BrowserListModel::detachView(IItemView* view) {
+    if (listView && view == static_cast<IItemView*>(listView))
+        listView = nullptr;
+    BrowserItemModel::detachView(view);
+}
+
+void BrowserListModel::entriesChanged() {
+    // The GUI library's list view reads the entries again (another folder: from the start).
+    if (ListView* list = listView) {
+        IUnknown* shown = folder ? folder->asUnknown() : nullptr;
+        if (list->getFolder() != shown)
+            list->setFolder(shown);
+        else
+            list->reload();
+    }
+    signal(Message("changed"));
 }
 
 void BrowserListModel::setFolder(BrowserNode* newFolder, Container* newItems) {
@@ -293,7 +331,7 @@ void BrowserListModel::setFolder(BrowserNode* newFolder, Container* newItems) {
         newFolder->getSubNodes(items, 3);
     }
     updateParentEntry();
-    signal(Message("changed"));
+    entriesChanged();
 }
 
 bool BrowserListModel::findItemIndex(int32& index, BrowserNode* node) const {
@@ -420,7 +458,7 @@ void BrowserListModel::insertItem(BrowserNode* node, int32 index) {
     const bool added = index < 0 || index >= items.count() ? items.add(node) : items.insertAt(index, node);
     if (added)
         node->retain();
-    signal(Message("changed"));
+    entriesChanged();
 }
 
 bool BrowserListModel::removeListItem(BrowserNode* node) {
@@ -429,7 +467,7 @@ bool BrowserListModel::removeListItem(BrowserNode* node) {
         return false;
     items.remove(node);
     node->release();
-    signal(Message("changed"));
+    entriesChanged();
     return true;
 }
 

@@ -138,11 +138,11 @@ bool comparesConsistently(const Object& object) {
 }
 
 // The order of a and b whose top claims are known.
-int32 orderOf(const Object& a, bool topA, const Object& b, bool topB) {
+int32 orderOf(const Object& a, int32 topA, const Object& b, int32 topB) {
     if (&a == &b)
         return 0;
     if (topA != topB)
-        return topA ? -1 : 1;
+        return topA > topB ? -1 : 1;
     const int32 forward = signOf(a.compare(b));
     if (forward != 0 && comparesConsistently(a) && comparesConsistently(b))
         return forward;
@@ -176,9 +176,15 @@ bool plainKeyOf(const String& title, std::string& key) {
 }
 
 // A node that comes before itself claims the top (a favourites folder answers -1 against every
-// node): such nodes come before all others.
-bool claimsTop(const Object& object) {
-    return !comparesConsistently(object) && object.compare(object) < 0;
+// node): such nodes come before all others (2). User sort folders (registered by another part of
+// the browser as "CustomSortFolderNode") come before every other node (1). Others 0.
+int32 claimsTop(const Object& object) {
+    if (comparesConsistently(object))
+        return 0;
+    if (object.compare(object) < 0)
+        return 2;
+    static const MetaClass* const userFolder = ClassRegistry::instance().findClass("CustomSortFolderNode");
+    return userFolder && object.canCast(userFolder) ? 1 : 0;
 }
 
 }  // namespace
@@ -203,7 +209,7 @@ void sortNodes(ObjectArray& nodes) {
     // order their comparison gives); all others by NodeOrder's rules.
     struct Entry {
         Object* object;
-        bool top;
+        int32 top;
         bool keyed;
         int32 rank;  // 0 for a folder
         std::string key;
@@ -211,7 +217,7 @@ void sortNodes(ObjectArray& nodes) {
     std::vector<Entry> entries;
     entries.reserve(size_t(nodes.count()));
     for (Object* object : nodes.getObjects()) {
-        Entry entry{object, false, false, 1, std::string()};
+        Entry entry{object, 0, false, 1, std::string()};
         if (object && comparesConsistently(*object)) {
             const auto* node = static_cast<const BrowserNode*>(object);
             entry.keyed = plainKeyOf(node->title, entry.key);

@@ -188,6 +188,11 @@ bool DirectoryNode::isOtherVolume(const IUrl& url) const {
 }
 
 BrowserNode* DirectoryNode::createChildNode(const Url& entry) {
+    if (AutoPtr<BrowserNode> made = FileNodeRegistry::instance().createNode(entry)) {
+        if (auto* folder = dynamic_cast<DirectoryNode*>(made.get()))
+            folder->filter = filter;
+        return made.detach();
+    }
     if (entry.getType() == IUrl::kFolder)
         return new DirectoryNode(&entry, filter);
     return new FileNode(&entry);
@@ -238,6 +243,33 @@ bool DirectoryNode::getSubNodes(Container& result, int32 which) {
 }  // namespace Quorix
 
 namespace Quorix {
+
+FileNodeRegistry& FileNodeRegistry::instance() {
+    static FileNodeRegistry registry;
+    return registry;
+}
+
+void FileNodeRegistry::addFactory(std::unique_ptr<FileNodeFactory> factory) {
+    if (factory)
+        factories.push_back(std::move(factory));
+}
+
+void FileNodeRegistry::removeFactory(const FileNodeFactory* factory) {
+    std::erase_if(factories, [factory](const auto& entry) { return entry.get() == factory; });
+}
+
+bool FileNodeRegistry::canCreateNode(const IUrl& url) const {
+    return std::any_of(factories.begin(), factories.end(),
+                       [&url](const auto& factory) { return factory->canCreateNode(url); });
+}
+
+AutoPtr<BrowserNode> FileNodeRegistry::createNode(const Url& url) const {
+    for (const auto& factory : factories)
+        if (factory->canCreateNode(url))
+            if (AutoPtr<BrowserNode> node = adopt(factory->createNode(url)))
+                return node;
+    return nullptr;
+}
 
 UserContentNode::UserContentNode() {
     updateLocation();

@@ -1,8 +1,15 @@
 // Package nodes and the folders of mounted packages.
 #include "quorix/browser/filepackagenode.h"
 
+#include "quorix/browser/browser.h"
+#include "quorix/object/attributequeue.h"
+#include "quorix/browser/volumeinfo.h"
 #include "quorix/object/identifiers.h"
+#include "quorix/object/localized.h"
+#include "quorix/object/message.h"
+#include "quorix/object/signals.h"
 #include "quorix/storage/file.h"
+#include "quorix/storage/settings.h"
 
 #include <set>
 #include <string>
@@ -11,6 +18,8 @@
 namespace Quorix {
 
 DEFINE_CLASS(PackageNode, DirectoryNode)
+DEFINE_CLASS(PackageVolumeNode, VolumeNode)
+DEFINE_CLASS(PackageRootNode, DirectoryNode)
 
 namespace {
 
@@ -61,24 +70,188 @@ tresult PackageFolderIterator::queryInterface(const UID& iid, void** object) {
     return Unknown::queryInterface(iid, object);
 }
 
+// Locations listed in advance.
+class UrlListIterator : public Unknown, public IFileIterator {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    bool next(IUrl& url) override {
+        if (index >= urls.size())
+            return false;
+        url.assign(urls[index++]);
+        return true;
+    }
+
+    std::vector<Url> urls;
+
+private:
+    size_t index = 0;
+};
+
+tresult UrlListIterator::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IFileIterator)
+    return Unknown::queryInterface(iid, object);
+}
+
 }  // namespace
 
 IFileIterator* createPackageFolderIterator(const IUrl& folder, int32 mode) {
     if (folder.getProtocol() != String::fromASCII("package"))
         return nullptr;
+    if (folder.getHostName().isEmpty())
+    {
+        // The root folders of the mounted packages, in the order of their names.
+        if ((mode & IFileSystem::kFolders) == 0)
+            return nullptr;
+        auto roots = new UrlListIterator;
+        IPackageHandler* handler = GetPackageHandler();
+        String name;
+        for (int32 i = 0; i < handler->countMountedPackages(); i++)
+            if (handler->getMountedPackageName(i, name)) {
+                Url root;
+                root.setUrl(String::fromASCII("package://").append(name).append(String::fromASCII("/")), IUrl::kFolder);
+                roots->urls.push_back(root);
+            }
+        return roots;
+    }
     AutoPtr<IPackage> package = adopt(GetPackageHandler()->getMountedPackage(folder.getHostName()));
     return package ? new PackageFolderIterator(folder, *package, mode) : nullptr;
 }
 
+namespace {
+const CString kRememberedPaths("paths");
+
+Attributes* rememberedSection() {
+    return Settings::getUserSettings().getAttributes(String::fromASCII("PackageNode"));
+}
+}  // namespace
+
+bool PackageNode::isRemembered(const IUrl& location) {
+    Attributes* section = rememberedSection();
+    AutoPtr<Iterator> paths = section ? adopt(section->newQueueIterator(kRememberedPaths, &Url::metaClass)) : nullptr;
+    if (!paths)
+        return false;
+    while (Object* path = paths->next())
+        if (static_cast<Url*>(path)->isEqualUrl(location, false))
+            return true;
+    return false;
+}
+
+void PackageNode::remember(const IUrl& location, bool shown) {
+    Attributes* section = rememberedSection();
+    if (!section || isRemembered(location) == shown)
+        return;
+    if (shown) {
+        section->queueObject(kRememberedPaths, new Url(location), Attributes::kTakeOver);
+        return;
+    }
+    std::vector<AutoPtr<Url>> kept;
+    while (AutoPtr<Object> path = adopt(section->unqueueObject(kRememberedPaths, &Url::metaClass)))
+        if (auto* url = dynamic_cast<Url*>(path.get()); url && !url->isEqualUrl(location, false))
+            kept.push_back(share(url));
+    section->removeAttribute(kRememberedPaths);
+    for (const AutoPtr<Url>& url : kept)
+        section->queueObject(kRememberedPaths, url.get(), Attributes::kShare);
+}
+
+namespace {
+LocalizedString kPackagesTitle("Browser", "Packages");
+
+int32 orderOf(int32 order) {
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+}  // namespace
+
+int32 PackageVolumeNode::compare(const Object& other) const {
+    auto* volume = dynamic_cast<const PackageVolumeNode*>(&other);
+    if (!volume)
+        return VolumeNode::compare(other);
+    if (const int32 order = typeName.compare(volume->typeName, StringFlags::kIgnoreCase))
+        return orderOf(order);
+    return orderOf(title.compare(volume->title, StringFlags::kIgnoreCase));
+}
+
+PackageRootNode::PackageRootNode(const String& kind) : kind(kind) {
+    Url root;
+    root.setUrl(String::fromASCII("package:///"), IUrl::kFolder);
+    setLocation(&root);
+    title = kPackagesTitle.getText();
+    fileFlags = kCanReveal | kOpenedHere;
+    addSignalObserver(Signals::kPackageHandler, this);
+}
+
+PackageRootNode::PackageRootNode(const PackageRootNode& other) : DirectoryNode(other), kind(other.kind) {
+    addSignalObserver(Signals::kPackageHandler, this);  // a subscription of the copy's own
+}
+
+PackageRootNode::~PackageRootNode() {
+    removeSignalObserver(Signals::kPackageHandler, this);
+}
+
+bool PackageRootNode::refresh() {
+    if (busy)
+        return true;
+    busy = true;
+    SignalSource(Signals::kPackageHandler).signal(Message(Signals::kRescanPackages));
+    busy = false;
+    return true;
+}
+
+void PackageRootNode::notify(ISubject* subject, const IMessage& message) {
+    if (!(message.getID() == Signals::kPackagesChanged)) {
+        DirectoryNode::notify(subject, message);
+        return;
+    }
+    if (busy)
+        return;
+    busy = true;
+    if (Browser* browser = getBrowser())
+        browser->updateNode(this);
+    busy = false;
+}
+
+BrowserNode* PackageRootNode::createChildNode(const Url& entry) {
+    return new PackageVolumeNode(&entry);
+}
+
+IFileIterator* PackageRootNode::createIterator(int32 mode) {
+    IFileIterator* all = DirectoryNode::createIterator(mode);
+    if (!all || kind.isEmpty())
+        return all;
+    // Only the packages whose volume type name is the kind (case counts).
+    AutoPtr<IFileIterator> entries = adopt(all);
+    auto kept = new UrlListIterator;
+    Url entry;
+    while (entries->next(entry)) {
+        VolumeInfo info;
+        GetFileSystem()->getVolumeInfo(info, entry);
+        if (info.typeName.compare(kind) == 0)
+            kept->urls.push_back(entry);
+    }
+    return kept;
+}
+
 PackageNode::PackageNode(const Url* location) : DirectoryNode(location) {
-    fileFlags = kCanReveal | kOpenedHere | kCanRename | kCanDelete;
+    fileFlags = (fileFlags & ~31) | kCanReveal | kOpenedHere | kCanRename | kCanDelete;
+    showContents = location && isRemembered(*location);
 }
 
 PackageNode::PackageNode(const PackageNode& other)
-    : DirectoryNode(other), keepContents(other.keepContents), showContents(other.showContents) {}
+    : DirectoryNode(other), keepContents(other.keepContents), showContents(other.showContents) {
+    subscribe(other.subscribed);
+}
 
 PackageNode::~PackageNode() {
     unmount();
+}
+
+void PackageNode::subscribe(bool state) {
+    if (state == subscribed)
+        return;
+    subscribed = state;
+    if (state)
+        addSignalObserver(Signals::kFileSystem, this);
+    else
+        removeSignalObserver(Signals::kFileSystem, this);
 }
 
 bool PackageNode::mount() {
@@ -103,14 +276,17 @@ bool PackageNode::mount() {
     if (!GetPackageHandler()->mountPackage(mountId, opened.get()))
         return false;
     package = opened;
+    subscribe(true);
     return true;
 }
 
-void PackageNode::unmount() {
-    if (!package)
-        return;
-    GetPackageHandler()->unmountPackage(mountId);
-    package = nullptr;
+void PackageNode::unmount(bool keepSubscription) {
+    if (package) {
+        GetPackageHandler()->unmountPackage(mountId);
+        package = nullptr;
+    }
+    if (!keepSubscription)
+        subscribe(false);
 }
 
 IFileIterator* PackageNode::createIterator(int32 mode) {
@@ -121,12 +297,31 @@ IFileIterator* PackageNode::createIterator(int32 mode) {
     return createPackageFolderIterator(root, mode);
 }
 
-void PackageNode::setShowContents(bool show) {
-    if (!show && keepContents)
+void PackageNode::setShowContents(bool show, bool force) {
+    if (!show && !force && keepContents)
         return;
     showContents = show;
     if (!show)
-        unmount();
+        unmount(force);
+    if (location)
+        remember(*location, show && !keepContents);
+    if (Browser* browser = getBrowser())
+        browser->updateNode(this);
+}
+
+void PackageNode::notify(ISubject* subject, const IMessage& message) {
+    const bool released = message.getID() == Signals::kReleaseFile;
+    if (!released && !(message.getID() == Signals::kFileCreated)) {
+        DirectoryNode::notify(subject, message);
+        return;
+    }
+    auto url = queryInterfacePtr<IUrl>(message.getArg(0).objectValue());
+    if (!url || !location || !location->isEqualUrl(*url, false))
+        return;
+    if (released && showContents)
+        setShowContents(false, true);
+    else if (!released && !showContents)
+        setShowContents(true);
 }
 
 bool PackageNode::extractHere(bool checkOnly, Url* created) {

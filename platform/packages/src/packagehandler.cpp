@@ -89,6 +89,19 @@ public:
         return found == mounted.end() ? nullptr : share(found->second.get()).detach();
     }
 
+    int32 countMountedPackages() override {
+        std::lock_guard guard(lock);
+        return int32(mounted.size());
+    }
+
+    bool getMountedPackageName(int32 index, String& name) override {
+        std::lock_guard guard(lock);
+        if (index < 0 || index >= int32(mounted.size()))
+            return false;
+        name = String::fromUTF8(std::next(mounted.begin(), index)->first.c_str());
+        return true;
+    }
+
     IStream* openStream(const IUrl& url, int32 mode, int32 flags) override {
         auto package = packageOf(url);
         return package ? package->openStream(url.getPath(), mode, flags) : nullptr;

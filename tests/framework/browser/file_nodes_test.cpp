@@ -200,7 +200,14 @@ public:
     }
     int32 countItems() override { return int32(items.size()); }
     bool getItem(ContextMenuItem&, int32) override { return false; }
+    bool addSeparator() override {
+        items.push_back("-");
+        return true;
+    }
+    void setContextID(const CString& id) override { contextID = id; }
+    CString getContextID() override { return contextID; }
     std::vector<std::string> items;
+    CString contextID;
 };
 
 // Answers the rename dialog with one name.
@@ -295,6 +302,73 @@ TEST(FileNodeTest, TheContentNodeFollowsTheContentLocationInEveryCopy) {
     SignalSource("Quorix.SystemInformation").signal(Message(CString("ContentLocationChanged")));
     EXPECT_EQ(locationText(*copy), "/tmp/quorix-content-one");
     EXPECT_EQ(titleText(copy.get()), "Content");
+}
+
+}  // namespace
+
+namespace {
+
+// Makes a folder node of every "*.kit" entry (or nothing, when asked to); registered for one
+// test.
+class KitNodeFactory : public FileNodeFactory {
+public:
+    explicit KitNodeFactory(bool makesNothing = false) : makesNothing(makesNothing) {}
+    bool canCreateNode(const IUrl& url) const override {
+        String name;
+        url.getName(name, true);
+        return std::string(MutableCString(name, Encoding::kUTF8).text()).ends_with(".kit");
+    }
+    BrowserNode* createNode(const Url& url) override {
+        asked++;
+        return makesNothing ? nullptr : new DirectoryNode(&url);
+    }
+    bool makesNothing;
+    int asked = 0;
+};
+
+class RegisteredFactory {
+public:
+    explicit RegisteredFactory(bool makesNothing) {
+        auto made = std::make_unique<KitNodeFactory>(makesNothing);
+        factory = made.get();
+        FileNodeRegistry::instance().addFactory(std::move(made));
+    }
+    ~RegisteredFactory() { FileNodeRegistry::instance().removeFactory(factory); }
+    KitNodeFactory* factory;
+};
+
+TEST(FileNodeTest, ListingsAskTheRegisteredFactoriesFirst) {
+    TemporaryFolder folder("quorix-node-registry");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path root = folder.path;
+    fs::create_directory(root / "drums.kit");
+    std::ofstream(root / "drums.kit" / "skip.wav") << "x";
+    std::ofstream(root / "drums.kit" / "kick.wav") << "x";
+    std::ofstream(root / "bass.kit") << "x";
+    std::ofstream(root / "take.wav") << "x";
+    Url location = nativeUrl(root, IUrl::kFolder);
+    SkipFilter filter;
+    auto node = adopt(new DirectoryNode(&location, &filter));
+
+    RegisteredFactory empty(true);  // accepts, makes nothing: the next factory is asked
+    RegisteredFactory kits(false);
+    EXPECT_TRUE(FileNodeRegistry::instance().canCreateNode(nativeUrl(root / "bass.kit")));
+    EXPECT_FALSE(FileNodeRegistry::instance().canCreateNode(nativeUrl(root / "take.wav")));
+
+    ObjectArray result;
+    result.setOwnsObjects(true);
+    node->getSubNodes(result, 3);
+    std::vector<std::string> titles;
+    for (Object* child : result)
+        titles.push_back(titleText(child) + (dynamic_cast<DirectoryNode*>(child) ? "/" : ""));
+    // The file "bass.kit" became a folder node of the factory's; other entries are the usual.
+    EXPECT_EQ(titles, (std::vector<std::string>{"bass.kit/", "drums.kit/", "take.wav"}));
+    EXPECT_EQ(empty.factory->asked, 2);
+    EXPECT_EQ(kits.factory->asked, 2);
+    // A folder node that a factory made takes the listing's filter.
+    auto* drums = dynamic_cast<DirectoryNode*>(result.at(1));
+    ASSERT_NE(drums, nullptr);
+    EXPECT_EQ(listed(*drums, 3), (std::vector<std::string>{"kick.wav"}));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string utf8(const String& text) {
+std::string operationText(const String& text) {
     MutableCString converted(text, Encoding::kUTF8);
     return converted.text();
 }
@@ -58,12 +58,12 @@ class RecordingDialog : public Object, public IProgressNotify, public IProgressB
 public:
     QUORIX_UNKNOWN_FORWARD(Object)
 
-    void setTitle(const String& text) override { log.push_back("title " + utf8(text)); }
+    void setTitle(const String& text) override { log.push_back("title " + operationText(text)); }
     void setCancelEnabled(bool state) override { log.push_back(state ? "cancel on" : "cancel off"); }
     void beginProgress() override { log.push_back("begin"); }
     void endProgress() override { log.push_back("end"); }
     IProgressNotify* createSubProgress() override;
-    void setProgressText(const String& text) override { log.push_back("text " + utf8(text)); }
+    void setProgressText(const String& text) override { log.push_back("text " + operationText(text)); }
     void updateProgress(const State&) override {}
     bool isCanceled() override { return canceled; }
     void setBarCount(int32 minimum, int32 maximum) override {
@@ -96,9 +96,9 @@ public:
     void endProgress() override {}
     IProgressNotify* createSubProgress() override { return nullptr; }
     void setProgressText(const String& text) override {
-        dialog->log.push_back("step " + utf8(text));
+        dialog->log.push_back("step " + operationText(text));
         if (dialog->onStepText)
-            dialog->onStepText(utf8(text));
+            dialog->onStepText(operationText(text));
     }
     void updateProgress(const State&) override {}
     bool isCanceled() override { return dialog->canceled; }
@@ -128,7 +128,7 @@ public:
         if (url) {
             String name;
             url->getName(name, true);
-            line += " " + utf8(name);
+            line += " " + operationText(name);
         }
         if (message.getArgCount() == 3)
             line += " " + std::to_string(message.getArg(2).asInt());
@@ -150,7 +150,7 @@ std::vector<std::string> alertsShown() {
         String text;
         int32 type = 0;
         GetAlertService()->getShown(text, type, i);
-        shown.push_back(utf8(text));
+        shown.push_back(operationText(text));
     }
     return shown;
 }
@@ -198,7 +198,7 @@ TEST_F(FileOperationTest, CopyingThreeFilesWithOneUntickedCopiesTheTickedOnes) {
         ASSERT_NE(copy->addTask(nativeUrl(root / "src" / name), nullptr), nullptr);
     TaskListDialog list(*copy);
     list.setItemChecked(1, false);  // unticked in the task list
-    EXPECT_EQ(utf8(list.copyText()), (root / "src/a.wav").string() + "\n" + (root / "src/b.wav").string() + "\n" +
+    EXPECT_EQ(operationText(list.copyText()), (root / "src/a.wav").string() + "\n" + (root / "src/b.wav").string() + "\n" +
                                          (root / "src/c.wav").string() + "\n");
     GetAlertService()->queueAnswer(IAlertService::kYes);
     EXPECT_TRUE(copy->run(String::fromUTF8("Copying files")));
@@ -365,7 +365,7 @@ TEST_F(FileOperationTest, NewFoldersStayInsideTheirFolderWithAFreeName) {
     std::vector<std::string> proposals;
     auto answer = [&](const char* text) {
         return [&proposals, text](String& name) {
-            proposals.push_back(utf8(name));
+            proposals.push_back(operationText(name));
             name = String::fromUTF8(text);
             return true;
         };
@@ -394,7 +394,7 @@ public:
 protected:
     int32 runDialog(const String&) override {
         GetSignalHandler()->flush();  // a posted warning shows over the reopened dialog
-        shown.push_back(utf8(getNameText()));
+        shown.push_back(operationText(getNameText()));
         if (beforeAnswer)
             beforeAnswer(*this);
         if (shown.size() > answers.size() || !answers[shown.size() - 1])
@@ -424,7 +424,7 @@ TEST_F(FileOperationTest, TheRenamerAsksUntilTheNameIsFree) {
         renamer->answers = {"Take.aif"};
         renamer->beforeAnswer = [](ScriptedRenamer& self) {
             self.getParameters().findParameter(CString("Show Extension"))->setValue(Variant(int64(1)), true);
-            self.shown.back() = utf8(self.getNameText());
+            self.shown.back() = operationText(self.getNameText());
         };
         EXPECT_TRUE(renamer->run(String::fromUTF8("Rename File")));
         EXPECT_EQ(renamer->shown, (std::vector<std::string>{"Take.wav"}));
@@ -522,7 +522,7 @@ TEST(BatchOperationTest, ATaskThatCannotPrepareFailsWithTheCollectedError) {
     EXPECT_EQ(statesOf(*batch), (std::vector<int32>{2, 1, 2}));
     EXPECT_EQ(log, (std::vector<std::string>{"fine perform", "failing completed", "fine completed", "reporting completed"}));
     EXPECT_TRUE(batch->getTasks()[0]->errorText.isEmpty());
-    EXPECT_EQ(utf8(batch->getTasks()[2]->errorText), "Disk busy");
+    EXPECT_EQ(operationText(batch->getTasks()[2]->errorText), "Disk busy");
     EXPECT_EQ(batch->getStatus(), BatchOperation::kFailed);
     GetErrorHandler()->clear();
 
@@ -567,7 +567,7 @@ TEST(FileOperationWriteProtectionTest, ADeleteOfAWriteProtectedFileSaysAccessDen
         GetAlertService()->queueAnswer(IAlertService::kYes);
         if (remove->run(String::fromUTF8("Deleting Files")))
             ::_exit(1);
-        if (utf8(remove->getTasks()[0]->errorText) != "Access denied (" + locked + "/locked.wav)")
+        if (operationText(remove->getTasks()[0]->errorText) != "Access denied (" + locked + "/locked.wav)")
             ::_exit(2);
         if (!fs::exists(locked + "/locked.wav"))
             ::_exit(3);

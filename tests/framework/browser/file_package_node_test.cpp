@@ -4,7 +4,12 @@
 #include "temporary_folder.h"
 
 #include "quorix/browser/filepackagenode.h"
+#include "quorix/object/identifiers.h"
+#include "quorix/object/message.h"
 #include "quorix/object/objectarray.h"
+#include "quorix/object/signals.h"
+#include "quorix/storage/file.h"
+#include "quorix/storage/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +84,166 @@ TEST(FilePackageNodeTest, ExtractHereMakesANewFolderBesideThePackage) {
     for (const auto& entry : fs::recursive_directory_iterator(root / "members"))
         names.insert(fs::relative(entry.path(), root / "members").string());
     EXPECT_EQ(names, (std::set<std::string>{"readme.txt", "presets", "presets/a.txt", "presets/b.txt"}));
+}
+
+// A package file in a temporary folder, with the remembered set of shown packages empty.
+class PackageNodeStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Settings::resetUserSettings();
+        ASSERT_FALSE(folder.path.empty());
+        fs::copy_file(fs::path(TESSALY_DATA_DIR) / "packages" / "members.zip", file);
+    }
+    void TearDown() override { Settings::resetUserSettings(); }
+
+    TemporaryFolder folder{"quorix-package-node"};
+    fs::path file = fs::path(folder.path) / "members.zip";
+    Url location = nativeUrl(file);
+    ObjectArray children = [] {
+        ObjectArray array;
+        array.setOwnsObjects(true);
+        return array;
+    }();
+};
+
+TEST_F(PackageNodeStateTest, TheShownPackagesAreRememberedForNewNodes) {
+    auto node = adopt(new PackageNode(&location));
+    EXPECT_EQ(node->fileFlags, FileNode::kCanReveal | FileNode::kOpenedHere | FileNode::kCanRename |
+                                   FileNode::kCanDelete);
+    node->setShowContents(true);
+    node->setShowContents(true);  // remembered once
+    EXPECT_TRUE(PackageNode::isRemembered(location));
+    EXPECT_TRUE(adopt(new PackageNode(&location))->hasSubNodes());
+    Url other = nativeUrl(fs::path(folder.path) / "other.zip");
+    EXPECT_FALSE(adopt(new PackageNode(&other))->hasSubNodes());
+
+    node->setShowContents(false);
+    EXPECT_FALSE(PackageNode::isRemembered(location));
+    EXPECT_FALSE(adopt(new PackageNode(&location))->hasSubNodes());
+
+    // Contents that must stay are not hidden, and not remembered either.
+    node->keepContents = true;
+    node->setShowContents(true);
+    node->setShowContents(false);
+    EXPECT_TRUE(node->getShowContents());
+    EXPECT_FALSE(PackageNode::isRemembered(location));
+}
+
+TEST_F(PackageNodeStateTest, AReleasedPackageClosesAndShowsAgainWhenCreatedAnew) {
+    auto node = adopt(new PackageNode(&location));
+    node->setShowContents(true);
+    EXPECT_EQ(childTitles(*node, children), (std::vector<std::string>{"presets/", "readme.txt"}));
+    EXPECT_TRUE(node->isMounted());
+    auto copy = adopt(static_cast<PackageNode*>(node->clone()));
+    EXPECT_EQ(childTitles(*copy, children), (std::vector<std::string>{"presets/", "readme.txt"}));
+    children.removeAll();
+
+    // Another file's messages change nothing.
+    const fs::path moved = fs::path(folder.path) / "moved.zip";
+    File::signalFileSystem(Signals::kReleaseFile, nativeUrl(moved));
+    EXPECT_TRUE(node->isMounted());
+
+    // The package file is released (to be moved): both nodes close their contents.
+    File::signalFileSystem(Signals::kReleaseFile, location);
+    for (PackageNode* each : {node.get(), copy.get()}) {
+        EXPECT_FALSE(each->getShowContents());
+        EXPECT_FALSE(each->isMounted());
+    }
+    EXPECT_FALSE(PackageNode::isRemembered(location));
+    fs::rename(file, moved);
+
+    // The original goes; the copy follows the file system with a subscription of its own.
+    node = nullptr;
+    fs::rename(moved, file);
+    File::signalFileSystem(Signals::kFileCreated, location);
+    EXPECT_TRUE(copy->getShowContents());
+    EXPECT_TRUE(PackageNode::isRemembered(location));
+    EXPECT_EQ(childTitles(*copy, children), (std::vector<std::string>{"presets/", "readme.txt"}));
+    children.removeAll();
+
+    // Hidden by the user, the node no longer follows the file system.
+    copy->setShowContents(false);
+    File::signalFileSystem(Signals::kFileCreated, location);
+    EXPECT_FALSE(copy->getShowContents());
+}
+
+// Counts "RescanPackages" on "Quorix.PackageHandler"; refreshes the root again from within.
+class RescanLog : public Object {
+public:
+    explicit RescanLog(PackageRootNode& root) : root(root) {
+        addSignalObserver(CString("Quorix.PackageHandler"), this);
+    }
+    ~RescanLog() override { removeSignalObserver(CString("Quorix.PackageHandler"), this); }
+    void notify(ISubject*, const IMessage& message) override {
+        if (message.getID() == CString("RescanPackages")) {
+            rescans++;
+            root.refresh();  // re-entry signals nothing
+        }
+    }
+    PackageRootNode& root;
+    int rescans = 0;
+};
+
+TEST_F(PackageNodeStateTest, ThePackageRootListsTheMountedPackagesAsVolumes) {
+    auto root = adopt(new PackageRootNode);
+    EXPECT_EQ(MutableCString(root->getTitle(), Encoding::kUTF8), MutableCString("Packages"));
+    EXPECT_EQ(root->getLocation()->getProtocol(), String::fromASCII("package"));
+    EXPECT_TRUE(root->getLocation()->getHostName().isEmpty());
+    EXPECT_EQ(root->fileFlags, FileNode::kCanReveal | FileNode::kOpenedHere);
+    EXPECT_TRUE(childTitles(*root, children).empty());
+
+    auto node = adopt(new PackageNode(&location));
+    node->setShowContents(true);
+    EXPECT_EQ(childTitles(*node, children).size(), 2u);  // mounted now
+    children.removeAll();
+    ASSERT_EQ(childTitles(*root, children).size(), 1u);
+    auto* volume = dynamic_cast<PackageVolumeNode*>(children.at(0));
+    ASSERT_NE(volume, nullptr);
+    const std::string host = MutableCString(volume->getLocation()->getHostName(), Encoding::kUTF8).text();
+    EXPECT_EQ(host.front(), '{');
+    EXPECT_EQ(volume->fileFlags & (FileNode::kCanRename | FileNode::kCanDelete), 0);
+    // The volume lists the package's root folder.
+    ObjectArray inner;
+    inner.setOwnsObjects(true);
+    EXPECT_EQ(childTitles(*volume, inner), (std::vector<std::string>{"presets/", "readme.txt"}));
+    inner.removeAll();
+    children.removeAll();
+
+    node->setShowContents(false);  // unmounted
+    EXPECT_TRUE(childTitles(*root, children).empty());
+
+    // A refresh asks the package handler to rescan, once even when it comes back meanwhile;
+    // a copy keeps a subscription of its own.
+    auto copy = adopt(static_cast<PackageRootNode*>(root->clone()));
+    root = nullptr;
+    RescanLog log(*copy);
+    EXPECT_TRUE(copy->refresh());
+    EXPECT_EQ(log.rescans, 1);
+    SignalSource(CString("Quorix.PackageHandler")).signal(Message(CString("PackagesChanged")));
+}
+
+TEST(PackageVolumeOrderTest, TypeNamesThenTitlesIgnoringCase) {
+    struct Case {
+        const char* typeA;
+        const char* titleA;
+        const char* typeB;
+        const char* titleB;
+        int32 order;
+    } cases[] = {
+        {"zip", "b", "ZIP", "B", 0},
+        {"folder", "z", "zip", "a", -1},
+        {"ZIP", "alpha", "zip", "Beta", -1},
+        {"zip", "Beta", "zip", "alpha", 1},
+    };
+    for (const Case& c : cases) {
+        PackageVolumeNode a, b;
+        a.typeName = String::fromASCII(c.typeA);
+        a.title = String::fromASCII(c.titleA);
+        b.typeName = String::fromASCII(c.typeB);
+        b.title = String::fromASCII(c.titleB);
+        EXPECT_EQ(a.compare(b), c.order) << c.typeA << " " << c.titleA;
+        EXPECT_EQ(b.compare(a), -c.order) << c.typeA << " " << c.titleA;
+    }
 }
 
 }  // namespace

@@ -437,6 +437,16 @@ TEST(PackageHandlerTest, MountedPackagesAreReachedByTheirName) {
         EXPECT_EQ(handler->fileExists(url), stream != nullptr) << test.url;
     }
 
+    // The mounted names, in the order of their names (only those of this test are mounted).
+    std::vector<std::string> names;
+    String name;
+    for (int32 i = 0; i < handler->countMountedPackages(); i++)
+        if (handler->getMountedPackageName(i, name))
+            names.push_back(MutableCString(name, Encoding::kUTF8).text());
+    EXPECT_EQ(names, (std::vector<std::string>{"Skin", "skin"}));
+    EXPECT_FALSE(handler->getMountedPackageName(-1, name));
+    EXPECT_FALSE(handler->getMountedPackageName(handler->countMountedPackages(), name));
+
     auto mounted = adopt(handler->getMountedPackage(zipName));
     EXPECT_EQ(mounted.get(), zip.get());
     EXPECT_TRUE(handler->unmountPackage(zipName));

@@ -194,7 +194,10 @@ public:
     // IController: "tabsDropTarget" is the child "TabsDropTarget".
     IUnknown* getObject(const CString& name, const UID& iid) override;
 
-    // IViewFactory: "TreeView" (the GUI library's tree view over the tree model).
+    // IViewFactory: "Browser" (the browser's form, else "BrowserView"), "BrowserView" (the skin's
+    // form "Browser", upright "Browser.Portrait"; the tree alone without one or without the
+    // list), "TreeView" and "ListView" (the GUI library's views over the tree and list models;
+    // the list shows the root first).
     IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
 
     // IObserver: the views' messages, the tab view's and the browser's own posted ones.
@@ -244,6 +247,7 @@ protected:
     IParameter* param(int32 tag) { return parameters.getParameterByTag(tag); }
     void rebuildRootChain(BrowserNode* root);
     void setParamValue(int32 tag, const Variant& value);
+    IView* createListView(const Rect& bounds);
 
     // Command handlers.
     bool onAscendRoot(const CommandMsg& message);

@@ -10,6 +10,8 @@
 
 namespace Quorix {
 
+class ListView;
+
 class BrowserItemModel : public Tessaly::ListViewModelBase, public IItemNames {
 public:
     explicit BrowserItemModel(Browser* browser) : browser(browser) {}
@@ -104,6 +106,13 @@ public:
     IImage* getParentIcon() const;
 
     int32 countItems() override { return items.count(); }
+    // The GUI library's list view over the model (not counted: it leaves through detachView),
+    // shown the folder's entries and told when they change.
+    void setListView(ListView* view);
+    ListView* getListView() const { return listView; }
+    void detachView(IItemView* view) override;
+    // The folder's entries (the list view asks with the folder's object).
+    bool getSubItems(IUnknown* container, const ItemIndex& index) override;
     bool onItemFocused(const ItemIndex& index) override;
     bool appendItemMenu(IContextMenu& menu, const ItemIndex& index, IItemSelection* selection) override;
     bool interpretCommand(const CommandMsg& message, const ItemIndex& index, IItemSelection& selection) override;
@@ -113,8 +122,11 @@ private:
     ObjectList ancestors;  // owning, outermost first
     ObjectArray items;     // owning
     MutableCString previousFolderPath;
+    ListView* listView = nullptr;
 
     void updateParentEntry();
+    // The entries changed: the list view shows them, observers hear "changed".
+    void entriesChanged();
 };
 
 // The drop target of the browser's tab bar: data dropped there opens a new tab. Subclasses

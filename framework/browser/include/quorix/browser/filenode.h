@@ -10,6 +10,7 @@
 #include "quorix/object/url.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Quorix {
@@ -92,6 +93,34 @@ public:
 
 protected:
     IUrlFilter* filter;
+};
+
+// Makes the nodes of the locations of one kind (the preset nodes register one).
+class FileNodeFactory {
+public:
+    virtual ~FileNodeFactory() = default;
+    virtual bool canCreateNode(const IUrl& url) const = 0;
+    // A new node (one reference for the caller), or null.
+    virtual BrowserNode* createNode(const Url& url) = 0;
+};
+
+// The factories that folder listings ask first, in the order they were added; lives until the
+// end of the program.
+class FileNodeRegistry {
+public:
+    static FileNodeRegistry& instance();
+
+    void addFactory(std::unique_ptr<FileNodeFactory> factory);
+    // Takes the factory out and destroys it; nothing when it is not registered.
+    void removeFactory(const FileNodeFactory* factory);
+
+    // Whether one factory accepts the location.
+    bool canCreateNode(const IUrl& url) const;
+    // The first node that an accepting factory makes; null when none does.
+    AutoPtr<BrowserNode> createNode(const Url& url) const;
+
+private:
+    std::vector<std::unique_ptr<FileNodeFactory>> factories;
 };
 
 // The folder the system names as the user's content location, titled "Content"; it follows the

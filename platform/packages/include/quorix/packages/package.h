@@ -127,6 +127,9 @@ struct IPackageHandler : IUnknown {
     virtual bool unmountPackage(const String& name) = 0;
     // The package mounted under the name, one reference; null when none is.
     virtual IPackage* getMountedPackage(const String& name) = 0;
+    // The names of the mounted packages, in the order of their names.
+    virtual int32 countMountedPackages() = 0;
+    virtual bool getMountedPackageName(int32 index, String& name) = 0;
     // For a "package" Url: the mounted package named by its host and the member named by its
     // path; null (false) when no package is mounted under the name.
     virtual IStream* openStream(const IUrl& url, int32 mode, int32 flags) = 0;
