@@ -3,6 +3,7 @@
 
 #include "quorix/browser/browsermodels.h"
 #include "quorix/gui/contextmenu.h"
+#include "quorix/gui/gui.h"
 #include "quorix/object/boxed.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/signals.h"
@@ -287,6 +288,11 @@ void Browser::notify(ISubject* subject, const IMessage& message) {
         return;
     }
     if (id == BrowserNames::kRestoreState) {
+        // The GUI library hears that a state is put back; its old value returns afterwards.
+        IGUI* gui = GetGUI();
+        const bool wasRestoring = gui && gui->isRestoringState();
+        if (gui)
+            gui->setRestoringState(true);
         if (!restored) {
             if (Attributes* list = getSettingsAttributes())
                 loadStates(*list);
@@ -294,6 +300,8 @@ void Browser::notify(ISubject* subject, const IMessage& message) {
         } else {
             restoreCurrentState();
         }
+        if (gui)
+            gui->setRestoringState(wasRestoring);
         return;
     }
     if (id == CString("GUI.TabView.Reorder") && message.getArgCount() >= 3 &&

@@ -5,6 +5,7 @@
 #include "quorix/browser/browser.h"
 #include "quorix/browser/browsermodels.h"
 #include "quorix/gui/appservices.h"
+#include "quorix/gui/contextmenu.h"
 #include "quorix/object/boxed.h"
 #include "quorix/object/iterator.h"
 #include "quorix/object/localized.h"
@@ -313,6 +314,53 @@ bool CustomSortFolderNode::deleteNodes(NodeCommand& command) {
             command.pending.remove(folder);
     }
     return true;
+}
+
+tresult CustomSortFolderNode::appendContextMenu(IContextMenu& menu, Container* /*selectedNodes*/) {
+    const struct {
+        const char* title;
+        const char* category;
+        const char* command;
+    } items[] = {
+        {"New Folder", "Browser", "New Folder"},
+        {"Rename Folder", "Browser", "Rename File"},
+        {"Delete Folder", "Edit", "Delete"},
+    };
+    for (const auto& item : items) {
+        String title = sortFolderText(item.title);
+        title.appendASCII("...");
+        menu.addCommandItem(title, item.category, item.command, nullptr);
+    }
+    return 1;
+}
+
+bool CustomSortFolderNode::interpretCommand(const CommandMsg& message, Container* /*nodes*/) {
+    if (message.category != CString("Browser"))
+        return false;
+    if (message.name == CString("New Folder"))
+        return newFolder(message.isCheckOnly());
+    if (message.name == CString("Rename File")) {
+        if (!message.isCheckOnly())
+            renameFolder();
+        return true;
+    }
+    return false;
+}
+
+BrowserNode* CustomSortFolderNode::focusSubNodeByName(const String& childName) {
+    Browser* browser = getBrowser();
+    if (!browser)
+        return nullptr;
+    MutableCString path;
+    browser->getNodePath(path, this);
+    path.append("/");
+    path.append(MutableCString(childName, Encoding::kUTF8).text());
+    BrowserNode* node = browser->findNodeByPath(path, true, true);
+    if (browser->isListMode())
+        browser->focusInList(node);
+    else
+        browser->setFocusNode(node, true);
+    return node;
 }
 
 }  // namespace Quorix

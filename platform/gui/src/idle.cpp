@@ -63,9 +63,13 @@ public:
     void setMode(int32 value) override { GetEventLoop()->setMode(value); }
     int32 getMode() override { return GetEventLoop()->getMode(); }
 
+    void setRestoringState(bool state) override { restoringState = state; }
+    bool isRestoringState() override { return restoringState; }
+
 private:
     std::vector<IIdleTask*> tasks;  // null: removed during a pass
     int32 passDepth = 0;
+    bool restoringState = false;
 };
 
 int64 now() {

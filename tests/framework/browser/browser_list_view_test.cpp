@@ -140,3 +140,33 @@ TEST_F(BrowserListViewFixture, TheBrowserViewFromTheSkinsForms) {
 }
 
 }  // namespace browser_list_view_test
+
+namespace browser_list_view_test {
+
+// Records whether the GUI library was told that a state is put back.
+class RestoreRecordingBrowser : public RecordingBrowser {
+public:
+    RestoreRecordingBrowser() : RecordingBrowser("Restore") {}
+    std::vector<bool> flags;
+    void restoreCurrentState() override {
+        flags.push_back(GetGUI()->isRestoringState());
+        RecordingBrowser::restoreCurrentState();
+    }
+};
+
+TEST(BrowserRestoreFlag, RaisedWhileThePostedRestoreRuns) {
+    auto browser = adopt(new RestoreRecordingBrowser);
+    browser->setRestored();
+    ASSERT_FALSE(GetGUI()->isRestoringState());
+    browser->notify(nullptr, Message(BrowserNames::kRestoreState));
+    EXPECT_EQ(browser->flags, (std::vector<bool>{true}));
+    EXPECT_FALSE(GetGUI()->isRestoringState());
+    // An outer raise stays raised.
+    GetGUI()->setRestoringState(true);
+    browser->notify(nullptr, Message(BrowserNames::kRestoreState));
+    EXPECT_TRUE(GetGUI()->isRestoringState());
+    GetGUI()->setRestoringState(false);
+    EXPECT_EQ(browser->flags, (std::vector<bool>{true, true}));
+}
+
+}  // namespace browser_list_view_test

@@ -5,6 +5,7 @@
 
 #include "quorix/browser/sortfolder.h"
 #include "quorix/gui/appservices.h"
+#include "quorix/gui/contextmenu.h"
 #include "quorix/object/boxed.h"
 #include "quorix/object/iterator.h"
 
@@ -46,6 +47,13 @@ class UserFolder : public CustomSortFolderNode {
 public:
     using CustomSortFolderNode::CustomSortFolderNode;
     int32 removals = 0;
+    int32 renames = 0;
+    std::vector<bool> newFolders;
+    bool newFolder(bool checkOnly) override {
+        newFolders.push_back(checkOnly);
+        return true;
+    }
+    void renameFolder() override { renames++; }
     bool removeFolders(NodeCommand& command, Container& folders) override {
         removals++;
         for (int32 i = 0; i < folders.count(); i++) {
@@ -267,6 +275,46 @@ TEST(SortFolders, DeletingUserFoldersAsksFirst) {
     none->pending.add(file);
     EXPECT_FALSE(folders[0]->deleteNodes(*none));
     alerts->reset();
+}
+
+TEST(SortFolders, MenuCommandsAndFocusOfUserFolders) {
+    auto browser = adopt(new RecordingBrowser("Menu"));
+    auto* root = static_cast<FolderNode*>(browser->getRootNode());
+    auto* mine = new UserFolder(text("Mine"));
+    root->addChild(mine);
+    mine->addChild(new UserFolder(text("Warm Pads")));
+    auto menu = adopt(CreateContextMenu(nullptr));
+    EXPECT_EQ(mine->appendContextMenu(*menu, nullptr), 1);
+    const std::vector<std::vector<std::string>> expected = {
+        {"New Folder...", "Browser", "New Folder"},
+        {"Rename Folder...", "Browser", "Rename File"},
+        {"Delete Folder...", "Edit", "Delete"},
+    };
+    ASSERT_EQ(menu->countItems(), 3);
+    for (int32 i = 0; i < 3; i++) {
+        ContextMenuItem item;
+        ASSERT_TRUE(menu->getItem(item, i));
+        EXPECT_EQ((std::vector<std::string>{utf8(item.title), item.category.text(), item.name.text()}), expected[size_t(i)]);
+    }
+
+    EXPECT_TRUE(mine->interpretCommand(CommandMsg("Browser", "New Folder", nullptr, CommandMsg::kCheckOnly), nullptr));
+    EXPECT_TRUE(mine->interpretCommand(CommandMsg("Browser", "New Folder"), nullptr));
+    EXPECT_EQ(mine->newFolders, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(mine->interpretCommand(CommandMsg("Browser", "Rename File", nullptr, CommandMsg::kCheckOnly), nullptr));
+    EXPECT_EQ(mine->renames, 0);
+    EXPECT_TRUE(mine->interpretCommand(CommandMsg("Browser", "Rename File"), nullptr));
+    EXPECT_EQ(mine->renames, 1);
+    EXPECT_FALSE(mine->interpretCommand(CommandMsg("Edit", "New Folder"), nullptr));
+    EXPECT_FALSE(mine->interpretCommand(CommandMsg("Browser", "Refresh"), nullptr));
+
+    // A new folder is focused by its name (the tree shows folders).
+    BrowserNode* pads = mine->focusSubNodeByName(text("Warm Pads"));
+    ASSERT_NE(pads, nullptr);
+    EXPECT_EQ(pads->title, text("Warm Pads"));
+    EXPECT_EQ(browser->focusNotices.back(), "Warm Pads");
+    EXPECT_EQ(mine->focusSubNodeByName(text("Cold Pad")), nullptr);
+    UserFolder orphan(text("Orphan"));
+    EXPECT_EQ(orphan.focusSubNodeByName(text("x")), nullptr);
 }
 
 }  // namespace sort_folder_test

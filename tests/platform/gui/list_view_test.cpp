@@ -157,7 +157,8 @@ TEST_F(ListViewFixture, ItemsAreReadOnlyWhenNeededAndAgainAfterAReload) {
     view->reload();
     EXPECT_EQ(view->getFocusRow(), -1);
     ItemIndex index;
-    EXPECT_FALSE(view->getSelection()->createIterator()->next(index));
+    auto iterator = adopt(view->getSelection()->createIterator());
+    EXPECT_FALSE(iterator->next(index));
 
     // Another folder: no focus, selection or scroll of the last one.
     view->setFolder(samples);

@@ -90,9 +90,16 @@ public:
     explicit CustomSortFolderNode(const String& name = String()) : SortFolderNode(name), name(name) {}
 
     const String& getSortName() const override { return name; }
-    // What the subclasses keep: the removal of folders from their storage (listing the removed
+    // What the subclasses keep: a new folder below this one ("New Folder"), the rename of this
+    // one ("Rename File"), the removal of folders from their storage (listing the removed
     // nodes in the command).
+    virtual bool newFolder(bool /*checkOnly*/) { return false; }
+    virtual void renameFolder() {}
     virtual bool removeFolders(NodeCommand& /*command*/, Container& /*folders*/) { return false; }
+
+    // Finds the child of that path name through the browser and focuses it (in the list in list
+    // mode, else in the tree); the node, or null (also without a browser).
+    BrowserNode* focusSubNodeByName(const String& childName);
 
     // The names of the user-folder ancestors and its own, outermost first, "/"-separated,
     // appended to path.
@@ -109,6 +116,11 @@ public:
     int32 compare(const Object& other) const override;
     // Asks before the pending user folders go; a refusal keeps all of them.
     bool deleteNodes(NodeCommand& command) override;
+    // "New Folder", "Rename Folder" and "Delete Folder".
+    tresult appendContextMenu(IContextMenu& menu, Container* selectedNodes) override;
+    // "Browser": "New Folder" and "Rename File".
+    using BrowserNode::interpretCommand;
+    bool interpretCommand(const CommandMsg& message, Container* nodes) override;
 
 protected:
     String name;

@@ -62,6 +62,11 @@ struct IGUI : IUnknown {
     virtual void setMode(int32 mode) = 0;
     virtual int32 getMode() = 0;
 
+    // Raised while views put back a state the user left them in (a browser's tabs restored
+    // when its view is attached); views may skip what only a user's change asks for.
+    virtual void setRestoringState(bool state) = 0;
+    virtual bool isRestoringState() = 0;
+
 protected:
     ~IGUI() = default;
 };
