@@ -15,6 +15,21 @@
 //   place) and restored again (meta information and data read).
 // PlainLibzipWriteRead: the same two members (the same bytes) written with zip_open /
 //   zip_source_buffer / zip_file_add / zip_close and read back with zip_fopen / zip_fread.
+//
+// Figures (g++ Release, build-gcc; pinned with taskset -c 5 on a shared 8-core machine; wall / CPU
+// per run of 100,000; load from uptime):
+//   before (store read through a 2 MiB page cache, checkpoint every 1,000 logged pages), load 6-24:
+//     IndexThroughDataStore 2394-3843 / 1588-1758 ms, IndexPlainSqlite 1565-2033 / 1441-1550 ms
+//     (0.52-0.70x plain by wall, 0.86-0.91x by CPU); SearchPadWarm 33-47 / 33-39 ms.
+//   after (memory-mapped reads, checkpoint every 4,096 logged pages), load 6-11:
+//     IndexThroughDataStore 2226-2838 / 1539-1678 ms, IndexPlainSqlite 1584-1721 / 1454-1525 ms
+//     (0.59-0.72x by wall, 0.91-0.94x by CPU); SearchPadWarm 20.7-22.2 ms (wall = CPU);
+//     peakGrowthMiB 5.7 -> 13.6 (the mapped file's pages count as resident).
+// What is left (perf): indexing waits on the checkpoints' fdatasync (62 a run, 10-15 ms each under strace -w); each
+// commit of 200 logs ~90 pages, 80 of them classID index leaves (80 classes interleaved), which
+// plain SQLite's one transaction writes once. The search spends most of its time in
+// sqlite3BtreeTableMoveto: each of the 25,000 "Synth" index entries seeks its row, and the rows
+// lie on every page of the table.
 #include "quorix/presets/presetfile.h"
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/presets/store/presetindex.h"

@@ -326,6 +326,14 @@ std::string SqliteDataStoreEngine::tryOpen(const std::string& file, std::string&
     // power loss can take only the last batches of the index, which the next scan writes again.
     if (!opened->execute("PRAGMA synchronous=NORMAL", error))
         return failed("setting its synchronisation");
+    // Only a checkpoint waits for the disk: one per 4,096 logged pages instead of SQLite's 1,000
+    // (an index scan commits every 200 records, each commit logging some 90 pages), with the log
+    // cut back to 4 MiB after each. Reads come through a memory map of the file rather than
+    // being copied into the page cache (a search touches most of the table's pages).
+    if (!opened->execute("PRAGMA wal_autocheckpoint=4096", error) ||
+        !opened->execute("PRAGMA journal_size_limit=4194304", error) ||
+        !opened->execute("PRAGMA mmap_size=134217728", error))
+        return failed("setting its log and reading");
     int64 version = 0;
     if (!opened->queryInt("PRAGMA user_version", version, error))
         return failed("reading its version");
