@@ -374,6 +374,13 @@ public:
     bool createFolder(const IUrl&) override { return false; }
     bool replaceFile(const IUrl&, const IUrl&, int32) override { return true; }
     IFileIterator* newIterator(const IUrl&, int32) override { return nullptr; }
+    bool getFileInfo(FileInfo&, const IUrl&) override { return false; }
+    bool getVolumeInfo(VolumeInfo&, const IUrl&) override { return false; }
+    IFileIterator* newVolumeIterator() override { return nullptr; }
+    bool isLocalFile(const IUrl&) override { return false; }
+    bool isWriteProtected(const IUrl&) override { return false; }
+    int32 getLastError() override { return kNoError; }
+    String& getErrorText(String& text, int32) override { return text; }
 
     String protocol;
     int removed = 0;
