@@ -102,7 +102,7 @@ void PageContent::buildKeyboardPage() {
         control.painter = [this, label](IGraphicsPort& port, const Rect& bounds) { paintButton(port, bounds, label, false); };
         control.changed = never;
         control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+            if (isTap(event, bounds) && act)
                 act();
         };
     };

@@ -312,7 +312,7 @@ void PageContent::buildLyricsPage() {
         control.painter = [this, label](IGraphicsPort& port, const Rect& bounds) { paintButton(port, bounds, label, false); };
         control.changed = never;
         control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+            if (isTap(event, bounds) && act)
                 act();
         };
     };
@@ -336,7 +336,7 @@ void PageContent::buildLyricsPage() {
         };
         edit.changed = never;
         edit.mouse = [this](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType != MouseEvent::kMouseUp || !bounds.pointInside(event.where) || !lyricsPage)
+            if (!isTap(event, bounds) || !lyricsPage)
                 return;
             IParameter* mode = lyricsPage->setup->getParam(Tessaly::LyricsDisplaySetup::kEditMode);
             mode->setValue(Variant(lyricsPage->setup->isEditMode() ? 0 : 1), true);

@@ -484,8 +484,9 @@ AutoPtr<IImage> PageMeterBitmaps::endBitmap(IGraphicsPort& port, int32, int32) {
 // PageContent
 //------------------------------------------------------------------------------------------
 
-PageContent::PageContent(const Rect& size, PageActions actions)
-    : pageRect(localBounds(size)),
+PageContent::PageContent(const Rect& size, PageActions actions, std::shared_ptr<const PageRegistry> pages)
+    : registry(pages ? std::move(pages) : std::make_shared<const PageRegistry>(makeWindowPages())),
+      pageRect(localBounds(size)),
       actions(std::move(actions)),
       root(adopt(CreateView(localBounds(size)))),
       layer(adopt(CreateView(localBounds(size)))) {
@@ -612,13 +613,32 @@ PageControl& PageContent::addViewControl(const std::string& name, AutoPtr<IView>
     return *controls.back();
 }
 
+std::string PageContent::getShownPage() const {
+    if (!hostShown)
+        return startShown ? "start" : "";
+    if (keyboardPage.available)
+        return "keyboard";
+    if (lyricsPage)
+        return "lyrics";
+    if (showState)
+        return "show";
+    if (markersSheet)
+        return "markers";
+    return hostModel.viewMode != kFaderMode ? "mixer" : "host";
+}
+
 void PageContent::rebuild() {
     // A drag under way keeps its edit; its control goes.
     clearControls();
-    if (hostShown)
-        buildHostPage();
-    else if (startShown)
-        buildStartPage();
+    if (songStrip) {  // the strip's view goes with the page's controls
+        songStrip->strip = nullptr;
+        songStrip->view = nullptr;
+    }
+    const std::string shown = getShownPage();
+    if (!currentPage || shown != currentPage->getName())
+        currentPage = shown.empty() ? nullptr : registry->make(shown);
+    if (currentPage)
+        currentPage->build(*this);
     invalidateAll();
 }
 
@@ -901,7 +921,7 @@ void PageContent::buildStartPage() {
             paintButton(port, bounds, label, false);
         };
         control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+            if (isTap(event, bounds) && act)
                 act();
         };
     };
@@ -1033,22 +1053,6 @@ HostPageParts PageContent::hostPageParts() const {
 }
 
 void PageContent::buildHostPage() {
-    if (songStrip) {  // the strip's view goes with the page's controls
-        songStrip->strip = nullptr;
-        songStrip->view = nullptr;
-    }
-    if (keyboardPage.available) {
-        buildKeyboardPage();
-        return;
-    }
-    if (lyricsPage) {
-        buildLyricsPage();
-        return;
-    }
-    if (showState) {
-        buildShowPage();
-        return;
-    }
     const HostPageParts parts = hostPageParts();
     setHostPageParts(parts, this);
     const bool hasShow = parts.show;
@@ -1068,7 +1072,7 @@ void PageContent::buildHostPage() {
             return before.playing != hostModel.playing || before.recording != hostModel.recording;
         };
         control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+            if (isTap(event, bounds) && act)
                 act();
         };
     };
@@ -1158,7 +1162,7 @@ void PageContent::buildHostPage() {
             };
             tab.changed = [this](const HostPageModel& before) { return before.mixerView != hostModel.mixerView; };
             tab.mouse = [this, view](const MouseEvent& event, const Rect& bounds) {
-                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.chooseMixerView)
+                if (isTap(event, bounds) && actions.chooseMixerView)
                     actions.chooseMixerView(view);
             };
         }
@@ -1176,7 +1180,7 @@ void PageContent::buildHostPage() {
             };
             modeButton.changed = [this](const HostPageModel& before) { return before.viewMode != hostModel.viewMode; };
             modeButton.mouse = [this, mode](const MouseEvent& event, const Rect& bounds) {
-                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.chooseViewMode)
+                if (isTap(event, bounds) && actions.chooseViewMode)
                     actions.chooseViewMode(mode);
             };
         }
@@ -1197,7 +1201,7 @@ void PageContent::buildHostPage() {
             };
             button.changed = inspectedChanged;
             button.mouse = [this, step](const MouseEvent& event, const Rect& bounds) {
-                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+                if (isTap(event, bounds))
                     stepInspector(step);
             };
         }
@@ -1216,7 +1220,7 @@ void PageContent::buildHostPage() {
                 return before.inspectedIcon != hostModel.inspectedIcon || before.inspectedPath != hostModel.inspectedPath;
             };
             icon.mouse = [this](const MouseEvent& event, const Rect& bounds) {
-                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) &&
+                if (isTap(event, bounds) &&
                     !hostModel.inspectedPath.empty() && actions.openIconChooser)
                     actions.openIconChooser();
             };
@@ -1254,7 +1258,7 @@ void PageContent::buildHostPage() {
             return true;
         };
         label.mouse = [this, path](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.focusChannel)
+            if (isTap(event, bounds) && actions.focusChannel)
                 actions.focusChannel(path);
         };
 
@@ -1303,7 +1307,7 @@ void PageContent::buildHostPage() {
                                      PageLayout::sendFader(bounds).getWidth() - PageLayout::kSendCapWidth, false))
                         return;
                 }
-                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.focusSlot)
+                if (isTap(event, bounds) && actions.focusSlot)
                     actions.focusSlot(slotPath);
             };
         }
@@ -1387,7 +1391,7 @@ void PageContent::buildHostPage() {
                 return a.mute != b.mute || a.solo != b.solo;
             });
             toggleButton.mouse = [this, path, name](const MouseEvent& event, const Rect& bounds) {
-                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+                if (isTap(event, bounds))
                     toggle(channelParameter(path, name));
             };
         }
@@ -1443,7 +1447,7 @@ void PageContent::buildMarkersSheet() {
     };
     close.changed = [](const HostPageModel&) { return false; };
     close.mouse = [this](const MouseEvent& event, const Rect& bounds) {
-        if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+        if (isTap(event, bounds))
             showMarkersSheet(false);
     };
     addListControl("markers", pageFormFrame(kSheetForm, sheet, "markers"), *markerList);
@@ -1471,7 +1475,7 @@ void PageContent::buildSlotInspector() {
         };
         control.changed = [this](const HostPageModel& before) { return !(before.slotInspector == hostModel.slotInspector); };
         control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+            if (isTap(event, bounds))
                 act();
         };
     };
@@ -1514,7 +1518,7 @@ void PageContent::buildIconChooser() {
 
     auto tapped = [](std::function<void()> act) {
         return [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+            if (isTap(event, bounds))
                 act();
         };
     };

@@ -556,7 +556,7 @@ void PageContent::buildShowPage() {
     auto never = [](const HostPageModel&) { return false; };
     const auto onTap = [](std::function<void()> act) {
         return [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+            if (isTap(event, bounds) && act)
                 act();
         };
     };

@@ -71,6 +71,7 @@
 #include "tessaly/views/timeline/arrangeroverview.h"
 #include "tessaly/views/meter/meterbitmaps.h"
 #include "tessaly/views/meter/meterdisplaymodel.h"
+#include "tessaly/window/pageregistry.h"
 #include "tessaly/window/pagetheme.h"
 
 namespace Tessaly {
@@ -163,32 +164,19 @@ struct HostPageParts {
 struct PageLayout {
     static constexpr int32 kBarHeight = 56;
     static constexpr int32 kMargin = 16;
-    static constexpr int32 kButtonWidth = 120;
     static constexpr int32 kButtonHeight = 40;
     static constexpr int32 kRowHeight = 64;  // a host row: a fingertip high and more
     static constexpr int32 kListHeaderHeight = 44;  // the column titles of a list: a tap sorts
-    static constexpr int32 kErrorHeight = 32;
-    static constexpr int32 kTransportHeight = 64;
-    static constexpr int32 kStripWidth = 96;
-    static constexpr int32 kStripGap = 8;
-    static constexpr int32 kMarkerWidth = 240;
     static constexpr int32 kMarkerRowHeight = 44;
     static constexpr int32 kKnobHeight = 24;  // of a fader
-    static constexpr int32 kPanHeight = 44;   // the pan's track over its value
     static constexpr int32 kPanTrackHeight = 24;
     static constexpr int32 kPanKnobWidth = 8;
     static constexpr int32 kSendCapWidth = 10;
     // A touch moves a slider only once it has gone this far from the press.
     static constexpr int32 kDragSlop = 4;
-    static constexpr int32 kMixerBarHeight = 48;  // the tabs and the inspector line
-    static constexpr int32 kTabWidth = 112;
-    static constexpr int32 kInspectorWidth = 440;  // with its two buttons
-    static constexpr int32 kModeWidth = 60;        // a view mode's button
     static constexpr int32 kSlotRowHeight = 44;    // a slot row: a fingertip high
     static constexpr int32 kSlotRowGap = 4;
     static constexpr int32 kSlotRows = 4;          // the rows a strip's section shows
-    static constexpr int32 kSlotInspectorHeight = 176;
-    static constexpr int32 kIconCell = 72;
 
     // The start page (its skin form "Window/StartPage"): the program's name in the bar, the
     // buttons, the list, the lost host's notice and the error line.
@@ -256,8 +244,6 @@ struct PageLayout {
     // 0 to 15, four rows of four), the velocity slider and the wheels (Wheel as index), the
     // note labels and the keyboard along the bottom.
     static constexpr int32 kKeyboardHeight = 160;
-    static constexpr int32 kNoteLabelHeight = 24;
-    static constexpr int32 kSliderWidth = 64;
     static Rect keyboardButton(const Rect& page);
     // The lyrics page: its button in the host page's bar, and the lyrics below its own bar.
     static Rect lyricsButton(const Rect& page);
@@ -370,7 +356,8 @@ private:
 
 class PageContent {
 public:
-    PageContent(const Rect& size, PageActions actions);
+    // The pages come from the registry given (all of the window's pages without one).
+    PageContent(const Rect& size, PageActions actions, std::shared_ptr<const PageRegistry> pages = nullptr);
     ~PageContent();
     PageContent(const PageContent&) = delete;
     PageContent& operator=(const PageContent&) = delete;
@@ -491,8 +478,21 @@ public:
     int32 getLayoutCount() const { return layoutCount; }
     // Draws what is invalid through port; everything with all.
     void draw(IGraphicsPort& port, bool all = false);
+    // The registry the pages come from, and the name of the page shown ("start", "host",
+    // "mixer", "markers", "keyboard", "lyrics", "show"; empty before any page shows).
+    const PageRegistry& getPages() const { return *registry; }
+    std::string getShownPage() const;
 
 private:
+    // The page classes build their controls through the content's parts.
+    friend class StartWindowPage;
+    friend class HostWindowPage;
+    friend class KeyboardWindowPage;
+    friend class LyricsWindowPage;
+    friend class ShowWindowPage;
+
+    std::shared_ptr<const PageRegistry> registry;
+    std::unique_ptr<WindowPage> currentPage;  // the page shown, made from the registry
     Rect pageRect;
     PageActions actions;
     PageTheme theme = PageTheme::make(true);
