@@ -386,16 +386,43 @@ void ProgressWindowPage::stage(GalleryStage& stage) {
     stage.hostProgress.follow(stage.content.getHostModel());
 }
 
+namespace {
+
+bool unknownGalleryPage(const PageRegistry& pages, const std::string& name, Error* error) {
+    if (pages.contains(name))
+        return false;
+    std::string names;
+    for (const std::string& known : pages.getNames())
+        names += (names.empty() ? "" : ", ") + known;
+    fail(error, Error::kCannotOpen, "no page \"" + name + "\" (pages: " + names + ")");
+    return true;
+}
+
+}  // namespace
+
+bool stageGalleryPage(const GalleryOptions& options, const std::function<void(PageContent& content)>& inspect,
+                      Error* error) {
+    auto pages = std::make_shared<const PageRegistry>(makeWindowPages());
+    if (unknownGalleryPage(*pages, options.page, error))
+        return false;
+    std::unique_ptr<WindowPage> page = pages->make(options.page);
+    PageMeterBitmaps meterBitmaps;
+    PageContent content({0, 0, options.width, options.height}, PageActions(), pages);
+    content.setTheme(PageTheme::make(options.dark));
+    setPageContentScale(content.getRoot(), options.scale);
+    auto alertHost = adopt(new GalleryAlertHost(content.getRoot(), content.getTheme()));
+    GalleryStage stage(options, content);
+    stage.alertHost = alertHost.get();
+    page->stage(stage);
+    if (inspect)
+        inspect(content);
+    stage.finish();
+    return true;
+}
+
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error) {
-    const PageRegistry pages = makeWindowPages();
-    std::unique_ptr<WindowPage> page = pages.make(options.page);
-    if (!page) {
-        std::string names;
-        for (const std::string& name : pages.getNames())
-            names += (names.empty() ? "" : ", ") + name;
-        fail(error, Error::kCannotOpen, "no page \"" + options.page + "\" (pages: " + names + ")");
+    if (unknownGalleryPage(makeWindowPages(), options.page, error))
         return {};
-    }
     auto port = adopt(CreateCairoImagePort(options.width, options.height, options.scale));
     if (!port) {
         fail(error, Error::kTooLarge,
@@ -403,16 +430,7 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
                  " at the scale " + std::to_string(options.scale) + " cannot be drawn (1 to 16384 pixels a side)");
         return {};
     }
-    PageMeterBitmaps meterBitmaps;
-    PageContent content({0, 0, options.width, options.height}, PageActions());
-    content.setTheme(PageTheme::make(options.dark));
-    setPageContentScale(content.getRoot(), options.scale);
-    auto alertHost = adopt(new GalleryAlertHost(content.getRoot(), content.getTheme()));
-    GalleryStage stage(options, content);
-    stage.alertHost = alertHost.get();
-    page->stage(stage);
-    content.draw(*port, true);
-    stage.finish();
+    stageGalleryPage(options, [&port](PageContent& content) { content.draw(*port, true); }, error);
     return port;
 }
 

@@ -769,6 +769,13 @@ Rect PageContent::findControl(const std::string& name) const {
     return Rect();
 }
 
+bool PageContent::takesTaps(const std::string& name) const {
+    for (const AutoPtr<PageControl>& control : controls)
+        if (control->getName() == name)
+            return bool(control->mouse);
+    return false;
+}
+
 std::vector<std::string> PageContent::getControlNames() const {
     std::vector<std::string> names;
     for (const AutoPtr<PageControl>& control : controls)

@@ -428,6 +428,8 @@ public:
     // when there is none.
     Rect findControl(const std::string& name) const;
     std::vector<std::string> getControlNames() const;
+    // Whether the control of that name takes presses (a touch target).
+    bool takesTaps(const std::string& name) const;
     // A text attribute of a control's view (kViewTitle: the name it is known by, kViewTooltip);
     // empty for none.
     std::string getControlText(const std::string& name, int32 attribute) const;
