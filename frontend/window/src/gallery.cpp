@@ -339,8 +339,7 @@ void KeyboardWindowPage::stage(GalleryStage& stage) {
 void CommandBarWindowPage::stage(GalleryStage& stage) {
     stage.showClientHost();
     const Rect page = stage.content.getPageRect();
-    stage.sheet.open(stage.client.get(), stage.content.getRoot(), {0, PageLayout::kBarHeight, page.right, page.bottom},
-                     stage.content.getTheme());
+    stage.sheet.open(stage.client.get(), stage.content.getRoot(), PageLayout::commandSheet(page), stage.content.getTheme());
     GetSignalHandler()->flush();
 }
 

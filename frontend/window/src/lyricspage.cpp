@@ -294,7 +294,7 @@ void PageContent::buildLyricsPage() {
     auto never = [](const HostPageModel&) { return false; };
     LyricsPage& page = *lyricsPage;
 
-    PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
+    PageControl& bar = addControl("title", pageFormFrame(kLyricsForm, pageRect, "title"));
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) {
         port.fillRect(bounds, theme.bar);
         const Rect heading = pageFormFrame(kLyricsForm, pageRect, "heading");

@@ -3,6 +3,7 @@
 
 #include "listviews.h"
 #include "pagecontrol.h"
+#include "windowpages.h"
 #include "pageforms.h"
 
 #include <algorithm>
@@ -913,57 +914,56 @@ void PageContent::setTransport(const char* name) {
 // The start page
 //------------------------------------------------------------------------------------------
 
-void PageContent::buildStartPage() {
-    if (const bool narrow = PageLayout::hostList(pageRect).getWidth() < kWideHostList; narrow != hostListNarrow) {
-        makeHostList(narrow);
-        fillHostList();
+void StartWindowPage::build(PageContent& content) {
+    const Rect& pageRect = content.pageRect;
+    if (const bool narrow = PageLayout::hostList(pageRect).getWidth() < kWideHostList; narrow != content.hostListNarrow) {
+        content.makeHostList(narrow);
+        content.fillHostList();
     }
-    PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
-    bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, "Tessaly Remote"); };
+    PageControl& bar = content.addControl("title", pageFormFrame(kStartForm, pageRect, "title"));
+    bar.painter = [&content, title = pageFormTitle(kStartForm, "heading", "Tessaly Remote")](IGraphicsPort& port,
+                                                                                            const Rect& bounds) {
+        content.paintBar(port, bounds, title);
+    };
 
-    // A button acts when the press is released over it.
-    auto button = [this](const std::string& name, const Rect& size, const char* label, std::function<void()> act) {
-        PageControl& control = addControl(name, size);
-        control.painter = [this, label](IGraphicsPort& port, const Rect& bounds) {
-            paintButton(port, bounds, label, false);
+    // A button acts when the press is released over it; its title is its element's in the form.
+    auto button = [&content](const std::string& name, const Rect& size, const char* fallback,
+                             std::function<void()> PageActions::*act) {
+        PageControl& control = content.addControl(name, size);
+        control.painter = [&content, label = pageFormTitle(kStartForm, name, fallback)](IGraphicsPort& port,
+                                                                                       const Rect& bounds) {
+            content.paintButton(port, bounds, label.c_str(), false);
         };
-        control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
-            if (isTap(event, bounds) && act)
-                act();
+        control.mouse = [&content, act](const MouseEvent& event, const Rect& bounds) {
+            if (isTap(event, bounds) && content.actions.*act)
+                (content.actions.*act)();
         };
     };
-    button("options", PageLayout::optionsButton(pageRect), "Options", [this] {
-        if (actions.openOptions)
-            actions.openOptions();
-    });
-    button("demo", PageLayout::demoButton(pageRect), "Demo", [this] {
-        if (actions.openDemo)
-            actions.openDemo();
-    });
-    button("rescan", PageLayout::rescanButton(pageRect), "Rescan", [this] {
-        if (actions.rescan)
-            actions.rescan();
-    });
+    button("options", PageLayout::optionsButton(pageRect), "Options", &PageActions::openOptions);
+    button("demo", PageLayout::demoButton(pageRect), "Demo", &PageActions::openDemo);
+    button("rescan", PageLayout::rescanButton(pageRect), "Rescan", &PageActions::rescan);
 
-    const bool notice = !startModel.lostReason.empty();
+    const StartPageModel& model = content.startModel;
+    const bool notice = !model.lostReason.empty();
     if (notice) {
-        PageControl& lost = addControl("lost", PageLayout::lostLine(pageRect));
-        lost.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-            port.fillRoundRect(bounds, 6, 6, theme.error);
+        PageControl& lost = content.addControl("lost", PageLayout::lostLine(pageRect));
+        lost.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
+            port.fillRoundRect(bounds, 6, 6, content.theme.error);
             port.drawString({12, 0, bounds.right - 12, bounds.bottom},
-                            fittedText(port, startModel.lostReason, fontOf(14, Font::kBold), bounds.getWidth() - 24),
-                            fontOf(14, Font::kBold), theme.background, kAlignLeft | kAlignVCenter);
+                            fittedText(port, content.startModel.lostReason, fontOf(14, Font::kBold), bounds.getWidth() - 24),
+                            fontOf(14, Font::kBold), content.theme.background, kAlignLeft | kAlignVCenter);
         };
     }
-    fillHostList();
-    addListControl("host list", PageLayout::hostList(pageRect, notice), *hostList);
-    if (!startModel.error.empty()) {
-        PageControl& error = addControl("error", PageLayout::errorLine(pageRect));
-        error.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-            port.drawString(bounds, fittedText(port, startModel.error, fontOf(14), bounds.getWidth()), fontOf(14),
-                            theme.error, kAlignLeft | kAlignVCenter);
+    content.fillHostList();
+    content.addListControl("host list", PageLayout::hostList(pageRect, notice), *content.hostList);
+    if (!model.error.empty()) {
+        PageControl& error = content.addControl("error", PageLayout::errorLine(pageRect));
+        error.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
+            port.drawString(bounds, fittedText(port, content.startModel.error, fontOf(14), bounds.getWidth()), fontOf(14),
+                            content.theme.error, kAlignLeft | kAlignVCenter);
         };
-    }    exposeFormWords("Window/StartPage");
+    }
+    content.exposeFormWords(kStartForm);
 }
 
 void PageContent::fillHostList() {
@@ -1064,7 +1064,7 @@ void PageContent::buildHostPage() {
     setHostPageParts(parts, this);
     const bool hasShow = parts.show;
     const char* form = hostPageForm(pageRect);
-    PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
+    PageControl& bar = addControl("title", hostPageFrame(pageRect, "title", parts));
     bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
     bar.changed = [this](const HostPageModel& before) { return before.title != hostModel.title; };
 
@@ -1333,6 +1333,7 @@ void PageContent::buildHostPage() {
             handleSlider(event, parameter, cap, PageLayout::panValueAt(bounds, event.where.x),
                          bounds.getWidth() - PageLayout::kPanKnobWidth, false);
         };
+        pan.wheel = sliderWheel(path, "pan", false);
 
         // The fader travels along its volume's curve (unity high up), its scale beside it.
         AutoPtr<IParamCurve> curve = share(volumeCurve(path));
@@ -1370,6 +1371,7 @@ void PageContent::buildHostPage() {
             handleSlider(event, parameter, cap, PageLayout::faderValueAt(bounds, event.where.y),
                          bounds.getHeight() - PageLayout::kKnobHeight, true, curve);
         };
+        fader.wheel = sliderWheel(path, "volume", true);
         if (const Rect valueRect = PageLayout::valueLabel(strip, section); !valueRect.isEmpty()) {
             PageControl& value = addControl("value " + key, valueRect);
             value.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
@@ -1696,30 +1698,14 @@ bool PageContent::handleMouse(const MouseEvent& event) {
     return true;
 }
 
-bool PageContent::handleWheel(const MouseWheelEvent& event) {
-    if (!hostShown || getOverlay())
-        return false;
-    if (lyricsPage)
-        return lyricsWheel(event);
-    if (songStripWheel(event))
-        return true;
-    for (const AutoPtr<PageControl>& control : controls) {
-        const std::string& name = control->getName();
-        IView* view = control->getView();
-        if (!view || !view->getSize().pointInside(event.where))
-            continue;
-        if (control->wheel)
-            return control->wheel(event);
-        const bool fader = name.rfind("fader ", 0) == 0;
-        const bool pan = name.rfind("pan ", 0) == 0;
-        if (!fader && !pan)
-            continue;
-        const std::string path = "mixer/" + name.substr(name.find(' ') + 1);
-        IParameter* parameter = channelParameter(path, fader ? "volume" : "pan");
+PageControl::WheelHandler PageContent::sliderWheel(const std::string& channelPath, const char* parameterName,
+                                                   bool vertical) {
+    return [this, channelPath, parameterName, vertical](const MouseWheelEvent& event) {
+        IParameter* parameter = channelParameter(channelPath, parameterName);
         if (!parameter)
             return false;
         // One line up (or to the right) is 1/50 of the travel.
-        const float step = fader ? -event.deltaY : event.deltaX - event.deltaY;
+        const float step = vertical ? -event.deltaY : event.deltaX - event.deltaY;
         AutoPtr<IParameter> held = share(parameter);
         held->beginEdit();
         IParamCurve* curve = held->getCurve();
@@ -1728,6 +1714,22 @@ bool PageContent::handleWheel(const MouseWheelEvent& event) {
         held->setNormalized(float(std::clamp(curve ? curve->curveToLinear(moved) : moved, 0.0, 1.0)), true);
         held->endEdit();
         return true;
+    };
+}
+
+bool PageContent::handleWheel(const MouseWheelEvent& event) {
+    if (!hostShown || getOverlay())
+        return false;
+    if (lyricsPage)
+        return lyricsWheel(event);
+    if (songStripWheel(event))
+        return true;
+    for (const AutoPtr<PageControl>& control : controls) {
+        IView* view = control->getView();
+        if (!view || !view->getSize().pointInside(event.where))
+            continue;
+        if (control->wheel)
+            return control->wheel(event);
     }
     return false;
 }

@@ -60,20 +60,12 @@ PageRegistry makeWindowPages() {
     return registry;
 }
 
-void StartWindowPage::build(PageContent& content) {
-    content.buildStartPage();
-}
-
 const char* HostWindowPage::getForm(const Rect& page) const {
     return hostPageForm(page);
 }
 
 void HostWindowPage::build(PageContent& content) {
     content.buildHostPage();
-}
-
-void KeyboardWindowPage::build(PageContent& content) {
-    content.buildKeyboardPage();
 }
 
 void LyricsWindowPage::build(PageContent& content) {

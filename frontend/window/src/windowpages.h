@@ -84,6 +84,9 @@ public:
     const char* getForm(const Rect&) const override { return "Window/KeyboardPage"; }
     void build(PageContent& content) override;
     void stage(GalleryStage& stage) override;
+
+private:
+    AutoPtr<IVisualStyle> style;  // of the keys, while the page shows
 };
 
 // The lyrics page in place of the mixer ("Window/LyricsPage").

@@ -208,6 +208,8 @@ struct PageLayout {
     static Rect connectionBanner(const Rect& page);
     // "Commands", right of "Back" (commandbarview.cpp).
     static Rect commandsButton(const Rect& page);
+    // The command bar's sheet: the page under the host page's title bar.
+    static Rect commandSheet(const Rect& page);
     static Rect transportButton(const Rect& page, int32 index);  // 0 play, 1 stop, 2 record
     static Rect positionText(const Rect& page);
     static Rect tempoText(const Rect& page);
@@ -515,7 +517,6 @@ private:
     };
     std::unique_ptr<LyricsPage, LyricsPageDeleter> lyricsPage;
     float lyricsSize = 0;  // the lyrics' font size as last stored; 0: not read yet
-    AutoPtr<IVisualStyle> keyboardStyle;
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
     int32 channelPage = 0;
     bool markersSheet = false;  // the upright page shows its markers over the strips
@@ -610,12 +611,10 @@ private:
     // The page's own models take the page's levels; then every model reads its values, and
     // the meters whose values changed are drawn again.
     void updateMeters();
-    void buildStartPage();
     void buildHostPage();
     // The parts of the host page that the shown host has (countStrips and the page's build
     // lay out with the same parts).
     HostPageParts hostPageParts() const;
-    void buildKeyboardPage();
     void buildLyricsPage();
     bool lyricsWheel(const MouseWheelEvent& event);
     bool lyricsKey(const KeyEvent& event);
@@ -624,6 +623,10 @@ private:
     void rebuild();
     Component* getPanel() const;
     IParameter* channelParameter(const std::string& channelPath, const char* name) const;
+    // The wheel over a strip's slider, bound to the channel's parameter of that name when the
+    // slider is made: one line is 1/50 of the travel (up or right: more).
+    std::function<bool(const MouseWheelEvent& event)> sliderWheel(const std::string& channelPath,
+                                                                  const char* parameterName, bool vertical);
     const ChannelStrip* findChannel(const std::string& channelPath) const;
     // A mouse event of a slider: parameter (at the press), the cap at its value, the value that
     // puts the cap under the press and the travel. True at the release when the press changed
