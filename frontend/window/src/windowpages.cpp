@@ -68,12 +68,4 @@ void HostWindowPage::build(PageContent& content) {
     content.buildHostPage();
 }
 
-void LyricsWindowPage::build(PageContent& content) {
-    content.buildLyricsPage();
-}
-
-void ShowWindowPage::build(PageContent& content) {
-    content.buildShowPage();
-}
-
 }  // namespace Quorix

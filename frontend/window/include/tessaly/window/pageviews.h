@@ -554,7 +554,6 @@ private:
         void operator()(ShowPageState* state) const;
     };
     std::unique_ptr<ShowPageState, ShowPageStateDeleter> showState;  // while the show page shows
-    void buildShowPage();
     // The host page's song strip (hostsongstrip.cpp): its time line, snapper and zoom live as
     // long as the host's arrangement is shown; its view is made with the page.
     struct HostSongStrip;
@@ -615,7 +614,6 @@ private:
     // The parts of the host page that the shown host has (countStrips and the page's build
     // lay out with the same parts).
     HostPageParts hostPageParts() const;
-    void buildLyricsPage();
     bool lyricsWheel(const MouseWheelEvent& event);
     bool lyricsKey(const KeyEvent& event);
     bool lyricsText(const std::string& text);
