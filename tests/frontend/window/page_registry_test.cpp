@@ -24,7 +24,8 @@ using namespace Quorix::Test;
 struct RegistrySize {
     int32 width, height;
 };
-constexpr RegistrySize kRegistrySizes[] = {{480, 800}, {800, 600}, {1280, 800}, {1920, 1080}, {2560, 1440}, {800, 480}};
+constexpr RegistrySize kRegistrySizes[] = {{480, 800},   {800, 600},   {1280, 800},
+                                           {1920, 1080}, {2560, 1440}, {800, 480}};
 
 // The controls that hold others whole: the title bar its buttons, a strip its parts, the
 // markers' sheet its list.
@@ -65,7 +66,8 @@ TEST(PageRegistryNamesTest, TheRegistryHasEveryPageOfTheWindowOnceWithItsForm) {
         auto page = pages.make(name);
         ASSERT_TRUE(page);
         EXPECT_EQ(page->getName(), name);
-        EXPECT_EQ(std::string(page->getForm({0, 0, 1280, 800})).rfind("Window/", 0), 0u) << page->getForm({0, 0, 1280, 800});
+        EXPECT_EQ(std::string(page->getForm({0, 0, 1280, 800})).rfind("Window/", 0), 0u)
+            << page->getForm({0, 0, 1280, 800});
     }
     EXPECT_FALSE(pages.make("files"));
     EXPECT_FALSE(pages.contains("files"));
@@ -80,7 +82,8 @@ TEST(PageRegistryNamesTest, TheGalleryRefusesAnUnknownPageNamingTheKnownOnes) {
     EXPECT_EQ(error.code, Error::kCannotOpen);
     const std::string message = MutableCString(error.message, Encoding::kUTF8).text();
     EXPECT_NE(message.find("no page \"files\""), std::string::npos) << message;
-    EXPECT_NE(message.find("start, host, keyboard, commands, lyrics, show, options, alert, progress, mixer, markers"),
+    EXPECT_NE(message.find(
+                  "start, host, keyboard, commands, lyrics, show, options, alert, progress, mixer, markers"),
               std::string::npos)
         << message;
 }
@@ -89,32 +92,34 @@ TEST_P(PageRegistryTest, ThePageFitsEverySizeInBothSchemes) {
     const std::string name = GetParam();
     for (const RegistrySize& size : kRegistrySizes) {
         for (bool dark : {true, false}) {
-            const std::string where = name + " " + std::to_string(size.width) + "x" + std::to_string(size.height);
+            const std::string where =
+                name + " " + std::to_string(size.width) + "x" + std::to_string(size.height);
             SCOPED_TRACE(where + (dark ? " dark" : " light"));
             const Rect page{0, 0, size.width, size.height};
             Error error;
             bool inspected = false;
-            ASSERT_TRUE(stageGalleryPage({name, size.width, size.height, 1, dark},
-                                         [&](PageContent& content) {
-                                             inspected = true;
-                                             const auto parts = fitControlsOf(content);
-                                             std::set<std::string> containers;
-                                             for (const auto& part : parts)
-                                                 if (holdsOthers(part.first))
-                                                     containers.insert(part.first);
-                                             expectTidyParts(parts, page, containers);
-                                             for (const auto& [control, rect] : parts) {
-                                                 if (rect.isEmpty() || !content.takesTaps(control) ||
-                                                     kKnownSmallTargets.count(where + " " + control))
-                                                     continue;
-                                                 expectTouchSized(rect, control);
-                                             }
-                                             std::vector<Rect> scrolled;
-                                             if (Rect lyrics = content.findControl("lyrics"); !lyrics.isEmpty())
-                                                 scrolled.push_back(lyrics);
-                                             expectReadableTexts(content, page, scrolled);
-                                         },
-                                         &error))
+            ASSERT_TRUE(stageGalleryPage(
+                {name, size.width, size.height, 1, dark},
+                [&](PageContent& content) {
+                    inspected = true;
+                    const auto parts = fitControlsOf(content);
+                    std::set<std::string> containers;
+                    for (const auto& part : parts)
+                        if (holdsOthers(part.first))
+                            containers.insert(part.first);
+                    expectTidyParts(parts, page, containers);
+                    for (const auto& [control, rect] : parts) {
+                        if (rect.isEmpty() || !content.takesTaps(control) ||
+                            kKnownSmallTargets.count(where + " " + control))
+                            continue;
+                        expectTouchSized(rect, control);
+                    }
+                    std::vector<Rect> scrolled;
+                    if (Rect lyrics = content.findControl("lyrics"); !lyrics.isEmpty())
+                        scrolled.push_back(lyrics);
+                    expectReadableTexts(content, page, scrolled);
+                },
+                &error))
                 << MutableCString(error.message, Encoding::kUTF8).text();
             EXPECT_TRUE(inspected);
         }
