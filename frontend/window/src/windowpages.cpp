@@ -64,8 +64,4 @@ const char* HostWindowPage::getForm(const Rect& page) const {
     return hostPageForm(page);
 }
 
-void HostWindowPage::build(PageContent& content) {
-    content.buildHostPage();
-}
-
 }  // namespace Quorix

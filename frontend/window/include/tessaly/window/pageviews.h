@@ -610,7 +610,6 @@ private:
     // The page's own models take the page's levels; then every model reads its values, and
     // the meters whose values changed are drawn again.
     void updateMeters();
-    void buildHostPage();
     // The parts of the host page that the shown host has (countStrips and the page's build
     // lay out with the same parts).
     HostPageParts hostPageParts() const;
