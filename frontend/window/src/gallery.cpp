@@ -320,7 +320,13 @@ void HostWindowPage::stage(GalleryStage& stage) {
 }
 
 void MixerViewsWindowPage::stage(GalleryStage& stage) {
-    stage.showDemoHost([](HostPageModel& page) { page.viewMode = kSendsMode; });
+    // The sends view, each channel sending to a reverb and a delay.
+    stage.showDemoHost([](HostPageModel& page) {
+        page.viewMode = kSendsMode;
+        for (ChannelStrip& strip : page.channels)
+            for (const char* send : {"Reverb Plate", "Delay"})
+                strip.slots.push_back({strip.path() + "/sends/" + send, send, "-6.0 dB", true, false, 0.5f});
+    });
 }
 
 void MarkersWindowPage::stage(GalleryStage& stage) {
