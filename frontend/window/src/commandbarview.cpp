@@ -90,6 +90,10 @@ bool isEscape(const KeyEvent& event) {
 // Layout
 //------------------------------------------------------------------------------------------
 
+Rect PageLayout::commandSheet(const Rect& page) {
+    return {page.left, hostPageFrame(page, "title").bottom, page.right, page.bottom};
+}
+
 Rect PageLayout::commandsButton(const Rect& page) {
     return hostPageFrame(page, "commands");
 }

@@ -19,6 +19,8 @@
 #include "tessaly/show/lyricsregionlist.h"
 #include "tessaly/views/lyrics/lyricsmodel.h"
 
+#include "windowpages.h"
+
 #include <algorithm>
 
 namespace Quorix {
@@ -271,126 +273,28 @@ ShowPageData makeGalleryShowPage() {
     return data;
 }
 
-AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error) {
-    const std::string& page = options.page;
-    const bool clientPage = page == "keyboard" || page == "commands";
-    const bool presetPage = page == "storepreset" || page == "presetmenu" || page == "importsummary";
-    if (page != "start" && page != "host" && page != "lyrics" && page != "show" && page != "options" && page != "alert" &&
-        page != "progress" && !clientPage && !presetPage) {
-        fail(error, Error::kCannotOpen, "no page \"" + page +
-                                            "\" (pages: start, host, keyboard, commands, lyrics, show, options, alert, "
-                                            "progress, storepreset, presetmenu, importsummary)");
-        return {};
-    }
-    auto port = adopt(CreateCairoImagePort(options.width, options.height, options.scale));
-    if (!port) {
-        fail(error, Error::kTooLarge,
-             "a page of " + std::to_string(options.width) + " x " + std::to_string(options.height) +
-                 " at the scale " + std::to_string(options.scale) + " cannot be drawn (1 to 16384 pixels a side)");
-        return {};
-    }
-    PageMeterBitmaps meterBitmaps;
-    PageContent content({0, 0, options.width, options.height}, PageActions());
-    content.setTheme(PageTheme::make(options.dark));
-    setPageContentScale(content.getRoot(), options.scale);
-    // The keyboard page and the command bar sheet of a DAW client that no host has answered
-    // yet: its music input, its built-in command bar.
-    AutoPtr<Tessaly::DAWClientComponent> client;
-    CommandBarSheet sheet;
-    if (clientPage) {
-        client = adopt(new Tessaly::DAWClientComponent);
-        client->initialize(nullptr);
-        GetSignalHandler()->flush();
-        HostPageModel host = readHostPage(*client, nullptr);
-        host.title = "Evening Session";
-        content.showHostPage(host, client.get());
-    }
-    OptionsSheet optionsSheet;
-    AutoPtr<IAsyncOperation> alertShown;
-    if (page == "start" || page == "options" || presetPage) {
-        content.showStartPage(makeGalleryStartPage());
-    } else if (options.page == "keyboard") {
-        content.showKeyboardPage(readKeyboardPage(*client));
-        // Middle C held: a pressed key.
-        if (Tessaly::MusicInputComponent* input = client->getMusicInput())
-            input->getKeyboard().pressKey(60);
-    } else if (options.page == "commands") {
-        sheet.open(client.get(), content.getRoot(), {0, PageLayout::kBarHeight, options.width, options.height},
-                   content.getTheme());
-        GetSignalHandler()->flush();
-    } else if (options.page == "lyrics") {
-        // The sixth line of the demo song being sung.
-        auto demo = adopt(new DAWDemoComponent);
-        HostPageModel model = readHostPage(*demo, nullptr);
-        fillGalleryHostPage(model);
-        content.showHostPage(model, demo.get());
-        GetSignalHandler()->flush();
-        auto source = adopt(new GalleryLyricsSource(21.0));
-        content.showLyricsSource(source.get(), content.getHostModel().title, false, 36);
-        GetSignalHandler()->flush();
-        content.followLyrics();
-    } else if (options.page == "show") {
-        // The show page over the demo host's page.
-        auto demo = adopt(new DAWDemoComponent);
-        HostPageModel model = readHostPage(*demo, nullptr);
-        fillGalleryHostPage(model);
-        content.showHostPage(model, demo.get());
-        GetSignalHandler()->flush();
-        content.showShowPage(makeGalleryShowPage());
-        GetSignalHandler()->flush();  // the lyrics' line comes into view
-    } else {
-        auto demo = adopt(new DAWDemoComponent);
-        // Its tree is the page's panel: the faders travel along its volumes' curves.
-        HostPageModel model = readHostPage(*demo, nullptr);
-        fillGalleryHostPage(model);
-        model.progress = model.progress || page == "progress";
-        content.showHostPage(model, demo.get());
-        // What building the tree posted goes before the tree.
-        GetSignalHandler()->flush();
-    }
-    // The dialogs over their page.
-    auto alertHost = adopt(new GalleryAlertHost(content.getRoot(), content.getTheme()));
-    if (page == "options") {
-        optionsSheet.setModelFactory(&makeGalleryOptions);
-        optionsSheet.open(content.getRoot(), content.getPageRect(), content.getTheme());
-    } else if (page == "alert") {
-        SetAlertHost(alertHost.get());
-        void* made = nullptr;
-        if (GetPlugInManager()->createInstance(kAlertClass, IAlert::iid, &made) == kResultOk && made) {
-            auto alert = adopt(static_cast<IAlert*>(made));
-            const HostDialog dialog = makeGalleryDialog();
-            alert->setMessage(HostDialogAlert::alertText(dialog), IAlert::kInformation);
-            alert->setButtons(textOf(dialog.buttons[0]), textOf(dialog.buttons[1]), textOf(dialog.buttons[2]));
-            alertShown = adopt(alert->runAsync());
-        }
-    } else if (page == "importsummary") {
-        SetAlertHost(alertHost.get());
-        if (auto alert = createPlugInInstance<IAlert>(kAlertClass)) {
-            alert->setMessage(makeGalleryImportSummary(), IAlert::kWarning);
-            alertShown = adopt(alert->runAsync());
-        }
-    }
-    // The presets' store dialog over the page.
-    GalleryStoreDialog storeDialog;
-    if (page == "storepreset") {
-        SetAlertHost(alertHost.get());
-        storeDialog.sheet->show();
-    }
-    // The host's long operation: its progress dialog over the page.
-    HostProgress hostProgress;
-    if (page == "progress") {
-        SetAlertHost(alertHost.get());
-        hostProgress.follow(content.getHostModel());
-    }
-    content.draw(*port, true);
-    if (page == "presetmenu")
-        if (AutoPtr<IMenu> menu = makeGalleryPresetMenu())
-            drawPresetMenu(*port, *menu, {0, PageLayout::kBarHeight, options.width, options.height},
-                           HostDialogAlert::lookOf(content.getTheme()));
-    if (storeDialog.sheet->isShown()) {
-        storeDialog.sheet->takeAway();
-        SetAlertHost(nullptr);
-    }
+void GalleryStage::showClientHost() {
+    client = adopt(new Tessaly::DAWClientComponent);
+    client->initialize(nullptr);
+    GetSignalHandler()->flush();
+    HostPageModel host = readHostPage(*client, nullptr);
+    host.title = "Evening Session";
+    content.showHostPage(host, client.get());
+}
+
+void GalleryStage::showDemoHost(const std::function<void(HostPageModel&)>& change) {
+    demo = adopt(new DAWDemoComponent);
+    // Its tree is the page's panel: the faders travel along its volumes' curves.
+    HostPageModel model = readHostPage(*demo, nullptr);
+    fillGalleryHostPage(model);
+    if (change)
+        change(model);
+    content.showHostPage(model, demo.get());
+    // What building the tree posted goes before the tree.
+    GetSignalHandler()->flush();
+}
+
+void GalleryStage::finish() {
     if (client) {
         sheet.close();
         if (Tessaly::MusicInputComponent* input = client->getMusicInput())
@@ -406,6 +310,187 @@ AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error)
         hostProgress.takeAway();
         SetAlertHost(nullptr);
     }
+    if (storeDialog && storeDialog->sheet->isShown()) {
+        storeDialog->sheet->takeAway();
+        SetAlertHost(nullptr);
+    }
+}
+
+void StartWindowPage::stage(GalleryStage& stage) {
+    stage.content.showStartPage(makeGalleryStartPage());
+}
+
+void HostWindowPage::stage(GalleryStage& stage) {
+    stage.showDemoHost();
+}
+
+void MixerViewsWindowPage::stage(GalleryStage& stage) {
+    // The sends view, each channel sending to a reverb and a delay.
+    stage.showDemoHost([](HostPageModel& page) {
+        page.viewMode = kSendsMode;
+        for (ChannelStrip& strip : page.channels)
+            for (const char* send : {"Reverb Plate", "Delay"})
+                strip.slots.push_back({strip.path() + "/sends/" + send, send, "-6.0 dB", true, false, 0.5f});
+    });
+}
+
+void MarkersWindowPage::stage(GalleryStage& stage) {
+    stage.showDemoHost();
+    stage.content.showMarkersSheet(true);
+}
+
+void KeyboardWindowPage::stage(GalleryStage& stage) {
+    stage.showClientHost();
+    stage.content.showKeyboardPage(readKeyboardPage(*stage.client));
+    // Middle C held: a pressed key.
+    if (Tessaly::MusicInputComponent* input = stage.client->getMusicInput())
+        input->getKeyboard().pressKey(60);
+}
+
+void CommandBarWindowPage::stage(GalleryStage& stage) {
+    stage.showClientHost();
+    const Rect page = stage.content.getPageRect();
+    stage.sheet.open(stage.client.get(), stage.content.getRoot(), PageLayout::commandSheet(page), stage.content.getTheme());
+    GetSignalHandler()->flush();
+}
+
+void LyricsWindowPage::stage(GalleryStage& stage) {
+    // The sixth line of the demo song being sung.
+    stage.showDemoHost();
+    auto source = adopt(new GalleryLyricsSource(21.0));
+    stage.content.showLyricsSource(source.get(), stage.content.getHostModel().title, false, 36);
+    GetSignalHandler()->flush();
+    stage.content.followLyrics();
+}
+
+void ShowWindowPage::stage(GalleryStage& stage) {
+    // The show page over the demo host's page.
+    stage.showDemoHost();
+    stage.content.showShowPage(makeGalleryShowPage());
+    GetSignalHandler()->flush();  // the lyrics' line comes into view
+}
+
+void OptionsWindowPage::stage(GalleryStage& stage) {
+    stage.content.showStartPage(makeGalleryStartPage());
+    stage.optionsSheet.setModelFactory(&makeGalleryOptions);
+    stage.optionsSheet.open(stage.content.getRoot(), stage.content.getPageRect(), stage.content.getTheme());
+}
+
+void AlertWindowPage::stage(GalleryStage& stage) {
+    stage.showDemoHost();
+    SetAlertHost(stage.alertHost);
+    void* made = nullptr;
+    if (GetPlugInManager()->createInstance(kAlertClass, IAlert::iid, &made) == kResultOk && made) {
+        auto alert = adopt(static_cast<IAlert*>(made));
+        const HostDialog dialog = makeGalleryDialog();
+        alert->setMessage(HostDialogAlert::alertText(dialog), IAlert::kInformation);
+        alert->setButtons(textOf(dialog.buttons[0]), textOf(dialog.buttons[1]), textOf(dialog.buttons[2]));
+        stage.alertShown = adopt(alert->runAsync());
+    }
+}
+
+void ProgressWindowPage::stage(GalleryStage& stage) {
+    // The host's long operation: its progress dialog over the page.
+    stage.showDemoHost([](HostPageModel& page) { page.progress = true; });
+    SetAlertHost(stage.alertHost);
+    stage.hostProgress.follow(stage.content.getHostModel());
+}
+
+void StorePresetWindowPage::stage(GalleryStage& stage) {
+    stage.content.showStartPage(makeGalleryStartPage());
+    SetAlertHost(stage.alertHost);
+    stage.storeDialog = std::make_unique<GalleryStoreDialog>();
+    stage.storeDialog->sheet->show();
+}
+
+void PresetMenuWindowPage::stage(GalleryStage& stage) {
+    stage.content.showStartPage(makeGalleryStartPage());
+    const Rect page = stage.content.getPageRect();
+    const AlertLook look = HostDialogAlert::lookOf(stage.content.getTheme());
+    stage.drawOver = [page, look](IGraphicsPort& port) {
+        if (AutoPtr<IMenu> menu = makeGalleryPresetMenu())
+            drawPresetMenu(port, *menu, {0, PageLayout::kBarHeight, page.right, page.bottom}, look);
+    };
+}
+
+void ImportSummaryWindowPage::stage(GalleryStage& stage) {
+    stage.content.showStartPage(makeGalleryStartPage());
+    SetAlertHost(stage.alertHost);
+    if (auto alert = createPlugInInstance<IAlert>(kAlertClass)) {
+        alert->setMessage(makeGalleryImportSummary(), IAlert::kWarning);
+        stage.alertShown = adopt(alert->runAsync());
+    }
+}
+
+namespace {
+
+bool unknownGalleryPage(const PageRegistry& pages, const std::string& name, Error* error) {
+    if (pages.contains(name))
+        return false;
+    std::string names;
+    for (const std::string& known : pages.getNames())
+        names += (names.empty() ? "" : ", ") + known;
+    fail(error, Error::kCannotOpen, "no page \"" + name + "\" (pages: " + names + ")");
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The page staged, looked at through inspect (with what the stage draws over the content) and
+// taken down.
+bool stagePage(const GalleryOptions& options, const std::function<void(PageContent&, GalleryStage&)>& inspect,
+               Error* error) {
+    auto pages = std::make_shared<const PageRegistry>(makeWindowPages());
+    if (unknownGalleryPage(*pages, options.page, error))
+        return false;
+    std::unique_ptr<WindowPage> page = pages->make(options.page);
+    PageMeterBitmaps meterBitmaps;
+    PageContent content({0, 0, options.width, options.height}, PageActions(), pages);
+    content.setTheme(PageTheme::make(options.dark));
+    setPageContentScale(content.getRoot(), options.scale);
+    auto alertHost = adopt(new GalleryAlertHost(content.getRoot(), content.getTheme()));
+    GalleryStage stage(options, content);
+    stage.alertHost = alertHost.get();
+    page->stage(stage);
+    if (inspect)
+        inspect(content, stage);
+    stage.finish();
+    return true;
+}
+
+}  // namespace
+
+bool stageGalleryPage(const GalleryOptions& options, const std::function<void(PageContent& content)>& inspect,
+                      Error* error) {
+    return stagePage(
+        options,
+        [&inspect](PageContent& content, GalleryStage&) {
+            if (inspect)
+                inspect(content);
+        },
+        error);
+}
+
+AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error) {
+    if (unknownGalleryPage(makeWindowPages(), options.page, error))
+        return {};
+    auto port = adopt(CreateCairoImagePort(options.width, options.height, options.scale));
+    if (!port) {
+        fail(error, Error::kTooLarge,
+             "a page of " + std::to_string(options.width) + " x " + std::to_string(options.height) +
+                 " at the scale " + std::to_string(options.scale) + " cannot be drawn (1 to 16384 pixels a side)");
+        return {};
+    }
+    stagePage(
+        options,
+        [&port](PageContent& content, GalleryStage& stage) {
+            content.draw(*port, true);
+            if (stage.drawOver)
+                stage.drawOver(*port);
+        },
+        error);
     return port;
 }
 

@@ -8,6 +8,7 @@
 
 #include "pagecontrol.h"
 #include "pageforms.h"
+#include "windowpages.h"
 
 namespace Quorix {
 
@@ -82,113 +83,118 @@ void PageContent::showKeyboardPage(const KeyboardPageModel& model) {
         invalidateAll();
 }
 
-void PageContent::buildKeyboardPage() {
+void KeyboardWindowPage::build(PageContent& content) {
     auto never = [](const HostPageModel&) { return false; };
-    auto frame = [this](std::string_view name) { return keyboardFrame(pageRect, name); };
+    auto frame = [&content](std::string_view name) { return keyboardFrame(content.pageRect, name); };
     const Rect barFrame = frame("title");
-    PageControl& bar = addControl("title", barFrame);
-    bar.painter = [this, barFrame](IGraphicsPort& port, const Rect& bounds) {
-        port.fillRect(bounds, theme.bar);
-        Rect heading = keyboardFrame(pageRect, "heading");
+    PageControl& bar = content.addControl("title", barFrame);
+    bar.painter = [&content, barFrame](IGraphicsPort& port, const Rect& bounds) {
+        port.fillRect(bounds, content.theme.bar);
+        Rect heading = keyboardFrame(content.pageRect, "heading");
         if (heading.isEmpty())
             return;
         heading.offset(-barFrame.left, -barFrame.top);
-        drawFitted(port, heading, hostModel.title, fontOf(20, Font::kBold), theme.text, kAlignCenter);
+        drawFitted(port, heading, content.hostModel.title, fontOf(20, Font::kBold), content.theme.text, kAlignCenter);
     };
-    bar.changed = [this](const HostPageModel& before) { return before.title != hostModel.title; };
+    bar.changed = [&content](const HostPageModel& before) { return before.title != content.hostModel.title; };
 
-    auto button = [this, never, &frame](const char* name, const char* label, std::function<void()> act) {
-        PageControl& control = addControl(name, frame(name));
-        control.painter = [this, label](IGraphicsPort& port, const Rect& bounds) { paintButton(port, bounds, label, false); };
+    auto button = [&content, never, &frame](const char* name, const char* label, std::function<void()> act) {
+        PageControl& control = content.addControl(name, frame(name));
+        control.painter = [&content, title = pageFormTitle(kKeyboardForm, name, label)](IGraphicsPort& port,
+                                                                                        const Rect& bounds) {
+            content.paintButton(port, bounds, title.c_str(), false);
+        };
         control.changed = never;
         control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+            if (isTap(event, bounds) && act)
                 act();
         };
     };
-    button("mixer", "Mixer", [this] {
-        if (actions.closeKeyboard)
-            actions.closeKeyboard();
+    button("mixer", "Mixer", [&content] {
+        if (content.actions.closeKeyboard)
+            content.actions.closeKeyboard();
     });
 
-    PageControl& last = addControl("last note", frame("last note"));
-    last.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-        drawFitted(port, bounds, "Last note: " + (keyboardPage.lastNote.empty() ? "-" : keyboardPage.lastNote),
-                   fontOf(16), theme.text, kAlignLeft | kAlignVCenter);
+    PageControl& last = content.addControl("last note", frame("last note"));
+    last.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
+        drawFitted(port, bounds, "Last note: " + (content.keyboardPage.lastNote.empty() ? "-" : content.keyboardPage.lastNote),
+                   fontOf(16), content.theme.text, kAlignLeft | kAlignVCenter);
     };
     last.changed = never;
 
-    for (int32 index = 0; index < int32(keyboardPage.pads.size()); index++) {
-        PageControl& pad = addControl("pad " + std::to_string(index + 1), PageLayout::padCell(pageRect, index));
-        pad.painter = [this, index](IGraphicsPort& port, const Rect& bounds) {
+    for (int32 index = 0; index < int32(content.keyboardPage.pads.size()); index++) {
+        PageControl& pad = content.addControl("pad " + std::to_string(index + 1), PageLayout::padCell(content.pageRect, index));
+        pad.painter = [&content, index](IGraphicsPort& port, const Rect& bounds) {
             // A held pad is lit as an active button, its texts in white.
-            const PadCell& cell = keyboardPage.pads[size_t(index)];
-            port.fillRoundRect(bounds, 8, 8, cell.pressed ? theme.buttonActive : theme.button);
+            const PadCell& cell = content.keyboardPage.pads[size_t(index)];
+            port.fillRoundRect(bounds, 8, 8, cell.pressed ? content.theme.buttonActive : content.theme.button);
             const Color white(0xFF, 0xFF, 0xFF);
             const int32 half = bounds.getHeight() / 2;
             drawFitted(port, {0, 0, bounds.right, half + 4}, std::to_string(index + 1), fontOf(16, Font::kBold),
-                       cell.pressed ? white : theme.text, kAlignCenter);
+                       cell.pressed ? white : content.theme.text, kAlignCenter);
             drawFitted(port, {0, half, bounds.right, bounds.bottom}, cell.noteName, fontOf(11),
-                       cell.pressed ? white : theme.dimText, kAlignCenter);
+                       cell.pressed ? white : content.theme.dimText, kAlignCenter);
         };
         pad.changed = never;
-        pad.mouse = [this, index](const MouseEvent& event, const Rect&) {
-            if (!actions.setPad)
+        pad.mouse = [&content, index](const MouseEvent& event, const Rect&) {
+            if (!content.actions.setPad)
                 return;
             if (event.eventType == MouseEvent::kMouseDown)
-                actions.setPad(index + 1, true);
+                content.actions.setPad(index + 1, true);
             else if (event.eventType == MouseEvent::kMouseUp)
-                actions.setPad(index + 1, false);
+                content.actions.setPad(index + 1, false);
         };
     }
 
-    PageControl& velocity = addControl("velocity", frame("velocity"));
-    velocity.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-        paintSlider(port, bounds, "Velocity", keyboardPage.velocity, false);
+    PageControl& velocity = content.addControl("velocity", frame("velocity"));
+    velocity.painter = [&content, title = pageFormTitle(kKeyboardForm, "velocity", "Velocity")](IGraphicsPort& port,
+                                                                                               const Rect& bounds) {
+        content.paintSlider(port, bounds, title.c_str(), content.keyboardPage.velocity, false);
     };
     velocity.changed = never;
-    velocity.mouse = [this](const MouseEvent& event, const Rect& bounds) {
-        if (event.eventType != MouseEvent::kMouseUp && actions.setVelocity)
-            actions.setVelocity(PageLayout::sliderValueAt(bounds, event.where.y));
+    velocity.mouse = [&content](const MouseEvent& event, const Rect& bounds) {
+        if (event.eventType != MouseEvent::kMouseUp && content.actions.setVelocity)
+            content.actions.setVelocity(PageLayout::sliderValueAt(bounds, event.where.y));
     };
 
-    static constexpr const char* kWheelTitles[] = {"Bend", "Mod"};
     for (const Wheel which : {Wheel::kPitchBend, Wheel::kModulation}) {
         const int32 index = int32(which);
-        PageControl& wheel = addControl(index == 0 ? "pitchbend" : "modulation", PageLayout::wheel(pageRect, index));
-        wheel.painter = [this, which, index](IGraphicsPort& port, const Rect& bounds) {
-            const float value = which == Wheel::kPitchBend ? keyboardPage.pitchBend : keyboardPage.modulation;
-            paintSlider(port, bounds, kWheelTitles[index], value, which == Wheel::kPitchBend);
+        const char* name = index == 0 ? "pitchbend" : "modulation";
+        PageControl& wheel = content.addControl(name, PageLayout::wheel(content.pageRect, index));
+        wheel.painter = [&content, which, title = pageFormTitle(kKeyboardForm, name, index == 0 ? "Bend" : "Mod")](
+                            IGraphicsPort& port, const Rect& bounds) {
+            const float value = which == Wheel::kPitchBend ? content.keyboardPage.pitchBend : content.keyboardPage.modulation;
+            content.paintSlider(port, bounds, title.c_str(), value, which == Wheel::kPitchBend);
         };
         wheel.changed = never;
-        wheel.mouse = [this, which](const MouseEvent& event, const Rect& bounds) {
-            if (!actions.moveWheel)
+        wheel.mouse = [&content, which](const MouseEvent& event, const Rect& bounds) {
+            if (!content.actions.moveWheel)
                 return;
             const WheelPhase phase = event.eventType == MouseEvent::kMouseDown ? WheelPhase::kGrab
                                      : event.eventType == MouseEvent::kMouseUp ? WheelPhase::kLetGo
                                                                                : WheelPhase::kMove;
-            actions.moveWheel(which, phase, PageLayout::sliderValueAt(bounds, event.where.y));
+            content.actions.moveWheel(which, phase, PageLayout::sliderValueAt(bounds, event.where.y));
         };
     }
 
-    Component* tree = getPanel();
+    Component* tree = content.getPanel();
     if (!tree)
         return;
-    if (!keyboardStyle) {
+    if (!style) {
         // The top quarter of the keyboard scrolls it; a slide over the keys plays each in turn.
         // The labels over the keys name them: the keys carry no names of their own, which the
         // keyboard's edge would cut.
-        keyboardStyle = adopt(CreateVisualStyle(CString("PageKeyboard")));
-        keyboardStyle->setMetric(CString("notext"), 1);
-        keyboardStyle->setMetric(CString("scroll.section"), 0.25f);
-        keyboardStyle->setMetric(CString("glissando"), 1);
-        keyboardStyle->setMetric(CString("centeronsize"), 1);
+        style = adopt(CreateVisualStyle(CString("PageKeyboard")));
+        style->setMetric(CString("notext"), 1);
+        style->setMetric(CString("scroll.section"), 0.25f);
+        style->setMetric(CString("glissando"), 1);
+        style->setMetric(CString("centeronsize"), 1);
     }
-    keyboardStyle->setColor(CString("scroll.overlay"), Color(0x80, 0x80, 0x80, 0x40));
-    keyboardStyle->setColor(CString("scroll.overlay.pressed"), Color(0x80, 0x80, 0x80, 0x80));
+    style->setColor(CString("scroll.overlay"), Color(0x80, 0x80, 0x80, 0x40));
+    style->setColor(CString("scroll.overlay.pressed"), Color(0x80, 0x80, 0x80, 0x80));
     // The octave labels stand on the page: its dimmed text.
     auto labelStyle = adopt(CreateVisualStyle(CString("PageKeyboardLabels")));
-    labelStyle->setColor(CString("textcolor"), theme.dimText);
+    labelStyle->setColor(CString("textcolor"), content.theme.dimText);
     labelStyle->setFont(CString("textfont"), fontOf(11));
 
     const Rect keysRect = frame("keys");
@@ -208,8 +214,8 @@ void PageContent::buildKeyboardPage() {
 
     // Each view sits in a control of the page; a press on the keys is followed by the keyboard's
     // own handlers.
-    keys->setVisualStyle(keyboardStyle.get());
-    PageControl& keysControl = addControl("keys", keysRect);
+    keys->setVisualStyle(style.get());
+    PageControl& keysControl = content.addControl("keys", keysRect);
     keysControl.changed = never;
     keysControl.getView()->addChild(keys.get());
     keysControl.painter = childPainter(keysControl);
@@ -231,7 +237,7 @@ void PageContent::buildKeyboardPage() {
     };
     if (labels) {
         labels->setVisualStyle(labelStyle.get());
-        PageControl& labelsControl = addControl("note labels", labelsRect);
+        PageControl& labelsControl = content.addControl("note labels", labelsRect);
         labelsControl.changed = never;
         labelsControl.getView()->addChild(labels.get());
         labelsControl.painter = childPainter(labelsControl);

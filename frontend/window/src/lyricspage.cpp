@@ -22,6 +22,7 @@
 
 #include "pagecontrol.h"
 #include "pageforms.h"
+#include "windowpages.h"
 
 namespace Quorix {
 
@@ -290,82 +291,86 @@ bool PageContent::lyricsWheel(const MouseWheelEvent& event) {
     return true;
 }
 
-void PageContent::buildLyricsPage() {
+void LyricsWindowPage::build(PageContent& content) {
     auto never = [](const HostPageModel&) { return false; };
-    LyricsPage& page = *lyricsPage;
+    PageContent::LyricsPage& page = *content.lyricsPage;
 
-    PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
-    bar.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-        port.fillRect(bounds, theme.bar);
-        const Rect heading = pageFormFrame(kLyricsForm, pageRect, "heading");
-        if (!heading.isEmpty() && lyricsPage)
-            drawFitted(port, heading, lyricsPage->title + " \xE2\x80\x93 Lyrics", fontOf(18, Font::kBold), theme.text,
+    PageControl& bar = content.addControl("title", pageFormFrame(kLyricsForm, content.pageRect, "title"));
+    bar.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
+        port.fillRect(bounds, content.theme.bar);
+        const Rect heading = pageFormFrame(kLyricsForm, content.pageRect, "heading");
+        if (!heading.isEmpty() && content.lyricsPage)
+            drawFitted(port, heading, content.lyricsPage->title + " \xE2\x80\x93 Lyrics", fontOf(18, Font::kBold), content.theme.text,
                        kAlignCenter);
     };
     bar.changed = never;
 
-    auto button = [this, never](const std::string& name, const char* label, std::function<void()> act) {
-        const Rect frame = pageFormFrame(kLyricsForm, pageRect, name);
+    auto button = [&content, never](const std::string& name, const char* label, std::function<void()> act) {
+        const Rect frame = pageFormFrame(kLyricsForm, content.pageRect, name);
         if (frame.isEmpty())
             return;
-        PageControl& control = addControl(name, frame);
-        control.painter = [this, label](IGraphicsPort& port, const Rect& bounds) { paintButton(port, bounds, label, false); };
+        PageControl& control = content.addControl(name, frame);
+        control.painter = [&content, title = pageFormTitle(kLyricsForm, name, label)](IGraphicsPort& port,
+                                                                                      const Rect& bounds) {
+            content.paintButton(port, bounds, title.c_str(), false);
+        };
         control.changed = never;
         control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+            if (isTap(event, bounds) && act)
                 act();
         };
     };
-    button("mixer", "Mixer", [this] {
-        if (actions.closeLyrics)
-            actions.closeLyrics();
+    button("mixer", "Mixer", [&content] {
+        if (content.actions.closeLyrics)
+            content.actions.closeLyrics();
     });
-    auto zoom = [this](float factor) {
-        if (!lyricsPage)
+    auto zoom = [&content](float factor) {
+        if (!content.lyricsPage)
             return;
-        Tessaly::LyricsDisplaySetup& setup = *lyricsPage->setup;
+        Tessaly::LyricsDisplaySetup& setup = *content.lyricsPage->setup;
         setup.setDisplayFontSize(std::round(setup.getDisplayFontSize() * factor));
-        followLyrics();
+        content.followLyrics();
     };
     // Edit mode: the ruler above each line, the caret and the selection.
-    if (const Rect frame = pageFormFrame(kLyricsForm, pageRect, "edit"); !frame.isEmpty()) {
-        PageControl& edit = addControl("edit", frame);
-        edit.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-            const bool editing = lyricsPage && lyricsPage->setup->isEditMode();
-            paintButton(port, bounds, editing ? "Done" : "Edit", editing);
+    if (const Rect frame = pageFormFrame(kLyricsForm, content.pageRect, "edit"); !frame.isEmpty()) {
+        PageControl& edit = content.addControl("edit", frame);
+        edit.painter = [&content, title = pageFormTitle(kLyricsForm, "edit", "Edit")](IGraphicsPort& port,
+                                                                                      const Rect& bounds) {
+            const bool editing = content.lyricsPage && content.lyricsPage->setup->isEditMode();
+            content.paintButton(port, bounds, editing ? "Done" : title.c_str(), editing);
         };
         edit.changed = never;
-        edit.mouse = [this](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType != MouseEvent::kMouseUp || !bounds.pointInside(event.where) || !lyricsPage)
+        edit.mouse = [&content](const MouseEvent& event, const Rect& bounds) {
+            if (!isTap(event, bounds) || !content.lyricsPage)
                 return;
-            IParameter* mode = lyricsPage->setup->getParam(Tessaly::LyricsDisplaySetup::kEditMode);
-            mode->setValue(Variant(lyricsPage->setup->isEditMode() ? 0 : 1), true);
-            lyricsPage->preedit.clear();
-            invalidateAll();
-            followLyrics();
+            IParameter* mode = content.lyricsPage->setup->getParam(Tessaly::LyricsDisplaySetup::kEditMode);
+            mode->setValue(Variant(content.lyricsPage->setup->isEditMode() ? 0 : 1), true);
+            content.lyricsPage->preedit.clear();
+            content.invalidateAll();
+            content.followLyrics();
         };
     }
     button("smaller", "A-", [zoom] { zoom(1.0f / kLyricsSizeStep); });
     button("larger", "A+", [zoom] { zoom(kLyricsSizeStep); });
 
-    const Rect area = PageLayout::lyricsArea(pageRect);
-    PageControl& lyrics = addControl("lyrics", area);
+    const Rect area = PageLayout::lyricsArea(content.pageRect);
+    PageControl& lyrics = content.addControl("lyrics", area);
     page.view = Borrowed<IView>(lyrics.getView());
     Tessaly::LyricsDisplay& display = *page.display;
     if (display.isAttached())
         display.removed();
-    display.setVisualStyle(lyricsDisplayStyle(theme.dark));
+    display.setVisualStyle(lyricsDisplayStyle(content.theme.dark));
     display.setSize(Rect(0, 0, std::max(0, area.getWidth() - 2 * kLyricsInset), area.getHeight()));
     display.setVisibleHeight(area.getHeight());
     display.attached();
-    lyrics.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-        if (!lyricsPage)
+    lyrics.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
+        if (!content.lyricsPage)
             return;
-        Tessaly::LyricsDisplay& shown = *lyricsPage->display;
+        Tessaly::LyricsDisplay& shown = *content.lyricsPage->display;
         shown.tick();
-        port.fillRect(bounds, theme.background);
-        if (lyricsPage->model->layout.getLines().empty()) {
-            drawFitted(port, bounds, "The host has sent no lyrics", fontOf(18), theme.dimText, kAlignCenter);
+        port.fillRect(bounds, content.theme.background);
+        if (content.lyricsPage->model->layout.getLines().empty()) {
+            drawFitted(port, bounds, "The host has sent no lyrics", fontOf(18), content.theme.dimText, kAlignCenter);
             return;
         }
         const int32 top = int32(std::lround(shown.getScrollTop()));
@@ -374,26 +379,26 @@ void PageContent::buildLyricsPage() {
         port.addTransform(Transform::translation(float(kLyricsInset), float(-top)));
         shown.draw(port, Rect(bounds.left, bounds.top + top, bounds.right, bounds.bottom + top));
         // The text being composed, over the words at the caret and underlined.
-        if (!lyricsPage->preedit.empty() && lyricsPage->setup->isEditMode()) {
+        if (!content.lyricsPage->preedit.empty() && content.lyricsPage->setup->isEditMode()) {
             const Rect caret = shown.getCaretRect();
-            const Tessaly::LyricsDisplayStyle& style = lyricsPage->model->style;
+            const Tessaly::LyricsDisplayStyle& style = content.lyricsPage->model->style;
             const Font& font = style.getFont(true);
-            const String text = String::fromUTF8(lyricsPage->preedit.c_str());
+            const String text = String::fromUTF8(content.lyricsPage->preedit.c_str());
             const Rect box(caret.left, caret.top, caret.left + port.measureString(text, font).x, caret.bottom);
-            port.fillRect(box, theme.background);
+            port.fillRect(box, content.theme.background);
             port.drawString(box, text, font, style.editColor, kAlignLeft);
             port.drawLine(Point(box.left, box.bottom - 1), Point(box.right, box.bottom - 1), Pen{style.editColor, 1.0f});
         }
         port.restoreState();
         // Still scrolling, or the caret blinking: the next frame goes on.
-        if ((shown.needsRedraw() || shown.isCaretBlinking()) && lyricsPage->view)
-            lyricsPage->view->invalidate(bounds);
+        if ((shown.needsRedraw() || shown.isCaretBlinking()) && content.lyricsPage->view)
+            content.lyricsPage->view->invalidate(bounds);
     };
     lyrics.changed = never;
-    lyrics.mouse = [this](const MouseEvent& event, const Rect&) {
-        if (!lyricsPage)
+    lyrics.mouse = [&content](const MouseEvent& event, const Rect&) {
+        if (!content.lyricsPage)
             return;
-        Tessaly::LyricsDisplay& shown = *lyricsPage->display;
+        Tessaly::LyricsDisplay& shown = *content.lyricsPage->display;
         MouseEvent inContent = event;
         inContent.where.x -= kLyricsInset;
         inContent.where.y += int32(std::lround(shown.getScrollTop()));
@@ -403,7 +408,7 @@ void PageContent::buildLyricsPage() {
             shown.mouseDrag(inContent);
         else if (event.eventType == MouseEvent::kMouseUp)
             shown.mouseRelease(inContent);
-        followLyrics();
+        content.followLyrics();
     };
 }
 

@@ -140,6 +140,12 @@ std::vector<std::string> sheetPartNames(const Parts& parts) {
     return names;
 }
 
+// The one hit test of a tap on a control: the release of a press inside the control's bounds
+// (the press went to the control, wherever it moved meanwhile).
+inline bool isTap(const MouseEvent& event, const Rect& bounds) {
+    return event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where);
+}
+
 class PageControl : public Unknown, public IViewDelegate {
 public:
     using Painter = std::function<void(IGraphicsPort& port, const Rect& bounds)>;

@@ -3,6 +3,7 @@
 
 #include "listviews.h"
 #include "pagecontrol.h"
+#include "windowpages.h"
 #include "pageforms.h"
 
 #include <algorithm>
@@ -484,8 +485,9 @@ AutoPtr<IImage> PageMeterBitmaps::endBitmap(IGraphicsPort& port, int32, int32) {
 // PageContent
 //------------------------------------------------------------------------------------------
 
-PageContent::PageContent(const Rect& size, PageActions actions)
-    : pageRect(localBounds(size)),
+PageContent::PageContent(const Rect& size, PageActions actions, std::shared_ptr<const PageRegistry> pages)
+    : registry(pages ? std::move(pages) : std::make_shared<const PageRegistry>(makeWindowPages())),
+      pageRect(localBounds(size)),
       actions(std::move(actions)),
       root(adopt(CreateView(localBounds(size)))),
       layer(adopt(CreateView(localBounds(size)))) {
@@ -612,13 +614,32 @@ PageControl& PageContent::addViewControl(const std::string& name, AutoPtr<IView>
     return *controls.back();
 }
 
+std::string PageContent::getShownPage() const {
+    if (!hostShown)
+        return startShown ? "start" : "";
+    if (keyboardPage.available)
+        return "keyboard";
+    if (lyricsPage)
+        return "lyrics";
+    if (showState)
+        return "show";
+    if (markersSheet)
+        return "markers";
+    return hostModel.viewMode != kFaderMode ? "mixer" : "host";
+}
+
 void PageContent::rebuild() {
     // A drag under way keeps its edit; its control goes.
     clearControls();
-    if (hostShown)
-        buildHostPage();
-    else if (startShown)
-        buildStartPage();
+    if (songStrip) {  // the strip's view goes with the page's controls
+        songStrip->strip = nullptr;
+        songStrip->view = nullptr;
+    }
+    const std::string shown = getShownPage();
+    if (!currentPage || shown != currentPage->getName())
+        currentPage = shown.empty() ? nullptr : registry->make(shown);
+    if (currentPage)
+        currentPage->build(*this);
     invalidateAll();
 }
 
@@ -747,6 +768,13 @@ Rect PageContent::findControl(const std::string& name) const {
         if (control->getName() == name && control->getView())
             return control->getView()->getSize();
     return Rect();
+}
+
+bool PageContent::takesTaps(const std::string& name) const {
+    for (const AutoPtr<PageControl>& control : controls)
+        if (control->getName() == name)
+            return bool(control->mouse);
+    return false;
 }
 
 std::vector<std::string> PageContent::getControlNames() const {
@@ -886,57 +914,56 @@ void PageContent::setTransport(const char* name) {
 // The start page
 //------------------------------------------------------------------------------------------
 
-void PageContent::buildStartPage() {
-    if (const bool narrow = PageLayout::hostList(pageRect).getWidth() < kWideHostList; narrow != hostListNarrow) {
-        makeHostList(narrow);
-        fillHostList();
+void StartWindowPage::build(PageContent& content) {
+    const Rect& pageRect = content.pageRect;
+    if (const bool narrow = PageLayout::hostList(pageRect).getWidth() < kWideHostList; narrow != content.hostListNarrow) {
+        content.makeHostList(narrow);
+        content.fillHostList();
     }
-    PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
-    bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, "Tessaly Remote"); };
+    PageControl& bar = content.addControl("title", pageFormFrame(kStartForm, pageRect, "title"));
+    bar.painter = [&content, title = pageFormTitle(kStartForm, "heading", "Tessaly Remote")](IGraphicsPort& port,
+                                                                                            const Rect& bounds) {
+        content.paintBar(port, bounds, title);
+    };
 
-    // A button acts when the press is released over it.
-    auto button = [this](const std::string& name, const Rect& size, const char* label, std::function<void()> act) {
-        PageControl& control = addControl(name, size);
-        control.painter = [this, label](IGraphicsPort& port, const Rect& bounds) {
-            paintButton(port, bounds, label, false);
+    // A button acts when the press is released over it; its title is its element's in the form.
+    auto button = [&content](const std::string& name, const Rect& size, const char* fallback,
+                             std::function<void()> PageActions::*act) {
+        PageControl& control = content.addControl(name, size);
+        control.painter = [&content, label = pageFormTitle(kStartForm, name, fallback)](IGraphicsPort& port,
+                                                                                       const Rect& bounds) {
+            content.paintButton(port, bounds, label.c_str(), false);
         };
-        control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
-                act();
+        control.mouse = [&content, act](const MouseEvent& event, const Rect& bounds) {
+            if (isTap(event, bounds) && content.actions.*act)
+                (content.actions.*act)();
         };
     };
-    button("options", PageLayout::optionsButton(pageRect), "Options", [this] {
-        if (actions.openOptions)
-            actions.openOptions();
-    });
-    button("demo", PageLayout::demoButton(pageRect), "Demo", [this] {
-        if (actions.openDemo)
-            actions.openDemo();
-    });
-    button("rescan", PageLayout::rescanButton(pageRect), "Rescan", [this] {
-        if (actions.rescan)
-            actions.rescan();
-    });
+    button("options", PageLayout::optionsButton(pageRect), "Options", &PageActions::openOptions);
+    button("demo", PageLayout::demoButton(pageRect), "Demo", &PageActions::openDemo);
+    button("rescan", PageLayout::rescanButton(pageRect), "Rescan", &PageActions::rescan);
 
-    const bool notice = !startModel.lostReason.empty();
+    const StartPageModel& model = content.startModel;
+    const bool notice = !model.lostReason.empty();
     if (notice) {
-        PageControl& lost = addControl("lost", PageLayout::lostLine(pageRect));
-        lost.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-            port.fillRoundRect(bounds, 6, 6, theme.error);
+        PageControl& lost = content.addControl("lost", PageLayout::lostLine(pageRect));
+        lost.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
+            port.fillRoundRect(bounds, 6, 6, content.theme.error);
             port.drawString({12, 0, bounds.right - 12, bounds.bottom},
-                            fittedText(port, startModel.lostReason, fontOf(14, Font::kBold), bounds.getWidth() - 24),
-                            fontOf(14, Font::kBold), theme.background, kAlignLeft | kAlignVCenter);
+                            fittedText(port, content.startModel.lostReason, fontOf(14, Font::kBold), bounds.getWidth() - 24),
+                            fontOf(14, Font::kBold), content.theme.background, kAlignLeft | kAlignVCenter);
         };
     }
-    fillHostList();
-    addListControl("host list", PageLayout::hostList(pageRect, notice), *hostList);
-    if (!startModel.error.empty()) {
-        PageControl& error = addControl("error", PageLayout::errorLine(pageRect));
-        error.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-            port.drawString(bounds, fittedText(port, startModel.error, fontOf(14), bounds.getWidth()), fontOf(14),
-                            theme.error, kAlignLeft | kAlignVCenter);
+    content.fillHostList();
+    content.addListControl("host list", PageLayout::hostList(pageRect, notice), *content.hostList);
+    if (!model.error.empty()) {
+        PageControl& error = content.addControl("error", PageLayout::errorLine(pageRect));
+        error.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
+            port.drawString(bounds, fittedText(port, content.startModel.error, fontOf(14), bounds.getWidth()), fontOf(14),
+                            content.theme.error, kAlignLeft | kAlignVCenter);
         };
-    }    exposeFormWords("Window/StartPage");
+    }
+    content.exposeFormWords(kStartForm);
 }
 
 void PageContent::fillHostList() {
@@ -1032,43 +1059,27 @@ HostPageParts PageContent::hostPageParts() const {
     return parts;
 }
 
-void PageContent::buildHostPage() {
-    if (songStrip) {  // the strip's view goes with the page's controls
-        songStrip->strip = nullptr;
-        songStrip->view = nullptr;
-    }
-    if (keyboardPage.available) {
-        buildKeyboardPage();
-        return;
-    }
-    if (lyricsPage) {
-        buildLyricsPage();
-        return;
-    }
-    if (showState) {
-        buildShowPage();
-        return;
-    }
-    const HostPageParts parts = hostPageParts();
-    setHostPageParts(parts, this);
+void HostWindowPage::build(PageContent& content) {
+    const HostPageParts parts = content.hostPageParts();
+    setHostPageParts(parts, &content);
     const bool hasShow = parts.show;
-    const char* form = hostPageForm(pageRect);
-    PageControl& bar = addControl("title", {0, 0, pageRect.right, PageLayout::kBarHeight});
-    bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBar(port, bounds, hostModel.title); };
-    bar.changed = [this](const HostPageModel& before) { return before.title != hostModel.title; };
+    const char* form = hostPageForm(content.pageRect);
+    PageControl& bar = content.addControl("title", hostPageFrame(content.pageRect, "title", parts));
+    bar.painter = [&content](IGraphicsPort& port, const Rect& bounds) { content.paintBar(port, bounds, content.hostModel.title); };
+    bar.changed = [&content](const HostPageModel& before) { return before.title != content.hostModel.title; };
 
-    auto button = [this](const std::string& name, const Rect& size, std::function<const char*()> label,
+    auto button = [&content](const std::string& name, const Rect& size, std::function<const char*()> label,
                          std::function<bool()> active, std::function<void()> act) {
-        PageControl& control = addControl(name, size);
+        PageControl& control = content.addControl(name, size);
         // Record lights in the skin's record colour, the others in the active button's.
-        control.painter = [this, label, active, record = name == "record"](IGraphicsPort& port, const Rect& bounds) {
-            paintButton(port, bounds, label(), active && active(), record ? &theme.recordOn : nullptr);
+        control.painter = [&content, label, active, record = name == "record"](IGraphicsPort& port, const Rect& bounds) {
+            content.paintButton(port, bounds, label(), active && active(), record ? &content.theme.recordOn : nullptr);
         };
-        control.changed = [this](const HostPageModel& before) {
-            return before.playing != hostModel.playing || before.recording != hostModel.recording;
+        control.changed = [&content](const HostPageModel& before) {
+            return before.playing != content.hostModel.playing || before.recording != content.hostModel.recording;
         };
         control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+            if (isTap(event, bounds) && act)
                 act();
         };
     };
@@ -1077,257 +1088,258 @@ void PageContent::buildHostPage() {
     auto titled = [form](const char* name, const char* word) {
         return [title = pageFormTitle(form, name, word)] { return title.c_str(); };
     };
-    button("back", PageLayout::backButton(pageRect), titled("back", "Back"), nullptr, [this] {
-        if (actions.back)
-            actions.back();
+    button("back", PageLayout::backButton(content.pageRect), titled("back", "Back"), nullptr, [&content] {
+        if (content.actions.back)
+            content.actions.back();
     });
-    if (actions.showCommands)
-        button("commands", PageLayout::commandsButton(pageRect), titled("commands", "Commands"), nullptr,
-               [this] { openTitleMenu(); });
-    button("keyboard", PageLayout::keyboardButton(pageRect), titled("keyboard", "Keyboard"), nullptr, [this] {
-        if (actions.openKeyboard)
-            actions.openKeyboard();
+    if (content.actions.showCommands)
+        button("commands", PageLayout::commandsButton(content.pageRect), titled("commands", "Commands"), nullptr,
+               [&content] { content.openTitleMenu(); });
+    button("keyboard", PageLayout::keyboardButton(content.pageRect), titled("keyboard", "Keyboard"), nullptr, [&content] {
+        if (content.actions.openKeyboard)
+            content.actions.openKeyboard();
     });
-    button("lyrics", PageLayout::lyricsButton(pageRect), titled("lyrics", "Lyrics"), nullptr, [this] {
-        if (actions.openLyrics)
-            actions.openLyrics();
+    button("lyrics", PageLayout::lyricsButton(content.pageRect), titled("lyrics", "Lyrics"), nullptr, [&content] {
+        if (content.actions.openLyrics)
+            content.actions.openLyrics();
     });
     if (hasShow)
-        button("show", hostPageFrame(pageRect, "show"), titled("show", "Show"), nullptr, actions.openShow);
-    button("play", PageLayout::transportButton(pageRect, 0), titled("play", "Play"), [this] { return hostModel.playing; },
-           [this] { setTransport("start"); });
-    button("stop", PageLayout::transportButton(pageRect, 1), titled("stop", "Stop"), nullptr,
-           [this] { setTransport("stop"); });
-    button("record", PageLayout::transportButton(pageRect, 2), titled("record", "Record"),
-           [this] { return hostModel.recording; }, [this] { setTransport("record"); });
+        button("show", hostPageFrame(content.pageRect, "show"), titled("show", "Show"), nullptr, content.actions.openShow);
+    button("play", PageLayout::transportButton(content.pageRect, 0), titled("play", "Play"), [&content] { return content.hostModel.playing; },
+           [&content] { content.setTransport("start"); });
+    button("stop", PageLayout::transportButton(content.pageRect, 1), titled("stop", "Stop"), nullptr,
+           [&content] { content.setTransport("stop"); });
+    button("record", PageLayout::transportButton(content.pageRect, 2), titled("record", "Record"),
+           [&content] { return content.hostModel.recording; }, [&content] { content.setTransport("record"); });
     // Upright, the markers open in a sheet over the strips.
-    if (const Rect markersButton = hostPageFrame(pageRect, "markers button"); !markersButton.isEmpty())
-        button("markers button", markersButton, titled("markers button", "Markers"), [this] { return markersSheet; },
-               [this] { showMarkersSheet(!markersSheet); });
+    if (const Rect markersButton = hostPageFrame(content.pageRect, "markers button"); !markersButton.isEmpty())
+        button("markers button", markersButton, titled("markers button", "Markers"), [&content] { return content.markersSheet; },
+               [&content] { content.showMarkersSheet(!content.markersSheet); });
 
-    PageControl& position = addControl("position", PageLayout::positionText(pageRect));
-    position.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+    PageControl& position = content.addControl("position", PageLayout::positionText(content.pageRect));
+    position.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
         const int32 half = bounds.getHeight() / 2;
-        drawFitted(port,{0, 0, bounds.right, half + 2}, hostModel.primaryPosition, fontOf(18, Font::kBold),
-                        theme.text, kAlignLeft | kAlignVCenter);
-        drawFitted(port,{0, half, bounds.right, bounds.bottom}, hostModel.secondaryPosition, fontOf(14),
-                        theme.dimText, kAlignLeft | kAlignVCenter);
+        drawFitted(port,{0, 0, bounds.right, half + 2}, content.hostModel.primaryPosition, fontOf(18, Font::kBold),
+                        content.theme.text, kAlignLeft | kAlignVCenter);
+        drawFitted(port,{0, half, bounds.right, bounds.bottom}, content.hostModel.secondaryPosition, fontOf(14),
+                        content.theme.dimText, kAlignLeft | kAlignVCenter);
     };
-    position.changed = [this](const HostPageModel& before) {
-        return before.primaryPosition != hostModel.primaryPosition ||
-               before.secondaryPosition != hostModel.secondaryPosition;
+    position.changed = [&content](const HostPageModel& before) {
+        return before.primaryPosition != content.hostModel.primaryPosition ||
+               before.secondaryPosition != content.hostModel.secondaryPosition;
     };
     // The song's lyrics while it has them: the line being sung over the next one.
-    if (const Rect lines = PageLayout::lyricLines(pageRect, parts); !lines.isEmpty()) {
-        PageControl& lyrics = addControl("lyric lines", lines);
-        lyrics.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintLyricLines(port, bounds); };
-        lyrics.changed = [this](const HostPageModel& before) {
-            return before.lyricLine != hostModel.lyricLine || before.nextLyricLine != hostModel.nextLyricLine;
+    if (const Rect lines = PageLayout::lyricLines(content.pageRect, parts); !lines.isEmpty()) {
+        PageControl& lyrics = content.addControl("lyric lines", lines);
+        lyrics.painter = [&content](IGraphicsPort& port, const Rect& bounds) { content.paintLyricLines(port, bounds); };
+        lyrics.changed = [&content](const HostPageModel& before) {
+            return before.lyricLine != content.hostModel.lyricLine || before.nextLyricLine != content.hostModel.nextLyricLine;
         };
     }
     if (parts.songStrip)
-        buildSongStrip(PageLayout::songStrip(pageRect, parts));
-    PageControl& tempo = addControl("tempo", PageLayout::tempoText(pageRect));
-    tempo.painter = [this](IGraphicsPort& port, const Rect& bounds) {
+        content.buildSongStrip(PageLayout::songStrip(content.pageRect, parts));
+    PageControl& tempo = content.addControl("tempo", PageLayout::tempoText(content.pageRect));
+    tempo.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
         const int32 half = bounds.getHeight() / 2;
-        drawFitted(port,{0, 0, bounds.right, half + 2}, hostModel.tempo + " bpm", fontOf(18, Font::kBold),
-                        theme.text, kAlignLeft | kAlignVCenter);
-        drawFitted(port,{0, half, bounds.right, bounds.bottom}, hostModel.signatureNumerator + "/" + hostModel.signatureDenominator + "   " +
-                               hostModel.connection,
-                        fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
+        drawFitted(port,{0, 0, bounds.right, half + 2}, content.hostModel.tempo + " bpm", fontOf(18, Font::kBold),
+                        content.theme.text, kAlignLeft | kAlignVCenter);
+        drawFitted(port,{0, half, bounds.right, bounds.bottom}, content.hostModel.signatureNumerator + "/" + content.hostModel.signatureDenominator + "   " +
+                               content.hostModel.connection,
+                        fontOf(14), content.theme.dimText, kAlignLeft | kAlignVCenter);
     };
-    tempo.changed = [this](const HostPageModel& before) {
-        return before.tempo != hostModel.tempo || before.signatureNumerator != hostModel.signatureNumerator ||
-               before.signatureDenominator != hostModel.signatureDenominator ||
-               before.connection != hostModel.connection;
+    tempo.changed = [&content](const HostPageModel& before) {
+        return before.tempo != content.hostModel.tempo || before.signatureNumerator != content.hostModel.signatureNumerator ||
+               before.signatureDenominator != content.hostModel.signatureDenominator ||
+               before.connection != content.hostModel.connection;
     };
-    if (countChannelPages() > 1) {
-        button("channels previous", PageLayout::channelPageButton(pageRect, false), fixed("<"), nullptr,
-               [this] { setChannelPage(channelPage - 1); });
-        button("channels next", PageLayout::channelPageButton(pageRect, true), fixed(">"), nullptr,
-               [this] { setChannelPage(channelPage + 1); });
+    if (content.countChannelPages() > 1) {
+        button("channels previous", PageLayout::channelPageButton(content.pageRect, false), fixed("<"), nullptr,
+               [&content] { content.setChannelPage(content.channelPage - 1); });
+        button("channels next", PageLayout::channelPageButton(content.pageRect, true), fixed(">"), nullptr,
+               [&content] { content.setChannelPage(content.channelPage + 1); });
     }
 
-    if (hostModel.hasMixerViews) {
+    if (content.hostModel.hasMixerViews) {
         static constexpr const char* kTabTitles[] = {"Channels", "Inputs", "Outputs"};
         static_assert(std::size(kTabTitles) == kMixerViewCount);
         for (int32 view = 0; view < kMixerViewCount; view++) {
-            PageControl& tab = addControl(std::string("tab ") + kMixerViews[view].word, PageLayout::mixerTab(pageRect, view));
-            tab.painter = [this, view](IGraphicsPort& port, const Rect& bounds) {
-                paintButton(port, bounds, kTabTitles[view], hostModel.mixerView == view);
+            PageControl& tab = content.addControl(std::string("tab ") + kMixerViews[view].word, PageLayout::mixerTab(content.pageRect, view));
+            tab.painter = [&content, view](IGraphicsPort& port, const Rect& bounds) {
+                content.paintButton(port, bounds, kTabTitles[view], content.hostModel.mixerView == view);
             };
-            tab.changed = [this](const HostPageModel& before) { return before.mixerView != hostModel.mixerView; };
-            tab.mouse = [this, view](const MouseEvent& event, const Rect& bounds) {
-                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.chooseMixerView)
-                    actions.chooseMixerView(view);
+            tab.changed = [&content](const HostPageModel& before) { return before.mixerView != content.hostModel.mixerView; };
+            tab.mouse = [&content, view](const MouseEvent& event, const Rect& bounds) {
+                if (isTap(event, bounds) && content.actions.chooseMixerView)
+                    content.actions.chooseMixerView(view);
             };
         }
     }
-    if (hostModel.hasViewModes) {
+    if (content.hostModel.hasViewModes) {
         for (int32 mode = 0; mode < kViewModeCount; mode++) {
-            if (!hasViewMode(hostModel.mixerView, mode))
+            if (!hasViewMode(content.hostModel.mixerView, mode))
                 continue;
             PageControl& modeButton =
-                addControl(std::string("mode ") + kViewModes[mode].word, PageLayout::viewModeButton(pageRect, mode));
-            modeButton.painter = [this, mode](IGraphicsPort& port, const Rect& bounds) {
-                port.fillRoundRect(bounds, 8, 8, hostModel.viewMode == mode ? theme.buttonActive : theme.button);
+                content.addControl(std::string("mode ") + kViewModes[mode].word, PageLayout::viewModeButton(content.pageRect, mode));
+            modeButton.painter = [&content, mode](IGraphicsPort& port, const Rect& bounds) {
+                port.fillRoundRect(bounds, 8, 8, content.hostModel.viewMode == mode ? content.theme.buttonActive : content.theme.button);
                 drawFitted(port,bounds, kViewModes[mode].title, fontOf(13, Font::kBold),
-                                hostModel.viewMode == mode ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
+                                content.hostModel.viewMode == mode ? Color(0xFF, 0xFF, 0xFF) : content.theme.text, kAlignCenter);
             };
-            modeButton.changed = [this](const HostPageModel& before) { return before.viewMode != hostModel.viewMode; };
-            modeButton.mouse = [this, mode](const MouseEvent& event, const Rect& bounds) {
-                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.chooseViewMode)
-                    actions.chooseViewMode(mode);
+            modeButton.changed = [&content](const HostPageModel& before) { return before.viewMode != content.hostModel.viewMode; };
+            modeButton.mouse = [&content, mode](const MouseEvent& event, const Rect& bounds) {
+                if (isTap(event, bounds) && content.actions.chooseViewMode)
+                    content.actions.chooseViewMode(mode);
             };
         }
     }
-    if (hostModel.hasInspector) {
-        auto inspectedChanged = [this](const HostPageModel& before) {
-            return before.inspectedPath != hostModel.inspectedPath || before.inspectedLabel != hostModel.inspectedLabel;
+    if (content.hostModel.hasInspector) {
+        auto inspectedChanged = [&content](const HostPageModel& before) {
+            return before.inspectedPath != content.hostModel.inspectedPath || before.inspectedLabel != content.hostModel.inspectedLabel;
         };
         for (const bool next : {false, true}) {
             const int32 step = next ? 1 : -1;
-            PageControl& button = addControl(next ? "inspector next" : "inspector previous",
-                                             PageLayout::inspectorButton(pageRect, next));
-            button.painter = [this, next, step](IGraphicsPort& port, const Rect& bounds) {
-                port.fillRoundRect(bounds, 8, 8, theme.button);
+            PageControl& button = content.addControl(next ? "inspector next" : "inspector previous",
+                                             PageLayout::inspectorButton(content.pageRect, next));
+            button.painter = [&content, next, step](IGraphicsPort& port, const Rect& bounds) {
+                port.fillRoundRect(bounds, 8, 8, content.theme.button);
                 // Dim at the view's end, where it does nothing.
                 drawFitted(port,bounds, next ? ">" : "<", fontOf(16, Font::kBold),
-                                inspectorStep(step) >= 0 ? theme.text : theme.dimText, kAlignCenter);
+                                content.inspectorStep(step) >= 0 ? content.theme.text : content.theme.dimText, kAlignCenter);
             };
             button.changed = inspectedChanged;
-            button.mouse = [this, step](const MouseEvent& event, const Rect& bounds) {
-                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
-                    stepInspector(step);
+            button.mouse = [&content, step](const MouseEvent& event, const Rect& bounds) {
+                if (isTap(event, bounds))
+                    content.stepInspector(step);
             };
         }
-        PageControl& inspector = addControl("inspector", PageLayout::inspectorBox(pageRect));
-        inspector.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintInspector(port, bounds); };
-        inspector.changed = [this](const HostPageModel& before) {
-            return before.inspectedPath != hostModel.inspectedPath || before.inspectedLabel != hostModel.inspectedLabel ||
-                   before.inspectedIcon != hostModel.inspectedIcon;
+        PageControl& inspector = content.addControl("inspector", PageLayout::inspectorBox(content.pageRect));
+        inspector.painter = [&content](IGraphicsPort& port, const Rect& bounds) { content.paintInspector(port, bounds); };
+        inspector.changed = [&content](const HostPageModel& before) {
+            return before.inspectedPath != content.hostModel.inspectedPath || before.inspectedLabel != content.hostModel.inspectedLabel ||
+                   before.inspectedIcon != content.hostModel.inspectedIcon;
         };
-        if (hostModel.hasIconChooser) {
-            PageControl& icon = addControl("icon", PageLayout::inspectorIcon(pageRect));
-            icon.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-                paintIcon(port, bounds, hostModel.inspectedIcon.get(), false);
+        if (content.hostModel.hasIconChooser) {
+            PageControl& icon = content.addControl("icon", PageLayout::inspectorIcon(content.pageRect));
+            icon.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
+                content.paintIcon(port, bounds, content.hostModel.inspectedIcon.get(), false);
             };
-            icon.changed = [this](const HostPageModel& before) {
-                return before.inspectedIcon != hostModel.inspectedIcon || before.inspectedPath != hostModel.inspectedPath;
+            icon.changed = [&content](const HostPageModel& before) {
+                return before.inspectedIcon != content.hostModel.inspectedIcon || before.inspectedPath != content.hostModel.inspectedPath;
             };
-            icon.mouse = [this](const MouseEvent& event, const Rect& bounds) {
-                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) &&
-                    !hostModel.inspectedPath.empty() && actions.openIconChooser)
-                    actions.openIconChooser();
+            icon.mouse = [&content](const MouseEvent& event, const Rect& bounds) {
+                if (isTap(event, bounds) &&
+                    !content.hostModel.inspectedPath.empty() && content.actions.openIconChooser)
+                    content.actions.openIconChooser();
             };
         }
     }
 
-    const bool sheet = markersSheet && !hostPageFrame(pageRect, "markers button").isEmpty();
-    const int32 perPage = PageLayout::countStrips(pageRect, parts);
-    const int32 first = channelPage * perPage;
-    const int32 last = sheet ? first : std::min(int32(hostModel.channels.size()), first + perPage);
+    const bool sheet = content.markersSheet && !hostPageFrame(content.pageRect, "markers button").isEmpty();
+    const int32 perPage = PageLayout::countStrips(content.pageRect, parts);
+    const int32 first = content.channelPage * perPage;
+    const int32 last = sheet ? first : std::min(int32(content.hostModel.channels.size()), first + perPage);
     for (int32 i = first; i < last; i++) {
-        const std::string path = hostModel.channels[size_t(i)].path();
-        const std::string key = hostModel.channels[size_t(i)].group + "/" + hostModel.channels[size_t(i)].name;
-        const Rect strip = PageLayout::strip(pageRect, i - first, parts);
-        const int32 section = PageLayout::sectionHeight(kViewModes[hostModel.viewMode].folder != nullptr);
+        const std::string path = content.hostModel.channels[size_t(i)].path();
+        const std::string key = content.hostModel.channels[size_t(i)].group + "/" + content.hostModel.channels[size_t(i)].name;
+        const Rect strip = PageLayout::strip(content.pageRect, i - first, parts);
+        const int32 section = PageLayout::sectionHeight(kViewModes[content.hostModel.viewMode].folder != nullptr);
 
-        PageControl& back = addControl("strip " + key, strip);
-        back.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
-            if (const ChannelStrip* channel = findChannel(path))
-                paintStrip(port, bounds, *channel);
+        PageControl& back = content.addControl("strip " + key, strip);
+        back.painter = [&content, path](IGraphicsPort& port, const Rect& bounds) {
+            if (const ChannelStrip* channel = content.findChannel(path))
+                content.paintStrip(port, bounds, *channel);
         };
-        back.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.color != b.color; });
+        back.changed = content.channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.color != b.color; });
 
-        PageControl& label = addControl("label " + key, PageLayout::stripLabel(strip));
-        label.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
-            if (const ChannelStrip* channel = findChannel(path))
-                paintStripLabel(port, bounds, *channel);
+        PageControl& label = content.addControl("label " + key, PageLayout::stripLabel(strip));
+        label.painter = [&content, path](IGraphicsPort& port, const Rect& bounds) {
+            if (const ChannelStrip* channel = content.findChannel(path))
+                content.paintStripLabel(port, bounds, *channel);
         };
-        label.changed = [this, path](const HostPageModel& before) {
-            const ChannelStrip* now = findChannel(path);
+        label.changed = [&content, path](const HostPageModel& before) {
+            const ChannelStrip* now = content.findChannel(path);
             for (const ChannelStrip& old : before.channels)
                 if (old.hasPath(path))
                     return !now || old.label != now->label || old.name != now->name ||
-                           (before.inspectedPath == path) != (hostModel.inspectedPath == path);
+                           (before.inspectedPath == path) != (content.hostModel.inspectedPath == path);
             return true;
         };
-        label.mouse = [this, path](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.focusChannel)
-                actions.focusChannel(path);
+        label.mouse = [&content, path](const MouseEvent& event, const Rect& bounds) {
+            if (isTap(event, bounds) && content.actions.focusChannel)
+                content.actions.focusChannel(path);
         };
 
-        const std::vector<SlotRow>& slots = hostModel.channels[size_t(i)].slots;
+        const std::vector<SlotRow>& slots = content.hostModel.channels[size_t(i)].slots;
         const int32 rows = section > 0 ? std::min(int32(slots.size()), int32(PageLayout::kSlotRows)) : 0;
         if (section > 0 && slots.empty()) {
             // An empty section says what it would show.
             static constexpr const char* kEmptyTexts[] = {"", "No inserts", "No post inserts", "No sends", "No cue mix"};
-            const int32 mode = std::clamp(hostModel.viewMode, 0, int32(std::size(kEmptyTexts)) - 1);
-            PageControl& hint = addControl("slot hint " + key, PageLayout::slotRow(strip, 0));
-            hint.painter = [this, text = std::string(kEmptyTexts[mode])](IGraphicsPort& port, const Rect& bounds) {
-                drawFitted(port, {4, 0, bounds.right - 4, bounds.bottom}, text, fontOf(12), theme.dimText, kAlignCenter);
+            const int32 mode = std::clamp(content.hostModel.viewMode, 0, int32(std::size(kEmptyTexts)) - 1);
+            PageControl& hint = content.addControl("slot hint " + key, PageLayout::slotRow(strip, 0));
+            hint.painter = [&content, text = std::string(kEmptyTexts[mode])](IGraphicsPort& port, const Rect& bounds) {
+                drawFitted(port, {4, 0, bounds.right - 4, bounds.bottom}, text, fontOf(12), content.theme.dimText, kAlignCenter);
             };
             hint.changed = [](const HostPageModel&) { return false; };
         }
         for (int32 n = 0; n < rows; n++) {
             const std::string slotPath = slots[size_t(n)].path;
-            PageControl& row = addControl("slot " + key + " " + std::to_string(n + 1), PageLayout::slotRow(strip, n));
-            const bool send = hostModel.viewMode == kSendsMode;
-            row.painter = [this, path, n, send](IGraphicsPort& port, const Rect& bounds) {
-                const ChannelStrip* channel = findChannel(path);
+            PageControl& row = content.addControl("slot " + key + " " + std::to_string(n + 1), PageLayout::slotRow(strip, n));
+            const bool send = content.hostModel.viewMode == kSendsMode;
+            row.painter = [&content, path, n, send](IGraphicsPort& port, const Rect& bounds) {
+                const ChannelStrip* channel = content.findChannel(path);
                 if (!channel || n >= int32(channel->slots.size()))
                     return;
                 if (send)
-                    paintSendRow(port, bounds, channel->slots[size_t(n)]);
+                    content.paintSendRow(port, bounds, channel->slots[size_t(n)]);
                 else
-                    paintSlotRow(port, bounds, channel->slots[size_t(n)]);
+                    content.paintSlotRow(port, bounds, channel->slots[size_t(n)]);
             };
-            row.changed = [this, path, n](const HostPageModel& before) {
-                const ChannelStrip* now = findChannel(path);
+            row.changed = [&content, path, n](const HostPageModel& before) {
+                const ChannelStrip* now = content.findChannel(path);
                 for (const ChannelStrip& old : before.channels)
                     if (old.hasPath(path))
                         return !now || n >= int32(now->slots.size()) || n >= int32(old.slots.size()) ||
                                !(old.slots[size_t(n)] == now->slots[size_t(n)]);
                 return true;
             };
-            row.mouse = [this, slotPath, send](const MouseEvent& event, const Rect& bounds) {
+            row.mouse = [&content, slotPath, send](const MouseEvent& event, const Rect& bounds) {
                 if (send) {
                     // A small fader of the send's level; a tap that changed nothing shows the send.
-                    IParameter* level = event.eventType == MouseEvent::kMouseDown ? channelParameter(slotPath, "level") : nullptr;
+                    IParameter* level = event.eventType == MouseEvent::kMouseDown ? content.channelParameter(slotPath, "level") : nullptr;
                     // A press on the send's name grabs, as one on the cap: only the track jumps.
                     const Rect cap = PageLayout::sendFader(bounds).pointInside(event.where)
                                          ? PageLayout::sendCap(bounds, level ? level->getNormalized() : 0.f)
                                          : bounds;
-                    if (handleSlider(event, level, cap, PageLayout::sendValueAt(bounds, event.where.x),
+                    if (content.handleSlider(event, level, cap, PageLayout::sendValueAt(bounds, event.where.x),
                                      PageLayout::sendFader(bounds).getWidth() - PageLayout::kSendCapWidth, false))
                         return;
                 }
-                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && actions.focusSlot)
-                    actions.focusSlot(slotPath);
+                if (isTap(event, bounds) && content.actions.focusSlot)
+                    content.actions.focusSlot(slotPath);
             };
         }
 
-        PageControl& pan = addControl("pan " + key, PageLayout::panSlider(strip, section));
-        pan.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
-            const ChannelStrip* channel = findChannel(path);
-            paintPan(port, bounds, channel ? channel->pan : 0.5f, channel ? channel->panText : std::string());
+        PageControl& pan = content.addControl("pan " + key, PageLayout::panSlider(strip, section));
+        pan.painter = [&content, path](IGraphicsPort& port, const Rect& bounds) {
+            const ChannelStrip* channel = content.findChannel(path);
+            content.paintPan(port, bounds, channel ? channel->pan : 0.5f, channel ? channel->panText : std::string());
         };
-        pan.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
+        pan.changed = content.channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
             return a.pan != b.pan || a.panText != b.panText;
         });
-        pan.mouse = [this, path](const MouseEvent& event, const Rect& bounds) {
-            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? channelParameter(path, "pan") : nullptr;
+        pan.mouse = [&content, path](const MouseEvent& event, const Rect& bounds) {
+            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? content.channelParameter(path, "pan") : nullptr;
             const Rect cap = PageLayout::panKnob(bounds, parameter ? parameter->getNormalized() : 0.5f);
-            handleSlider(event, parameter, cap, PageLayout::panValueAt(bounds, event.where.x),
+            content.handleSlider(event, parameter, cap, PageLayout::panValueAt(bounds, event.where.x),
                          bounds.getWidth() - PageLayout::kPanKnobWidth, false);
         };
+        pan.wheel = content.sliderWheel(path, "pan", false);
 
         // The fader travels along its volume's curve (unity high up), its scale beside it.
-        AutoPtr<IParamCurve> curve = share(volumeCurve(path));
+        AutoPtr<IParamCurve> curve = share(content.volumeCurve(path));
         const Rect faderRect = PageLayout::fader(strip, section);
         if (const Rect scaleRect = PageLayout::faderScale(strip, section); !scaleRect.isEmpty()) {
-            PageControl& scale = addControl("fader scale " + key, scaleRect);
+            PageControl& scale = content.addControl("fader scale " + key, scaleRect);
             const int32 travel = std::max(0, faderRect.getHeight() - PageLayout::kKnobHeight);
             std::vector<PageLayout::ScaleMark> marks =
                 PageLayout::fitMarks(PageLayout::faderMarks(curve.get()),
@@ -1336,92 +1348,93 @@ void PageContent::buildHostPage() {
             std::string cacheKey = "fader";
             for (const PageLayout::ScaleMark& mark : marks)
                 cacheKey += " " + mark.label + "@" + std::to_string(mark.y);
-            scale.painter = [this, marks = std::move(marks), cacheKey = std::move(cacheKey)](IGraphicsPort& port,
+            scale.painter = [&content, marks = std::move(marks), cacheKey = std::move(cacheKey)](IGraphicsPort& port,
                                                                                          const Rect& bounds) {
-                paintCachedScale(port, bounds, cacheKey,
-                                 [this, &marks](IGraphicsPort& into, const Rect& area) { paintFaderScale(into, area, marks); });
+                content.paintCachedScale(port, bounds, cacheKey,
+                                 [&content, &marks](IGraphicsPort& into, const Rect& area) { content.paintFaderScale(into, area, marks); });
             };
             scale.changed = [](const HostPageModel&) { return false; };
         }
-        PageControl& fader = addControl("fader " + key, faderRect);
-        fader.painter = [this, path, curve](IGraphicsPort& port, const Rect& bounds) {
-            const ChannelStrip* channel = findChannel(path);
+        PageControl& fader = content.addControl("fader " + key, faderRect);
+        fader.painter = [&content, path, curve](IGraphicsPort& port, const Rect& bounds) {
+            const ChannelStrip* channel = content.findChannel(path);
             const float volume = channel ? channel->volume : 0.f;
-            paintFader(port, bounds, curve ? float(curve->linearToCurve(volume)) : volume);
+            content.paintFader(port, bounds, curve ? float(curve->linearToCurve(volume)) : volume);
         };
         fader.changed =
-            channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.volume != b.volume; });
-        fader.mouse = [this, path](const MouseEvent& event, const Rect& bounds) {
-            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? channelParameter(path, "volume") : nullptr;
+            content.channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.volume != b.volume; });
+        fader.mouse = [&content, path](const MouseEvent& event, const Rect& bounds) {
+            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? content.channelParameter(path, "volume") : nullptr;
             IParamCurve* curve = parameter ? parameter->getCurve() : nullptr;
             const float value = parameter ? parameter->getNormalized() : 0.f;
             const Rect cap = PageLayout::faderKnob(bounds, curve ? float(curve->linearToCurve(value)) : value);
-            handleSlider(event, parameter, cap, PageLayout::faderValueAt(bounds, event.where.y),
+            content.handleSlider(event, parameter, cap, PageLayout::faderValueAt(bounds, event.where.y),
                          bounds.getHeight() - PageLayout::kKnobHeight, true, curve);
         };
+        fader.wheel = content.sliderWheel(path, "volume", true);
         if (const Rect valueRect = PageLayout::valueLabel(strip, section); !valueRect.isEmpty()) {
-            PageControl& value = addControl("value " + key, valueRect);
-            value.painter = [this, path](IGraphicsPort& port, const Rect& bounds) {
-                if (const ChannelStrip* channel = findChannel(path))
+            PageControl& value = content.addControl("value " + key, valueRect);
+            value.painter = [&content, path](IGraphicsPort& port, const Rect& bounds) {
+                if (const ChannelStrip* channel = content.findChannel(path))
                     drawFitted(port, bounds, PageLayout::valueText(channel->volumeText), fontOf(12, Font::kBold),
-                               theme.text, kAlignCenter);
+                               content.theme.text, kAlignCenter);
             };
-            value.changed = channelChanged(
+            value.changed = content.channelChanged(
                 path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.volumeText != b.volumeText; });
         }
 
-        addStripMeter(key, path, strip, section);
+        content.addStripMeter(key, path, strip, section);
 
         for (const char* name : {"mute", "solo"}) {
             const bool mute = name[0] == 'm';
             PageControl& toggleButton =
-                addControl(std::string(name) + " " + key, mute ? PageLayout::muteButton(strip) : PageLayout::soloButton(strip));
-            toggleButton.painter = [this, path, mute](IGraphicsPort& port, const Rect& bounds) {
-                const ChannelStrip* channel = findChannel(path);
+                content.addControl(std::string(name) + " " + key, mute ? PageLayout::muteButton(strip) : PageLayout::soloButton(strip));
+            toggleButton.painter = [&content, path, mute](IGraphicsPort& port, const Rect& bounds) {
+                const ChannelStrip* channel = content.findChannel(path);
                 const bool on = channel && (mute ? channel->mute : channel->solo);
-                port.fillRoundRect(bounds, 6, 6, on ? (mute ? theme.muteOn : theme.soloOn) : theme.button);
+                port.fillRoundRect(bounds, 6, 6, on ? (mute ? content.theme.muteOn : content.theme.soloOn) : content.theme.button);
                 drawFitted(port,bounds, mute ? "M" : "S", fontOf(16, Font::kBold),
-                                on ? Color(0x20, 0x20, 0x20) : theme.text, kAlignCenter);
+                                on ? Color(0x20, 0x20, 0x20) : content.theme.text, kAlignCenter);
             };
-            toggleButton.changed = channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
+            toggleButton.changed = content.channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
                 return a.mute != b.mute || a.solo != b.solo;
             });
-            toggleButton.mouse = [this, path, name](const MouseEvent& event, const Rect& bounds) {
-                if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
-                    toggle(channelParameter(path, name));
+            toggleButton.mouse = [&content, path, name](const MouseEvent& event, const Rect& bounds) {
+                if (isTap(event, bounds))
+                    content.toggle(content.channelParameter(path, name));
             };
         }
     }
 
-    fillMarkerList();
+    content.fillMarkerList();
     if (sheet)
-        buildMarkersSheet();
+        content.buildMarkersSheet();
     else
-        addListControl("markers", PageLayout::markerList(pageRect), *markerList);
-    controls.back()->changed = [this](const HostPageModel& before) { return before.markers != hostModel.markers; };
+        content.addListControl("markers", PageLayout::markerList(content.pageRect), *content.markerList);
+    content.controls.back()->changed = [&content](const HostPageModel& before) { return before.markers != content.hostModel.markers; };
 
-    if (hostModel.connectionLost) {
+    if (content.hostModel.connectionLost) {
         // Over the stale position and tempo; it takes their presses.
-        PageControl& banner = addControl("connection lost", PageLayout::connectionBanner(pageRect));
-        banner.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintConnectionBanner(port, bounds); };
-        banner.changed = [this](const HostPageModel& before) {
-            return before.reconnectAttempts != hostModel.reconnectAttempts || before.hostSilent != hostModel.hostSilent;
+        PageControl& banner = content.addControl("connection lost", PageLayout::connectionBanner(content.pageRect));
+        banner.painter = [&content](IGraphicsPort& port, const Rect& bounds) { content.paintConnectionBanner(port, bounds); };
+        banner.changed = [&content](const HostPageModel& before) {
+            return before.reconnectAttempts != content.hostModel.reconnectAttempts || before.hostSilent != content.hostModel.hostSilent;
         };
         banner.mouse = [](const MouseEvent&, const Rect&) {};
     }
 
-    PageControl& busy = addControl("busy", PageLayout::busyBadge(pageRect));
-    busy.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintBusy(port, bounds); };
-    busy.changed = [this](const HostPageModel& before) { return before.progress != hostModel.progress; };
-    exposeFormWords(form);
+    PageControl& busy = content.addControl("busy", PageLayout::busyBadge(content.pageRect));
+    busy.painter = [&content](IGraphicsPort& port, const Rect& bounds) { content.paintBusy(port, bounds); };
+    busy.changed = [&content](const HostPageModel& before) { return before.progress != content.hostModel.progress; };
+    content.exposeFormWords(form);
 
-    if (hostModel.slotInspector.shown)
-        buildSlotInspector();
-    if (iconChooser.available)
-        buildIconChooser();
-    if (titleMenu)
-        buildTitleMenu();
-    buildSnapMenu();
+    if (content.hostModel.slotInspector.shown)
+        content.buildSlotInspector();
+    if (content.iconChooser.available)
+        content.buildIconChooser();
+    if (content.titleMenu)
+        content.buildTitleMenu();
+    content.buildSnapMenu();
 }
 
 void PageContent::buildMarkersSheet() {
@@ -1443,7 +1456,7 @@ void PageContent::buildMarkersSheet() {
     };
     close.changed = [](const HostPageModel&) { return false; };
     close.mouse = [this](const MouseEvent& event, const Rect& bounds) {
-        if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+        if (isTap(event, bounds))
             showMarkersSheet(false);
     };
     addListControl("markers", pageFormFrame(kSheetForm, sheet, "markers"), *markerList);
@@ -1471,7 +1484,7 @@ void PageContent::buildSlotInspector() {
         };
         control.changed = [this](const HostPageModel& before) { return !(before.slotInspector == hostModel.slotInspector); };
         control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+            if (isTap(event, bounds))
                 act();
         };
     };
@@ -1514,7 +1527,7 @@ void PageContent::buildIconChooser() {
 
     auto tapped = [](std::function<void()> act) {
         return [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where))
+            if (isTap(event, bounds))
                 act();
         };
     };
@@ -1685,30 +1698,14 @@ bool PageContent::handleMouse(const MouseEvent& event) {
     return true;
 }
 
-bool PageContent::handleWheel(const MouseWheelEvent& event) {
-    if (!hostShown || getOverlay())
-        return false;
-    if (lyricsPage)
-        return lyricsWheel(event);
-    if (songStripWheel(event))
-        return true;
-    for (const AutoPtr<PageControl>& control : controls) {
-        const std::string& name = control->getName();
-        IView* view = control->getView();
-        if (!view || !view->getSize().pointInside(event.where))
-            continue;
-        if (control->wheel)
-            return control->wheel(event);
-        const bool fader = name.rfind("fader ", 0) == 0;
-        const bool pan = name.rfind("pan ", 0) == 0;
-        if (!fader && !pan)
-            continue;
-        const std::string path = "mixer/" + name.substr(name.find(' ') + 1);
-        IParameter* parameter = channelParameter(path, fader ? "volume" : "pan");
+PageControl::WheelHandler PageContent::sliderWheel(const std::string& channelPath, const char* parameterName,
+                                                   bool vertical) {
+    return [this, channelPath, parameterName, vertical](const MouseWheelEvent& event) {
+        IParameter* parameter = channelParameter(channelPath, parameterName);
         if (!parameter)
             return false;
         // One line up (or to the right) is 1/50 of the travel.
-        const float step = fader ? -event.deltaY : event.deltaX - event.deltaY;
+        const float step = vertical ? -event.deltaY : event.deltaX - event.deltaY;
         AutoPtr<IParameter> held = share(parameter);
         held->beginEdit();
         IParamCurve* curve = held->getCurve();
@@ -1717,6 +1714,22 @@ bool PageContent::handleWheel(const MouseWheelEvent& event) {
         held->setNormalized(float(std::clamp(curve ? curve->curveToLinear(moved) : moved, 0.0, 1.0)), true);
         held->endEdit();
         return true;
+    };
+}
+
+bool PageContent::handleWheel(const MouseWheelEvent& event) {
+    if (!hostShown || getOverlay())
+        return false;
+    if (lyricsPage)
+        return lyricsWheel(event);
+    if (songStripWheel(event))
+        return true;
+    for (const AutoPtr<PageControl>& control : controls) {
+        IView* view = control->getView();
+        if (!view || !view->getSize().pointInside(event.where))
+            continue;
+        if (control->wheel)
+            return control->wheel(event);
     }
     return false;
 }

@@ -31,6 +31,7 @@
 
 #include "pagecontrol.h"
 #include "pageforms.h"
+#include "windowpages.h"
 
 namespace Quorix {
 
@@ -551,44 +552,45 @@ void PageContent::refreshShowPage() {
     invalidateAll();
 }
 
-void PageContent::buildShowPage() {
-    ShowPageState& state = *showState;
+void ShowWindowPage::build(PageContent& content) {
+    PageContent::ShowPageState& state = *content.showState;
     auto never = [](const HostPageModel&) { return false; };
     const auto onTap = [](std::function<void()> act) {
         return [act](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where) && act)
+            if (isTap(event, bounds) && act)
                 act();
         };
     };
-    const auto after = [this](std::function<void(Component&)> act) {
-        return [this, act] {
-            if (Component* panel = getPanel())
+    const auto after = [&content](std::function<void(Component&)> act) {
+        return [&content, act] {
+            if (Component* panel = content.getPanel())
                 act(*panel);
-            refreshShowPage();
+            content.refreshShowPage();
         };
     };
 
-    PageControl& bar = addControl("title", showFrame(pageRect, "title"));
-    bar.painter = [this](IGraphicsPort& port, const Rect& bounds) { port.fillRect(bounds, theme.bar); };
+    PageControl& bar = content.addControl("title", showFrame(content.pageRect, "title"));
+    bar.painter = [&content](IGraphicsPort& port, const Rect& bounds) { port.fillRect(bounds, content.theme.bar); };
     bar.changed = never;
-    PageControl& mixer = addControl("mixer", showFrame(pageRect, "mixer"));
-    mixer.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-        paintButton(port, bounds, "Mixer", false);
+    PageControl& mixer = content.addControl("mixer", showFrame(content.pageRect, "mixer"));
+    mixer.painter = [&content, title = pageFormTitle(kShowForm, "mixer", "Mixer")](IGraphicsPort& port,
+                                                                                   const Rect& bounds) {
+        content.paintButton(port, bounds, title.c_str(), false);
     };
     mixer.changed = never;
-    mixer.mouse = onTap([this] {
-        if (actions.closeShow)
-            actions.closeShow();
+    mixer.mouse = onTap([&content] {
+        if (content.actions.closeShow)
+            content.actions.closeShow();
     });
-    PageControl& heading = addControl("heading", showFrame(pageRect, "heading"));
-    heading.painter = [this, &state](IGraphicsPort& port, const Rect& bounds) {
-        drawFitted(port, bounds, state.title, fontOf(18, Font::kBold), theme.text, kAlignCenter);
+    PageControl& heading = content.addControl("heading", showFrame(content.pageRect, "heading"));
+    heading.painter = [&content, &state](IGraphicsPort& port, const Rect& bounds) {
+        drawFitted(port, bounds, state.title, fontOf(18, Font::kBold), content.theme.text, kAlignCenter);
     };
     heading.changed = never;
-    PageControl& chord = addControl("chord", showFrame(pageRect, "chord"));
-    chord.painter = [this, &state](IGraphicsPort& port, const Rect& bounds) {
+    PageControl& chord = content.addControl("chord", showFrame(content.pageRect, "chord"));
+    chord.painter = [&content, &state](IGraphicsPort& port, const Rect& bounds) {
         if (!state.chord.empty())
-            drawFitted(port, bounds, state.chord, fontOf(20, Font::kBold), theme.text,
+            drawFitted(port, bounds, state.chord, fontOf(20, Font::kBold), content.theme.text,
                        kAlignRight | kAlignVCenter);
     };
     chord.changed = never;
@@ -596,12 +598,12 @@ void PageContent::buildShowPage() {
     // The overviews: each a control painted by its view. Live, the arrangement makes them (each
     // on a time line of its own, so that fitting the song leaves the arrangement's zoom); the
     // page binds what a tap does and fits them to the item and the song.
-    AutoPtr<IVisualStyle> style = overviewStyle(theme, inset(showFrame(pageRect, "song overview"), 4).getHeight());
-    AutoPtr<IVisualStyle> ruler = rulerStyle(theme);
-    Tessaly::ArrangementComponent* arrangement = state.live ? arrangementOf(getPanel()) : nullptr;
+    AutoPtr<IVisualStyle> style = overviewStyle(content.theme, inset(showFrame(content.pageRect, "song overview"), 4).getHeight());
+    AutoPtr<IVisualStyle> ruler = rulerStyle(content.theme);
+    Tessaly::ArrangementComponent* arrangement = state.live ? arrangementOf(content.getPanel()) : nullptr;
     state.fromArrangement = arrangement != nullptr;
     const auto makeOverview = [&](const char* name, bool show) -> Tessaly::ArrangerOverview* {
-        const Rect frame = inset(showFrame(pageRect, name), 4);
+        const Rect frame = inset(showFrame(content.pageRect, name), 4);
         const Rect size(0, 0, std::max(0, frame.getWidth()), std::max(0, frame.getHeight()));
         AutoPtr<IView>& view = show ? state.showView : state.songView;
         Tessaly::ArrangerOverview* overview = nullptr;
@@ -622,7 +624,7 @@ void PageContent::buildShowPage() {
             return nullptr;
         overview->applyStyle(style.get());
         overview->setRulerStyle(ruler.get());
-        PageControl& control = addControl(name, frame);
+        PageControl& control = content.addControl(name, frame);
         control.painter = [overview](IGraphicsPort& port, const Rect& bounds) {
             // The song goes on past a fitted item: only the overview's own rectangle shows.
             port.saveState();
@@ -636,7 +638,7 @@ void PageContent::buildShowPage() {
             Point from;
             bool down = false, moved = false;
         };
-        control.mouse = [this, overview, name = std::string(name), press = std::make_shared<Press>()](
+        control.mouse = [&content, overview, name = std::string(name), press = std::make_shared<Press>()](
                             const MouseEvent& event, const Rect& bounds) {
             const int32 dx = event.where.x - press->from.x;
             const int64 now = GetSignalHandler()->getTime();
@@ -645,12 +647,12 @@ void PageContent::buildShowPage() {
                 // A second press: a double tap, by its click count or near a tap just before.
                 const bool twice =
                     event.clickCount == 2 ||
-                    (showState && showState->tappedOverview == name && now - showState->tapTime <= kDoubleTapTime &&
-                     std::abs(event.where.x - showState->tapPoint.x) <= 2 * Tessaly::TimeLineOverviewBase::kTapSlop &&
-                     std::abs(event.where.y - showState->tapPoint.y) <= 2 * Tessaly::TimeLineOverviewBase::kTapSlop);
-                if (showState) {
-                    showState->tappedOverview.clear();
-                    showState->pressDoubled = twice;
+                    (content.showState && content.showState->tappedOverview == name && now - content.showState->tapTime <= PageContent::kDoubleTapTime &&
+                     std::abs(event.where.x - content.showState->tapPoint.x) <= 2 * Tessaly::TimeLineOverviewBase::kTapSlop &&
+                     std::abs(event.where.y - content.showState->tapPoint.y) <= 2 * Tessaly::TimeLineOverviewBase::kTapSlop);
+                if (content.showState) {
+                    content.showState->tappedOverview.clear();
+                    content.showState->pressDoubled = twice;
                 }
                 press->down = !twice;
                 press->moved = false;
@@ -676,11 +678,11 @@ void PageContent::buildShowPage() {
                 if (press->moved) {
                     overview->scrollBy(dx);
                     overview->endScroll();
-                } else if (bounds.pointInside(event.where) && !(showState && showState->pressDoubled)) {
-                    if (showState) {
-                        showState->tappedOverview = name;
-                        showState->tapPoint = press->from;
-                        showState->tapTime = now;
+                } else if (bounds.pointInside(event.where) && !(content.showState && content.showState->pressDoubled)) {
+                    if (content.showState) {
+                        content.showState->tappedOverview = name;
+                        content.showState->tapPoint = press->from;
+                        content.showState->tapTime = now;
                     }
                     overview->tapAt(event.where, false);
                 }
@@ -695,12 +697,12 @@ void PageContent::buildShowPage() {
     state.songOverview = makeOverview("song overview", false);
     if (Tessaly::ArrangerOverview* overview = state.showOverview) {
         // A block of the show's strip is a section of the current item, found by its start.
-        overview->getModel().onSection = [this, after, overview](int32 index, bool now) {
+        overview->getModel().onSection = [&content, after, overview](int32 index, bool now) {
             const auto& blocks = overview->getModel().sections;
-            if (!showState || index < 0 || index >= int32(blocks.size()))
+            if (!content.showState || index < 0 || index >= int32(blocks.size()))
                 return;
             int32 number = 0;
-            const auto& rows = showState->page.sections;
+            const auto& rows = content.showState->page.sections;
             for (std::size_t i = 0; i < rows.size() && number == 0; i++)
                 if (std::abs(rows[i].start - blocks[std::size_t(index)].start) < 1e-6)
                     number = int32(i) + 1;
@@ -741,9 +743,10 @@ void PageContent::buildShowPage() {
 
     // The performance toggles and the time.
     const auto toggle = [&](const char* name, const char* label, const char* parameter, bool* on) {
-        PageControl& control = addControl(name, showFrame(pageRect, name));
-        control.painter = [this, label, on](IGraphicsPort& port, const Rect& bounds) {
-            paintButton(port, bounds, label, *on);
+        PageControl& control = content.addControl(name, showFrame(content.pageRect, name));
+        control.painter = [&content, title = pageFormTitle(kShowForm, name, label), on](IGraphicsPort& port,
+                                                                                       const Rect& bounds) {
+            content.paintButton(port, bounds, title.c_str(), *on);
         };
         control.changed = never;
         control.mouse = onTap(after([parameter](Component& panel) {
@@ -753,37 +756,37 @@ void PageContent::buildShowPage() {
     };
     toggle("total time", "Total time", "showTimeTotal", &state.totalTime);
     toggle("set list", "Set list", "showSetList", &state.setList);
-    PageControl& time = addControl("time", showFrame(pageRect, "time"));
-    time.painter = [this, &state](IGraphicsPort& port, const Rect& bounds) {
-        drawFitted(port, bounds, state.time, fontOf(16), theme.text, kAlignRight | kAlignVCenter);
+    PageControl& time = content.addControl("time", showFrame(content.pageRect, "time"));
+    time.painter = [&content, &state](IGraphicsPort& port, const Rect& bounds) {
+        drawFitted(port, bounds, state.time, fontOf(16), content.theme.text, kAlignRight | kAlignVCenter);
     };
     time.changed = never;
 
     // The lyrics, ahead of the song position; a tap does not locate.
-    state.makeLyrics(getPanel());
+    state.makeLyrics(content.getPanel());
     state.lyricsControl = Borrowed<IView>();
-    if (const Rect area = showFrame(pageRect, "lyrics"); state.lyricsDisplay && !area.isEmpty()) {
+    if (const Rect area = showFrame(content.pageRect, "lyrics"); state.lyricsDisplay && !area.isEmpty()) {
         Tessaly::LyricsDisplay& display = *state.lyricsDisplay;
         Tessaly::LyricsDisplayStyle& look = display.getModel().style;
-        look.pastColor = theme.dimText;
-        look.currentColor = theme.accent;
-        look.futureColor = theme.text;
-        look.editColor = theme.text;
+        look.pastColor = content.theme.dimText;
+        look.currentColor = content.theme.accent;
+        look.futureColor = content.theme.text;
+        look.editColor = content.theme.text;
         look.textFont.size = display.getModel().getSetup().getDisplayFontSize();
-        PageControl& lyrics = addControl("lyrics", area);
+        PageControl& lyrics = content.addControl("lyrics", area);
         state.lyricsControl = Borrowed<IView>(lyrics.getView());
         if (display.isAttached())
             display.removed();
         display.setSize(Rect(0, 0, std::max(0, area.getWidth() - 2 * PageLayout::kMargin), area.getHeight()));
         display.setVisibleHeight(area.getHeight());
         display.attached();
-        lyrics.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-            if (!showState || !showState->lyricsDisplay)
+        lyrics.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
+            if (!content.showState || !content.showState->lyricsDisplay)
                 return;
-            Tessaly::LyricsDisplay& shown = *showState->lyricsDisplay;
+            Tessaly::LyricsDisplay& shown = *content.showState->lyricsDisplay;
             shown.tick();
             if (shown.getModel().layout.getLines().empty()) {
-                drawFitted(port, bounds, "No lyrics", fontOf(16), theme.dimText, kAlignCenter);
+                drawFitted(port, bounds, "No lyrics", fontOf(16), content.theme.dimText, kAlignCenter);
                 return;
             }
             const int32 top = int32(std::lround(shown.getScrollTop()));
@@ -792,8 +795,8 @@ void PageContent::buildShowPage() {
             port.addTransform(Transform::translation(float(PageLayout::kMargin), float(-top)));
             shown.draw(port, Rect(bounds.left, bounds.top + top, bounds.right, bounds.bottom + top));
             port.restoreState();
-            if (shown.needsRedraw() && showState->lyricsControl)
-                showState->lyricsControl->invalidate(bounds);
+            if (shown.needsRedraw() && content.showState->lyricsControl)
+                content.showState->lyricsControl->invalidate(bounds);
         };
         lyrics.changed = never;
     }
@@ -801,9 +804,9 @@ void PageContent::buildShowPage() {
     // The tabs of the performance pages: a tap brings its page into view.
     for (int32 i = 0; i < kPerformancePageCount; i++) {
         const char* tab = kPerformancePageTabs[i];
-        PageControl& control = addControl(tab, showFrame(pageRect, tab));
-        control.painter = [this, &state, i](IGraphicsPort& port, const Rect& bounds) {
-            paintButton(port, bounds, kPerformancePages[i], state.performancePage == i);
+        PageControl& control = content.addControl(tab, showFrame(content.pageRect, tab));
+        control.painter = [&content, &state, i](IGraphicsPort& port, const Rect& bounds) {
+            content.paintButton(port, bounds, kPerformancePages[i], state.performancePage == i);
         };
         control.changed = never;
         control.mouse = onTap(after([i](Component& panel) {
@@ -813,28 +816,28 @@ void PageContent::buildShowPage() {
     }
 
     // The players side by side, as many as fit.
-    const Rect players = inset(showFrame(pageRect, "players"), 6);
+    const Rect players = inset(showFrame(content.pageRect, "players"), 6);
     const int32 playerCount = state.performancePage == kPlayersPage ? int32(state.page.players.size()) : 0;
     for (int32 i = 0; i < playerCount; i++) {
         const int32 left = players.left + i * (kPlayerButtonWidth + kCellGap);
         if (left + kPlayerButtonWidth > players.right || players.getHeight() < 44)
             break;
-        PageControl& control = addControl("player " + std::to_string(i + 1),
+        PageControl& control = content.addControl("player " + std::to_string(i + 1),
                                           {left, players.top, left + kPlayerButtonWidth, players.bottom});
-        control.painter = [this, &state, i](IGraphicsPort& port, const Rect& bounds) {
+        control.painter = [&content, &state, i](IGraphicsPort& port, const Rect& bounds) {
             const Tessaly::PlayerRow& row = state.page.players[std::size_t(i)];
             const bool selected = i == state.selectedPlayer;
-            port.fillRoundRect(bounds, 8, 8, selected ? theme.buttonActive : theme.button);
+            port.fillRoundRect(bounds, 8, 8, selected ? content.theme.buttonActive : content.theme.button);
             drawFitted(port, bounds, row.id.empty() ? "Player " + std::to_string(i + 1) : row.id,
-                       fontOf(15, Font::kBold), selected ? Color(0xFF, 0xFF, 0xFF) : theme.text,
+                       fontOf(15, Font::kBold), selected ? Color(0xFF, 0xFF, 0xFF) : content.theme.text,
                        kAlignCenter);
         };
         control.changed = never;
-        control.mouse = onTap(after([this, i](Component& panel) {
+        control.mouse = onTap(after([&content, i](Component& panel) {
             if (Component* selector = patchSelectorOf(&panel))
                 setParameterValue(selector, "player", i);
-            else if (showState)
-                showState->selectedPlayer = i;
+            else if (content.showState)
+                content.showState->selectedPlayer = i;
         }));
     }
 
@@ -843,37 +846,37 @@ void PageContent::buildShowPage() {
     const std::size_t count = state.makeUp()[1];
     const bool macros = !state.setList && state.performancePage == kMacrosPage;
     for (int32 i = 0; macros && i < int32(count); i++) {
-        const Rect cell = macroCell(pageRect, i, int32(count));
+        const Rect cell = macroCell(content.pageRect, i, int32(count));
         if (cell.isEmpty())
             break;
-        PageControl& control = addControl("macro " + std::to_string(i + 1), cell);
-        control.painter = [this, &state, i](IGraphicsPort& port, const Rect& bounds) {
+        PageControl& control = content.addControl("macro " + std::to_string(i + 1), cell);
+        control.painter = [&content, &state, i](IGraphicsPort& port, const Rect& bounds) {
             if (i >= int32(state.page.macros.size()))
                 return;
             const Tessaly::MacroRow& row = state.page.macros[std::size_t(i)];
-            port.fillRoundRect(bounds, 8, 8, theme.button);
+            port.fillRoundRect(bounds, 8, 8, content.theme.button);
             // The value as a bar along the foot of the cell.
             const Rect track{bounds.left + 8, bounds.bottom - 10, bounds.right - 8, bounds.bottom - 6};
-            port.fillRect(track, theme.track);
+            port.fillRect(track, content.theme.track);
             const int32 filled = int32(std::lround(std::clamp(row.value, 0.f, 1.f) * float(track.getWidth())));
-            port.fillRect({track.left, track.top, track.left + filled, track.bottom}, theme.accent);
+            port.fillRect({track.left, track.top, track.left + filled, track.bottom}, content.theme.accent);
             const int32 middle = bounds.top + (bounds.getHeight() - 10) / 2;
             drawFitted(port, {bounds.left + 8, bounds.top + 2, bounds.right - 8, middle},
                        row.title.empty() ? "Macro " + std::to_string(row.number) : row.title,
-                       fontOf(cellFontSize(bounds), Font::kBold), theme.text, kAlignCenter);
+                       fontOf(cellFontSize(bounds), Font::kBold), content.theme.text, kAlignCenter);
             drawFitted(port, {bounds.left + 8, middle, bounds.right - 8, bounds.bottom - 10}, row.text,
                        fontOf(std::max(14.f, cellFontSize(bounds) * 0.7f)),
-                       theme.dimText, kAlignCenter);
+                       content.theme.dimText, kAlignCenter);
         };
         control.changed = never;
     }
     for (int32 i = 0; !macros && i < int32(count); i++) {
-        const Rect cell = PageLayout::showPatchCell(pageRect, i, int32(count));
+        const Rect cell = PageLayout::showPatchCell(content.pageRect, i, int32(count));
         if (cell.isEmpty())
             break;
         const bool items = state.setList;
-        PageControl& control = addControl((items ? "item " : "patch ") + std::to_string(i + 1), cell);
-        control.painter = [this, &state, i, items](IGraphicsPort& port, const Rect& bounds) {
+        PageControl& control = content.addControl((items ? "item " : "patch ") + std::to_string(i + 1), cell);
+        control.painter = [&content, &state, i, items](IGraphicsPort& port, const Rect& bounds) {
             std::string label;
             bool current = false;
             if (items && i < int32(state.page.items.size())) {
@@ -885,21 +888,21 @@ void PageContent::buildShowPage() {
                     label = player.patches[std::size_t(i)];
                 current = i == state.currentPatch;
             }
-            port.fillRoundRect(bounds, 8, 8, current ? theme.accent : theme.button);
+            port.fillRoundRect(bounds, 8, 8, current ? content.theme.accent : content.theme.button);
             drawFitted(port, {bounds.left + 8, bounds.top, bounds.right - 8, bounds.bottom}, label,
-                       fontOf(cellFontSize(bounds)), current ? textOn(theme.accent) : theme.text, kAlignCenter);
+                       fontOf(cellFontSize(bounds)), current ? textOn(content.theme.accent) : content.theme.text, kAlignCenter);
         };
         control.changed = never;
-        control.mouse = onTap(after([this, i, items](Component& panel) {
+        control.mouse = onTap(after([&content, i, items](Component& panel) {
             Tessaly::DAWShowComponent* show = Tessaly::findShow(&panel);
-            if (!show || !showState)
+            if (!show || !content.showState)
                 return;
             if (items) {
                 if (Tessaly::DAWSetListComponent* setList = show->getSetList())
                     setList->selectItem(i + 1);
                 return;
             }
-            const std::string path = "players/player" + std::to_string(showState->selectedPlayer + 1);
+            const std::string path = "players/player" + std::to_string(content.showState->selectedPlayer + 1);
             auto* player =
                 dynamic_cast<Tessaly::DAWShowPlayer*>(show->lookupChild(String::fromASCII(path.c_str())));
             if (IParameter* patches =

@@ -76,7 +76,7 @@ void PageContent::buildTitleMenu() {
         };
         row.changed = [](const HostPageModel&) { return false; };
         row.mouse = [this, entry = entries[i]](const MouseEvent& event, const Rect& bounds) {
-            if (event.eventType != MouseEvent::kMouseUp || !bounds.pointInside(event.where))
+            if (!isTap(event, bounds))
                 return;
             // Copied first: the row goes with the menu.
             const std::function<void()> act = entry == "Commands" ? actions.showCommands

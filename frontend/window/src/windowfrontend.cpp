@@ -354,7 +354,7 @@ PageActions WindowFrontEnd::makeActions() {
         const Rect page = content.getPageRect();
         commandBar.setChangeHandler([this] { refresh(); });
         commandBar.open(console->getShownPanel(), content.getRoot(),
-                        {page.left, page.top + PageLayout::kBarHeight, page.right, page.bottom}, content.getTheme());
+                        PageLayout::commandSheet(page), content.getTheme());
         refresh();
     };
     // The keyboard page plays through the shown panel's music input.

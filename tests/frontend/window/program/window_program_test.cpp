@@ -355,28 +355,44 @@ protected:
             .has_value();
     }
 
+    // The start of most tests: an X server of the test's own, the demo host published on the
+    // test's network, the program started with its window, and the host's row on its start page
+    // (demoPlace). False when the test is skipped (no X server) or failed, with the reason.
+    bool startWithDemoHost() {
+        if (!startDisplay())
+            return false;
+        demoHost = std::make_unique<ProgramProcess>(TESSALY_DEMO_HOST, std::vector<std::string>{}, network(), false);
+        if (!demoHost->started() || !demoHost->waitFor("Demo host published\n", kStartLimit)) {
+            ADD_FAILURE() << "the demo host is not published\n" << demoHost->log;
+            return false;
+        }
+        demoProgram = std::make_unique<ProgramProcess>(TESSALY_PROGRAM, std::vector<std::string>{}, programVariables(),
+                                                       true, true);
+        if (!demoProgram->started() || !demoProgram->waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) {
+            ADD_FAILURE() << "the program does not list the demo host\n" << demoProgram->log;
+            return false;
+        }
+        if (!waitForHostRow(demoPlace)) {
+            ADD_FAILURE() << "the window does not show the host's row\n" << demoProgram->log;
+            return false;
+        }
+        return true;
+    }
+
     Nembra::Test::TestSpace space = Nembra::Test::makeTestSpace();
     Quorix::Test::TemporaryFolder folder_{"tessaly-window-program"};
     std::unique_ptr<XServer> server;
     std::string xdotool, xwd;
+    // What startWithDemoHost started (the program goes before the host), and the page's place.
+    std::unique_ptr<ProgramProcess> demoHost, demoProgram;
+    std::optional<PagePlace> demoPlace;
 };
 
 TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
-    if (!startDisplay())
+    if (!startWithDemoHost())
         return;
-
-    ProgramProcess host(TESSALY_DEMO_HOST, {}, network(), false);
-    ASSERT_TRUE(host.started());
-    ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
-
-    const ProgramProcess::Variables variables = programVariables();
-    ProgramProcess program(TESSALY_PROGRAM, {}, variables, true, true);
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
-
-    // The start page with the host's row on the screen.
-    std::optional<PagePlace> place;
-    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
+    ProgramProcess& program = *demoProgram;
+    std::optional<PagePlace>& place = demoPlace;
     auto screen = [&](const Point& p) {
         return std::vector<std::string>{std::to_string(place->origin.x + p.x), std::to_string(place->origin.y + p.y)};
     };
@@ -458,7 +474,7 @@ TEST_F(WindowProgramTest, OpensTheHostFromItsRowDragsAFaderAndTapsMute) {
     EXPECT_TRUE(program.waitFor("inspector: In 1", kStepLimit, focusMark)) << program.log;
 
     // A second start brings this window to the front and ends at once, without the warning.
-    ProgramProcess second(TESSALY_PROGRAM, {}, variables, false);
+    ProgramProcess second(TESSALY_PROGRAM, {}, programVariables(), false);
     ASSERT_TRUE(second.started());
     EXPECT_EQ(second.wait(), 0);
     second.waitFor("\n", 1s);  // what it wrote, up to its end
@@ -585,20 +601,11 @@ TEST_F(WindowProgramTest, TheOptionsDialogChangesAndAppliesAnOption) {
 }
 
 TEST_F(WindowProgramTest, TheDemoThroughFaderTapKeyboardLuminanceAndHostLoss) {
-    if (!startDisplay())
+    if (!startWithDemoHost())
         return;
-
-    ProgramProcess host(TESSALY_DEMO_HOST, {}, network(), false);
-    ASSERT_TRUE(host.started());
-    ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
-
-    const ProgramProcess::Variables variables = programVariables();
-    ProgramProcess program(TESSALY_PROGRAM, {}, variables, true, true);
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
-
-    std::optional<PagePlace> place;
-    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
+    ProgramProcess& host = *demoHost;
+    ProgramProcess& program = *demoProgram;
+    std::optional<PagePlace>& place = demoPlace;
     auto clickAt = [&](const Point& p) {
         return xdo({"mousemove", "--sync", std::to_string(place->origin.x + p.x), std::to_string(place->origin.y + p.y),
                     "click", "1"});
@@ -911,19 +918,10 @@ TEST_F(WindowProgramTest, TheWindowDrawsWhatATapChangedWhileTheHostFloods) {
 // nearest bar (2 seconds at 120 per minute), and the wheel up zooms in (a tap then locates by
 // 0.013 seconds a pixel, from the position's whole pixel).
 TEST_F(WindowProgramTest, TheSongStripScrollsZoomsAndLocatesTheDemoHost) {
-    if (!startDisplay())
+    if (!startWithDemoHost())
         return;
-
-    ProgramProcess host(TESSALY_DEMO_HOST, {}, network(), false);
-    ASSERT_TRUE(host.started());
-    ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
-
-    ProgramProcess program(TESSALY_PROGRAM, {}, programVariables(), true, true);
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
-
-    std::optional<PagePlace> place;
-    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
+    ProgramProcess& program = *demoProgram;
+    std::optional<PagePlace>& place = demoPlace;
     auto at = [&](const Point& p) {
         return std::vector<std::string>{std::to_string(place->origin.x + p.x), std::to_string(place->origin.y + p.y)};
     };
@@ -979,19 +977,11 @@ TEST_F(WindowProgramTest, TheSongStripScrollsZoomsAndLocatesTheDemoHost) {
 // The demo host's song on the lyrics page: the line being sung in the accent colour; while the
 // host plays, the marked line moves on down the page with the song.
 TEST_F(WindowProgramTest, TheLyricsPageFollowsTheDemoHostsSong) {
-    if (!startDisplay())
+    if (!startWithDemoHost())
         return;
-
-    ProgramProcess host(TESSALY_DEMO_HOST, {}, network(), false);
-    ASSERT_TRUE(host.started());
-    ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
-
-    ProgramProcess program(TESSALY_PROGRAM, {}, programVariables(), true, true);
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
-
-    std::optional<PagePlace> place;
-    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
+    ProgramProcess& host = *demoHost;
+    ProgramProcess& program = *demoProgram;
+    std::optional<PagePlace>& place = demoPlace;
     auto clickAt = [&](const Point& p) {
         return xdo({"mousemove", "--sync", std::to_string(place->origin.x + p.x), std::to_string(place->origin.y + p.y),
                     "click", "1"});
@@ -1253,19 +1243,10 @@ TEST_F(WindowProgramTest, AfterPlayingTheScreenShowsWhatAFreshDrawShows) {
 // answers when the host reports the song at the marker, and its rows show the section that
 // follows the song.
 TEST_F(WindowProgramTest, TheShowPageAndTheMarkersMoveTheDemoHostsSong) {
-    if (!startDisplay())
+    if (!startWithDemoHost())
         return;
-
-    ProgramProcess host(TESSALY_DEMO_HOST, {}, network(), false);
-    ASSERT_TRUE(host.started());
-    ASSERT_TRUE(host.waitFor("Demo host published\n", kStartLimit)) << host.log;
-
-    ProgramProcess program(TESSALY_PROGRAM, {}, programVariables(), true, true);
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.waitFor("host 1: Tessaly | 3.0.0.0 (Demo Mode)", kStartLimit)) << program.log;
-
-    std::optional<PagePlace> place;
-    ASSERT_TRUE(waitForHostRow(place)) << "the window does not show the host's row\n" << program.log;
+    ProgramProcess& program = *demoProgram;
+    std::optional<PagePlace>& place = demoPlace;
     auto at = [&](const Point& p) {
         return std::vector<std::string>{std::to_string(place->origin.x + p.x), std::to_string(place->origin.y + p.y)};
     };

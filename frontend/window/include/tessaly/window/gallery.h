@@ -19,6 +19,7 @@
 //     if (!renderGalleryPage({"start", 1024, 640, 1, true}, "start.png", &error)) ...
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,11 @@ std::unique_ptr<OptionsDialogModel> makeGalleryOptions();
 HostDialog makeGalleryDialog();
 // The show page the gallery shows.
 ShowPageData makeGalleryShowPage();
+// The page staged on a window content of the options' size and scheme, as drawGalleryPage draws
+// it, handed to inspect before what it opened is taken down; false with the reason for an
+// unknown page. The pages come from the window's page registry (makeWindowPages).
+bool stageGalleryPage(const GalleryOptions& options, const std::function<void(PageContent& content)>& inspect,
+                      Error* error);
 // The page drawn into a new port; null with the reason for an unknown page or a size the port
 // does not take. The "host" page needs the framework started (runInitializers).
 AutoPtr<IImagePort> drawGalleryPage(const GalleryOptions& options, Error* error);

@@ -71,6 +71,7 @@
 #include "tessaly/views/timeline/arrangeroverview.h"
 #include "tessaly/views/meter/meterbitmaps.h"
 #include "tessaly/views/meter/meterdisplaymodel.h"
+#include "tessaly/window/pageregistry.h"
 #include "tessaly/window/pagetheme.h"
 
 namespace Tessaly {
@@ -163,32 +164,19 @@ struct HostPageParts {
 struct PageLayout {
     static constexpr int32 kBarHeight = 56;
     static constexpr int32 kMargin = 16;
-    static constexpr int32 kButtonWidth = 120;
     static constexpr int32 kButtonHeight = 40;
     static constexpr int32 kRowHeight = 64;  // a host row: a fingertip high and more
     static constexpr int32 kListHeaderHeight = 44;  // the column titles of a list: a tap sorts
-    static constexpr int32 kErrorHeight = 32;
-    static constexpr int32 kTransportHeight = 64;
-    static constexpr int32 kStripWidth = 96;
-    static constexpr int32 kStripGap = 8;
-    static constexpr int32 kMarkerWidth = 240;
     static constexpr int32 kMarkerRowHeight = 44;
     static constexpr int32 kKnobHeight = 24;  // of a fader
-    static constexpr int32 kPanHeight = 44;   // the pan's track over its value
     static constexpr int32 kPanTrackHeight = 24;
     static constexpr int32 kPanKnobWidth = 8;
     static constexpr int32 kSendCapWidth = 10;
     // A touch moves a slider only once it has gone this far from the press.
     static constexpr int32 kDragSlop = 4;
-    static constexpr int32 kMixerBarHeight = 48;  // the tabs and the inspector line
-    static constexpr int32 kTabWidth = 112;
-    static constexpr int32 kInspectorWidth = 440;  // with its two buttons
-    static constexpr int32 kModeWidth = 60;        // a view mode's button
     static constexpr int32 kSlotRowHeight = 44;    // a slot row: a fingertip high
     static constexpr int32 kSlotRowGap = 4;
     static constexpr int32 kSlotRows = 4;          // the rows a strip's section shows
-    static constexpr int32 kSlotInspectorHeight = 176;
-    static constexpr int32 kIconCell = 72;
 
     // The start page (its skin form "Window/StartPage"): the program's name in the bar, the
     // buttons, the list, the lost host's notice and the error line.
@@ -220,6 +208,8 @@ struct PageLayout {
     static Rect connectionBanner(const Rect& page);
     // "Commands", right of "Back" (commandbarview.cpp).
     static Rect commandsButton(const Rect& page);
+    // The command bar's sheet: the page under the host page's title bar.
+    static Rect commandSheet(const Rect& page);
     static Rect transportButton(const Rect& page, int32 index);  // 0 play, 1 stop, 2 record
     static Rect positionText(const Rect& page);
     static Rect tempoText(const Rect& page);
@@ -256,8 +246,6 @@ struct PageLayout {
     // 0 to 15, four rows of four), the velocity slider and the wheels (Wheel as index), the
     // note labels and the keyboard along the bottom.
     static constexpr int32 kKeyboardHeight = 160;
-    static constexpr int32 kNoteLabelHeight = 24;
-    static constexpr int32 kSliderWidth = 64;
     static Rect keyboardButton(const Rect& page);
     // The lyrics page: its button in the host page's bar, and the lyrics below its own bar.
     static Rect lyricsButton(const Rect& page);
@@ -370,7 +358,8 @@ private:
 
 class PageContent {
 public:
-    PageContent(const Rect& size, PageActions actions);
+    // The pages come from the registry given (all of the window's pages without one).
+    PageContent(const Rect& size, PageActions actions, std::shared_ptr<const PageRegistry> pages = nullptr);
     ~PageContent();
     PageContent(const PageContent&) = delete;
     PageContent& operator=(const PageContent&) = delete;
@@ -441,6 +430,8 @@ public:
     // when there is none.
     Rect findControl(const std::string& name) const;
     std::vector<std::string> getControlNames() const;
+    // Whether the control of that name takes presses (a touch target).
+    bool takesTaps(const std::string& name) const;
     // A text attribute of a control's view (kViewTitle: the name it is known by, kViewTooltip);
     // empty for none.
     std::string getControlText(const std::string& name, int32 attribute) const;
@@ -491,8 +482,21 @@ public:
     int32 getLayoutCount() const { return layoutCount; }
     // Draws what is invalid through port; everything with all.
     void draw(IGraphicsPort& port, bool all = false);
+    // The registry the pages come from, and the name of the page shown ("start", "host",
+    // "mixer", "markers", "keyboard", "lyrics", "show"; empty before any page shows).
+    const PageRegistry& getPages() const { return *registry; }
+    std::string getShownPage() const;
 
 private:
+    // The page classes build their controls through the content's parts.
+    friend class StartWindowPage;
+    friend class HostWindowPage;
+    friend class KeyboardWindowPage;
+    friend class LyricsWindowPage;
+    friend class ShowWindowPage;
+
+    std::shared_ptr<const PageRegistry> registry;
+    std::unique_ptr<WindowPage> currentPage;  // the page shown, made from the registry
     Rect pageRect;
     PageActions actions;
     PageTheme theme = PageTheme::make(true);
@@ -513,7 +517,6 @@ private:
     };
     std::unique_ptr<LyricsPage, LyricsPageDeleter> lyricsPage;
     float lyricsSize = 0;  // the lyrics' font size as last stored; 0: not read yet
-    AutoPtr<IVisualStyle> keyboardStyle;
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
     int32 channelPage = 0;
     bool markersSheet = false;  // the upright page shows its markers over the strips
@@ -551,7 +554,6 @@ private:
         void operator()(ShowPageState* state) const;
     };
     std::unique_ptr<ShowPageState, ShowPageStateDeleter> showState;  // while the show page shows
-    void buildShowPage();
     // The host page's song strip (hostsongstrip.cpp): its time line, snapper and zoom live as
     // long as the host's arrangement is shown; its view is made with the page.
     struct HostSongStrip;
@@ -608,13 +610,9 @@ private:
     // The page's own models take the page's levels; then every model reads its values, and
     // the meters whose values changed are drawn again.
     void updateMeters();
-    void buildStartPage();
-    void buildHostPage();
     // The parts of the host page that the shown host has (countStrips and the page's build
     // lay out with the same parts).
     HostPageParts hostPageParts() const;
-    void buildKeyboardPage();
-    void buildLyricsPage();
     bool lyricsWheel(const MouseWheelEvent& event);
     bool lyricsKey(const KeyEvent& event);
     bool lyricsText(const std::string& text);
@@ -622,6 +620,10 @@ private:
     void rebuild();
     Component* getPanel() const;
     IParameter* channelParameter(const std::string& channelPath, const char* name) const;
+    // The wheel over a strip's slider, bound to the channel's parameter of that name when the
+    // slider is made: one line is 1/50 of the travel (up or right: more).
+    std::function<bool(const MouseWheelEvent& event)> sliderWheel(const std::string& channelPath,
+                                                                  const char* parameterName, bool vertical);
     const ChannelStrip* findChannel(const std::string& channelPath) const;
     // A mouse event of a slider: parameter (at the press), the cap at its value, the value that
     // puts the cap under the press and the travel. True at the release when the press changed
