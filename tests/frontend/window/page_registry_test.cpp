@@ -58,8 +58,9 @@ protected:
 
 TEST(PageRegistryNamesTest, TheRegistryHasEveryPageOfTheWindowOnceWithItsForm) {
     const PageRegistry pages = makeWindowPages();
-    const std::vector<std::string> expected = {"start",   "host",  "keyboard", "commands", "lyrics", "show",
-                                               "options", "alert", "progress", "mixer",    "markers"};
+    const std::vector<std::string> expected = {"start",   "host",    "keyboard", "commands",    "lyrics",
+                                               "show",    "options", "alert",    "progress",    "mixer",
+                                               "markers", "storepreset", "presetmenu", "importsummary"};
     EXPECT_EQ(pages.getNames(), expected);
     for (const std::string& name : expected) {
         SCOPED_TRACE(name);
