@@ -56,8 +56,6 @@ bool sameListObject(IUnknown* a, IUnknown* b) {
     return first && first.get() == second.get();
 }
 
-constexpr int64 kListFlingWindowMs = 100;
-
 class ListItemCollector : public Unknown, public IItemCollector {
 public:
     std::vector<AutoPtr<IUnknown>> items;
@@ -173,7 +171,7 @@ void ListView::setFolder(IUnknown* value) {
     itemsRead = false;
     focus = nullptr;
     selection->objects.clear();
-    flingSpeed = 0.0f;
+    scroll.stopFling();
     stop();
     offset = 0;
     invalidateAll();
@@ -409,49 +407,24 @@ bool ListView::onKey(uint32 virtualKey) {
 
 void ListView::onPress(const Point& where, int64 time) {
     stop();
-    flingSpeed = 0.0f;
-    pressed = true;
-    dragging = false;
-    pressAt = where;
-    offsetAtPress = offset;
-    samples.clear();
-    samples.push_back({where.y, time});
+    scroll.press(where, offset, time);
 }
 
 void ListView::onDrag(const Point& where, int64 time) {
-    if (!pressed)
-        return;
-    if (!dragging && std::abs(where.x - pressAt.x) <= kDragSlop && std::abs(where.y - pressAt.y) <= kDragSlop)
-        return;
-    dragging = true;
-    scrollTo(offsetAtPress - (where.y - pressAt.y));
-    samples.push_back({where.y, time});
-    while (samples.size() > 2 && time - samples.front().time > kListFlingWindowMs)
-        samples.erase(samples.begin());
+    int32 to = offset;
+    if (scroll.drag(where, time, to))
+        scrollTo(to);
 }
 
 void ListView::onRelease(const Point& where, int64 time) {
-    if (!pressed)
+    int32 to = offset;
+    const DragScroll::Release released = scroll.release(where, time, to);
+    if (released == DragScroll::Release::kDragged || released == DragScroll::Release::kFling)
+        scrollTo(to);
+    if (released == DragScroll::Release::kFling)
+        start(16);
+    if (released != DragScroll::Release::kTap)
         return;
-    if (dragging) {
-        onDrag(where, time);
-        pressed = false;
-        dragging = false;
-        const Sample& first = samples.front();
-        const int64 elapsed = time - first.time;
-        if (elapsed > 0 && elapsed <= kListFlingWindowMs * 2) {
-            flingSpeed = -float(where.y - first.y) * 1000.0f / float(elapsed);
-            if (std::fabs(flingSpeed) < kStopSpeed)
-                flingSpeed = 0.0f;
-        }
-        if (flingSpeed != 0.0f) {
-            flingTime = time;
-            flingRemainder = 0.0f;
-            start(16);
-        }
-        return;
-    }
-    pressed = false;
     const int32 row = rowAt(where);
     if (row >= 0)
         setFocusRow(row, true);
@@ -462,20 +435,13 @@ void ListView::onWheel(float lines) {
 }
 
 bool ListView::advanceFling(int64 time) {
-    if (flingSpeed == 0.0f)
+    if (!scroll.isFlinging())
         return false;
-    const float seconds = float(std::max<int64>(0, time - flingTime)) / 1000.0f;
-    flingTime = time;
-    const float decay = std::pow(kFrictionPerSecond, seconds);
-    const float rate = std::log(kFrictionPerSecond);
-    const float distance = flingSpeed * (decay - 1.0f) / rate + flingRemainder;
-    const int32 whole = int32(distance);
-    flingRemainder = distance - float(whole);
-    flingSpeed *= decay;
     const int32 before = offset;
+    const int32 whole = scroll.advance(time);
     scrollTo(offset + whole);
-    if (std::fabs(flingSpeed) < kStopSpeed || (whole != 0 && offset == before)) {
-        flingSpeed = 0.0f;
+    if (!scroll.isFlinging() || (whole != 0 && offset == before)) {
+        scroll.stopFling();
         stop();
         return false;
     }
@@ -484,7 +450,7 @@ bool ListView::advanceFling(int64 time) {
 
 void ListView::onTimer() {
     ISignalHandler* handler = GetSignalHandler();
-    advanceFling(handler ? handler->getTime() : flingTime + 16);
+    advanceFling(handler ? handler->getTime() : 0);
 }
 
 bool ListView::onEvent(GUIEvent& event) {

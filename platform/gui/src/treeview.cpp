@@ -61,9 +61,6 @@ bool sameViewObject(IUnknown* a, IUnknown* b) {
     return first && first.get() == second.get();
 }
 
-// The samples of the last 100 ms decide the speed of a fling.
-constexpr int64 kFlingWindowMs = 100;
-
 }  // namespace
 
 // The selected objects of a tree view.
@@ -439,50 +436,24 @@ bool TreeView::onKey(uint32 virtualKey) {
 
 void TreeView::onPress(const Point& where, int64 time) {
     stop();
-    flingSpeed = 0.0f;
-    pressed = true;
-    dragging = false;
-    pressAt = where;
-    offsetAtPress = offset;
-    samples.clear();
-    samples.push_back({where.y, time});
+    scroll.press(where, offset, time);
 }
 
 void TreeView::onDrag(const Point& where, int64 time) {
-    if (!pressed)
-        return;
-    if (!dragging && std::abs(where.x - pressAt.x) <= kDragSlop && std::abs(where.y - pressAt.y) <= kDragSlop)
-        return;
-    dragging = true;
-    scrollTo(offsetAtPress - (where.y - pressAt.y));
-    samples.push_back({where.y, time});
-    // Only the recent samples matter.
-    while (samples.size() > 2 && time - samples.front().time > kFlingWindowMs)
-        samples.erase(samples.begin());
+    int32 to = offset;
+    if (scroll.drag(where, time, to))
+        scrollTo(to);
 }
 
 void TreeView::onRelease(const Point& where, int64 time) {
-    if (!pressed)
+    int32 to = offset;
+    const DragScroll::Release released = scroll.release(where, time, to);
+    if (released == DragScroll::Release::kDragged || released == DragScroll::Release::kFling)
+        scrollTo(to);
+    if (released == DragScroll::Release::kFling)
+        start(16);
+    if (released != DragScroll::Release::kTap)
         return;
-    if (dragging) {
-        onDrag(where, time);
-        pressed = false;
-        dragging = false;
-        const Sample& first = samples.front();
-        const int64 elapsed = time - first.time;
-        if (elapsed > 0 && elapsed <= kFlingWindowMs * 2) {
-            flingSpeed = -float(where.y - first.y) * 1000.0f / float(elapsed);
-            if (std::fabs(flingSpeed) < kStopSpeed)
-                flingSpeed = 0.0f;
-        }
-        if (flingSpeed != 0.0f) {
-            flingTime = time;
-            flingRemainder = 0.0f;
-            start(16);
-        }
-        return;
-    }
-    pressed = false;
     // A tap: the expander opens or closes, elsewhere the row is selected.
     const int32 row = rowAt(where);
     if (row < 0)
@@ -500,21 +471,13 @@ void TreeView::onWheel(float lines) {
 }
 
 bool TreeView::advanceFling(int64 time) {
-    if (flingSpeed == 0.0f)
+    if (!scroll.isFlinging())
         return false;
-    const float seconds = float(std::max<int64>(0, time - flingTime)) / 1000.0f;
-    flingTime = time;
-    // The speed decays exponentially; the distance is its integral over the step.
-    const float decay = std::pow(kFrictionPerSecond, seconds);
-    const float rate = std::log(kFrictionPerSecond);
-    const float distance = flingSpeed * (decay - 1.0f) / rate + flingRemainder;
-    const int32 whole = int32(distance);
-    flingRemainder = distance - float(whole);
-    flingSpeed *= decay;
     const int32 before = offset;
+    const int32 whole = scroll.advance(time);
     scrollTo(offset + whole);
-    if (std::fabs(flingSpeed) < kStopSpeed || (whole != 0 && offset == before)) {
-        flingSpeed = 0.0f;
+    if (!scroll.isFlinging() || (whole != 0 && offset == before)) {
+        scroll.stopFling();
         stop();
         return false;
     }
@@ -523,7 +486,7 @@ bool TreeView::advanceFling(int64 time) {
 
 void TreeView::onTimer() {
     ISignalHandler* handler = GetSignalHandler();
-    advanceFling(handler ? handler->getTime() : flingTime + 16);
+    advanceFling(handler ? handler->getTime() : 0);
 }
 
 bool TreeView::onEvent(GUIEvent& event) {

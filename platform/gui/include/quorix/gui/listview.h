@@ -14,6 +14,7 @@
 // "rowheight", "iconsize", "padding"; font "textfont".
 #pragma once
 
+#include "quorix/gui/dragscroll.h"
 #include "quorix/gui/idletimer.h"
 #include "quorix/gui/itemview.h"
 #include "quorix/gui/view.h"
@@ -40,9 +41,9 @@ struct QUORIX_GUI_API ListViewStyle {
 class QUORIX_GUI_API ListView : public Unknown, public IItemView, public IViewDelegate, public IdleTimer {
 public:
     // As the tree view's: the slop of a press before it scrolls, the slowing of a fling.
-    static constexpr int32 kDragSlop = 8;
-    static constexpr float kFrictionPerSecond = 0.05f;
-    static constexpr float kStopSpeed = 20.0f;
+    static constexpr int32 kDragSlop = DragScroll::kDragSlop;
+    static constexpr float kFrictionPerSecond = DragScroll::kFrictionPerSecond;
+    static constexpr float kStopSpeed = DragScroll::kStopSpeed;
 
     explicit ListView(IItemModel* model);  // shared
     ~ListView() override;
@@ -88,8 +89,8 @@ public:
     void onRelease(const Point& where, int64 time);
     void onWheel(float lines);
     bool advanceFling(int64 time);
-    bool isFlinging() const { return flingSpeed != 0.0f; }
-    float getFlingSpeed() const { return flingSpeed; }
+    bool isFlinging() const { return scroll.isFlinging(); }
+    float getFlingSpeed() const { return scroll.getSpeed(); }
 
     // IUnknown
     tresult queryInterface(const UID& iid, void** object) override;
@@ -114,10 +115,6 @@ public:
 
 private:
     class Selection;
-    struct Sample {
-        int32 y;
-        int64 time;
-    };
 
     AutoPtr<IItemModel> model;
     AutoPtr<IUnknown> folder;
@@ -129,14 +126,7 @@ private:
     Rect bounds;
     int32 offset = 0;
     AutoPtr<IUnknown> focus;
-    bool pressed = false;
-    bool dragging = false;
-    Point pressAt;
-    int32 offsetAtPress = 0;
-    std::vector<Sample> samples;
-    float flingSpeed = 0.0f;
-    float flingRemainder = 0.0f;
-    int64 flingTime = 0;
+    DragScroll scroll;
 
     int32 rowOfIndex(const ItemIndex& index);
     void invalidateAll();

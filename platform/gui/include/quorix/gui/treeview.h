@@ -21,6 +21,7 @@
 // metrics "rowheight", "indent", "iconsize", "padding"; font "textfont".
 #pragma once
 
+#include "quorix/gui/dragscroll.h"
 #include "quorix/gui/idletimer.h"
 #include "quorix/gui/itemview.h"
 #include "quorix/gui/view.h"
@@ -192,9 +193,9 @@ struct QUORIX_GUI_API TreeViewStyle {
 class QUORIX_GUI_API TreeView : public Unknown, public IItemView, public IViewDelegate, public IdleTimer {
 public:
     // The slop of a press before it scrolls, and the slowing of a fling (per second).
-    static constexpr int32 kDragSlop = 8;
-    static constexpr float kFrictionPerSecond = 0.05f;  // speed left after one second
-    static constexpr float kStopSpeed = 20.0f;           // pixels per second
+    static constexpr int32 kDragSlop = DragScroll::kDragSlop;
+    static constexpr float kFrictionPerSecond = DragScroll::kFrictionPerSecond;
+    static constexpr float kStopSpeed = DragScroll::kStopSpeed;
 
     explicit TreeView(TreeControl* control);  // shared
     ~TreeView() override;
@@ -236,8 +237,8 @@ public:
     void onRowsChanged();
     // Moves a fling on to time; false once it has stopped.
     bool advanceFling(int64 time);
-    bool isFlinging() const { return flingSpeed != 0.0f; }
-    float getFlingSpeed() const { return flingSpeed; }
+    bool isFlinging() const { return scroll.isFlinging(); }
+    float getFlingSpeed() const { return scroll.getSpeed(); }
 
     // IUnknown
     tresult queryInterface(const UID& iid, void** object) override;
@@ -262,10 +263,6 @@ public:
 
 private:
     class Selection;
-    struct Sample {
-        int32 y;
-        int64 time;
-    };
 
     AutoPtr<TreeControl> control;
     AutoPtr<Selection> selection;
@@ -274,14 +271,7 @@ private:
     Rect bounds;
     int32 offset = 0;
     AutoPtr<IUnknown> focus;
-    bool pressed = false;
-    bool dragging = false;
-    Point pressAt;
-    int32 offsetAtPress = 0;
-    std::vector<Sample> samples;
-    float flingSpeed = 0.0f;  // pixels per second, positive: the content moves up
-    float flingRemainder = 0.0f;
-    int64 flingTime = 0;
+    DragScroll scroll;
 
     const std::vector<TreeItem*>& rows() { return control->getRows(); }
     int32 rowIndexOf(TreeItem* item);
