@@ -2,6 +2,8 @@
 // wheel, and drag scrolling that goes on with inertia.
 #include "quorix/gui/treeview.h"
 
+#include "rowviewevents.h"
+
 #include "quorix/gui/graphics.h"
 #include "quorix/system/system.h"
 
@@ -471,17 +473,7 @@ void TreeView::onWheel(float lines) {
 }
 
 bool TreeView::advanceFling(int64 time) {
-    if (!scroll.isFlinging())
-        return false;
-    const int32 before = offset;
-    const int32 whole = scroll.advance(time);
-    scrollTo(offset + whole);
-    if (!scroll.isFlinging() || (whole != 0 && offset == before)) {
-        scroll.stopFling();
-        stop();
-        return false;
-    }
-    return true;
+    return advanceRowFling(*this, scroll, time);
 }
 
 void TreeView::onTimer() {
@@ -490,47 +482,7 @@ void TreeView::onTimer() {
 }
 
 bool TreeView::onEvent(GUIEvent& event) {
-    ISignalHandler* handler = GetSignalHandler();
-    const int64 now = handler ? handler->getTime() : 0;
-    switch (event.eventClass) {
-        case kViewEventClass:
-            if (event.eventType == ViewEvent::kSized && host) {
-                // The rows fill the host view.
-                const Rect size = host->getSize();
-                setBounds({0, 0, size.getWidth(), size.getHeight()});
-                return false;
-            }
-            if (event.eventType == ViewEvent::kDraw) {
-                auto& update = static_cast<UpdateEvent&>(event);
-                if (update.port)
-                    draw(*update.port, update.updateRect ? *update.updateRect : bounds);
-                return true;
-            }
-            return false;
-        case kMouseEventClass: {
-            auto& mouse = static_cast<MouseEvent&>(event);
-            if (mouse.eventType == MouseEvent::kMouseDown)
-                onPress(mouse.where, now);
-            else if (mouse.eventType == MouseEvent::kMouseMove)
-                onDrag(mouse.where, now);
-            else if (mouse.eventType == MouseEvent::kMouseUp)
-                onRelease(mouse.where, now);
-            else
-                return false;
-            return true;
-        }
-        case kMouseWheelEventClass: {
-            auto& wheel = static_cast<MouseWheelEvent&>(event);
-            onWheel(wheel.deltaY);
-            return true;
-        }
-        case kKeyEventClass: {
-            auto& key = static_cast<KeyEvent&>(event);
-            return key.eventType == KeyEvent::kKeyDown && onKey(key.virtualKey);
-        }
-        default:
-            return false;
-    }
+    return dispatchRowViewEvent(*this, event, host, bounds);
 }
 
 // IItemView
