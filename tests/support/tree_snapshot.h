@@ -21,8 +21,24 @@ inline std::string variantText(const Variant& value) {
     return toUTF8(text);
 }
 
-inline void snapshotInto(std::vector<std::string>& lines, UniversalComponent& component, const std::string& path) {
-    lines.push_back(path + " " + typeid(component).name());
+inline void appendText(std::string& out, const String& text) {
+    if (text.text())
+        appendUTF8(out, text.text(), text.length());
+}
+
+inline void appendVariant(std::string& out, const Variant& value) {
+    String text;
+    value.toString(text);
+    appendText(out, text);
+}
+
+// Each line is appended into one buffer (the built-in model has thousands of list entries, and
+// the test programs' own code is built without optimisation).
+inline void snapshotInto(std::vector<std::string>& lines, UniversalComponent& component, std::string& path) {
+    std::string line;
+    line.reserve(256);
+    line.append(path).append(" ").append(typeid(component).name());
+    lines.push_back(line);
     ParamContainer& parameters = component.getParameters();
     for (int32 i = 0; i < parameters.countParameters(); i++) {
         IParameter* parameter = parameters.getParameterAt(i);
@@ -33,25 +49,40 @@ inline void snapshotInto(std::vector<std::string>& lines, UniversalComponent& co
         parameter->getDefault(def);
         String text;
         parameter->toString(text);
-        std::string line = path + "/" + parameter->getName().text() + " = " + variantText(value) + " \"" +
-                           toUTF8(text) + "\" " + (parameter->isEnabled() ? "on" : "off") + " [" +
-                           variantText(min) + " .. " + variantText(max) + " def " + variantText(def) + "]";
+        line.assign(path).append("/").append(parameter->getName().text()).append(" = ");
+        appendVariant(line, value);
+        line.append(" \"");
+        appendText(line, text);
+        line.append("\" ").append(parameter->isEnabled() ? "on" : "off").append(" [");
+        appendVariant(line, min);
+        line.append(" .. ");
+        appendVariant(line, max);
+        line.append(" def ");
+        appendVariant(line, def);
+        line.append("]");
         if (parameter->getType() == ParamType::kList)
             for (int32 e = 0; e <= max.asInt() && e < 1024; e++) {
                 String entry;
                 parameter->printValue(entry, Variant(e));
-                line += " |" + toUTF8(entry);
+                line.append(" |");
+                appendText(line, entry);
             }
         lines.push_back(line);
     }
+    const size_t length = path.size();
     for (int32 i = 0; i < component.countChildren(); i++)
-        if (auto* child = dynamic_cast<UniversalComponent*>(nativeObjectCast(component.getChildAt(i))))
-            snapshotInto(lines, *child, path + "/" + toUTF8(child->getName()));
+        if (auto* child = dynamic_cast<UniversalComponent*>(nativeObjectCast(component.getChildAt(i)))) {
+            path.append("/");
+            appendText(path, child->getName());
+            snapshotInto(lines, *child, path);
+            path.resize(length);
+        }
 }
 
 inline std::vector<std::string> snapshotOf(UniversalComponent& root) {
     std::vector<std::string> lines;
-    snapshotInto(lines, root, "");
+    std::string path;
+    snapshotInto(lines, root, path);
     return lines;
 }
 
