@@ -104,6 +104,23 @@ struct NodeOrder {
     static int32 compareElements(const Object& element, const Object& object) { return compare(element, object); }
 };
 
+// Titles in the order of BrowserNode::compare: the collation with the letter case ignored. A
+// title of printable ASCII is checked once and then compared by a table of its characters; any
+// other title asks the collation. The title must outlive the order.
+class TitleOrder {
+public:
+    TitleOrder() = default;
+    explicit TitleOrder(const String& title);
+
+    // -1, 0 or 1 (0 for titles the collation finds equal).
+    int32 compare(const TitleOrder& other) const;
+
+private:
+    const String* title = nullptr;
+    const uchar* text = nullptr;  // for a plain title
+    bool plain = true;
+};
+
 // Sorts the elements by NodeOrder (stable).
 void sortNodes(ObjectArray& nodes);
 
