@@ -301,7 +301,7 @@ TEST(BrowserNodeOrder, PlainTitlesSortAsTheCollationSortsThem) {
                             "a0", "A1b", "a1B", "", "zz", "ZZZ", "m", "M5", "mM", "x-ray", "x ray", "xray",
                             "take 1.wav", "Take 10.wav", "take 2.wav", "take_1.wav", "take-1.wav", "take.wav",
                             "take (1).wav", "take~1", "a.b", "a b", "a_b", "a'b", "a@b", "a{b", "a|b", "a\\b",
-                            "\xC3\xA4b", "\xC3\xA9.wav", "e.wav", "E\xCC\x81.wav", "\xE2\x80\x8Bab"};
+                            "\xC3\xA4" "b", "\xC3\xA9.wav", "e.wav", "E\xCC\x81.wav", "\xE2\x80\x8B" "ab"};
     std::mt19937 random(11);
     std::vector<std::string> all(std::begin(titles), std::end(titles));
     for (const char* alphabet : {"aAbBzZ09m", " !\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~"}) {

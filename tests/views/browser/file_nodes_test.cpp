@@ -107,11 +107,11 @@ TEST(FileNodeTest, AFolderListsTitlesInTheCollationOrder) {
     // Plain titles take a faster path than the others; together they keep the collation's order.
     TemporaryFolder folder("quorix-order");
     ASSERT_FALSE(folder.path.empty());
-    std::vector<std::string> names = {"take 10.wav", "take 2.wav",  "Take_1.wav", "take-1.wav",    "t\xC3\xA4ke.wav",
-                                      "take.wav",    "TAKE 1.aif",  "take(1)",    "\xC3\x89cho.wav", "echo 2.wav",
+    std::vector<std::string> names = {"take 10.wav", "take 2.wav",  "Take_1.wav", "take-1.wav",    "t\xC3\xA4" "ke.wav",
+                                      "take.wav",    "TAKE 1.aif",  "take(1)",    "\xC3\x89" "cho.wav", "echo 2.wav",
                                       "Echo!.wav",   "take 1 .wav", "take~",      "z.wav",         "0 take.wav"};
     for (const std::string& name : names)
-        std::ofstream(folder.path / name) << "x";
+        std::ofstream(fs::path(folder.path) / name) << "x";
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return String::fromUTF8(a.c_str()).compare(String::fromUTF8(b.c_str()), StringFlags::kIgnoreCase) < 0;
     });

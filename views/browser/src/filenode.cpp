@@ -12,6 +12,7 @@
 #include "quorix/object/objectarray.h"
 
 #include <algorithm>
+#include <string>
 #include <typeinfo>
 
 namespace Quorix {
@@ -268,6 +269,18 @@ bool DirectoryNode::getSubNodes(Container& result, int32 which) {
 
 namespace Quorix {
 
+void TitledDirectoryNode::setLocalizedTitle(const LocalizedString& text) {
+    title = const_cast<LocalizedString&>(text).getText();
+    titleKey = String::fromUTF8(text.getEnglishText());
+}
+
+bool TitledDirectoryNode::getPathName(MutableCString& name) const {
+    std::string text = MutableCString(titleKey.isEmpty() ? title : titleKey, Encoding::kUTF8).text();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    name = MutableCString(text.c_str());
+    return !name.isEmpty();
+}
+
 FileNodeRegistry& FileNodeRegistry::instance() {
     static FileNodeRegistry registry;
     return registry;
@@ -300,7 +313,7 @@ UserContentNode::UserContentNode() {
     addSignalObserver(kSystemInformation, this);
 }
 
-UserContentNode::UserContentNode(const UserContentNode& other) : DirectoryNode(other) {
+UserContentNode::UserContentNode(const UserContentNode& other) : TitledDirectoryNode(other) {
     addSignalObserver(kSystemInformation, this);  // a subscription of the copy's own
 }
 
@@ -312,7 +325,7 @@ void UserContentNode::updateLocation() {
     Url folder;
     if (GetSystem()->getLocation(folder, ISystem::kContentLocation))
         setLocation(&folder);
-    title = kContentTitle.getText();
+    setLocalizedTitle(kContentTitle);
     fileFlags &= ~(kCanRename | kCanDelete);
 }
 
