@@ -6,6 +6,8 @@
 
 #include "quorix/browser/filedraghandler.h"
 #include "quorix/gui/appservices.h"
+#include "quorix/gui/dragdrop.h"
+#include "quorix/gui/helpinfo.h"
 #include "quorix/object/objectlist.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,37 @@ public:
     void setProgressText(const String&) override {}
     void updateProgress(const State&) override {}
     bool isCanceled() override { return false; }
+};
+
+// Keeps the effect a handler answers for the drag.
+class EffectSession : public Unknown, public IDragSession {
+public:
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IDragSession)
+        return Unknown::queryInterface(iid, object);
+    }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    int32 getInputKind() override { return kMouseInput; }
+    int32 getResult() override { return result; }
+    void setResult(int32 value) override { result = value; }
+    IUnknown* getContext() override { return nullptr; }
+    int32 result = -1;
+};
+
+// The help lines as "keys text".
+class HelpLines : public Unknown, public IHelpInfoBuilder {
+public:
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IHelpInfoBuilder)
+        return Unknown::queryInterface(iid, object);
+    }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    void setTitle(const String&) override {}
+    void setText(const String&) override {}
+    void addLine(int32 gesture, IUnknown*, const String& text) override {
+        lines.push_back(std::to_string(gesture) + " " + textOf(text));
+    }
+    std::vector<std::string> lines;
 };
 
 class FileDragTest : public ::testing::Test {
@@ -131,6 +164,18 @@ TEST_F(FileDragTest, MoveWithinAVolumeCopyAcrossVolumes) {
         ASSERT_EQ(help.size(), 3u);
         EXPECT_EQ(textOf(help[0].second), c.otherVolume ? "Copy" : "Move");
         EXPECT_EQ(help[1].first, 0x20u);
+        HelpLines shown;
+        EXPECT_TRUE(handler->getHelp(shown));
+        const char* plain = c.otherVolume ? "Copy" : "Move";
+        const char* keyed = c.otherVolume ? "Move" : "Copy";
+        EXPECT_EQ(shown.lines, (std::vector<std::string>{std::string("0 ") + plain, std::string("32 ") + keyed,
+                                                         std::string("16 ") + keyed}));
+
+        // The keys held during the drag decide the effect the drag session is told.
+        EffectSession session;
+        DragEvent over(DragEvent::kDragOver, Point(), static_cast<IDragSession*>(&session), c.keys);
+        EXPECT_TRUE(handler->dragOver(over));
+        EXPECT_EQ(session.result, c.effect);
     }
 }
 
