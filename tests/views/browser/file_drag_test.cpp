@@ -1,6 +1,7 @@
 // Dragging files onto a folder: the sprite lines, the target rule (no folder into itself),
 // copy or move within one volume and across /dev/shm, and drops that stay in the target folder
 // and never overwrite.
+#include "file_tree.h"
 #include "native_url.h"
 #include "temporary_folder.h"
 
@@ -19,8 +20,11 @@
 #include <vector>
 
 using namespace Quorix;
+using Quorix::Test::namesInFolder;
 using Quorix::Test::nativeUrl;
+using Quorix::Test::readTestFile;
 using Quorix::Test::TemporaryFolder;
+using Quorix::Test::writeTestFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -92,21 +96,19 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(folder.path.empty());
         root = folder.path;
-        std::string pattern = "/dev/shm/quorix-drag-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        shared = pattern;
+        ASSERT_FALSE(sharedFolder.path.empty());
+        shared = sharedFolder.path;
         fs::create_directories(root / "src" / "kit" / "sub");
         fs::create_directories(root / "dst");
-        std::ofstream(root / "src" / "take.wav") << "new";
+        writeTestFile(root / "src" / "take.wav", "new");
         GetAlertService()->reset();
     }
     void TearDown() override {
         GetSignalHandler()->flush();
         GetAlertService()->reset();
-        std::error_code ignored;
-        fs::remove_all(shared, ignored);
     }
     TemporaryFolder folder{"quorix-drag"};
+    TemporaryFolder sharedFolder{"quorix-drag", "/dev/shm"};  // a second volume
     fs::path root, shared;
 };
 
@@ -180,7 +182,7 @@ TEST_F(FileDragTest, MoveWithinAVolumeCopyAcrossVolumes) {
 }
 
 TEST_F(FileDragTest, ADropStaysInTheTargetAndNeverOverwrites) {
-    std::ofstream(root / "dst" / "take.wav") << "old";
+    writeTestFile(root / "dst" / "take.wav", "old");
     auto handler = draggedOver({nativeUrl(root / "src" / "take.wav")});
     ASSERT_TRUE(handler->setTargetFolder(nativeUrl(root / "dst", IUrl::kFolder)));
     GetAlertService()->queueAnswer(IAlertService::kYes);
@@ -189,14 +191,8 @@ TEST_F(FileDragTest, ADropStaysInTheTargetAndNeverOverwrites) {
     ASSERT_TRUE(handler->runDrop(FileDragHandler::kCopy, created, progress.get()));
     ASSERT_EQ(created.size(), 1u);
     EXPECT_TRUE(created[0].isEqualUrl(nativeUrl(root / "dst" / "take (2).wav"), false));
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root / "dst"))
-        names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"take.wav", "take (2).wav"}));
-    std::ifstream old(root / "dst" / "take.wav");
-    std::string content;
-    old >> content;
-    EXPECT_EQ(content, "old");
+    EXPECT_EQ(namesInFolder(root / "dst"), (std::set<std::string>{"take.wav", "take (2).wav"}));
+    EXPECT_EQ(readTestFile(root / "dst" / "take.wav"), "old");
     EXPECT_TRUE(fs::exists(root / "src" / "take.wav"));
     // No target: nothing happens.
     auto nowhere = draggedOver({nativeUrl(root / "src" / "take.wav")});
