@@ -252,6 +252,18 @@ int32 TitleOrder::compare(const TitleOrder& other) const {
     }
 }
 
+bool TitleOrder::plainKey(const String& title, std::string& key) {
+    static const uint8* const ranks = asciiRanks();
+    key.clear();
+    if (const uchar* text = title.text())
+        for (; *text; text++) {
+            if (*text >= 128 || ranks[*text] == 0)
+                return false;
+            key += char(ranks[*text]);
+        }
+    return true;
+}
+
 // BrowserNode
 
 BrowserNode::BrowserNode(const String& title, FolderNode* parent)

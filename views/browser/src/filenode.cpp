@@ -222,11 +222,16 @@ struct ListedChild {
     BrowserNode* node;  // the listing's reference
     TitleOrder title;
     bool byTitle;
+    bool plain;       // the key holds the order of a plain title
+    std::string key;
 };
 
 bool listedBefore(const ListedChild& a, const ListedChild& b) {
-    if (a.byTitle && b.byTitle)
+    if (a.byTitle && b.byTitle) {
+        if (a.plain && b.plain)
+            return a.key < b.key;
         return a.title.compare(b.title) < 0;
+    }
     return a.node->compare(*b.node) < 0;
 }
 
@@ -252,8 +257,10 @@ bool DirectoryNode::getSubNodes(Container& result, int32 which) {
         if (!child)
             continue;
         const std::type_info& type = typeid(*child);
-        const bool byTitle = type == typeid(FileNode) || type == typeid(DirectoryNode);
-        (child->isFolder() ? folders : files).push_back({child, TitleOrder(child->title), byTitle});
+        ListedChild listed{child, TitleOrder(child->title), type == typeid(FileNode) || type == typeid(DirectoryNode),
+                           false, std::string()};
+        listed.plain = listed.byTitle && TitleOrder::plainKey(child->title, listed.key);
+        (child->isFolder() ? folders : files).push_back(std::move(listed));
     }
     std::stable_sort(folders.begin(), folders.end(), listedBefore);
     std::stable_sort(files.begin(), files.end(), listedBefore);

@@ -24,6 +24,8 @@
 #include "quorix/object/message.h"
 #include "quorix/object/objectarray.h"
 
+#include <string>
+
 namespace Quorix {
 
 using Tessaly::ListViewItem;
@@ -114,6 +116,9 @@ public:
 
     // -1, 0 or 1 (0 for titles the collation finds equal).
     int32 compare(const TitleOrder& other) const;
+    // For a title of printable ASCII: bytes whose order (std::string::compare) is the order of
+    // compare; false for any other title.
+    static bool plainKey(const String& title, std::string& key);
 
 private:
     const String* title = nullptr;
