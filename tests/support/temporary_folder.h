@@ -1,5 +1,5 @@
-// A folder of its own under /tmp for one test (or benchmark run), removed with everything in
-// it at the end of its scope.
+// A folder of its own under /tmp (or another parent folder: /dev/shm for a second volume) for
+// one test (or benchmark run), removed with everything in it at the end of its scope.
 #pragma once
 
 #include <cstdlib>
@@ -10,8 +10,8 @@ namespace Quorix::Test {
 
 class TemporaryFolder {
 public:
-    explicit TemporaryFolder(const char* prefix = "quorix-test") {
-        std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    explicit TemporaryFolder(const char* prefix = "quorix-test", const char* parent = "/tmp") {
+        std::string pattern = std::string(parent) + "/" + prefix + "-XXXXXX";
         if (::mkdtemp(pattern.data()))
             path = pattern;
     }

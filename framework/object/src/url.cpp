@@ -219,15 +219,18 @@ void Url::assign(const IUrl& other) {
     protocol = other.getProtocol();
     hostName = other.getHostName();
     path = other.getPath();
-    fileType = other.getFileType();
     // Parameter lists are made on demand: an absent one is empty.
     if (const Url* url = dynamic_cast<const Url*>(&other)) {
+        // The file type as far as it is known: one not looked up yet is looked up on demand
+        // from the same path, as the other's would be.
+        fileType = url->fileType;
         if (url->parameters && url->parameters->count() > 0)
             getParameterList().copyFrom(*url->parameters);
         else if (parameters)
             parameters->removeAll();
         return;
     }
+    fileType = other.getFileType();
     getParameterList().copyFrom(other.getParameterList());
 }
 

@@ -320,7 +320,7 @@ void PageListView::handleMouse(const MouseEvent& event, const Rect& bounds) {
         return;
     }
     if (event.eventType == MouseEvent::kMouseMove) {
-        trackDrag(event.where);
+        trackDrag(event.where, event.keys);
         return;
     }
     if (event.eventType != MouseEvent::kMouseUp || !press.active)
@@ -333,7 +333,8 @@ void PageListView::handleMouse(const MouseEvent& event, const Rect& bounds) {
     } applyHeld{*this};
     if (pressed.dragged) {
         if (drag && dragInside) {
-            DragEvent dropped(DragEvent::kDrop, event.where, static_cast<IDragSession*>(dragSession.get()));
+            DragEvent dropped(DragEvent::kDrop, event.where, static_cast<IDragSession*>(dragSession.get()),
+                              event.keys & kModifierMask);
             drag->drop(dropped);
             drag->afterDrop();
         }
@@ -375,7 +376,7 @@ bool PageListView::copySelection() {
     return GetClipboard()->copyObject(list->asUnknownList());
 }
 
-void PageListView::trackDrag(Point where) {
+void PageListView::trackDrag(Point where, uint32 keys) {
     if (!press.active || press.header)
         return;
     if (!press.dragged) {
@@ -393,7 +394,7 @@ void PageListView::trackDrag(Point where) {
     if (!inside && !dragInside)
         return;
     const uint32 type = !inside ? DragEvent::kDragLeave : dragInside ? DragEvent::kDragOver : DragEvent::kDragEnter;
-    DragEvent event(type, where, static_cast<IDragSession*>(dragSession.get()));
+    DragEvent event(type, where, static_cast<IDragSession*>(dragSession.get()), keys & kModifierMask);
     dragInside = inside;
     if (type == DragEvent::kDragEnter)
         drag->dragEnter(event);

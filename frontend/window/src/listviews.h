@@ -161,7 +161,7 @@ private:
     // looks through the rows it draws, not through the whole list.
     int32 selectedBefore(int32 limit) const;
     int32 columnAt(const Rect& bounds, int32 x);
-    void trackDrag(Point where);
+    void trackDrag(Point where, uint32 keys);
     bool beginDrag();
     void endDrag();
     bool insideWindow(Point where) const;

@@ -2,6 +2,7 @@
 // wheel, and drag scrolling that goes on with inertia.
 #include "quorix/gui/listview.h"
 
+#include "itemobjects.h"
 #include "rowviewevents.h"
 
 #include "quorix/gui/graphics.h"
@@ -48,85 +49,12 @@ uint32 listKeyOf(uint32 key) {
     }
 }
 
-bool sameListObject(IUnknown* a, IUnknown* b) {
-    if (a == b)
-        return true;
-    if (!a || !b)
-        return false;
-    auto first = queryInterfacePtr<IUnknown>(a);
-    auto second = queryInterfacePtr<IUnknown>(b);
-    return first && first.get() == second.get();
-}
-
-class ListItemCollector : public Unknown, public IItemCollector {
-public:
-    std::vector<AutoPtr<IUnknown>> items;
-
-    tresult queryInterface(const UID& iid, void** object) override {
-        QUORIX_QUERY_INTERFACE(iid, object, IItemCollector)
-        return Unknown::queryInterface(iid, object);
-    }
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
-    void addItem(IUnknown* item) override {
-        if (item)
-            items.push_back(share(item));
-    }
-};
-
-class ListSelectionIterator : public Unknown, public IItemIterator {
-public:
-    explicit ListSelectionIterator(std::vector<AutoPtr<IUnknown>> objects) : objects(std::move(objects)) {}
-
-    tresult queryInterface(const UID& iid, void** object) override {
-        QUORIX_QUERY_INTERFACE(iid, object, IItemIterator)
-        return Unknown::queryInterface(iid, object);
-    }
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
-
-    bool next(ItemIndex& out) override {
-        if (position >= objects.size())
-            return false;
-        out = ItemIndex::fromObject(objects[position++].get());
-        return true;
-    }
-
-private:
-    std::vector<AutoPtr<IUnknown>> objects;
-    size_t position = 0;
-};
-
 }  // namespace
 
-class ListView::Selection : public Unknown, public IItemSelection {
+class ListView::Selection : public ItemObjectSelection {
 public:
-    std::vector<AutoPtr<IUnknown>> objects;
     ListView* owner = nullptr;  // not counted; cleared when the view goes
 
-    tresult queryInterface(const UID& iid, void** object) override {
-        QUORIX_QUERY_INTERFACE(iid, object, IItemSelection)
-        return Unknown::queryInterface(iid, object);
-    }
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
-
-    bool contains(IUnknown* object) const {
-        return object && std::any_of(objects.begin(), objects.end(),
-                                     [object](const AutoPtr<IUnknown>& item) { return sameListObject(item.get(), object); });
-    }
-    void set(IUnknown* object, bool state) {
-        if (state) {
-            if (object && !contains(object))
-                objects.push_back(share(object));
-            return;
-        }
-        objects.erase(std::remove_if(objects.begin(), objects.end(),
-                                     [object](const AutoPtr<IUnknown>& item) { return sameListObject(item.get(), object); }),
-                      objects.end());
-    }
-
-    IItemIterator* createIterator() override { return new ListSelectionIterator(objects); }
     bool isSelected(const ItemIndex& index) override {
         if (index.kind == ItemIndex::kPosition)
             return owner && contains(owner->getItem(index.position));
@@ -184,7 +112,7 @@ const std::vector<AutoPtr<IUnknown>>& ListView::getItems() {
         itemsRead = true;
         items.clear();
         if (model && folder) {
-            auto collector = adopt(new ListItemCollector);
+            auto collector = adopt(new ItemObjectCollector);
             if (model->getSubItems(static_cast<IItemCollector*>(collector.get()), ItemIndex::fromObject(folder.get())))
                 items = std::move(collector->items);
         }
@@ -214,7 +142,7 @@ int32 ListView::rowOf(IUnknown* object) {
         return -1;
     const auto& all = getItems();
     for (size_t row = 0; row < all.size(); row++)
-        if (sameListObject(all[row].get(), object))
+        if (sameItemObject(all[row].get(), object))
             return int32(row);
     return -1;
 }

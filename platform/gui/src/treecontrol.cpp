@@ -2,38 +2,13 @@
 // neighbours in row order, expansion and its saved form.
 #include "quorix/gui/treeview.h"
 
+#include "itemobjects.h"
+
 #include <algorithm>
 
 namespace Quorix {
 
 namespace {
-
-// Gathers the sub-items of a model into a vector (each shared).
-class TreeChildCollector : public Unknown, public IItemCollector {
-public:
-    std::vector<AutoPtr<IUnknown>> items;
-
-    tresult queryInterface(const UID& iid, void** object) override {
-        QUORIX_QUERY_INTERFACE(iid, object, IItemCollector)
-        return Unknown::queryInterface(iid, object);
-    }
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
-    void addItem(IUnknown* item) override {
-        if (item)
-            items.push_back(share(item));
-    }
-};
-
-bool sameTreeObject(IUnknown* a, IUnknown* b) {
-    if (a == b)
-        return true;
-    if (!a || !b)
-        return false;
-    auto first = queryInterfacePtr<IUnknown>(a);
-    auto second = queryInterfacePtr<IUnknown>(b);
-    return first && first.get() == second.get();
-}
 
 constexpr size_t kMaxExpansionPaths = 100000;
 constexpr size_t kMaxExpansionPathLength = 4096;
@@ -125,7 +100,7 @@ bool TreeItem::createChildren() {
     IItemModel* model = control.getModel();
     if (!model || !isFolder())
         return false;
-    auto collector = adopt(new TreeChildCollector);
+    auto collector = adopt(new ItemObjectCollector);
     flags |= kChildrenCreated;
     if (!model->getSubItems(static_cast<IItemCollector*>(collector.get()), toIndex())) {
         control.changed();
@@ -170,13 +145,13 @@ void TreeItem::collapseAll() {
 
 TreeItem* TreeItem::findChild(IUnknown* item) const {
     for (const auto& child : children)
-        if (sameTreeObject(child->getObject(), item))
+        if (sameItemObject(child->getObject(), item))
             return child.get();
     return nullptr;
 }
 
 TreeItem* TreeItem::findItem(IUnknown* item) const {
-    if (sameTreeObject(object.get(), item))
+    if (sameItemObject(object.get(), item))
         return const_cast<TreeItem*>(this);
     // Iteratively, so that a deep tree costs no stack.
     std::vector<const TreeItem*> pending{this};
@@ -184,7 +159,7 @@ TreeItem* TreeItem::findItem(IUnknown* item) const {
         const TreeItem* current = pending.back();
         pending.pop_back();
         for (const auto& child : current->children) {
-            if (sameTreeObject(child->getObject(), item))
+            if (sameItemObject(child->getObject(), item))
                 return child.get();
             if (!child->children.empty())
                 pending.push_back(child.get());

@@ -2,6 +2,7 @@
 // wheel, and drag scrolling that goes on with inertia.
 #include "quorix/gui/treeview.h"
 
+#include "itemobjects.h"
 #include "rowviewevents.h"
 
 #include "quorix/gui/graphics.h"
@@ -53,81 +54,10 @@ uint32 normalizedKey(uint32 key) {
     }
 }
 
-bool sameViewObject(IUnknown* a, IUnknown* b) {
-    if (a == b)
-        return true;
-    if (!a || !b)
-        return false;
-    auto first = queryInterfacePtr<IUnknown>(a);
-    auto second = queryInterfacePtr<IUnknown>(b);
-    return first && first.get() == second.get();
-}
-
 }  // namespace
 
 // The selected objects of a tree view.
-class TreeView::Selection : public Unknown, public IItemSelection {
-public:
-    std::vector<AutoPtr<IUnknown>> objects;
-
-    tresult queryInterface(const UID& iid, void** object) override {
-        QUORIX_QUERY_INTERFACE(iid, object, IItemSelection)
-        return Unknown::queryInterface(iid, object);
-    }
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
-
-    bool contains(IUnknown* object) const {
-        return std::any_of(objects.begin(), objects.end(),
-                           [object](const AutoPtr<IUnknown>& item) { return sameViewObject(item.get(), object); });
-    }
-    void set(IUnknown* object, bool state) {
-        if (state) {
-            if (object && !contains(object))
-                objects.push_back(share(object));
-            return;
-        }
-        objects.erase(std::remove_if(objects.begin(), objects.end(),
-                                     [object](const AutoPtr<IUnknown>& item) { return sameViewObject(item.get(), object); }),
-                      objects.end());
-    }
-
-    IItemIterator* createIterator() override;
-    bool isSelected(const ItemIndex& index) override {
-        return index.kind != ItemIndex::kPosition && contains(index.object);
-    }
-};
-
-namespace {
-
-class TreeSelectionIterator : public Unknown, public IItemIterator {
-public:
-    explicit TreeSelectionIterator(std::vector<AutoPtr<IUnknown>> objects) : objects(std::move(objects)) {}
-
-    tresult queryInterface(const UID& iid, void** object) override {
-        QUORIX_QUERY_INTERFACE(iid, object, IItemIterator)
-        return Unknown::queryInterface(iid, object);
-    }
-    uint32 retain() override { return Unknown::retain(); }
-    uint32 release() override { return Unknown::release(); }
-
-    bool next(ItemIndex& out) override {
-        if (position >= objects.size())
-            return false;
-        out = ItemIndex::fromObject(objects[position++].get());
-        return true;
-    }
-
-private:
-    std::vector<AutoPtr<IUnknown>> objects;  // the selection when the iterator was made
-    size_t position = 0;
-};
-
-}  // namespace
-
-IItemIterator* TreeView::Selection::createIterator() {
-    return new TreeSelectionIterator(objects);
-}
+class TreeView::Selection : public ItemObjectSelection {};
 
 // TreeViewStyle
 

@@ -388,6 +388,14 @@ TEST(UrlFileTypeTest, TheRegistryFillsTheCacheOnce) {
     EXPECT_EQ(u8(copy.getFileType().description), "CSV File");
     copy.ascend();
     EXPECT_TRUE(copy.getFileType().isEmpty());
+
+    // A copy made before the look-up looks up on its own, from the same path.
+    Url fresh(u8("file:///a/c.Xml"));
+    Url lazy(fresh);
+    Url assigned;
+    assigned.assign(fresh);
+    for (Url* each : {&lazy, &assigned, &fresh})
+        EXPECT_EQ(u8(each->getFileType().description), "XML File");
 }
 
 //------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The file system on a real temporary folder (and /dev/shm as a second volume): copies made
 // aside and renamed when complete, moves across volumes, removals that never follow links,
 // the trash, volumes, file information and access-denied errors.
+#include "file_tree.h"
 #include "native_url.h"
 #include "scoped_variable.h"
 #include "temporary_folder.h"
@@ -27,31 +28,15 @@
 #include <vector>
 
 using namespace Quorix;
+using Quorix::Test::namesInFolder;
 using Quorix::Test::nativeUrl;
+using Quorix::Test::readTestFile;
 using Quorix::Test::ScopedVariable;
 using Quorix::Test::TemporaryFolder;
+using Quorix::Test::writeTestFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The names in a folder, hidden ones too.
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 // A transfer progress that calls a function for every report; not counted.
 class TransferProgress : public IFileTransferProgress {
@@ -79,20 +64,6 @@ std::string lastReportedError() {
     return utf8.text();
 }
 
-// A folder on the second volume, removed at the end.
-struct SharedMemoryFolder {
-    SharedMemoryFolder() {
-        std::string pattern = "/dev/shm/quorix-test-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~SharedMemoryFolder() {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-    std::string path;
-};
 
 class FileTransferTest : public ::testing::Test {
 protected:
@@ -103,24 +74,24 @@ protected:
         GetErrorHandler()->clear();
     }
     TemporaryFolder folder{"quorix-files"};
-    SharedMemoryFolder other;
+    TemporaryFolder other{"quorix-test", "/dev/shm"};  // on the second volume
     fs::path root;
     IFileSystem& files = *GetFileSystem();
 };
 
 TEST_F(FileTransferTest, CopiesNeverOverwriteAndLeaveNothingAside) {
-    writeFile(root / "take.wav", "new");
-    writeFile(root / "old.wav", "old");
+    writeTestFile(root / "take.wav", "new");
+    writeTestFile(root / "old.wav", "old");
     // Onto an existing file: refused, the old content stays, nothing else appears.
     EXPECT_FALSE(files.copyFile(nativeUrl(root / "old.wav"), nativeUrl(root / "take.wav"), 0, nullptr));
     EXPECT_EQ(files.getLastError(), IFileSystem::kExists);
-    EXPECT_EQ(readFile(root / "old.wav"), "old");
-    EXPECT_EQ(namesIn(root), (std::set<std::string>{"take.wav", "old.wav"}));
+    EXPECT_EQ(readTestFile(root / "old.wav"), "old");
+    EXPECT_EQ(namesInFolder(root), (std::set<std::string>{"take.wav", "old.wav"}));
 
     // A file and a folder with a link inside: the link is copied as a link, never followed.
     fs::create_directories(root / "song" / "audio");
-    writeFile(root / "song" / "audio" / "a.wav", std::string(100000, 'a'));
-    writeFile(other.path + "/outside.txt", "outside");
+    writeTestFile(root / "song" / "audio" / "a.wav", std::string(100000, 'a'));
+    writeTestFile(other.path + "/outside.txt", "outside");
     fs::create_symlink(other.path + "/outside.txt", root / "song" / "link");
     std::vector<std::pair<int64, int64>> reports;
     TransferProgress progress([&](int64 done, int64 total) {
@@ -129,17 +100,17 @@ TEST_F(FileTransferTest, CopiesNeverOverwriteAndLeaveNothingAside) {
     });
     ASSERT_TRUE(files.copyFile(nativeUrl(other.path + "/song", IUrl::kFolder), nativeUrl(root / "song", IUrl::kFolder),
                                0, &progress));
-    EXPECT_EQ(readFile(other.path + "/song/audio/a.wav"), std::string(100000, 'a'));
+    EXPECT_EQ(readTestFile(other.path + "/song/audio/a.wav"), std::string(100000, 'a'));
     EXPECT_TRUE(fs::is_symlink(other.path + "/song/link"));
     EXPECT_EQ(fs::read_symlink(other.path + "/song/link"), fs::path(other.path + "/outside.txt"));
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), (std::pair<int64, int64>{100000, 100000}));
-    EXPECT_EQ(namesIn(other.path), (std::set<std::string>{"outside.txt", "song"}));
+    EXPECT_EQ(namesInFolder(other.path), (std::set<std::string>{"outside.txt", "song"}));
 
     // A folder into itself: refused, nothing made.
     EXPECT_FALSE(files.copyFile(nativeUrl(root / "song" / "audio" / "song", IUrl::kFolder),
                                 nativeUrl(root / "song", IUrl::kFolder), 0, nullptr));
-    EXPECT_EQ(namesIn(root / "song" / "audio"), (std::set<std::string>{"a.wav"}));
+    EXPECT_EQ(namesInFolder(root / "song" / "audio"), (std::set<std::string>{"a.wav"}));
 }
 
 TEST_F(FileTransferTest, ACanceledCopyRemovesWhatItMade) {
@@ -152,78 +123,78 @@ TEST_F(FileTransferTest, ACanceledCopyRemovesWhatItMade) {
         fs::path source = root / (std::string("source-") + c.what);
         if (c.folder) {
             fs::create_directories(source / "inner");
-            writeFile(source / "first.bin", std::string(3000, 'x'));
-            writeFile(source / "inner" / "second.bin", std::string(20u << 20, 'y'));
+            writeTestFile(source / "first.bin", std::string(3000, 'x'));
+            writeTestFile(source / "inner" / "second.bin", std::string(20u << 20, 'y'));
         } else
-            writeFile(source, std::string(20u << 20, 'z'));
+            writeTestFile(source, std::string(20u << 20, 'z'));
         int calls = 0;
         TransferProgress cancelLater([&](int64, int64) { return ++calls < 2; });
         fs::path target = other.path + std::string("/target-") + c.what;
         EXPECT_FALSE(files.copyFile(nativeUrl(target, c.folder ? IUrl::kFolder : IUrl::kFile),
                                     nativeUrl(source, c.folder ? IUrl::kFolder : IUrl::kFile), 0, &cancelLater));
         EXPECT_EQ(files.getLastError(), IFileSystem::kCanceled);
-        EXPECT_TRUE(namesIn(other.path).empty());
+        EXPECT_TRUE(namesInFolder(other.path).empty());
         EXPECT_TRUE(fs::exists(source));
     }
 }
 
 TEST_F(FileTransferTest, MovesAcrossVolumesRemoveTheSourceOnlyAfterACompleteCopy) {
     fs::create_directories(root / "kit");
-    writeFile(root / "kit" / "kick.wav", "kick");
-    writeFile(root / "snare.wav", "snare");
+    writeTestFile(root / "kit" / "kick.wav", "kick");
+    writeTestFile(root / "snare.wav", "snare");
     // Within one volume: renamed.
     ASSERT_TRUE(files.moveFile(nativeUrl(root / "snare2.wav"), nativeUrl(root / "snare.wav"), 0, nullptr));
-    EXPECT_EQ(readFile(root / "snare2.wav"), "snare");
+    EXPECT_EQ(readTestFile(root / "snare2.wav"), "snare");
     // Across volumes: copied, then the source goes.
     ASSERT_TRUE(files.moveFile(nativeUrl(other.path + "/kit", IUrl::kFolder), nativeUrl(root / "kit", IUrl::kFolder), 0,
                                nullptr));
     EXPECT_FALSE(fs::exists(root / "kit"));
-    EXPECT_EQ(readFile(other.path + "/kit/kick.wav"), "kick");
+    EXPECT_EQ(readTestFile(other.path + "/kit/kick.wav"), "kick");
     // Onto an existing entry (both volumes): refused, both stay.
-    writeFile(other.path + "/snare2.wav", "other");
+    writeTestFile(other.path + "/snare2.wav", "other");
     EXPECT_FALSE(files.moveFile(nativeUrl(other.path + "/snare2.wav"), nativeUrl(root / "snare2.wav"), 0, nullptr));
     EXPECT_EQ(files.getLastError(), IFileSystem::kExists);
-    writeFile(root / "kick.wav", "here");
+    writeTestFile(root / "kick.wav", "here");
     EXPECT_FALSE(files.moveFile(nativeUrl(root / "kick.wav"), nativeUrl(root / "snare2.wav"), 0, nullptr));
-    EXPECT_EQ(readFile(root / "snare2.wav"), "snare");
-    EXPECT_EQ(readFile(root / "kick.wav"), "here");
-    EXPECT_EQ(readFile(other.path + "/snare2.wav"), "other");
+    EXPECT_EQ(readTestFile(root / "snare2.wav"), "snare");
+    EXPECT_EQ(readTestFile(root / "kick.wav"), "here");
+    EXPECT_EQ(readTestFile(other.path + "/snare2.wav"), "other");
     // A canceled move across volumes leaves the source and no target.
     TransferProgress cancel([](int64, int64) { return false; });
     EXPECT_FALSE(files.moveFile(nativeUrl(other.path + "/moved.wav"), nativeUrl(root / "snare2.wav"), 0, &cancel));
-    EXPECT_EQ(readFile(root / "snare2.wav"), "snare");
+    EXPECT_EQ(readTestFile(root / "snare2.wav"), "snare");
     EXPECT_FALSE(fs::exists(other.path + "/moved.wav"));
 }
 
 TEST_F(FileTransferTest, RecursiveRemovalNeverFollowsLinks) {
     fs::create_directories(root / "keep");
-    writeFile(root / "keep" / "precious.txt", "precious");
+    writeTestFile(root / "keep" / "precious.txt", "precious");
     fs::create_directories(root / "gone" / "deeper");
-    writeFile(root / "gone" / "deeper" / "file.txt", "x");
+    writeTestFile(root / "gone" / "deeper" / "file.txt", "x");
     fs::create_directory_symlink(root / "keep", root / "gone" / "deeper" / "link");
     fs::create_directory_symlink(root / "keep", root / "gone" / "link");
     EXPECT_FALSE(files.removeFolder(nativeUrl(root / "gone", IUrl::kFolder), 0));  // not empty
     ASSERT_TRUE(files.removeFolder(nativeUrl(root / "gone", IUrl::kFolder), IFileSystem::kRecursive));
     EXPECT_FALSE(fs::exists(root / "gone"));
-    EXPECT_EQ(readFile(root / "keep" / "precious.txt"), "precious");
+    EXPECT_EQ(readTestFile(root / "keep" / "precious.txt"), "precious");
     // A link to a folder is no folder to remove.
     fs::create_directory_symlink(root / "keep", root / "alias");
     EXPECT_FALSE(files.removeFolder(nativeUrl(root / "alias", IUrl::kFolder), IFileSystem::kRecursive));
-    EXPECT_EQ(readFile(root / "keep" / "precious.txt"), "precious");
+    EXPECT_EQ(readTestFile(root / "keep" / "precious.txt"), "precious");
 }
 
 TEST_F(FileTransferTest, TheTrashKeepsTheOriginalPathAndRefusesAnotherVolume) {
     ScopedVariable data("XDG_DATA_HOME", (root / "data").string());
     fs::create_directories(root / "songs");
-    writeFile(root / "songs" / "take 1.wav", "one");
+    writeTestFile(root / "songs" / "take 1.wav", "one");
     ASSERT_TRUE(files.removeFile(nativeUrl(root / "songs" / "take 1.wav"), IFileSystem::kToTrash));
-    writeFile(root / "songs" / "take 1.wav", "two");
+    writeTestFile(root / "songs" / "take 1.wav", "two");
     ASSERT_TRUE(files.removeFile(nativeUrl(root / "songs" / "take 1.wav"), IFileSystem::kToTrash));
     fs::path trash = root / "data" / "Trash";
-    EXPECT_EQ(readFile(trash / "files" / "take 1.wav"), "one");
-    EXPECT_EQ(readFile(trash / "files" / "take 1.wav.2"), "two");
+    EXPECT_EQ(readTestFile(trash / "files" / "take 1.wav"), "one");
+    EXPECT_EQ(readTestFile(trash / "files" / "take 1.wav.2"), "two");
     for (const char* name : {"take 1.wav.trashinfo", "take 1.wav.2.trashinfo"}) {
-        std::string info = readFile(trash / "info" / name);
+        std::string info = readTestFile(trash / "info" / name);
         std::string path;
         DateTime deleted;
         ASSERT_TRUE(ParseTrashInfo(info.data(), uint32(info.size()), path, deleted)) << info;
@@ -237,11 +208,11 @@ TEST_F(FileTransferTest, TheTrashKeepsTheOriginalPathAndRefusesAnotherVolume) {
     ASSERT_TRUE(files.removeFolder(nativeUrl(root / "songs" / "old", IUrl::kFolder), IFileSystem::kToTrash));
     EXPECT_TRUE(fs::is_directory(trash / "files" / "old"));
     // Another volume: refused with its reason, the file stays, no info is left.
-    writeFile(other.path + "/far.wav", "far");
+    writeTestFile(other.path + "/far.wav", "far");
     EXPECT_FALSE(files.removeFile(nativeUrl(other.path + "/far.wav"), IFileSystem::kToTrash));
     EXPECT_EQ(files.getLastError(), IFileSystem::kOtherVolume);
-    EXPECT_EQ(readFile(other.path + "/far.wav"), "far");
-    EXPECT_EQ(namesIn(trash / "info").count("far.wav.trashinfo"), 0u);
+    EXPECT_EQ(readTestFile(other.path + "/far.wav"), "far");
+    EXPECT_EQ(namesInFolder(trash / "info").count("far.wav.trashinfo"), 0u);
 }
 
 TEST(TrashInfoTest, ReadsOnlyWellFormedFiles) {
@@ -337,7 +308,7 @@ TEST_F(FileTransferTest, VolumesAndFileInformation) {
     EXPECT_EQ(points.count("/proc"), 0u);
     EXPECT_EQ(points.count("/sys"), 0u);
 
-    writeFile(root / "take.wav", "12345");
+    writeTestFile(root / "take.wav", "12345");
     FileInfo info;
     ASSERT_TRUE(files.getFileInfo(info, nativeUrl(root / "take.wav")));
     EXPECT_EQ(info.flags, 0);
@@ -377,7 +348,7 @@ int inReadOnlyFolder(const std::string& folder, const std::function<int()>& chec
 
 TEST_F(FileTransferTest, WriteProtectionIsAccessDeniedWithThePath) {
     fs::create_directories(root / "ro");
-    writeFile(root / "source.wav", "source");
+    writeTestFile(root / "source.wav", "source");
     std::string readOnly = (root / "ro").string();
     int result = inReadOnlyFolder(readOnly, [&]() {
         IFileSystem& fileSystem = *GetFileSystem();
@@ -452,7 +423,7 @@ TEST_F(FileTransferTest, AKilledCopyOrMoveLeavesNoPartialFileUnderTheRealName) {
         EXPECT_FALSE(fs::exists(target));
         EXPECT_EQ(fs::file_size(source), uintmax_t(64u << 20));
         // What the killed transfer wrote is hidden aside, never under the real name.
-        for (const std::string& name : namesIn(other.path))
+        for (const std::string& name : namesInFolder(other.path))
             EXPECT_EQ(name[0], '.') << name;
     }
 }

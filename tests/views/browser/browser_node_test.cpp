@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -41,7 +42,7 @@ AutoPtr<FolderNode> folderNamed(const char* title) {
 }
 
 AutoPtr<BrowserNode> nodeNamed(const char* title) {
-    return adopt(new BrowserNode(String::fromASCII(title)));
+    return adopt(new BrowserNode(String::fromUTF8(title)));
 }
 
 String titleOf(Object* object) {
@@ -294,24 +295,30 @@ TEST(BrowserNodeTypes, ScriptProperties) {
 }
 
 TEST(BrowserNodeOrder, PlainTitlesSortAsTheCollationSortsThem) {
-    // Titles of letters and digits are ordered without the collation: the answers must be the
-    // collation's, case ignored.
+    // Titles of printable ASCII are ordered without the collation: the answers must be the
+    // collation's, case ignored (spaces and punctuation included, and against other titles).
     const char* titles[] = {"a", "A", "b", "B", "ab", "aB", "Abc", "abd", "z", "Z9", "z10", "9", "10", "0a",
-                            "a0", "A1b", "a1B", "", "zz", "ZZZ", "m", "M5", "mM", "x-ray", "x ray", "xray"};
+                            "a0", "A1b", "a1B", "", "zz", "ZZZ", "m", "M5", "mM", "x-ray", "x ray", "xray",
+                            "take 1.wav", "Take 10.wav", "take 2.wav", "take_1.wav", "take-1.wav", "take.wav",
+                            "take (1).wav", "take~1", "a.b", "a b", "a_b", "a'b", "a@b", "a{b", "a|b", "a\\b",
+                            "\xC3\xA4" "b", "\xC3\xA9.wav", "e.wav", "E\xCC\x81.wav", "\xE2\x80\x8B" "ab"};
     std::mt19937 random(11);
     std::vector<std::string> all(std::begin(titles), std::end(titles));
-    static const char alphabet[] = "aAbBzZ09m";
-    for (int32 i = 0; i < 300; i++) {
-        std::string title;
-        for (int32 length = int32(random() % 5); length > 0; length--)
-            title += alphabet[random() % (sizeof(alphabet) - 1)];
-        all.push_back(title);
+    for (const char* alphabet : {"aAbBzZ09m", " !\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~"}) {
+        const size_t size = std::strlen(alphabet);
+        for (int32 i = 0; i < 250; i++) {
+            std::string title;
+            for (int32 length = int32(random() % 5); length > 0; length--)
+                title += alphabet[random() % size];
+            all.push_back(title);
+        }
     }
     for (const std::string& a : all)
         for (const std::string& b : all) {
             auto first = nodeNamed(a.c_str());
             auto second = nodeNamed(b.c_str());
-            const int32 expected = String::fromASCII(a.c_str()).compare(String::fromASCII(b.c_str()), StringFlags::kIgnoreCase);
+            const int32 expected =
+                String::fromUTF8(a.c_str()).compare(String::fromUTF8(b.c_str()), StringFlags::kIgnoreCase);
             const int32 answer = first->compare(*second);
             ASSERT_EQ(answer < 0 ? -1 : (answer > 0 ? 1 : 0), expected < 0 ? -1 : (expected > 0 ? 1 : 0))
                 << "\"" << a << "\" against \"" << b << "\"";

@@ -1,11 +1,14 @@
 // Dragging files onto a folder: the sprite lines, the target rule (no folder into itself),
 // copy or move within one volume and across /dev/shm, and drops that stay in the target folder
 // and never overwrite.
+#include "file_tree.h"
 #include "native_url.h"
 #include "temporary_folder.h"
 
 #include "quorix/browser/filedraghandler.h"
 #include "quorix/gui/appservices.h"
+#include "quorix/gui/dragdrop.h"
+#include "quorix/gui/helpinfo.h"
 #include "quorix/object/objectlist.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +20,11 @@
 #include <vector>
 
 using namespace Quorix;
+using Quorix::Test::namesInFolder;
 using Quorix::Test::nativeUrl;
+using Quorix::Test::readTestFile;
 using Quorix::Test::TemporaryFolder;
+using Quorix::Test::writeTestFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -54,26 +60,55 @@ public:
     bool isCanceled() override { return false; }
 };
 
+// Keeps the effect a handler answers for the drag.
+class EffectSession : public Unknown, public IDragSession {
+public:
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IDragSession)
+        return Unknown::queryInterface(iid, object);
+    }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    int32 getInputKind() override { return kMouseInput; }
+    int32 getResult() override { return result; }
+    void setResult(int32 value) override { result = value; }
+    IUnknown* getContext() override { return nullptr; }
+    int32 result = -1;
+};
+
+// The help lines as "keys text".
+class HelpLines : public Unknown, public IHelpInfoBuilder {
+public:
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IHelpInfoBuilder)
+        return Unknown::queryInterface(iid, object);
+    }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    void setTitle(const String&) override {}
+    void setText(const String&) override {}
+    void addLine(int32 gesture, IUnknown*, const String& text) override {
+        lines.push_back(std::to_string(gesture) + " " + textOf(text));
+    }
+    std::vector<std::string> lines;
+};
+
 class FileDragTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(folder.path.empty());
         root = folder.path;
-        std::string pattern = "/dev/shm/quorix-drag-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        shared = pattern;
+        ASSERT_FALSE(sharedFolder.path.empty());
+        shared = sharedFolder.path;
         fs::create_directories(root / "src" / "kit" / "sub");
         fs::create_directories(root / "dst");
-        std::ofstream(root / "src" / "take.wav") << "new";
+        writeTestFile(root / "src" / "take.wav", "new");
         GetAlertService()->reset();
     }
     void TearDown() override {
         GetSignalHandler()->flush();
         GetAlertService()->reset();
-        std::error_code ignored;
-        fs::remove_all(shared, ignored);
     }
     TemporaryFolder folder{"quorix-drag"};
+    TemporaryFolder sharedFolder{"quorix-drag", "/dev/shm"};  // a second volume
     fs::path root, shared;
 };
 
@@ -131,11 +166,23 @@ TEST_F(FileDragTest, MoveWithinAVolumeCopyAcrossVolumes) {
         ASSERT_EQ(help.size(), 3u);
         EXPECT_EQ(textOf(help[0].second), c.otherVolume ? "Copy" : "Move");
         EXPECT_EQ(help[1].first, 0x20u);
+        HelpLines shown;
+        EXPECT_TRUE(handler->getHelp(shown));
+        const char* plain = c.otherVolume ? "Copy" : "Move";
+        const char* keyed = c.otherVolume ? "Move" : "Copy";
+        EXPECT_EQ(shown.lines, (std::vector<std::string>{std::string("0 ") + plain, std::string("32 ") + keyed,
+                                                         std::string("16 ") + keyed}));
+
+        // The keys held during the drag decide the effect the drag session is told.
+        EffectSession session;
+        DragEvent over(DragEvent::kDragOver, Point(), static_cast<IDragSession*>(&session), c.keys);
+        EXPECT_TRUE(handler->dragOver(over));
+        EXPECT_EQ(session.result, c.effect);
     }
 }
 
 TEST_F(FileDragTest, ADropStaysInTheTargetAndNeverOverwrites) {
-    std::ofstream(root / "dst" / "take.wav") << "old";
+    writeTestFile(root / "dst" / "take.wav", "old");
     auto handler = draggedOver({nativeUrl(root / "src" / "take.wav")});
     ASSERT_TRUE(handler->setTargetFolder(nativeUrl(root / "dst", IUrl::kFolder)));
     GetAlertService()->queueAnswer(IAlertService::kYes);
@@ -144,14 +191,8 @@ TEST_F(FileDragTest, ADropStaysInTheTargetAndNeverOverwrites) {
     ASSERT_TRUE(handler->runDrop(FileDragHandler::kCopy, created, progress.get()));
     ASSERT_EQ(created.size(), 1u);
     EXPECT_TRUE(created[0].isEqualUrl(nativeUrl(root / "dst" / "take (2).wav"), false));
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root / "dst"))
-        names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"take.wav", "take (2).wav"}));
-    std::ifstream old(root / "dst" / "take.wav");
-    std::string content;
-    old >> content;
-    EXPECT_EQ(content, "old");
+    EXPECT_EQ(namesInFolder(root / "dst"), (std::set<std::string>{"take.wav", "take (2).wav"}));
+    EXPECT_EQ(readTestFile(root / "dst" / "take.wav"), "old");
     EXPECT_TRUE(fs::exists(root / "src" / "take.wav"));
     // No target: nothing happens.
     auto nowhere = draggedOver({nativeUrl(root / "src" / "take.wav")});

@@ -3,6 +3,8 @@
 #include "scoped_variable.h"
 
 #include "quorix/browser/fileicons.h"
+#include "quorix/browser/volumeinfo.h"
+#include "quorix/object/objectarray.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,81 @@ TEST(FileIconsTest, TheContentFolderHasItsOwnImage) {
     EXPECT_EQ(nameOf(icons->getIcon(location, 0)), "FolderIcon:UserContent");
     EXPECT_EQ(nameOf(icons->getIcon(nativeUrl("/tmp", IUrl::kFolder), 0)), "FolderIcon:normal");
     EXPECT_EQ(nameOf(icons->getFileIcon(String::fromASCII("a.wav"), 0)), "null");  // no unknown-file image
+}
+
+}  // namespace
+
+namespace {
+
+AutoPtr<IImage> filledImage(int32 width, int32 height, uint32 argb) {
+    AutoPtr<IImage> image = adopt(CreateImage(width, height));
+    for (int32 y = 0; y < height; y++)
+        for (int32 x = 0; x < width; x++)
+            image->setPixel(x, y, Color(argb));
+    return image;
+}
+
+uint32 pixelAt(IImage& image, int32 x, int32 y) {
+    return image.getPixels()[y * image.getWidth() + x].argb;
+}
+
+TEST(FileIconsTest, AFolderPreviewDrawsTheContentInARowOverTheLowerHalf) {
+    auto icons = adopt(new FileIcons(adopt(new IconTheme({})).get()));
+    constexpr uint32 red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
+    AutoPtr<IImage> folder = filledImage(64, 32, red);
+    ObjectArray contents;
+    contents.setOwnsObjects(true);
+    for (uint32 colour : {green, blue, white, 0xFF808080u})
+        contents.add(new ImageFile(kPngImageMimeType, filledImage(10, 10, colour).get()));
+    contents.add(new Url(nativeUrl("/tmp/take.wav")));  // no image: passed over
+
+    struct Case {
+        int32 images;  // the first ones of the contents
+        int32 size;
+        int32 x, y;
+        uint32 expected;
+    } cases[] = {
+        // 64 × 64: the folder fitted into rows 16 .. 47; thumbnails 32 wide, 10 apart, rows 32 .. 63.
+        {2, 64, 5, 5, 0u},       // above the folder: transparent
+        {2, 64, 5, 20, red},     // the folder
+        {2, 64, 12, 40, green},  // the first thumbnail starts at 11
+        {2, 64, 30, 40, blue},   // the second (from 21) lies over the first
+        {2, 64, 52, 60, blue},   // ... and over nothing below the folder
+        {2, 64, 55, 40, red},    // right of the row
+        {2, 64, 10, 40, red},    // left of the row
+        // Four images: at most three fit (from 5, 15 and 25); the fourth is never drawn.
+        {4, 64, 5, 40, green},
+        {4, 64, 20, 40, blue},
+        {4, 64, 50, 40, white},
+        {4, 64, 60, 40, red},
+        // The folder image's own size: thumbnails in rows 16 .. 31.
+        {1, 0, 20, 10, red},
+        {1, 0, 20, 20, green},
+        {0, 0, 20, 20, red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.images << " images, size " << c.size << " at " << c.x << "," << c.y);
+        ObjectArray shown;
+        for (int32 i = 0; i < c.images; i++)
+            shown.add(contents.at(i));
+        if (c.images == 4)
+            shown.add(contents.at(4));
+        AutoPtr<IImage> preview = adopt(icons->createFolderPreview(folder.get(), &shown, c.size));
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->getWidth(), c.size < 1 ? 64 : c.size);
+        EXPECT_EQ(preview->getHeight(), c.size < 1 ? 32 : c.size);
+        const uint32 pixel = pixelAt(*preview, c.x, c.y);
+        EXPECT_EQ(c.expected == 0 ? pixel >> 24 : pixel, c.expected) << std::hex << pixel;
+    }
+    EXPECT_EQ(icons->createFolderPreview(nullptr, &contents, 64), nullptr);
+    // A folder image taller than wide is fitted by its height and centred.
+    AutoPtr<IImage> tall = filledImage(16, 32, red);
+    AutoPtr<IImage> fitted = adopt(icons->createFolderPreview(tall.get(), nullptr, 64));
+    ASSERT_NE(fitted, nullptr);
+    EXPECT_EQ(pixelAt(*fitted, 16, 10), red);
+    EXPECT_EQ(pixelAt(*fitted, 47, 60), red);
+    EXPECT_EQ(pixelAt(*fitted, 15, 10) >> 24, 0u);
+    EXPECT_EQ(pixelAt(*fitted, 48, 10) >> 24, 0u);
 }
 
 }  // namespace

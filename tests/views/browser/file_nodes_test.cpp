@@ -103,6 +103,23 @@ TEST(FileNodeTest, AFolderListsFoldersFirstThenFilesByTitleWithoutHiddenEntries)
     EXPECT_EQ(listed(*alpha, 3), (std::vector<std::string>{"kept.wav"}));
 }
 
+TEST(FileNodeTest, AFolderListsTitlesInTheCollationOrder) {
+    // Plain titles take a faster path than the others; together they keep the collation's order.
+    TemporaryFolder folder("quorix-order");
+    ASSERT_FALSE(folder.path.empty());
+    std::vector<std::string> names = {"take 10.wav", "take 2.wav",  "Take_1.wav", "take-1.wav",    "t\xC3\xA4" "ke.wav",
+                                      "take.wav",    "TAKE 1.aif",  "take(1)",    "\xC3\x89" "cho.wav", "echo 2.wav",
+                                      "Echo!.wav",   "take 1 .wav", "take~",      "z.wav",         "0 take.wav"};
+    for (const std::string& name : names)
+        std::ofstream(fs::path(folder.path) / name) << "x";
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return String::fromUTF8(a.c_str()).compare(String::fromUTF8(b.c_str()), StringFlags::kIgnoreCase) < 0;
+    });
+    Url location = nativeUrl(folder.path, IUrl::kFolder);
+    auto node = adopt(new DirectoryNode(&location));
+    EXPECT_EQ(listed(*node, 3), names);
+}
+
 TEST(FileNodeTest, ACopyKeepsItsLocationAfterTheOriginalIsGone) {
     Url location = nativeUrl("/tmp/take.wav");
     auto node = adopt(new FileNode(&location));

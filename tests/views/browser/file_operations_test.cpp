@@ -1,6 +1,7 @@
 // Batch operations, file operation tasks and the renamer on a real temporary folder (and
 // /dev/shm as a second volume): the progress a run shows, the questions, the task states, the
 // file-system signals, cancel, the trash question, never-overwrite and names a user types.
+#include "file_tree.h"
 #include "native_url.h"
 #include "scoped_variable.h"
 #include "temporary_folder.h"
@@ -23,9 +24,12 @@
 #include <vector>
 
 using namespace Quorix;
+using Quorix::Test::namesInFolder;
 using Quorix::Test::nativeUrl;
+using Quorix::Test::readTestFile;
 using Quorix::Test::ScopedVariable;
 using Quorix::Test::TemporaryFolder;
+using Quorix::Test::writeTestFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,24 +37,6 @@ namespace {
 std::string operationText(const String& text) {
     MutableCString converted(text, Encoding::kUTF8);
     return converted.text();
-}
-
-void putFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::set<std::string> entries(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 // A progress dialog that records what a run tells it; "cancel" presses Cancel.
@@ -160,9 +146,8 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(folder.path.empty());
         root = folder.path;
-        std::string pattern = "/dev/shm/quorix-ops-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        shared = pattern;
+        ASSERT_FALSE(sharedFolder.path.empty());
+        shared = sharedFolder.path;
         fs::create_directories(root / "src");
         fs::create_directories(root / "dst");
         GetAlertService()->reset();
@@ -172,8 +157,6 @@ protected:
     void TearDown() override {
         GetSignalHandler()->flush();
         GetAlertService()->reset();
-        std::error_code ignored;
-        fs::remove_all(shared, ignored);
     }
 
     AutoPtr<FileOperation> operation(int32 mode, const fs::path& target) {
@@ -183,6 +166,7 @@ protected:
     }
 
     TemporaryFolder folder{"quorix-ops"};
+    TemporaryFolder sharedFolder{"quorix-ops", "/dev/shm"};  // a second volume
     ScopedVariable data{"XDG_DATA_HOME", folder.path + "/data"};
     fs::path root;
     fs::path shared;
@@ -192,7 +176,7 @@ protected:
 
 TEST_F(FileOperationTest, CopyingThreeFilesWithOneUntickedCopiesTheTickedOnes) {
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
-        putFile(root / "src" / name, name);
+        writeTestFile(root / "src" / name, name);
     auto copy = operation(FileOperation::kCopy, root / "dst");
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
         ASSERT_NE(copy->addTask(nativeUrl(root / "src" / name), nullptr), nullptr);
@@ -209,21 +193,21 @@ TEST_F(FileOperationTest, CopyingThreeFilesWithOneUntickedCopiesTheTickedOnes) {
                                                      "end", "bars 1 -1"}));
     EXPECT_EQ(statesOf(*copy), (std::vector<int32>{1, 3, 1}));
     EXPECT_EQ(signals.messages, (std::vector<std::string>{"FileCreated a.wav", "FileCreated c.wav"}));
-    EXPECT_EQ(entries(root / "dst"), (std::set<std::string>{"a.wav", "c.wav"}));
+    EXPECT_EQ(namesInFolder(root / "dst"), (std::set<std::string>{"a.wav", "c.wav"}));
     EXPECT_EQ(copy->getStatus(), 0);
 }
 
 TEST_F(FileOperationTest, ACopyNeverOverwritesAFileOfTheSameName) {
-    putFile(root / "src" / "take.wav", "new");
-    putFile(root / "dst" / "take.wav", "old");
+    writeTestFile(root / "src" / "take.wav", "new");
+    writeTestFile(root / "dst" / "take.wav", "old");
     auto copy = operation(FileOperation::kCopy, root / "dst");
     copy->addTask(nativeUrl(root / "src" / "take.wav"), nullptr);
     GetAlertService()->queueAnswer(IAlertService::kYes);
     EXPECT_TRUE(copy->run(String::fromUTF8("Copying files")));
     EXPECT_EQ(alertsShown(), (std::vector<std::string>{"Do you want to copy this file to \"dst\"?"}));
-    EXPECT_EQ(fileText(root / "dst" / "take.wav"), "old");
-    EXPECT_EQ(entries(root / "dst"), (std::set<std::string>{"take.wav", "take (2).wav"}));
-    EXPECT_EQ(fileText(root / "dst" / "take (2).wav"), "new");
+    EXPECT_EQ(readTestFile(root / "dst" / "take.wav"), "old");
+    EXPECT_EQ(namesInFolder(root / "dst"), (std::set<std::string>{"take.wav", "take (2).wav"}));
+    EXPECT_EQ(readTestFile(root / "dst" / "take (2).wav"), "new");
     // One task: one bar, the dialog is the task's progress, no step text.
     EXPECT_EQ(dialog->log, (std::vector<std::string>{"title Copying files", "bars 1 1", "begin",
                                                      "text Copying take.wav", "end", "bars 1 -1"}));
@@ -231,9 +215,9 @@ TEST_F(FileOperationTest, ACopyNeverOverwritesAFileOfTheSameName) {
 
 TEST_F(FileOperationTest, CancelDuringTheSecondCopyRemovesTheFirstFoldersIncluded) {
     fs::create_directories(root / "src" / "kit" / "inner");
-    putFile(root / "src" / "kit" / "inner" / "kick.wav", "kick");
-    putFile(root / "src" / "b.wav", "b");
-    putFile(root / "src" / "c.wav", "c");
+    writeTestFile(root / "src" / "kit" / "inner" / "kick.wav", "kick");
+    writeTestFile(root / "src" / "b.wav", "b");
+    writeTestFile(root / "src" / "c.wav", "c");
     auto copy = operation(FileOperation::kCopy, shared);
     copy->addTask(nativeUrl(root / "src" / "kit", IUrl::kFolder), nullptr);
     copy->addTask(nativeUrl(root / "src" / "b.wav"), nullptr);
@@ -246,9 +230,9 @@ TEST_F(FileOperationTest, CancelDuringTheSecondCopyRemovesTheFirstFoldersInclude
     EXPECT_FALSE(copy->run(String::fromUTF8("Copying files")));
     EXPECT_EQ(copy->getStatus(), BatchOperation::kAborted);
     EXPECT_EQ(statesOf(*copy), (std::vector<int32>{1, 2, 0}));
-    EXPECT_TRUE(entries(shared).empty());  // the copied folder went again, the third was never made
+    EXPECT_TRUE(namesInFolder(shared).empty());  // the copied folder went again, the third was never made
     EXPECT_TRUE(signals.messages.empty());
-    EXPECT_EQ(fileText(root / "src" / "kit" / "inner" / "kick.wav"), "kick");
+    EXPECT_EQ(readTestFile(root / "src" / "kit" / "inner" / "kick.wav"), "kick");
 }
 
 TEST_F(FileOperationTest, DeletingFilesTheTrashRefusesAsksOnce) {
@@ -278,8 +262,8 @@ TEST_F(FileOperationTest, DeletingFilesTheTrashRefusesAsksOnce) {
         GetAlertService()->reset();
         signals.messages.clear();
         dialog = adopt(new RecordingDialog);
-        putFile(shared / "one.wav", "1");
-        putFile(shared / "two.wav", "2");
+        writeTestFile(shared / "one.wav", "1");
+        writeTestFile(shared / "two.wav", "2");
         auto remove = operation(FileOperation::kDelete, fs::path());
         remove->addTask(nativeUrl(shared / "one.wav"), nullptr);
         remove->addTask(nativeUrl(shared / "two.wav"), nullptr);
@@ -301,18 +285,18 @@ TEST_F(FileOperationTest, DeletingFilesTheTrashRefusesAsksOnce) {
 }
 
 TEST_F(FileOperationTest, LocalDeletesGoToTheTrash) {
-    putFile(root / "src" / "take.wav", "take");
+    writeTestFile(root / "src" / "take.wav", "take");
     auto remove = operation(FileOperation::kDelete, fs::path());
     remove->addTask(nativeUrl(root / "src" / "take.wav"), nullptr);
     GetAlertService()->queueAnswer(IAlertService::kYes);
     EXPECT_TRUE(remove->run(String::fromUTF8("Deleting Files")));
-    EXPECT_EQ(fileText(root / "data" / "Trash" / "files" / "take.wav"), "take");
+    EXPECT_EQ(readTestFile(root / "data" / "Trash" / "files" / "take.wav"), "take");
     EXPECT_EQ(signals.messages, (std::vector<std::string>{"ReleaseFile take.wav", "FileRemoved take.wav"}));
 }
 
 TEST_F(FileOperationTest, AMoveAnnouncesOnlyWhatHappened) {
     fs::create_directories(root / "src" / "kit");
-    putFile(root / "src" / "kit" / "kick.wav", "kick");
+    writeTestFile(root / "src" / "kit" / "kick.wav", "kick");
     auto move = operation(FileOperation::kMove, shared);
     move->addTask(nativeUrl(root / "src" / "kit", IUrl::kFolder), nullptr);
     GetAlertService()->queueAnswer(IAlertService::kYes);
@@ -320,7 +304,7 @@ TEST_F(FileOperationTest, AMoveAnnouncesOnlyWhatHappened) {
     EXPECT_EQ(alertsShown().at(0), "Do you want to move this folder to \"" + shared.filename().string() + "\"?");
     EXPECT_EQ(signals.messages, (std::vector<std::string>{"ReleaseFile kit", "FileRemoved kit", "FileCreated kit"}));
     EXPECT_FALSE(fs::exists(root / "src" / "kit"));
-    EXPECT_EQ(fileText(shared / "kit" / "kick.wav"), "kick");
+    EXPECT_EQ(readTestFile(shared / "kit" / "kick.wav"), "kick");
 
     // A move that fails (the source is gone) says so once and announces no removal.
     signals.messages.clear();
@@ -337,12 +321,12 @@ TEST_F(FileOperationTest, AMoveAnnouncesOnlyWhatHappened) {
 }
 
 TEST_F(FileOperationTest, DecliningTheQuestionTouchesNothing) {
-    putFile(root / "src" / "a.wav", "a");
+    writeTestFile(root / "src" / "a.wav", "a");
     auto copy = operation(FileOperation::kCopy, root / "dst");
     copy->addTask(nativeUrl(root / "src" / "a.wav"), nullptr);
     GetAlertService()->queueAnswer(IAlertService::kNo);
     EXPECT_FALSE(copy->run(String::fromUTF8("Copying files")));
-    EXPECT_TRUE(entries(root / "dst").empty());
+    EXPECT_TRUE(namesInFolder(root / "dst").empty());
     EXPECT_EQ(dialog->log, (std::vector<std::string>{"title Copying files"}));
     EXPECT_EQ(statesOf(*copy), (std::vector<int32>{0}));
 }
@@ -376,8 +360,8 @@ TEST_F(FileOperationTest, NewFoldersStayInsideTheirFolderWithAFreeName) {
     EXPECT_FALSE(createNewFolder(nativeUrl(root / "dst", IUrl::kFolder), answer("..")));
     EXPECT_FALSE(createNewFolder(nativeUrl(root / "dst", IUrl::kFolder), [](String&) { return false; }));
     EXPECT_EQ(proposals[0], "New folder");
-    EXPECT_EQ(entries(root / "dst"), (std::set<std::string>{"Drums", "Drums (2)", ".._.._escape"}));
-    EXPECT_EQ(entries(root), (std::set<std::string>{"src", "dst"}));
+    EXPECT_EQ(namesInFolder(root / "dst"), (std::set<std::string>{"Drums", "Drums (2)", ".._.._escape"}));
+    EXPECT_EQ(namesInFolder(root), (std::set<std::string>{"src", "dst"}));
     EXPECT_EQ(signals.messages, (std::vector<std::string>{"FileCreated Drums", "FileCreated Drums (2)",
                                                           "FileCreated .._.._escape"}));
 }
@@ -405,8 +389,8 @@ protected:
 };
 
 TEST_F(FileOperationTest, TheRenamerAsksUntilTheNameIsFree) {
-    putFile(root / "src" / "Take.wav", "take");
-    putFile(root / "src" / "Other.wav", "other");
+    writeTestFile(root / "src" / "Take.wav", "take");
+    writeTestFile(root / "src" / "Other.wav", "other");
     {
         // Shown without extension; a clash warns and asks again, renaming nothing.
         auto renamer = adopt(new ScriptedRenamer(nativeUrl(root / "src" / "Take.wav")));
@@ -415,7 +399,7 @@ TEST_F(FileOperationTest, TheRenamerAsksUntilTheNameIsFree) {
         EXPECT_EQ(renamer->shown, (std::vector<std::string>{"Take", "Other", "", "a/b"}));
         EXPECT_EQ(alertsShown().at(0), "A file with this name already exists.");
         EXPECT_EQ(alertsShown().size(), 2u);  // the clash and the name with "/"
-        EXPECT_EQ(entries(root / "src"), (std::set<std::string>{"Take.wav", "Other.wav"}));
+        EXPECT_EQ(namesInFolder(root / "src"), (std::set<std::string>{"Take.wav", "Other.wav"}));
     }
     GetAlertService()->reset();
     {
@@ -428,7 +412,7 @@ TEST_F(FileOperationTest, TheRenamerAsksUntilTheNameIsFree) {
         };
         EXPECT_TRUE(renamer->run(String::fromUTF8("Rename File")));
         EXPECT_EQ(renamer->shown, (std::vector<std::string>{"Take.wav"}));
-        EXPECT_EQ(entries(root / "src"), (std::set<std::string>{"Take.aif", "Other.wav"}));
+        EXPECT_EQ(namesInFolder(root / "src"), (std::set<std::string>{"Take.aif", "Other.wav"}));
         EXPECT_EQ(signals.messages, (std::vector<std::string>{"ReleaseFile Take.wav", "FileMoved Take.wav 1"}));
         EXPECT_TRUE(alertsShown().empty());
     }
@@ -444,7 +428,7 @@ TEST_F(FileOperationTest, TheRenamerAsksUntilTheNameIsFree) {
         auto renamer = adopt(new ScriptedRenamer(nativeUrl(root / "src" / "Take.aif")));
         renamer->answers = {"Take 2"};
         EXPECT_TRUE(renamer->run(String::fromUTF8("Rename File")));
-        EXPECT_EQ(entries(root / "src"), (std::set<std::string>{"Take 2.aif", "Other.wav"}));
+        EXPECT_EQ(namesInFolder(root / "src"), (std::set<std::string>{"Take 2.aif", "Other.wav"}));
     }
 }
 

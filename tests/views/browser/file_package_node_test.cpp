@@ -4,6 +4,7 @@
 #include "temporary_folder.h"
 
 #include "quorix/browser/filepackagenode.h"
+#include "quorix/gui/contextmenu.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/object/message.h"
 #include "quorix/object/objectarray.h"
@@ -165,6 +166,158 @@ TEST_F(PackageNodeStateTest, AReleasedPackageClosesAndShowsAgainWhenCreatedAnew)
     copy->setShowContents(false);
     File::signalFileSystem(Signals::kFileCreated, location);
     EXPECT_FALSE(copy->getShowContents());
+}
+
+TEST_F(PackageNodeStateTest, PackageVolumesAreTitledByTheirFilesAndFilteredByKind) {
+    auto node = adopt(new PackageNode(&location));
+    node->setShowContents(true);
+    ASSERT_EQ(childTitles(*node, children).size(), 2u);  // mounted now
+    children.removeAll();
+
+    auto root = adopt(new PackageRootNode);
+    ASSERT_EQ(childTitles(*root, children), (std::vector<std::string>{"members/"}));
+    auto* volume = dynamic_cast<PackageVolumeNode*>(children.at(0));
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->volumeType, int32(VolumeInfo::kPackage));
+    EXPECT_EQ(volume->typeName, String::fromASCII("zip"));
+    VolumeInfo info;
+    ASSERT_TRUE(getPackageVolumeInfo(info, *volume->getLocation()));
+    EXPECT_EQ(info.label, String::fromASCII("members"));
+    EXPECT_EQ(info.identifier, volume->getLocation()->getHostName());
+    EXPECT_FALSE(getPackageVolumeInfo(info, location));  // the file itself is no package volume
+    children.removeAll();
+
+    // A root of one kind lists the packages of that type name only.
+    const struct {
+        const char* kind;
+        size_t listed;
+    } kinds[] = {{"zip", 1}, {"ZIP", 0}, {"rar", 0}, {"", 1}};
+    for (const auto& kind : kinds) {
+        auto typed = adopt(new PackageRootNode(String::fromASCII(kind.kind)));
+        EXPECT_EQ(childTitles(*typed, children).size(), kind.listed) << kind.kind;
+        children.removeAll();
+    }
+}
+
+TEST_F(PackageNodeStateTest, PackageVolumesStandForTheirFilesOnlyUnderARootThatSaysSo) {
+    auto node = adopt(new PackageNode(&location));
+    node->setShowContents(true);
+    ASSERT_EQ(childTitles(*node, children).size(), 2u);
+    children.removeAll();
+    for (const bool packageObjects : {false, true}) {
+        auto root = adopt(new PackageRootNode);
+        root->packageObjects = packageObjects;
+        ASSERT_EQ(childTitles(*root, children).size(), 1u);
+        AutoPtr<IObject> object = adopt(static_cast<BrowserNode*>(children.at(0))->getObject());
+        if (!packageObjects) {
+            EXPECT_EQ(object, nullptr);
+        } else {
+            auto url = queryInterfacePtr<IUrl>(object.get());
+            ASSERT_NE(url, nullptr);
+            EXPECT_TRUE(url->isEqualUrl(location, false));
+        }
+        EXPECT_EQ(root->getObject(), nullptr);
+        children.removeAll();
+    }
+}
+
+// Records the items a node adds to a context menu.
+class PackageMenuLog : public IContextMenu {
+public:
+    tresult queryInterface(const UID&, void** object) override {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 retain() override { return 1; }
+    uint32 release() override { return 1; }
+    IUnknown* getContextObject() override { return nullptr; }
+    bool addCommandItem(const String& title, const CString& category, const CString& name, IUnknown*) override {
+        items.push_back(std::string(MutableCString(title, Encoding::kUTF8).text()) + " = " + category.text() + "/" +
+                        name.text());
+        return true;
+    }
+    int32 countItems() override { return int32(items.size()); }
+    bool getItem(ContextMenuItem&, int32) override { return false; }
+    bool addSeparator() override {
+        items.push_back("-");
+        return true;
+    }
+    void setContextID(const CString&) override {}
+    CString getContextID() override { return CString(); }
+    std::vector<std::string> items;
+};
+
+TEST_F(PackageNodeStateTest, MenuItemsFollowTheFlagsAndTheContentsState) {
+    const std::string show = "Show Package Contents = Browser/Show Package Contents";
+    const std::string extract = "Extract Here = Browser/Extract Here";
+    const std::string rename = "Rename File = Browser/Rename File";
+    const std::string remove = "Delete File = Edit/Delete";
+    struct Case {
+        bool canExtract;
+        bool keepContents;
+        bool shown;
+        std::vector<std::string> first;  // the items before the file's own
+    } cases[] = {
+        {false, false, false, {show, "-"}},
+        {true, false, false, {show, extract, "-"}},
+        {true, true, false, {show, extract, "-"}},
+        {true, true, true, {extract, "-"}},
+        {false, false, true, {show, "-"}},
+    };
+    for (const Case& c : cases) {
+        auto node = adopt(new PackageNode(&location));
+        if (c.canExtract)
+            node->fileFlags |= FileNode::kCanExtract;
+        node->keepContents = c.keepContents;
+        node->setShowContents(c.shown);
+        PackageMenuLog menu;
+        EXPECT_EQ(node->appendContextMenu(menu, nullptr), kResultOk);
+        std::vector<std::string> expected = c.first;
+        for (const std::string& item : {rename, remove})
+            expected.push_back(item);
+        std::erase_if(menu.items, [](const std::string& item) { return item.rfind("Show in Explorer", 0) == 0; });
+        EXPECT_EQ(menu.items, expected) << c.canExtract << c.keepContents << c.shown;
+    }
+}
+
+TEST_F(PackageNodeStateTest, CommandsShowTheSelectedPackagesAndExtract) {
+    // A second package file beside the first; both selected, the clicked one decides.
+    const fs::path otherFile = fs::path(folder.path) / "other.zip";
+    fs::copy_file(file, otherFile);
+    Url otherLocation = nativeUrl(otherFile);
+    auto clicked = adopt(new PackageNode(&location));
+    auto other = adopt(new PackageNode(&otherLocation));
+    other->setShowContents(true);
+    auto plainFile = adopt(new FileNode(&location));  // no package: left alone
+    ObjectArray selected;
+    selected.add(clicked.get());
+    selected.add(other.get());
+    selected.add(plainFile.get());
+
+    const CommandMsg check(CString("Browser"), CString("Show Package Contents"), nullptr, CommandMsg::kCheckOnly);
+    EXPECT_TRUE(clicked->interpretCommand(check, &selected));
+    EXPECT_FALSE(clicked->getShowContents());
+    const CommandMsg toggle(CString("Browser"), CString("Show Package Contents"));
+    EXPECT_TRUE(clicked->interpretCommand(toggle, &selected));
+    EXPECT_TRUE(clicked->getShowContents());
+    EXPECT_TRUE(other->getShowContents());
+    EXPECT_TRUE(clicked->interpretCommand(toggle, &selected));
+    EXPECT_FALSE(clicked->getShowContents());
+    EXPECT_FALSE(other->getShowContents());
+
+    // Extract Here needs the flag; opening such a node extracts it instead of launching it.
+    const CommandMsg extract(CString("Browser"), CString("Extract Here"));
+    EXPECT_FALSE(clicked->interpretCommand(extract, nullptr));
+    clicked->fileFlags |= FileNode::kCanExtract;
+    EXPECT_TRUE(clicked->interpretCommand(
+        CommandMsg(CString("Browser"), CString("Extract Here"), nullptr, CommandMsg::kCheckOnly), nullptr));
+    EXPECT_FALSE(fs::exists(fs::path(folder.path) / "members"));
+    EXPECT_TRUE(clicked->interpretCommand(extract, nullptr));
+    EXPECT_TRUE(fs::exists(fs::path(folder.path) / "members" / "readme.txt"));
+    EXPECT_TRUE(clicked->open(0));
+    EXPECT_TRUE(fs::exists(fs::path(folder.path) / "members (2)" / "readme.txt"));
+    // Other commands are the file node's.
+    EXPECT_FALSE(clicked->interpretCommand(CommandMsg(CString("Edit"), CString("Extract Here")), nullptr));
 }
 
 // Counts "RescanPackages" on "Quorix.PackageHandler"; refreshes the root again from within.

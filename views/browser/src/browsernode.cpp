@@ -57,48 +57,32 @@ bool isSortFolder(const Object& object) {
     return sortFolder && object.getClass() == sortFolder;
 }
 
-// Titles of ASCII letters and digits only, ignoring case: the order the collation gives them
-// (digits before letters, letters alphabetically), without asking it. Answers false for any
-// other text.
-bool compareAlphanumeric(const String& a, const String& b, int32& result) {
-    const uchar* x = a.text();
-    const uchar* y = b.text();
-    if (!x || !y)
-        return false;
-    const auto fold = [](uchar c) -> int32 {
-        if (c >= u'0' && c <= u'9')
-            return int32(c);
-        if (c >= u'a' && c <= u'z')
-            return int32(c);
-        if (c >= u'A' && c <= u'Z')
-            return int32(c - u'A' + u'a');
-        return -1;
-    };
-    for (;; x++, y++) {
-        if (*x == 0 || *y == 0) {
-            // The rest of the longer text must be plain too.
-            for (const uchar* rest = *x ? x : y; *rest; rest++)
-                if (fold(*rest) < 0)
-                    return false;
-            result = *x ? 1 : (*y ? -1 : 0);
-            return true;
-        }
-        const int32 cx = fold(*x);
-        const int32 cy = fold(*y);
-        if (cx < 0 || cy < 0)
-            return false;
-        if (cx != cy) {
-            // The rest must be plain as well for the collation to agree.
-            for (const uchar* rest = x + 1; *rest; rest++)
-                if (fold(*rest) < 0)
-                    return false;
-            for (const uchar* rest = y + 1; *rest; rest++)
-                if (fold(*rest) < 0)
-                    return false;
-            result = cx < cy ? -1 : 1;
-            return true;
+// The rank of each printable ASCII character in the order the collation gives single
+// characters with the letter case ignored (equal ranks for characters it finds equal); 0 for
+// the others. The root collation has neither contractions nor expansions among these, so two
+// texts of them compare as their rank sequences do.
+struct AsciiRanks {
+    uint8 rank[128] = {};
+
+    AsciiRanks() {
+        std::vector<String> texts;
+        for (uchar c = 0x20; c < 0x7F; c++)
+            texts.push_back(String::fromUnits(&c, 1));
+        std::stable_sort(texts.begin(), texts.end(), [](const String& a, const String& b) {
+            return a.compare(b, StringFlags::kIgnoreCase) < 0;
+        });
+        uint8 next = 0;
+        for (size_t i = 0; i < texts.size(); i++) {
+            if (i == 0 || texts[i - 1].compare(texts[i], StringFlags::kIgnoreCase) != 0)
+                next++;
+            rank[texts[i].text()[0]] = next;
         }
     }
+};
+
+const uint8* asciiRanks() {
+    static const AsciiRanks ranks;
+    return ranks.rank;
 }
 
 }  // namespace
@@ -156,25 +140,6 @@ int32 orderOf(const Object& a, int32 topA, const Object& b, int32 topB) {
     return &a < &b ? -1 : 1;  // objects that are no nodes: by address
 }
 
-// The key of a title of ASCII letters and digits (lower case), which orders such titles as the
-// collation does with the letter case ignored; false for any other title.
-bool plainKeyOf(const String& title, std::string& key) {
-    const uchar* text = title.text();
-    key.clear();
-    if (!text)
-        return true;
-    for (; *text; text++) {
-        const uchar c = *text;
-        if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'))
-            key += char(c);
-        else if (c >= u'A' && c <= u'Z')
-            key += char(c - u'A' + u'a');
-        else
-            return false;
-    }
-    return true;
-}
-
 // A node that comes before itself claims the top (a favourites folder answers -1 against every
 // node): such nodes come before all others (2). User sort folders (registered by another part of
 // the browser as "CustomSortFolderNode") come before every other node (1). Others 0.
@@ -212,15 +177,16 @@ void sortNodes(ObjectArray& nodes) {
         int32 top;
         bool keyed;
         int32 rank;  // 0 for a folder
-        std::string key;
+        TitleOrder title;
     };
     std::vector<Entry> entries;
     entries.reserve(size_t(nodes.count()));
     for (Object* object : nodes.getObjects()) {
-        Entry entry{object, 0, false, 1, std::string()};
+        Entry entry{object, 0, false, 1, TitleOrder()};
         if (object && comparesConsistently(*object)) {
             const auto* node = static_cast<const BrowserNode*>(object);
-            entry.keyed = plainKeyOf(node->title, entry.key);
+            entry.keyed = true;
+            entry.title = TitleOrder(node->title);
             entry.rank = object->getClass() == &FolderNode::metaClass ? 0 : 1;
         } else if (object) {
             entry.top = claimsTop(*object);
@@ -241,7 +207,7 @@ void sortNodes(ObjectArray& nodes) {
         if (a.keyed && b.keyed) {
             if (a.rank != b.rank)
                 return a.rank < b.rank;
-            if (const int order = a.key.compare(b.key); order != 0)
+            if (const int32 order = a.title.compare(b.title); order != 0)
                 return order < 0;
             if (a.object == b.object)
                 return false;
@@ -255,6 +221,47 @@ void sortNodes(ObjectArray& nodes) {
     Vector<Object*>& places = NodeArrayAccess::of(nodes);
     for (int32 i = 0; i < places.count(); i++)
         places[i] = order[size_t(i)]->object;
+}
+
+// TitleOrder
+
+TitleOrder::TitleOrder(const String& title) : title(&title), text(title.text()) {
+    const uint8* ranks = asciiRanks();
+    if (text)
+        for (const uchar* c = text; *c; c++)
+            if (*c >= 128 || ranks[*c] == 0) {
+                text = nullptr;
+                plain = false;
+                return;
+            }
+}
+
+int32 TitleOrder::compare(const TitleOrder& other) const {
+    if (!title || !other.title)
+        return title ? 1 : (other.title ? -1 : 0);
+    if (!plain || !other.plain)
+        return title->compare(*other.title, StringFlags::kIgnoreCase);
+    static const uint8* const ranks = asciiRanks();
+    const uchar* x = text ? text : u"";
+    const uchar* y = other.text ? other.text : u"";
+    for (;; x++, y++) {
+        if (*x == 0 || *y == 0)
+            return *x ? 1 : (*y ? -1 : 0);
+        if (ranks[*x] != ranks[*y])
+            return ranks[*x] < ranks[*y] ? -1 : 1;
+    }
+}
+
+bool TitleOrder::plainKey(const String& title, std::string& key) {
+    static const uint8* const ranks = asciiRanks();
+    key.clear();
+    if (const uchar* text = title.text())
+        for (; *text; text++) {
+            if (*text >= 128 || ranks[*text] == 0)
+                return false;
+            key += char(ranks[*text]);
+        }
+    return true;
 }
 
 // BrowserNode
@@ -299,10 +306,7 @@ int32 BrowserNode::compare(const Object& other) const {
     const bool otherFolder = other.getClass() == &FolderNode::metaClass || isSortFolder(other);
     if (thisFolder != otherFolder)
         return thisFolder ? -1 : 1;
-    int32 result = 0;
-    if (compareAlphanumeric(title, node->title, result))
-        return result;
-    return title.compare(node->title, StringFlags::kIgnoreCase);
+    return TitleOrder(title).compare(TitleOrder(node->title));
 }
 
 CString BrowserNode::getNodeType() {

@@ -1,6 +1,7 @@
 // Dragging files and folders onto a folder.
 #include "quorix/browser/filedraghandler.h"
 
+#include "quorix/gui/helpinfo.h"
 #include "quorix/object/localized.h"
 
 namespace Quorix {
@@ -102,6 +103,12 @@ std::vector<std::pair<uint32, String>> FileDragHandler::getHelpLines() const {
     return {{0, copy}, {0x20, move}, {0x10, move}};
 }
 
+bool FileDragHandler::getHelp(IHelpInfoBuilder& info) {
+    for (const auto& [keys, text] : getHelpLines())
+        info.addLine(int32(keys), nullptr, text);
+    return true;
+}
+
 bool FileDragHandler::runDrop(int32 effect, std::vector<Url>& created, IProgressNotify* dialog) {
     if (effect == kNone || !hasTarget())
         return false;
@@ -122,7 +129,10 @@ bool FileDragHandler::runDrop(int32 effect, std::vector<Url>& created, IProgress
 bool FileDragHandler::dragOver(DragEvent& event) {
     DragHandler::dragOver(event);
     String text;
-    droppedEffect = updateEffect(0, text);
+    const bool wasCrossVolume = crossVolume;
+    droppedEffect = updateEffect(event.keys, text);
+    if (crossVolume != wasCrossVolume)
+        showHelp();
     if (Borrowed<IDragSession> session = getDragSession(event))
         session->setResult(droppedEffect);
     if (sprite && !text.isEmpty())

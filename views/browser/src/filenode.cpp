@@ -12,6 +12,8 @@
 #include "quorix/object/objectarray.h"
 
 #include <algorithm>
+#include <string>
+#include <typeinfo>
 
 namespace Quorix {
 
@@ -167,9 +169,15 @@ DirectoryNode::DirectoryNode(const Url* location, IUrlFilter* filter) : FileNode
 }
 
 bool DirectoryNode::isHiddenEntry(const IUrl& entry) const {
-    String name;
-    entry.getName(name, true);
-    return name.length() > 0 && name.text()[0] == '.';
+    // The first unit of the name: what follows the last slash, read in place.
+    const String& path = entry.getPath();
+    const uchar* text = path.text();
+    if (!text)
+        return false;
+    int32 start = path.length();
+    while (start > 0 && text[start - 1] != u'/')
+        start--;
+    return text[start] == u'.';
 }
 
 bool DirectoryNode::getUrl(Url& out) const {
@@ -206,6 +214,29 @@ IFileIterator* DirectoryNode::createIterator(int32 mode) {
     return GetFileSystem()->newIterator(*location, mode);
 }
 
+namespace {
+
+// A listed child with its place in the sort. Plain file and folder nodes order by their titles
+// alone (BrowserNode::compare), checked once; other nodes are asked.
+struct ListedChild {
+    BrowserNode* node;  // the listing's reference
+    TitleOrder title;
+    bool byTitle;
+    bool plain;       // the key holds the order of a plain title
+    std::string key;
+};
+
+bool listedBefore(const ListedChild& a, const ListedChild& b) {
+    if (a.byTitle && b.byTitle) {
+        if (a.plain && b.plain)
+            return a.key < b.key;
+        return a.title.compare(b.title) < 0;
+    }
+    return a.node->compare(*b.node) < 0;
+}
+
+}  // namespace
+
 bool DirectoryNode::getSubNodes(Container& result, int32 which) {
     int32 mode = 0;
     if (which & 1)
@@ -217,32 +248,45 @@ bool DirectoryNode::getSubNodes(Container& result, int32 which) {
     if (!entries)
         return false;
     // Folders, then the other entries, each by title; equal titles keep the order of arrival.
-    std::vector<AutoPtr<BrowserNode>> folders, files;
+    std::vector<ListedChild> folders, files;
     Url entry;
     while (entries->next(entry)) {
         if ((filter && !filter->accept(entry)) || isHiddenEntry(entry))
             continue;
-        AutoPtr<BrowserNode> child = adopt(createChildNode(Url(entry)));
+        BrowserNode* child = createChildNode(entry);
         if (!child)
             continue;
-        (child->isFolder() ? folders : files).push_back(std::move(child));
+        const std::type_info& type = typeid(*child);
+        ListedChild listed{child, TitleOrder(child->title), type == typeid(FileNode) || type == typeid(DirectoryNode),
+                           false, std::string()};
+        listed.plain = listed.byTitle && TitleOrder::plainKey(child->title, listed.key);
+        (child->isFolder() ? folders : files).push_back(std::move(listed));
     }
-    auto before = [](const AutoPtr<BrowserNode>& a, const AutoPtr<BrowserNode>& b) { return a->compare(*b) < 0; };
-    std::stable_sort(folders.begin(), folders.end(), before);
-    std::stable_sort(files.begin(), files.end(), before);
+    std::stable_sort(folders.begin(), folders.end(), listedBefore);
+    std::stable_sort(files.begin(), files.end(), listedBefore);
     isEmpty = folders.empty() && files.empty();
     for (auto* list : {&folders, &files})
-        for (AutoPtr<BrowserNode>& child : *list) {
-            BrowserNode* node = child.detach();
-            if (!result.add(node))
-                node->release();
-        }
+        for (ListedChild& child : *list)
+            if (!result.add(child.node))
+                child.node->release();
     return !isEmpty;
 }
 
 }  // namespace Quorix
 
 namespace Quorix {
+
+void TitledDirectoryNode::setLocalizedTitle(const LocalizedString& text) {
+    title = const_cast<LocalizedString&>(text).getText();
+    titleKey = String::fromUTF8(text.getEnglishText());
+}
+
+bool TitledDirectoryNode::getPathName(MutableCString& name) const {
+    std::string text = MutableCString(titleKey.isEmpty() ? title : titleKey, Encoding::kUTF8).text();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    name = MutableCString(text.c_str());
+    return !name.isEmpty();
+}
 
 FileNodeRegistry& FileNodeRegistry::instance() {
     static FileNodeRegistry registry;
@@ -276,7 +320,7 @@ UserContentNode::UserContentNode() {
     addSignalObserver(kSystemInformation, this);
 }
 
-UserContentNode::UserContentNode(const UserContentNode& other) : DirectoryNode(other) {
+UserContentNode::UserContentNode(const UserContentNode& other) : TitledDirectoryNode(other) {
     addSignalObserver(kSystemInformation, this);  // a subscription of the copy's own
 }
 
@@ -288,7 +332,7 @@ void UserContentNode::updateLocation() {
     Url folder;
     if (GetSystem()->getLocation(folder, ISystem::kContentLocation))
         setLocation(&folder);
-    title = kContentTitle.getText();
+    setLocalizedTitle(kContentTitle);
     fileFlags &= ~(kCanRename | kCanDelete);
 }
 

@@ -2,6 +2,7 @@
 #include "quorix/browser/filepackagenode.h"
 
 #include "quorix/browser/browser.h"
+#include "quorix/gui/contextmenu.h"
 #include "quorix/object/attributequeue.h"
 #include "quorix/browser/volumeinfo.h"
 #include "quorix/object/identifiers.h"
@@ -153,13 +154,67 @@ void PackageNode::remember(const IUrl& location, bool shown) {
         section->queueObject(kRememberedPaths, url.get(), Attributes::kShare);
 }
 
+bool getMountedPackageFile(Url& file, const String& mountId) {
+    if (mountId.isEmpty())
+        return false;
+    AutoPtr<IPackage> package = adopt(GetPackageHandler()->getMountedPackage(mountId));
+    if (!package)
+        return false;
+    Url location;
+    package->getLocation(location);
+    if (location.isEmpty())
+        return false;
+    file.assign(location);
+    return true;
+}
+
+bool getPackageVolumeInfo(VolumeInfo& info, const IUrl& url) {
+    if (url.getProtocol() != String::fromASCII("package") || url.getHostName().isEmpty())
+        return false;
+    const String& path = url.getPath();
+    if (!(path.isEmpty() || path == String::fromASCII("/")))
+        return false;
+    Url file;
+    if (!getMountedPackageFile(file, url.getHostName()))
+        return false;
+    VolumeInfo made;
+    made.type = VolumeInfo::kPackage;
+    file.getName(made.label, false);
+    file.getExtension(made.typeName);
+    made.identifier = url.getHostName();
+    info = made;
+    return true;
+}
+
 namespace {
 LocalizedString kPackagesTitle("Browser", "Packages");
+LocalizedString kShowPackageContents("Browser", "Show Package Contents");
+LocalizedString kExtractHere("Browser", "Extract Here");
+const CString kBrowserCommands("Browser");
+const CString kShowContentsCommand("Show Package Contents");
+const CString kExtractCommand("Extract Here");
 
 int32 orderOf(int32 order) {
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 }  // namespace
+
+PackageVolumeNode::PackageVolumeNode(const Url* location) : VolumeNode(location) {
+    // The file system knows nothing of a package's volume: it is told by the package file.
+    VolumeInfo info;
+    if (!location || !getPackageVolumeInfo(info, *location))
+        return;
+    getVolumeTitle(title, *location, info);
+    volumeType = info.type;
+    typeName = info.typeName;
+}
+
+IObject* PackageVolumeNode::getObject() {
+    Url file;
+    if (!standsForPackageFile || !location || !getMountedPackageFile(file, location->getHostName()))
+        return nullptr;
+    return (new Url(file))->asObject();
+}
 
 int32 PackageVolumeNode::compare(const Object& other) const {
     auto* volume = dynamic_cast<const PackageVolumeNode*>(&other);
@@ -174,12 +229,13 @@ PackageRootNode::PackageRootNode(const String& kind) : kind(kind) {
     Url root;
     root.setUrl(String::fromASCII("package:///"), IUrl::kFolder);
     setLocation(&root);
-    title = kPackagesTitle.getText();
+    setLocalizedTitle(kPackagesTitle);
     fileFlags = kCanReveal | kOpenedHere;
     addSignalObserver(Signals::kPackageHandler, this);
 }
 
-PackageRootNode::PackageRootNode(const PackageRootNode& other) : DirectoryNode(other), kind(other.kind) {
+PackageRootNode::PackageRootNode(const PackageRootNode& other)
+    : TitledDirectoryNode(other), packageObjects(other.packageObjects), kind(other.kind) {
     addSignalObserver(Signals::kPackageHandler, this);  // a subscription of the copy's own
 }
 
@@ -210,7 +266,9 @@ void PackageRootNode::notify(ISubject* subject, const IMessage& message) {
 }
 
 BrowserNode* PackageRootNode::createChildNode(const Url& entry) {
-    return new PackageVolumeNode(&entry);
+    auto* volume = new PackageVolumeNode(&entry);
+    volume->standsForPackageFile = packageObjects;
+    return volume;
 }
 
 IFileIterator* PackageRootNode::createIterator(int32 mode) {
@@ -223,7 +281,8 @@ IFileIterator* PackageRootNode::createIterator(int32 mode) {
     Url entry;
     while (entries->next(entry)) {
         VolumeInfo info;
-        GetFileSystem()->getVolumeInfo(info, entry);
+        if (!getPackageVolumeInfo(info, entry))
+            GetFileSystem()->getVolumeInfo(info, entry);
         if (info.typeName.compare(kind) == 0)
             kept->urls.push_back(entry);
     }
@@ -295,6 +354,43 @@ IFileIterator* PackageNode::createIterator(int32 mode) {
     Url root;
     root.setUrl(String::fromASCII("package://").append(mountId).append(String::fromASCII("/")), IUrl::kFolder);
     return createPackageFolderIterator(root, mode);
+}
+
+bool PackageNode::open(int32 mode) {
+    if (extractHere(false))
+        return true;
+    return DirectoryNode::open(mode);
+}
+
+bool PackageNode::interpretCommand(const CommandMsg& message, Container* nodes) {
+    if (message.category == kBrowserCommands && message.name == kShowContentsCommand) {
+        if (message.isCheckOnly())
+            return true;
+        // The selected package nodes all take the opposite of this node's state.
+        const bool show = !showContents;
+        std::vector<AutoPtr<PackageNode>> packages;
+        if (nodes)
+            for (int32 i = 0; i < nodes->count(); i++)
+                if (auto* other = dynamic_cast<PackageNode*>(nodes->at(i)); other && other != this)
+                    packages.push_back(share(other));
+        for (const AutoPtr<PackageNode>& other : packages)
+            other->setShowContents(show);
+        setShowContents(show);
+        return true;
+    }
+    if (message.category == kBrowserCommands && message.name == kExtractCommand)
+        return extractHere(message.isCheckOnly());
+    return DirectoryNode::interpretCommand(message, nodes);
+}
+
+tresult PackageNode::appendContextMenu(IContextMenu& menu, Container* selectedNodes) {
+    // The menus of this program have no groups: the package's items come first, then a line.
+    if (!(keepContents && showContents))
+        menu.addCommandItem(kShowPackageContents.getText(), kBrowserCommands, kShowContentsCommand, asBrowserNode());
+    if (fileFlags & kCanExtract)
+        menu.addCommandItem(kExtractHere.getText(), kBrowserCommands, kExtractCommand, asBrowserNode());
+    menu.addSeparator();
+    return DirectoryNode::appendContextMenu(menu, selectedNodes);
 }
 
 void PackageNode::setShowContents(bool show, bool force) {

@@ -1,6 +1,7 @@
 // Location kinds and volume titles.
 #include "quorix/browser/volumeinfo.h"
 
+#include "quorix/gui/gui.h"
 #include "quorix/object/localized.h"
 
 namespace Quorix {
@@ -105,6 +106,50 @@ bool isPackageFolder(const IUrl& url) {
         return false;
     FileInfo info;
     return GetFileSystem()->getFileInfo(info, url) && (info.flags & FileInfo::kFolder) != 0;
+}
+
+const CString kPngImageMimeType("image/png");
+const CString kIconSetImageMimeType("application/x.quorix-iconset");
+
+DEFINE_CLASS(ImageFile, StorableObject)
+
+ImageFile::ImageFile(const CString& mimeType, IImage* image) : image(share(image)) {
+    IFileTypeRegistry* registry = GetFileTypeRegistry();
+    const String wanted = String::fromASCII(mimeType.text());
+    for (int32 i = 0; registry && i < IFileTypeRegistry::kNumBuiltInTypes; i++)
+        if (const FileType* type = registry->getBuiltInFileType(i); type && type->mimeType == wanted) {
+            fileType = *type;
+            break;
+        }
+}
+
+ImageFile::ImageFile(const ImageFile& other) : StorableObject(other), image(other.image), fileType(other.fileType) {}
+
+bool ImageFile::isPng() const {
+    // An empty type leaves the choice to the graphics helper, whose one format is PNG.
+    return fileType.isEmpty() || fileType.mimeType == String::fromASCII(kPngImageMimeType.text());
+}
+
+bool ImageFile::getFormat(FileType& format) const {
+    format = fileType;
+    return image != nullptr;
+}
+
+bool ImageFile::save(IStream& stream) const {
+    if (!image || !isPng())
+        return false;
+    return EncodePNGImage(image.get(), &stream, nullptr);
+}
+
+bool ImageFile::load(IStream& stream) {
+    image = isPng() ? adopt(GetGraphicsHelper()->decodeImage(&stream, nullptr)) : nullptr;
+    return image != nullptr;
+}
+
+tresult ImageFile::queryInterface(const UID& iid, void** object) {
+    if (image && iid == IImage::iid)
+        return image->queryInterface(iid, object);
+    return StorableObject::queryInterface(iid, object);
 }
 
 }  // namespace Quorix

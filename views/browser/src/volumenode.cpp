@@ -55,7 +55,7 @@ VolumeListNode::VolumeListNode() {
     Url computer;
     computer.setUrl(String::fromASCII("file:///"), IUrl::kFolder);
     setLocation(&computer);
-    title = kVolumesTitle.getText();
+    setLocalizedTitle(kVolumesTitle);
     fileFlags = kOpenedHere;
 }
 

@@ -172,13 +172,14 @@ struct TouchEvent : GUIEvent {
 struct DragEvent : GUIEvent {
     enum Type : uint32 { kDragEnter = 0, kDragOver = 1, kDragLeave = 2, kDrop = 3 };
 
-    uint64 reserved = 0;
+    uint32 keys = 0;  // +8, KeyState bits of the modifier keys held
+    uint32 reserved = 0;
     Point where;  // +16
     uint64 reserved2 = 0;
     IUnknown* session = nullptr;  // +32, not retained
 
-    DragEvent(uint32 type = kDragEnter, Point where = Point(), IUnknown* session = nullptr)
-        : GUIEvent(kDragEventClass, type), where(where), session(session) {}
+    DragEvent(uint32 type = kDragEnter, Point where = Point(), IUnknown* session = nullptr, uint32 keys = 0)
+        : GUIEvent(kDragEventClass, type), keys(keys), where(where), session(session) {}
 };
 
 // The tool tip a tracking view fills in.

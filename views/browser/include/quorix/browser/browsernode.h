@@ -24,6 +24,8 @@
 #include "quorix/object/message.h"
 #include "quorix/object/objectarray.h"
 
+#include <string>
+
 namespace Quorix {
 
 using Tessaly::ListViewItem;
@@ -102,6 +104,26 @@ struct NodeOrder {
     bool operator()(const Object* a, const Object* b) const { return compare(*a, *b) < 0; }
     // For ObjectArray::addSorted.
     static int32 compareElements(const Object& element, const Object& object) { return compare(element, object); }
+};
+
+// Titles in the order of BrowserNode::compare: the collation with the letter case ignored. A
+// title of printable ASCII is checked once and then compared by a table of its characters; any
+// other title asks the collation. The title must outlive the order.
+class TitleOrder {
+public:
+    TitleOrder() = default;
+    explicit TitleOrder(const String& title);
+
+    // -1, 0 or 1 (0 for titles the collation finds equal).
+    int32 compare(const TitleOrder& other) const;
+    // For a title of printable ASCII: bytes whose order (std::string::compare) is the order of
+    // compare; false for any other title.
+    static bool plainKey(const String& title, std::string& key);
+
+private:
+    const String* title = nullptr;
+    const uchar* text = nullptr;  // for a plain title
+    bool plain = true;
 };
 
 // Sorts the elements by NodeOrder (stable).

@@ -37,11 +37,14 @@ public:
     int32 updateEffect(uint32 keyBits, String& text);
     // The help lines: key bits and what they do.
     std::vector<std::pair<uint32, String>> getHelpLines() const;
+    // The help lines as shown in help mode (shown again when the target changes volume).
+    bool getHelp(IHelpInfoBuilder& info) override;
 
     // Copies or moves the items into the target folder behind the progress dialog (the
     // program's unless one is given); the new locations of a completed run, in item order.
     bool runDrop(int32 effect, std::vector<Url>& created, IProgressNotify* dialog = nullptr);
 
+    // The effect for the modifier keys the event carries.
     bool dragOver(DragEvent& event) override;
     bool drop(DragEvent& event) override;
     bool afterDrop() override;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "quorix/gui/gui.h"
+#include "quorix/object/container.h"
 #include "quorix/object/url.h"
 
 #include <vector>
@@ -39,6 +40,11 @@ struct IFileIcons : IUnknown {
     virtual void setFolderIcon(const IUrl& folder, IImage* icon) = 0;
     // No reference for the caller.
     virtual IImage* getDefaultFolderIcon(bool open) = 0;
+    // A new image (one reference): the folder image with small pictures of the images among
+    // the objects drawn over its lower half, overlapping in a centred row. size below 1 keeps
+    // the folder image's size, else the folder image is fitted into size × size. Null for a
+    // null folder image or one without pixels.
+    virtual IImage* createFolderPreview(IImage* folderImage, Container* images, int32 size) = 0;
 
 protected:
     ~IFileIcons() = default;
@@ -65,6 +71,7 @@ public:
     IImage* getVolumeIcon(int32 volumeType, int32 flags) override;
     void setFolderIcon(const IUrl& folder, IImage* icon) override;
     IImage* getDefaultFolderIcon(bool open) override;
+    IImage* createFolderPreview(IImage* folderImage, Container* images, int32 size) override;
 
     // Reads the content folder again (the system's "ContentLocationChanged").
     void updateContentFolder();

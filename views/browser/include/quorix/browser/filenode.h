@@ -95,6 +95,24 @@ protected:
     IUrlFilter* filter;
 };
 
+// A folder with a translated title whose node path segment is the untranslated text, so that
+// stored paths survive a change of language (the base of the volume list, the package root and
+// the content folder). It has no class record of its own: it reports DirectoryNode's.
+class TitledDirectoryNode : public DirectoryNode {
+public:
+    using DirectoryNode::DirectoryNode;
+
+    // The translated text becomes the title; the English text is kept as the title key.
+    void setLocalizedTitle(const LocalizedString& text) override;
+    // The title key when set, else the title, with every "/" as "\"; true when not empty.
+    bool getPathName(MutableCString& name) const override;
+
+    const String& getTitleKey() const { return titleKey; }
+
+protected:
+    String titleKey;
+};
+
 // Makes the nodes of the locations of one kind (the preset nodes register one).
 class FileNodeFactory {
 public:
@@ -126,7 +144,7 @@ private:
 // The folder the system names as the user's content location, titled "Content"; it follows the
 // location when "ContentLocationChanged" comes on "Quorix.SystemInformation". It cannot be
 // renamed or deleted. Every copy has a subscription of its own.
-class UserContentNode : public DirectoryNode {
+class UserContentNode : public TitledDirectoryNode {
 public:
     DECLARE_CLASS(UserContentNode, DirectoryNode)
 
@@ -135,6 +153,8 @@ public:
     ~UserContentNode() override;
 
     void notify(ISubject* subject, const IMessage& message) override;
+    // It stands for no object.
+    IObject* getObject() override { return nullptr; }
 
 private:
     void updateLocation();

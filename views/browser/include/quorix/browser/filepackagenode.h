@@ -17,22 +17,38 @@ namespace Quorix {
 // folder of every mounted package.
 IFileIterator* createPackageFolderIterator(const IUrl& folder, int32 mode);
 
-// A mounted package as a volume; package volumes sort by type name, then title (case ignored).
+// The volume record of a mounted package ("package://<mount id>/"): type kPackage, labelled
+// by the package file's name without extension, typed by that file's extension, identified by
+// the mount id. False for any other location, or when no package is mounted under the host.
+bool getPackageVolumeInfo(VolumeInfo& info, const IUrl& url);
+
+// The location of the package file mounted under the name; false when none is (or it was read
+// from memory).
+bool getMountedPackageFile(Url& file, const String& mountId);
+
+// A mounted package as a volume, titled by its package file; package volumes sort by type
+// name, then title (case ignored).
 class PackageVolumeNode : public VolumeNode {
 public:
     DECLARE_CLASS(PackageVolumeNode, VolumeNode)
 
-    explicit PackageVolumeNode(const Url* location = nullptr) : VolumeNode(location) {}
+    explicit PackageVolumeNode(const Url* location = nullptr);
     PackageVolumeNode(const PackageVolumeNode& other) = default;
 
     int32 compare(const Object& other) const override;
+    // For a node that stands for its package file: a new copy of the package file's location;
+    // else null.
+    IObject* getObject() override;
+
+    // Set by a package root that hands out package objects for the volumes it lists.
+    bool standsForPackageFile = false;
 };
 
 // The packages mounted in the process ("package:///"), titled "Packages"; kind, when not
 // empty, keeps only the packages of that volume type name. Its refresh asks the package
 // handler to rescan ("RescanPackages" on "Quorix.PackageHandler"); "PackagesChanged" lists it
 // anew in its browser. Every copy has a subscription of its own.
-class PackageRootNode : public DirectoryNode {
+class PackageRootNode : public TitledDirectoryNode {
 public:
     DECLARE_CLASS(PackageRootNode, DirectoryNode)
 
@@ -44,8 +60,12 @@ public:
     BrowserNode* createChildNode(const Url& entry) override;
     IFileIterator* createIterator(int32 mode) override;
     void notify(ISubject* subject, const IMessage& message) override;
+    IObject* getObject() override { return nullptr; }
 
     const String& getPackageKind() const { return kind; }
+
+    // The package volumes it lists stand for their package files (getObject).
+    bool packageObjects = false;
 
 private:
     String kind;
@@ -68,6 +88,15 @@ public:
     bool isFolder() const override { return false; }
     bool hasSubNodes() const override { return showContents; }
     IFileIterator* createIterator(int32 mode) override;
+    // Extracts the package when it may (kCanExtract), else opens the file.
+    bool open(int32 mode) override;
+
+    // "Browser" commands: "Show Package Contents" (the selected package nodes all take the
+    // opposite of this node's state), "Extract Here" and "New Folder"; the menu offers the first
+    // two before the folder's items.
+    using DirectoryNode::interpretCommand;
+    bool interpretCommand(const CommandMsg& message, Container* nodes) override;
+    tresult appendContextMenu(IContextMenu& menu, Container* selectedNodes) override;
 
     // Shows or hides the contents (hiding is refused with keepContents unless forced; a forced
     // hide keeps following the file system) and remembers the choice for the location.

@@ -17,13 +17,15 @@ public:
     bool getPathName(MutableCString& name) const override;
     // Another volume by the location paths (case counts); anything else as browser nodes sort.
     int32 compare(const Object& other) const override;
+    // A volume stands for no object.
+    IObject* getObject() override { return nullptr; }
 
     int32 volumeType = 0;
     String typeName;
     MutableCString pathName;
 };
 
-class VolumeListNode : public DirectoryNode {
+class VolumeListNode : public TitledDirectoryNode {
 public:
     DECLARE_CLASS(VolumeListNode, DirectoryNode)
 
@@ -33,6 +35,7 @@ public:
     bool isHiddenEntry(const IUrl&) const override { return false; }
     BrowserNode* createChildNode(const Url& entry) override;
     IFileIterator* createIterator(int32 mode) override;
+    IObject* getObject() override { return nullptr; }
 };
 
 }  // namespace Quorix
