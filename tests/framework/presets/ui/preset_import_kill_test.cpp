@@ -1,6 +1,6 @@
 // An import killed while it copies a preset file (SIGKILL of the importing child process in the
-// middle of the copy) leaves no part of the file under its real name, and the source intact; the
-// next import copies it whole.
+// middle of the copy: the child's file size limit stops it there) leaves no part of the file
+// under its real name, and the source intact; the next import copies it whole.
 #include "preset_ui_fixture.h"
 
 #include <csignal>
@@ -82,13 +82,12 @@ TEST_F(PresetUiTest, AnImportKilledWhileItCopiesLeavesNoPartUnderTheRealName) {
 
     const std::string classFolder = path("user/Acme/Synth");
     EXPECT_FALSE(fs::exists(classFolder + "/Big.preset"));
-    bool partSeen = false;
+    // The copy was an unnamed file (gone with the process), or, where the file system has none,
+    // a hidden part file.
     for (const auto& entry : fs::directory_iterator(classFolder)) {
         const std::string name = entry.path().filename().string();
         EXPECT_EQ(name.rfind(".~copy-", 0), 0u) << "only a hidden part file: " << name;
-        partSeen = partSeen || fs::file_size(entry.path()) > 0;
     }
-    EXPECT_TRUE(partSeen) << "the copy was under way";
     EXPECT_EQ(bytesOf(path("incoming/Big.preset")), source);
 
     // The next import copies the whole file under its name.
