@@ -44,7 +44,7 @@ set(layers
     "pluginfo|framework/presets/pluginfo|quorix/presets/pluginfo/|storage"
     "presets|framework/presets|quorix/presets/|pluginfo component"
     "presetstore|framework/presets/store|quorix/presets/store/|presets sqlite"
-    "presetui|framework/presets/ui|quorix/presets/ui/|presetstore"
+    "presetui|framework/presets/ui|quorix/presets/ui/|presetstore actions"
     "music|music|quorix/music/|params actions"
     "viewcontrol|views/control|tessaly/views/control/|component"
     "scale|views/scale|tessaly/views/scale/|viewcontrol music"
