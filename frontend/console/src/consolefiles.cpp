@@ -109,10 +109,14 @@ std::string inQuotes(const std::string& text) {
 
 // "1,234,567"
 std::string groupedNumber(int64 value) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(size_t(i), ",");
-    return value < 0 ? "-" + digits : digits;
+    const std::string digits = std::to_string(value < 0 ? 0 - uint64(value) : uint64(value));
+    std::string grouped = value < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); i++) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 std::string sizeText(int64 bytes) {
@@ -637,9 +641,13 @@ void ConsoleFrontEnd::deleteRefused(std::vector<std::string> paths) {
     }
     if (operation->getTasks().empty())
         return;
-    std::string text = consoleFileText(FileOperation::buildTrashQuestion(operation->getTasks()[0]->source));
-    for (size_t at; (at = text.find('\n')) != std::string::npos;)
-        text.replace(at, text.find_first_not_of('\n', at) - at, " ");
+    // One line: the question's line breaks become one blank.
+    std::string text;
+    for (const char c : consoleFileText(FileOperation::buildTrashQuestion(operation->getTasks()[0]->source)))
+        if (c != '\n')
+            text += c;
+        else if (text.empty() || text.back() != ' ')
+            text += ' ';
     if (paths.size() > 1)
         text += " (" + groupedNumber(int64(paths.size())) + " items)";
     ask(text, [this, operation](bool yes) {
