@@ -13,7 +13,6 @@
 #include "quorix/browser/fileoperation.h"
 #include "quorix/browser/renamer.h"
 #include "quorix/browser/searchprovider.h"
-#include "quorix/browser/volumeinfo.h"
 #include "quorix/object/message.h"
 #include "quorix/storage/file.h"
 #include "quorix/system/errorhandler.h"
@@ -434,15 +433,19 @@ void ConsoleFrontEnd::showFileInfo(const std::vector<std::string>&, const std::s
         String extension;
         item.url.getExtension(extension);
         reply("kind: " + (extension.isEmpty() ? std::string("file") : consoleFileText(extension) + " file"));
-        reply("size: " + sizeText(item.info.fileSize) + " (" + groupedNumber(item.info.fileSize) + " bytes)");
+        reply("size: " + sizeText(item.info.fileSize) +
+              (item.info.fileSize >= 1024 ? " (" + groupedNumber(item.info.fileSize) + " bytes)" : std::string()));
     }
     reply("modified: " + dateText(item.info.modified));
     reply("created: " + dateText(item.info.created));
     VolumeInfo volume;
     if (GetFileSystem()->getVolumeInfo(volume, item.url)) {
-        String title;
-        getVolumeTitle(title, item.url, volume);
-        reply("volume: " + consoleFileText(title) + ", " + sizeText(volume.freeSize) + " free of " +
+        // Its label and file system ("Data (ext4)"), then the room left.
+        std::string title = consoleFileText(volume.label);
+        const std::string type = consoleFileText(volume.typeName);
+        if (!type.empty())
+            title = title.empty() ? type : title + " (" + type + ")";
+        reply("volume: " + (title.empty() ? std::string() : title + ", ") + sizeText(volume.freeSize) + " free of " +
               sizeText(volume.totalSize));
     }
 }

@@ -154,10 +154,15 @@ TEST_F(ConsoleFilesTest, InfoTellsKindSizeAndDates) {
     EXPECT_EQ(file[0], "name: kick.wav");
     EXPECT_EQ(file[1], "location: " + content.string() + "/kick.wav");
     EXPECT_EQ(file[2], "kind: wav file");
-    EXPECT_EQ(file[3], "size: 4 bytes (4 bytes)");
+    EXPECT_EQ(file[3], "size: 4 bytes");
     EXPECT_EQ(file[4].rfind("modified: 20", 0), 0u) << file[4];
     EXPECT_EQ(file[4].substr(file[4].size() - 4), " UTC");
     EXPECT_EQ(file[5].rfind("created: 20", 0), 0u) << file[5];
+    writeFile(content / "long.wav", std::string(1536, 'x'));
+    const std::vector<std::string> large = type("info long.wav");
+    ASSERT_GE(large.size(), 4u);
+    EXPECT_EQ(large[3], "size: 1.5 KB (1,536 bytes)");
+    EXPECT_EQ(large.back().find(content.string()), std::string::npos) << "the volume, not the file: " << large.back();
     const std::vector<std::string> drums = type("info Drums");
     ASSERT_GE(drums.size(), 3u);
     EXPECT_EQ(drums[2], "kind: folder, 1 item");
