@@ -61,7 +61,7 @@ bool splitQuotedWords(const std::string& line, std::vector<std::string>& words) 
 }
 
 // A typed path against the current folder, without "." and ".." and the last "/".
-std::string resolvedPath(const std::string& folder, const std::string& typed) {
+std::string typedPathIn(const std::string& folder, const std::string& typed) {
     fs::path path(typed);
     std::string full = (path.is_absolute() ? path : fs::path(folder) / path).lexically_normal().string();
     while (full.size() > 1 && full.back() == '/')
@@ -70,12 +70,12 @@ std::string resolvedPath(const std::string& folder, const std::string& typed) {
 }
 
 // Whether path is folder or lies below it (both resolved).
-bool isInsideFolder(const std::string& path, const std::string& folder) {
+bool isInFolderTree(const std::string& path, const std::string& folder) {
     const fs::path relative = fs::path(path).lexically_relative(folder);
     return !relative.empty() && *relative.begin() != "..";
 }
 
-Url urlOf(const std::string& path, int32 type) {
+Url itemUrlOf(const std::string& path, int32 type) {
     Url url;
     url.fromPosixPath(path.c_str(), type);
     return url;
@@ -89,14 +89,14 @@ struct FoundItem {
 };
 
 bool lookUpItem(const std::string& path, FoundItem& item) {
-    Url probe = urlOf(path, IUrl::kFile);
+    Url probe = itemUrlOf(path, IUrl::kFile);
     if (path.empty() || !GetFileSystem()->getFileInfo(item.info, probe))
         return false;
-    item.url = urlOf(path, item.isFolder() ? IUrl::kFolder : IUrl::kFile);
+    item.url = itemUrlOf(path, item.isFolder() ? IUrl::kFolder : IUrl::kFile);
     return true;
 }
 
-std::string nameOf(const IUrl& url) {
+std::string itemNameOf(const IUrl& url) {
     String name;
     url.getName(name, true);
     return consoleFileText(name);
@@ -107,7 +107,7 @@ std::string inQuotes(const std::string& text) {
 }
 
 // "1,234,567"
-std::string groupedNumber(int64 value) {
+std::string groupedCount(int64 value) {
     const std::string digits = std::to_string(value < 0 ? 0 - uint64(value) : uint64(value));
     std::string grouped = value < 0 ? "-" : "";
     for (size_t i = 0; i < digits.size(); i++) {
@@ -118,10 +118,10 @@ std::string groupedNumber(int64 value) {
     return grouped;
 }
 
-std::string sizeText(int64 bytes) {
+std::string fileSizeText(int64 bytes) {
     char text[32];
     if (bytes < 1024)
-        return groupedNumber(bytes) + (bytes == 1 ? " byte" : " bytes");
+        return groupedCount(bytes) + (bytes == 1 ? " byte" : " bytes");
     const char* const units[] = {"KB", "MB", "GB", "TB"};
     double value = double(bytes) / 1024.;
     size_t unit = 0;
@@ -133,7 +133,7 @@ std::string sizeText(int64 bytes) {
     return text;
 }
 
-std::string dateText(const DateTime& time) {
+std::string fileDateText(const DateTime& time) {
     char text[40];
     std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d UTC", int(time.year), int(time.month),
                   int(time.day), int(time.hour), int(time.minute), int(time.second));
@@ -300,7 +300,7 @@ void ConsoleFrontEnd::listFiles(const std::vector<std::string>&, const std::stri
         error("usage: files [PATH]");
         return;
     }
-    const std::string path = words.size() == 2 ? resolvedPath(getFilesFolder(), words[1]) : getFilesFolder();
+    const std::string path = words.size() == 2 ? typedPathIn(getFilesFolder(), words[1]) : getFilesFolder();
     FoundItem folder;
     if (!lookUpItem(path, folder)) {
         error("no folder " + inQuotes(path));
@@ -327,7 +327,7 @@ void ConsoleFrontEnd::listFiles(const std::vector<std::string>&, const std::stri
     while (entries->next(entry)) {
         FileInfo info;
         GetFileSystem()->getFileInfo(info, entry);
-        listed.push_back({nameOf(entry), entry.getType() == IUrl::kFolder, info.fileSize});
+        listed.push_back({itemNameOf(entry), entry.getType() == IUrl::kFolder, info.fileSize});
     }
     std::sort(listed.begin(), listed.end(), [](const Entry& a, const Entry& b) {
         return a.folder != b.folder ? a.folder : a.name < b.name;
@@ -336,7 +336,7 @@ void ConsoleFrontEnd::listFiles(const std::vector<std::string>&, const std::stri
     if (listed.empty())
         reply("  (empty)");
     for (const Entry& item : listed)
-        reply("  " + (item.folder ? item.name + "/" : item.name + "  " + sizeText(item.size)));
+        reply("  " + (item.folder ? item.name + "/" : item.name + "  " + fileSizeText(item.size)));
 }
 
 void ConsoleFrontEnd::changeFolder(const std::vector<std::string>&, const std::string& line) {
@@ -350,7 +350,7 @@ void ConsoleFrontEnd::changeFolder(const std::vector<std::string>&, const std::s
         reply("folder " + getFilesFolder());
         return;
     }
-    const std::string path = resolvedPath(getFilesFolder(), words[1]);
+    const std::string path = typedPathIn(getFilesFolder(), words[1]);
     FoundItem folder;
     if (!lookUpItem(path, folder)) {
         error("no folder " + inQuotes(path));
@@ -400,12 +400,12 @@ void ConsoleFrontEnd::findFiles(const std::vector<std::string>& typed, const std
         return;
     }
     std::sort(found.begin(), found.end());
-    reply((more ? "more than " : "") + groupedNumber(int64(found.size())) + (found.size() == 1 ? " match" : " matches") +
+    reply((more ? "more than " : "") + groupedCount(int64(found.size())) + (found.size() == 1 ? " match" : " matches") +
           " for " + inQuotes(terms) + ":");
     for (size_t i = 0; i < std::min(found.size(), kFoundShown); i++)
         reply("  " + found[i]);
     if (found.size() > kFoundShown)
-        reply("  (" + groupedNumber(int64(found.size() - kFoundShown)) + (more ? "+" : "") + " more)");
+        reply("  (" + groupedCount(int64(found.size() - kFoundShown)) + (more ? "+" : "") + " more)");
 }
 
 void ConsoleFrontEnd::showFileInfo(const std::vector<std::string>&, const std::string& line) {
@@ -414,13 +414,13 @@ void ConsoleFrontEnd::showFileInfo(const std::vector<std::string>&, const std::s
         error("usage: info NAME");
         return;
     }
-    const std::string path = resolvedPath(getFilesFolder(), words[1]);
+    const std::string path = typedPathIn(getFilesFolder(), words[1]);
     FoundItem item;
     if (!lookUpItem(path, item)) {
         error("no file or folder " + inQuotes(words[1]));
         return;
     }
-    reply("name: " + nameOf(item.url));
+    reply("name: " + itemNameOf(item.url));
     reply("location: " + path);
     if (item.isFolder()) {
         int32 count = 0;
@@ -428,16 +428,16 @@ void ConsoleFrontEnd::showFileInfo(const std::vector<std::string>&, const std::s
         Url entry;
         while (entries && entries->next(entry))
             count++;
-        reply("kind: folder, " + groupedNumber(count) + (count == 1 ? " item" : " items"));
+        reply("kind: folder, " + groupedCount(count) + (count == 1 ? " item" : " items"));
     } else {
         String extension;
         item.url.getExtension(extension);
         reply("kind: " + (extension.isEmpty() ? std::string("file") : consoleFileText(extension) + " file"));
-        reply("size: " + sizeText(item.info.fileSize) +
-              (item.info.fileSize >= 1024 ? " (" + groupedNumber(item.info.fileSize) + " bytes)" : std::string()));
+        reply("size: " + fileSizeText(item.info.fileSize) +
+              (item.info.fileSize >= 1024 ? " (" + groupedCount(item.info.fileSize) + " bytes)" : std::string()));
     }
-    reply("modified: " + dateText(item.info.modified));
-    reply("created: " + dateText(item.info.created));
+    reply("modified: " + fileDateText(item.info.modified));
+    reply("created: " + fileDateText(item.info.created));
     VolumeInfo volume;
     if (GetFileSystem()->getVolumeInfo(volume, item.url)) {
         // Its label and file system ("Data (ext4)"), then the room left.
@@ -445,8 +445,8 @@ void ConsoleFrontEnd::showFileInfo(const std::vector<std::string>&, const std::s
         const std::string type = consoleFileText(volume.typeName);
         if (!type.empty())
             title = title.empty() ? type : title + " (" + type + ")";
-        reply("volume: " + (title.empty() ? std::string() : title + ", ") + sizeText(volume.freeSize) + " free of " +
-              sizeText(volume.totalSize));
+        reply("volume: " + (title.empty() ? std::string() : title + ", ") + fileSizeText(volume.freeSize) + " free of " +
+              fileSizeText(volume.totalSize));
     }
 }
 
@@ -461,13 +461,13 @@ void ConsoleFrontEnd::makeFolder(const std::vector<std::string>&, const std::str
         error(inQuotes(words[1]) + " is not a folder name: a name cannot be empty, \".\" or \"..\" or contain \"/\"");
         return;
     }
-    const std::string path = resolvedPath(getFilesFolder(), words[1]);
+    const std::string path = typedPathIn(getFilesFolder(), words[1]);
     FoundItem existing;
     if (lookUpItem(path, existing)) {
         error((existing.isFolder() ? "a folder " : "a file ") + inQuotes(words[1]) + " exists already");
         return;
     }
-    const Url folder = urlOf(path, IUrl::kFolder);
+    const Url folder = itemUrlOf(path, IUrl::kFolder);
     GetErrorHandler()->clear();
     if (!GetFileSystem()->createFolder(folder)) {
         String reason;
@@ -486,7 +486,7 @@ void ConsoleFrontEnd::renameFile(const std::vector<std::string>&, const std::str
         return;
     }
     FoundItem item;
-    if (!lookUpItem(resolvedPath(getFilesFolder(), words[1]), item)) {
+    if (!lookUpItem(typedPathIn(getFilesFolder(), words[1]), item)) {
         error("no file or folder " + inQuotes(words[1]));
         return;
     }
@@ -495,14 +495,14 @@ void ConsoleFrontEnd::renameFile(const std::vector<std::string>&, const std::str
         error(inQuotes(words[2]) + " is not a name: a name cannot be empty, \".\" or \"..\" or contain \"/\"");
         return;
     }
-    if (words[2] == nameOf(item.url)) {
+    if (words[2] == itemNameOf(item.url)) {
         reply(inQuotes(words[1]) + " has that name already");
         return;
     }
     auto renamer = adopt(new ConsoleRenamer(item.url, name));
     GetErrorHandler()->clear();
     if (renamer->run(String::fromASCII("Rename"))) {
-        reply("renamed " + nameOf(item.url) + " to " + words[2]);
+        reply("renamed " + itemNameOf(item.url) + " to " + words[2]);
         return;
     }
     if (renamer->refused) {
@@ -530,7 +530,7 @@ void ConsoleFrontEnd::transferFiles(int32 mode, const std::string& line) {
         return;
     }
     const std::string folder = getFilesFolder();
-    const std::string destinationPath = resolvedPath(folder, words.back());
+    const std::string destinationPath = typedPathIn(folder, words.back());
     FoundItem destination;
     if (!lookUpItem(destinationPath, destination) || !destination.isFolder()) {
         error("no folder " + inQuotes(words.back()));
@@ -538,7 +538,7 @@ void ConsoleFrontEnd::transferFiles(int32 mode, const std::string& line) {
     }
     auto operation = adopt(new ConsoleFileOperation(mode, destination.url));
     for (size_t i = 1; i + 1 < words.size(); i++) {
-        const std::string path = resolvedPath(folder, words[i]);
+        const std::string path = typedPathIn(folder, words[i]);
         FoundItem item;
         if (!lookUpItem(path, item)) {
             error("no file or folder " + inQuotes(words[i]));
@@ -548,7 +548,7 @@ void ConsoleFrontEnd::transferFiles(int32 mode, const std::string& line) {
             error(inQuotes(words[i]) + " is in " + inQuotes(words.back()) + " already");
             return;
         }
-        if (item.isFolder() && isInsideFolder(destinationPath, path)) {
+        if (item.isFolder() && isInFolderTree(destinationPath, path)) {
             error(std::string("cannot ") + (copy ? "copy" : "move") + " the folder " + inQuotes(words[i]) +
                   " into itself");
             return;
@@ -569,17 +569,17 @@ void ConsoleFrontEnd::transferFiles(int32 mode, const std::string& line) {
         operation->run(String::fromASCII(copy ? "Copying Files" : "Moving Files"));
         int32 done = 0;
         for (const auto& task : operation->getTasks()) {
-            const std::string name = nameOf(task->source);
+            const std::string name = itemNameOf(task->source);
             if (task->state == BatchTask::kDone) {
                 done++;
-                if (nameOf(task->destination) != name)
-                    reply(name + " is " + inQuotes(nameOf(task->destination)) + " in " + target + " (the name was taken)");
+                if (itemNameOf(task->destination) != name)
+                    reply(name + " is " + inQuotes(itemNameOf(task->destination)) + " in " + target + " (the name was taken)");
             } else if (task->state == BatchTask::kFailed) {
                 error(std::string("could not ") + (copy ? "copy " : "move ") + inQuotes(name) + ": " +
                       (task->errorText.isEmpty() ? std::string("failed") : consoleFileText(task->errorText)));
             }
         }
-        reply((copy ? "copied " : "moved ") + groupedNumber(done) + (done == 1 ? " item" : " items") + " to " + target);
+        reply((copy ? "copied " : "moved ") + groupedCount(done) + (done == 1 ? " item" : " items") + " to " + target);
     });
 }
 
@@ -592,13 +592,13 @@ void ConsoleFrontEnd::deleteFiles(const std::vector<std::string>&, const std::st
     const std::string folder = getFilesFolder();
     auto operation = adopt(new ConsoleFileOperation(FileOperation::kDelete, Url()));
     for (size_t i = 1; i < words.size(); i++) {
-        const std::string path = resolvedPath(folder, words[i]);
+        const std::string path = typedPathIn(folder, words[i]);
         FoundItem item;
         if (!lookUpItem(path, item)) {
             error("no file or folder " + inQuotes(words[i]));
             return;
         }
-        if (isInsideFolder(folder, path)) {
+        if (isInFolderTree(folder, path)) {
             error("cannot delete " + inQuotes(words[i]) + ": the current folder is in it");
             return;
         }
@@ -624,12 +624,12 @@ void ConsoleFrontEnd::deleteFiles(const std::vector<std::string>&, const std::st
                     !files.isWriteProtected(task->source))
                     refused.push_back(toPosixPathText(task->source));
                 else
-                    error("could not delete " + inQuotes(nameOf(task->source)) + ": " +
+                    error("could not delete " + inQuotes(itemNameOf(task->source)) + ": " +
                           (task->errorText.isEmpty() ? std::string("failed") : consoleFileText(task->errorText)));
             }
         }
         if (done > 0)
-            reply("moved " + groupedNumber(done) + (done == 1 ? " item" : " items") + " to the trash");
+            reply("moved " + groupedCount(done) + (done == 1 ? " item" : " items") + " to the trash");
         if (!refused.empty())
             deleteRefused(std::move(refused));
     });
@@ -652,11 +652,11 @@ void ConsoleFrontEnd::deleteRefused(std::vector<std::string> paths) {
         else if (text.empty() || text.back() != ' ')
             text += ' ';
     if (paths.size() > 1)
-        text += " (" + groupedNumber(int64(paths.size())) + " items)";
+        text += " (" + groupedCount(int64(paths.size())) + " items)";
     ask(text, [this, operation](bool yes) {
         const int32 count = int32(operation->getTasks().size());
         if (!yes) {
-            error("kept " + groupedNumber(count) + (count == 1 ? " item" : " items") + " that the trash refused");
+            error("kept " + groupedCount(count) + (count == 1 ? " item" : " items") + " that the trash refused");
             return;
         }
         operation->setProgressDialog(adopt(new ConsoleProgressLine(*this, operation->getTasks().size())).get());
@@ -667,10 +667,10 @@ void ConsoleFrontEnd::deleteRefused(std::vector<std::string> paths) {
             if (task->state == BatchTask::kDone)
                 done++;
             else
-                error("could not delete " + inQuotes(nameOf(task->source)) + ": " +
+                error("could not delete " + inQuotes(itemNameOf(task->source)) + ": " +
                       (task->errorText.isEmpty() ? std::string("failed") : consoleFileText(task->errorText)));
         }
-        reply("deleted " + groupedNumber(done) + (done == 1 ? " item" : " items") + " for good");
+        reply("deleted " + groupedCount(done) + (done == 1 ? " item" : " items") + " for good");
     });
 }
 
