@@ -53,6 +53,7 @@ set(layers
     "browser|views/browser|quorix/browser/|list actions"
     "timeline|views/timeline|tessaly/views/timeline/|viewcontrol music"
     "lyrics|views/lyrics|tessaly/views/lyrics/|timeline"
+    "presetcontrol|views/presetcontrol|tessaly/views/presetcontrol/|viewcontrol presetui"
     "protocol|remote/protocol|quorix/protocol/|params nembranet"
     "server|remote/server|quorix/server/|protocol component"
     "client|remote/client|quorix/client/|protocol component"

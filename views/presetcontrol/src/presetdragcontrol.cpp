@@ -1,0 +1,127 @@
+// The preset component's drag control: hover look with the required modifier, the drag of the
+// component's mediator, drawing of the background and the image.
+#include "tessaly/views/presetcontrol/presetdragcontrol.h"
+
+#include "quorix/gui/graphics.h"
+#include "quorix/object/localized.h"
+#include "quorix/system/system.h"
+
+namespace Tessaly {
+
+using namespace Quorix;
+
+namespace {
+
+LOCALIZED_TEXT(kDragHelpText, "Click+Drag Preset")
+
+// A control with an empty rectangle and one reference for the caller besides its view's.
+Object* createDragControl() {
+    auto* control = new DragControl;
+    control->retain();
+    return control;
+}
+
+}  // namespace
+
+DEFINE_CLASS_RECORD(DragControl, UserControl, nullptr, createDragControl, false)
+
+DragControl::DragControl(const Rect& size) : UserControl(size), helpText(kDragHelpText.getText()) {}
+
+tresult DragControl::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IPresetComponentView)
+    return UserControl::queryInterface(iid, object);
+}
+
+IView* DragControl::makeView(PresetComponent& owner, const Rect& bounds) {
+    component = share(&owner);
+    AutoPtr<IView> made = takeView();
+    if (made)
+        made->setSize(bounds, false);
+    return made.detach();
+}
+
+void DragControl::onAttached(IView*) {
+    savedTooltip = String();
+    Variant tooltip;
+    if (view && view->getAttribute(tooltip, kViewTooltip) && tooltip.isString())
+        tooltip.toString(savedTooltip);
+    IVisualStyle* style = view ? view->getVisualStyle() : nullptr;
+    image = share(style ? style->getImage("background") : nullptr);
+    if (image) {
+        paddingLeft = int32(style->getMetric("padding.left", 0));
+        paddingTop = int32(style->getMetric("padding.top", 0));
+    }
+}
+
+void DragControl::setTooltip(const String& text) {
+    if (view && !helpText.isEmpty())
+        view->setAttribute(kViewTooltip, Variant(text));
+}
+
+void DragControl::updateHover(const MouseEvent& event) {
+    const bool now = qualifies(event);
+    if (now == active)
+        return;
+    active = now;
+    setTooltip(active ? helpText : savedTooltip);
+    if (view)
+        view->invalidate(Rect(0, 0, view->getSize().getWidth(), view->getSize().getHeight()));
+}
+
+bool DragControl::onMouseEnter(MouseEvent& event) {
+    state = kHover;
+    updateHover(event);
+    return true;
+}
+
+bool DragControl::onMouseMove(MouseEvent& event) {
+    if (state != kPressed)
+        state = kHover;
+    updateHover(event);
+    return true;
+}
+
+bool DragControl::onMouseLeave(MouseEvent&) {
+    state = kPlain;
+    active = false;
+    setTooltip(savedTooltip);
+    return true;
+}
+
+bool DragControl::onMouseDown(MouseEvent& event) {
+    if (forward(event))
+        return true;
+    updateHover(event);
+    return active && beginDrag(IDragSession::kMouseInput);
+}
+
+bool DragControl::beginDrag(int32 inputKind) {
+    IPresetMediator* mediator = component ? component->getMediator() : nullptr;
+    if (!mediator)
+        return false;
+    IUnknown* made = nullptr;
+    if (GetPlugInManager()->createInstance(IDragSession::iid, IPresetDragStart::iid,
+                                           reinterpret_cast<void**>(&made)) != kResultOk ||
+        !made)
+        return false;
+    auto session = adopt(static_cast<IPresetDragStart*>(made));
+    auto items = adopt(new UnknownList);
+    items->add(mediator, true);
+    state = kPressed;
+    session->start(component->asUnknown(), items->asUnknownList(), inputKind);
+    return true;
+}
+
+void DragControl::draw(const UpdateEvent& event) {
+    UserControl::draw(event);  // the style's background
+    if (!image || !event.port || !view)
+        return;
+    const int32 width = image->getWidth();
+    const int32 height = image->getHeight();
+    Point at(paddingLeft, paddingTop);
+    if (paddingLeft == 0 && paddingTop == 0)
+        at = Point((view->getSize().getWidth() - width) / 2, (view->getSize().getHeight() - height) / 2);
+    event.port->drawImage(image.get(), Rect(0, 0, width, height), Rect(at.x, at.y, at.x + width, at.y + height));
+}
+
+}  // namespace Tessaly
