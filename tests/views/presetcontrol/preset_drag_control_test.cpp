@@ -190,6 +190,40 @@ TEST_F(PresetDragControlTest, NoDragWithoutMediatorOrSession) {
     EXPECT_EQ(drags->inputKind, int32(IDragSession::kTouchInput));
 }
 
+// Touch: the control's handler claims two gestures; only the gesture types that begin a drag
+// start one, as touch input.
+TEST_F(PresetDragControlTest, TheBeginningGesturesStartATouchDrag) {
+    DragControl* control = attach();
+    ASSERT_NE(control, nullptr);
+    auto handler = adopt(control->createTouchHandler(TouchEvent()));
+    ASSERT_TRUE(handler);
+    std::vector<std::pair<int32, int32>> claimed;
+    int32 type = 0;
+    int32 priority = 0;
+    for (int32 i = 0; handler->getRequiredGesture(i, type, priority); ++i)
+        claimed.emplace_back(type, priority);
+    EXPECT_EQ(claimed, (std::vector<std::pair<int32, int32>>{{3, 2}, {0, 1}}));
+
+    struct Case {
+        uint32 type;
+        bool drags;
+    };
+    const Case cases[] = {
+        {0x10000, true}, {0x10003, true}, {0x10001, false}, {0x10002, false},
+        {0x20000, false}, {0x00003, false}, {0x30003, false}, {0x10008, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const int before = drags->started;
+        GestureEvent gesture;
+        gesture.eventType = c.type;
+        control->getView()->sendEvent(gesture);
+        EXPECT_EQ(drags->started - before, c.drags ? 1 : 0);
+        if (c.drags)
+            EXPECT_EQ(drags->inputKind, int32(IDragSession::kTouchInput));
+    }
+}
+
 // The style's image at its paddings with its own size, centred when both paddings are 0; none
 // drawn without an image.
 TEST_F(PresetDragControlTest, TheImageGoesToThePaddingsOrTheCentre) {

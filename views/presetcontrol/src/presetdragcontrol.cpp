@@ -21,6 +21,16 @@ Object* createDragControl() {
     return control;
 }
 
+// The gestures that may begin a touch drag, handed to the control.
+class PresetDragGestures : public UserControl::GestureHandler {
+public:
+    explicit PresetDragGestures(UserControl* control) : UserControl::GestureHandler(control) {
+        addRequiredGesture(3, 2);
+        addRequiredGesture(0, 1);
+    }
+    bool onGesture(const GestureEvent& event) override { return forwardGesture(event); }
+};
+
 }  // namespace
 
 DEFINE_CLASS_RECORD(DragControl, UserControl, nullptr, createDragControl, false)
@@ -110,6 +120,16 @@ bool DragControl::beginDrag(int32 inputKind) {
     state = kPressed;
     session->start(component->asUnknown(), items->asUnknownList(), inputKind);
     return true;
+}
+
+ITouchHandler* DragControl::createTouchHandler(const TouchEvent&) {
+    return new PresetDragGestures(this);
+}
+
+bool DragControl::onGesture(GestureEvent& event) {
+    if (!beginsDrag(event))
+        return UserControl::onGesture(event);
+    return beginDrag(IDragSession::kTouchInput);
 }
 
 void DragControl::draw(const UpdateEvent& event) {

@@ -58,6 +58,14 @@ public:
     bool onMouseEnter(Quorix::MouseEvent& event) override;
     bool onMouseMove(Quorix::MouseEvent& event) override;
     bool onMouseLeave(Quorix::MouseEvent& event) override;
+    // Touch: the handler claims the gestures (3, priority 2) and (0, priority 1); a gesture whose
+    // low three type bits are 0 or 3 and whose bits 0x1F0000 are 0x10000 begins a touch drag.
+    Quorix::ITouchHandler* createTouchHandler(const Quorix::TouchEvent& event) override;
+    bool onGesture(Quorix::GestureEvent& event) override;
+    static bool beginsDrag(const Quorix::GestureEvent& event) {
+        const Quorix::uint32 low = event.eventType & 7;
+        return (low == 0 || low == 3) && (event.eventType & 0x1F0000) == 0x10000;
+    }
 
 private:
     Quorix::String helpText;
