@@ -7,6 +7,7 @@
 #include "../control/drag_test_support.h"
 
 #include "quorix/gui/graphics.h"
+#include "quorix/gui/helpinfo.h"
 #include "quorix/object/objectlist.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,7 @@ protected:
         ASSERT_EQ(GetPlugInManager()->registerFactory(drags->factory()), kResultOk);
     }
     void TearDown() override {
+        GetHelpInfoViewer()->reset();
         GetPlugInManager()->unregisterFactory(drags->factory());
         PresetUiTest::TearDown();
     }
@@ -144,6 +146,33 @@ TEST_F(PresetDragControlTest, CommandHeldOverTheControlShowsTheHelpAsTooltip) {
         EXPECT_EQ(control->getState(), DragControl::kPlain);
         EXPECT_EQ(tooltip(*control), "Own tip");
     }
+}
+
+// In help mode the control shows its help text with the drag gesture (the modifier in the low
+// byte), the same info again on moves, and nothing once the pointer leaves.
+TEST_F(PresetDragControlTest, HelpModeShowsTheDragHelpUntilThePointerLeaves) {
+    DragControl* control = attach();
+    ASSERT_NE(control, nullptr);
+    IHelpInfoViewer* viewer = GetHelpInfoViewer();
+    viewer->reset();
+    send(*control, MouseEvent::kMouseEnter, 0);
+    EXPECT_EQ(viewer->countShown(), 0);
+
+    viewer->setHelpModeActive(true);
+    send(*control, MouseEvent::kMouseEnter, 0);
+    IHelpInfo* info = viewer->getLastHelpInfo();
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->countLines(), 1);
+    int32 gesture = 0;
+    String line;
+    ASSERT_TRUE(info->getLine(0, gesture, line));
+    EXPECT_EQ(gesture, 0x20010);
+    EXPECT_EQ(toUTF8(line), "Click+Drag Preset");
+    send(*control, MouseEvent::kMouseMove, kCommand);
+    EXPECT_EQ(viewer->getLastHelpInfo(), info);
+    send(*control, MouseEvent::kMouseLeave, 0);
+    EXPECT_EQ(viewer->getLastHelpInfo(), nullptr);
+    EXPECT_EQ(viewer->countShown(), 3);
 }
 
 // A press with Command drags the mediator on behalf of the component; the drop place's file

@@ -1,8 +1,10 @@
 // The preset component's drag control: hover look with the required modifier, the drag of the
 // component's mediator, drawing of the background and the image.
 #include "tessaly/views/presetcontrol/presetdragcontrol.h"
+#include "tessaly/views/control/viewaccessor.h"
 
 #include "quorix/gui/graphics.h"
+#include "quorix/gui/helpinfo.h"
 #include "quorix/object/localized.h"
 #include "quorix/system/system.h"
 
@@ -78,9 +80,27 @@ void DragControl::updateHover(const MouseEvent& event) {
         view->invalidate(Rect(0, 0, view->getSize().getWidth(), view->getSize().getHeight()));
 }
 
+void DragControl::showHelp(const MouseEvent& event) {
+    IHelpInfoViewer* viewer = GetHelpInfoViewer();
+    if (helpText.isEmpty() || !viewer->isHelpModeActive())
+        return;
+    if (event.eventType == MouseEvent::kMouseLeave) {
+        viewer->showHelpInfo(nullptr);
+        return;
+    }
+    if (!helpInfo) {
+        helpInfo = createHelpInfoBuilder();
+        if (!helpInfo)
+            return;
+        helpInfo->addLine(int32(modifierMask | 0x20000), nullptr, helpText);
+    }
+    viewer->showHelpInfo(queryInterfacePtr<IHelpInfo>(helpInfo.get()).get());
+}
+
 bool DragControl::onMouseEnter(MouseEvent& event) {
     state = kHover;
     updateHover(event);
+    showHelp(event);
     return true;
 }
 
@@ -88,13 +108,15 @@ bool DragControl::onMouseMove(MouseEvent& event) {
     if (state != kPressed)
         state = kHover;
     updateHover(event);
+    showHelp(event);
     return true;
 }
 
-bool DragControl::onMouseLeave(MouseEvent&) {
+bool DragControl::onMouseLeave(MouseEvent& event) {
     state = kPlain;
     active = false;
     setTooltip(savedTooltip);
+    showHelp(event);
     return true;
 }
 

@@ -76,8 +76,11 @@ private:
     Quorix::int32 paddingLeft = 0;
     Quorix::int32 paddingTop = 0;
     Quorix::AutoPtr<Quorix::IImage> image;
+    Quorix::AutoPtr<Quorix::IHelpInfoBuilder> helpInfo;  // made on first use, then shown again
     Quorix::AutoPtr<Quorix::PresetComponent> component;
 
+    // In help mode: the help text with the drag gesture for the event, nothing when it leaves.
+    void showHelp(const Quorix::MouseEvent& event);
     void updateHover(const Quorix::MouseEvent& event);
     void setTooltip(const Quorix::String& text);
 };
