@@ -163,7 +163,8 @@ void DragControl::draw(const UpdateEvent& event) {
     Point at(paddingLeft, paddingTop);
     if (paddingLeft == 0 && paddingTop == 0)
         at = Point((view->getSize().getWidth() - width) / 2, (view->getSize().getHeight() - height) / 2);
-    event.port->drawImage(image.get(), Rect(0, 0, width, height), Rect(at.x, at.y, at.x + width, at.y + height));
+    event.port->drawImage(image.get(), Rect(0, 0, width, height),
+                          Rect(at.x, at.y, at.x + width, at.y + height));
 }
 
 }  // namespace Tessaly
