@@ -22,6 +22,15 @@
 //     on first use. What is left: reading "metainfo.xml" through the XML archive 36 % (expat
 //     made and seeded per document, the archive's object layer), creating the new file 16 %
 //     (as for the plain copy), the zip directory from memory 8 %.
+//   then (load 10.8-14.0, cores 1 and 6, four runs of 5 repetitions): TraderImport 92-104 ms CPU;
+//     FilesystemCopy 30-32 ms CPU: 0.31-0.32x. The copy is now safe against a kill (an unnamed
+//     file linked under its name once complete; a hidden name and a rename measured the same,
+//     94-104 ms). The profile of the import alone: the copy 39 % (creating the unnamed file 17 %,
+//     linking it 17 %), libzip opening the package from memory 13 % (half of it mktime re-reading
+//     the time zone for each entry), reading "metainfo.xml" 11 %, opening and reading the source
+//     11 %. What would meet the aim: the zip directory read from the bytes without libzip, and
+//     one XML parser reused across the import straight into PackageInfo (about 20 % together),
+//     and the class folder opened once so that each copy is made and linked relative to it.
 #include "quorix/gui/appservices.h"
 #include "quorix/presets/presetfile.h"
 #include "quorix/presets/presetfileregistry.h"

@@ -277,6 +277,8 @@ TEST_F(OptionsCommandTest, HelpNamesTheAddedCommandsBeforeHelpAndQuit) {
                                  "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, "
                                  "answer N, mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
                                  "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], lyrics, show, setlist, item N, section N [now], player N, macro N VALUE, arranger, patch PLAYER N, "
+                                 "files [PATH], cd [PATH], find TERMS, info NAME, mkdir NAME, rename OLD NEW, "
+                                 "copy A... DEST, move A... DEST, delete A..., "
                                  "language CODE, "
                                  "options [PAGE [PARAM VALUE]], option PAGE NAME VALUE, help, quit"}));
 }

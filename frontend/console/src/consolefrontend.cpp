@@ -2,6 +2,7 @@
 #include "tessaly/console/consolefrontend.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <sstream>
 #include <sys/ioctl.h>
@@ -635,6 +636,19 @@ void ConsoleFrontEnd::error(const std::string& text) {
     reply("error: " + text);
 }
 
+void ConsoleFrontEnd::ask(const std::string& text, std::function<void(bool yes)> answered) {
+    question = Question{text, std::move(answered)};
+    reply(text + " (yes/no)");
+}
+
+void ConsoleFrontEnd::progress(const std::string& text) {
+    if (text == lastProgress)
+        return;
+    lastProgress = text;
+    if (terminal || !text.empty())
+        reply(text);
+}
+
 //------------------------------------------------------------------------------------------
 // Commands
 //------------------------------------------------------------------------------------------
@@ -671,11 +685,35 @@ const ConsoleFrontEnd::Command ConsoleFrontEnd::kCommands[] = {
     // The arranger and the players' patches
     {"arranger", &ConsoleFrontEnd::listArranger},
     {"patch", &ConsoleFrontEnd::selectPatch},
+    // Files
+    {"files", &ConsoleFrontEnd::listFiles},
+    {"cd", &ConsoleFrontEnd::changeFolder},
+    {"find", &ConsoleFrontEnd::findFiles},
+    {"info", &ConsoleFrontEnd::showFileInfo},
+    {"mkdir", &ConsoleFrontEnd::makeFolder},
+    {"rename", &ConsoleFrontEnd::renameFile},
+    {"copy", &ConsoleFrontEnd::copyFiles},
+    {"move", &ConsoleFrontEnd::moveFiles},
+    {"delete", &ConsoleFrontEnd::deleteFiles},
 };
 
 void ConsoleFrontEnd::interpretLine(const std::string& line) {
     const std::vector<std::string> words = splitWords(line);
-    if (!words.empty()) {
+    if (question && !words.empty()) {
+        lostReason.clear();
+        std::string answer = words.size() == 1 ? words[0] : std::string();
+        std::transform(answer.begin(), answer.end(), answer.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (answer == "yes" || answer == "y" || answer == "no" || answer == "n") {
+            // The answer may ask the next question.
+            const std::function<void(bool)> answered = std::move(question->answered);
+            question.reset();
+            answered(answer[0] == 'y');
+        } else {
+            error("please answer yes or no");
+            reply(question->text + " (yes/no)");
+        }
+    } else if (!words.empty()) {
         lostReason.clear();  // the user acts: the reason has been seen
         const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                            [&](const Command& c) { return words[0] == c.name; });
@@ -708,7 +746,9 @@ void ConsoleFrontEnd::help(const std::vector<std::string>&, const std::string&) 
         "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, "
         "mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, "
         "luminance dark|light|sync, commands, command CATEGORY NAME, marker [N], lyrics, "
-        "show, setlist, item N, section N [now], player N, macro N VALUE, arranger, patch PLAYER N";
+        "show, setlist, item N, section N [now], player N, macro N VALUE, arranger, patch PLAYER N, "
+        "files [PATH], cd [PATH], find TERMS, info NAME, mkdir NAME, rename OLD NEW, copy A... DEST, "
+        "move A... DEST, delete A...";
     for (const AddedCommand& added : addedCommands)
         commands += ", " + added.usage;
     reply(commands + ", help, quit");

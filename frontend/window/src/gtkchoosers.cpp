@@ -169,6 +169,10 @@ public:
 
     void addFilter(const FileType& type) override { filters.push_back(type); }
     void setFileName(const String& name) override { fileName = utf8Of(name); }
+    void setFolder(const IUrl& folder) override {
+        std::string path;
+        startFolder = getPosixPath(folder, path) ? path : std::string();
+    }
 
     bool run(int32 mode, const String& title, IUnknown*, int32) override {
         if (mode != kOpenFile && mode != kSaveFile)
@@ -177,6 +181,7 @@ public:
         made.action = mode == kSaveFile ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
         made.title = !title.isEmpty() ? utf8Of(title) : mode == kSaveFile ? "Save File" : "Open File";
         made.fileName = fileName;
+        made.startFolder = startFolder;
         made.filters = filters;
         const std::string path = runChooserModal(parent, made);
         if (path.empty())
@@ -193,6 +198,7 @@ private:
     GtkWindow* parent;
     std::vector<FileType> filters;
     std::string fileName;
+    std::string startFolder;
     AutoPtr<Url> chosen;
 };
 

@@ -122,6 +122,36 @@ bool copyFileContents(int in, int out, off_t size) {
     return true;
 }
 
+// The open file in copied into an unnamed file of the folder, which is given the name to (never
+// over an existing entry) once complete: the name never holds a part of the file, and a copy cut
+// off leaves nothing behind. False with error 0 when the folder's file system has no unnamed
+// files (or /proc is not there to name one): the caller copies another way.
+bool copyDescriptorUnnamed(int in, off_t size, mode_t permissions, const std::string& folder, const std::string& to,
+                           int& error) {
+    CopiedFileDescriptor out(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (out.descriptor < 0) {
+        error = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? 0 : errno;
+        return false;
+    }
+    if (!copyFileContents(in, out.descriptor, size) || ::fchmod(out.descriptor, permissions & 07777) != 0) {
+        error = errno ? errno : EIO;
+        return false;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", out.descriptor);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        error = errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0 ? 0 : errno;
+        return false;
+    }
+    if (!out.close()) {  // a write that failed late: the named file goes again
+        error = errno;
+        ::unlink(to.c_str());
+        return false;
+    }
+    error = 0;
+    return true;
+}
+
 // The open file in copied into a new file at to with the permissions, never over an existing
 // entry; the new file goes again when the copy fails, error holding errno.
 bool copyDescriptorTo(int in, off_t size, mode_t permissions, const std::string& to, int& error) {
@@ -874,11 +904,13 @@ bool OpenedFile::copyTo(const std::string& path, int& error) const {
         error = EBADF;
         return false;
     }
-    // Written under a hidden name beside the target and renamed without replacing once
-    // complete, so the target never holds a part of the file.
-    static std::atomic<uint32> counter{0};
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    if (System::copyDescriptorUnnamed(descriptor, off_t(size), mode_t(permissions), folder, path, error) || error != 0)
+        return error == 0;
+    // Without unnamed files: written under a hidden name beside the target and renamed without
+    // replacing once complete, so the target never holds a part of the file.
+    static std::atomic<uint32> counter{0};
     std::string aside;
     for (int attempt = 0;; attempt++) {  // a name a killed copy left is passed over
         char name[64];

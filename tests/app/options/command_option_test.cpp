@@ -55,6 +55,7 @@ public:
     }
     void addFilter(const FileType& type) override { filters.push_back(mappingText(type.extension)); }
     void setFileName(const String& name) override { fileName = mappingText(name); }
+    void setFolder(const IUrl&) override {}
     bool run(int32 mode, const String& title, IUnknown*, int32) override {
         modes.push_back(mode);
         EXPECT_TRUE(title.isEmpty());

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 using namespace Quorix;
@@ -128,6 +129,7 @@ TEST_F(FileSystemTest, CopiedFileKeepsBytesAndPermissionsAndLinksStayLinks) {
 
 TEST_F(FileSystemTest, OpenedFileIsReadAndCopiedAsTheFileItWas) {
     touch("preset", "first");
+    fs::permissions(folder / "preset", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     OpenedFile file((folder / "preset").string());
     ASSERT_TRUE(file.isOpen());
     EXPECT_EQ(file.getSize(), 5);
@@ -149,6 +151,14 @@ TEST_F(FileSystemTest, OpenedFileIsReadAndCopiedAsTheFileItWas) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "second file");
     EXPECT_FALSE(file.copyTo((folder / "missing/copy").string(), error));
     EXPECT_EQ(error, ENOENT);
+    // The copy has the source's permissions, and no copy leaves anything beside its target.
+    EXPECT_EQ(fs::status(folder / "copy").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"copy", "moved", "preset"}));
 
     EXPECT_FALSE(OpenedFile(folder.string()).isOpen()) << "a folder";
     EXPECT_FALSE(OpenedFile((folder / "missing").string()).isOpen());

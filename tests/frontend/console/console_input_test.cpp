@@ -22,7 +22,9 @@ namespace console_input_test {
 const char kHelp[] =
     "commands: open N, demo, rescan, get PATH, set PATH VALUE, play, stop, answer N, "
     "mixer [inputs|channels|outputs], focus N, note PITCH [VELOCITY], pad N, close, luminance dark|light|sync, commands, "
-    "command CATEGORY NAME, marker [N], lyrics, show, setlist, item N, section N [now], player N, macro N VALUE, arranger, patch PLAYER N, help, quit\n";
+    "command CATEGORY NAME, marker [N], lyrics, show, setlist, item N, section N [now], player N, macro N VALUE, arranger, patch PLAYER N, "
+    "files [PATH], cd [PATH], find TERMS, info NAME, mkdir NAME, rename OLD NEW, copy A... DEST, move A... DEST, "
+    "delete A..., help, quit\n";
 
 // Takes the requests to quit as the application does: answers them, then ends the event loop.
 class ApplicationStandIn : public Object {

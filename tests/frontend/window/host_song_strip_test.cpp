@@ -328,6 +328,7 @@ public:
     }
     void addFilter(const FileType& type) override { filters.push_back(Quorix::Test::toUTF8(type.extension)); }
     void setFileName(const String&) override {}
+    void setFolder(const IUrl&) override {}
     bool run(int32 mode, const String&, IUnknown*, int32) override { return mode == kOpenFile && !chosen.empty(); }
     IUrl* getPath(int32 index) override {
         if (index != 0 || chosen.empty() || !path.fromPosixPath(chosen.c_str(), IUrl::kFile))

@@ -130,6 +130,10 @@ String FileOperation::buildQuestion() const {
     }
 }
 
+String FileOperation::buildTrashQuestion(const IUrl& item) {
+    return filled(kTrashQuestion.getText(), displayPath(item));
+}
+
 bool FileOperation::prepare() {
     TaskListDialog dialog(*this);
     return dialog.run(CString(), buildQuestion());
@@ -225,7 +229,7 @@ bool FileDeleteTask::perform(IProgressNotify*) {
     bool ok = removeFileOrFolder(source, local ? 2 : 0);
     if (!ok && local) {
         if (FileOperation::permanentDeleteAnswer == 0) {
-            const int32 answer = Tessaly::Alert::ask(filled(kTrashQuestion.getText(), displayPath(source)));
+            const int32 answer = Tessaly::Alert::ask(FileOperation::buildTrashQuestion(source));
             FileOperation::permanentDeleteAnswer = answer == 0 ? 1 : 2;
         }
         if (FileOperation::permanentDeleteAnswer == 1)

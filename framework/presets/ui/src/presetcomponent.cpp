@@ -2,6 +2,7 @@
 
 #include "quorix/gui/alert.h"
 #include "quorix/gui/appservices.h"
+#include "quorix/object/classregistry.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/message.h"
 #include "quorix/object/signals.h"
@@ -12,6 +13,7 @@
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/presets/store/presetmanager.h"
 #include "quorix/presets/store/presetwriting.h"
+#include "quorix/presets/ui/presetdragdrop.h"
 #include "quorix/presets/ui/presettrader.h"
 #include "quorix/presets/ui/storepresetdialog.h"
 #include "quorix/storage/packageinfo.h"
@@ -475,8 +477,16 @@ IUnknown* PresetComponent::getObject(const CString& name, const UID& iid) {
     return Component::getObject(name, iid);
 }
 
-IView* PresetComponent::createView(const CString&, const Variant&, const Rect&) {
-    return nullptr;
+IView* PresetComponent::createView(const CString& name, const Variant&, const Rect& bounds) {
+    if (name != CString("DragControl"))
+        return nullptr;
+    // The control's class lives in a view library above this one: made through its record.
+    MetaClass* record = ClassRegistry::instance().findClass("DragControl");
+    if (!record)
+        return nullptr;
+    auto object = adopt(record->createObject());
+    auto control = queryInterfacePtr<IPresetComponentView>(object ? object->asUnknown() : nullptr);
+    return control ? control->makeView(*this, bounds) : nullptr;
 }
 
 bool PresetComponent::setProperty(const CString& path, const Variant& value) {

@@ -1,5 +1,6 @@
 #include "quorix/presets/ui/presettrader.h"
 
+#include "quorix/actions/actionjournal.h"
 #include "quorix/gui/alert.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/fileselector.h"
@@ -155,6 +156,7 @@ void PresetTrader::selectFiles(std::vector<Url>& urls, int32 mode, const String&
                                                  : handler->getReadLocation(start, meta, 0)) {
                 for (int32 i = 0; i < 2 && !GetFileSystem()->fileExists(start); ++i)
                     start.ascend();
+                selector->setFolder(start);
                 if (mode == IFileSelector::kSaveFile) {
                     String name = PresetMetaInfo::getTitle(*meta);
                     if (!name.isEmpty())
@@ -248,9 +250,26 @@ bool PresetTrader::importPresets(const std::vector<Url>& urls, PresetComponent* 
     std::vector<String> failed;
     std::vector<Url> copies;
     std::set<std::string> folders;  // class folders made (or found) during this import
-    for (const Url& file : files) {
+    // The progress: one step per file, the file's name as its text; Cancel stops before the
+    // next file, and a canceled import takes back the copies it made.
+    AutoPtr<IProgressNotify> progress;
+    if (!files.empty())
+        progress = progressDialog ? progressDialog : ActionJournal::createProgressNotification();
+    if (progress) {
+        progress->setTitle(kImportingPresetText.getText());
+        progress->beginProgress();
+    }
+    bool canceled = false;
+    for (size_t index = 0; index < files.size(); ++index) {
+        const Url& file = files[index];
         String name;
         file.getName(name, true);
+        if (progress) {
+            if ((canceled = progress->isCanceled()))
+                break;
+            progress->setProgressText(name);
+            progress->updateProgress({double(index) / double(files.size()), 0});
+        }
         const OpenedFile source(posixPath(file));
         auto preset = adopt(manager.openPreset(file));
         if (preset && source.isOpen() && source.getSize() <= kReadInMemoryLimit)
@@ -306,6 +325,18 @@ bool PresetTrader::importPresets(const std::vector<Url>& urls, PresetComponent* 
             copies.push_back(destination);
         else
             failed.push_back(name);
+    }
+
+    if (progress) {
+        canceled = canceled || progress->isCanceled();
+        if (!canceled)
+            progress->updateProgress({1., 0});
+        progress->endProgress();
+    }
+    if (canceled) {
+        for (const Url& destination : copies)
+            GetFileSystem()->removeFile(destination, 0);
+        return true;
     }
 
     int32 imported = 0;

@@ -154,4 +154,10 @@ TEST_F(PresetDragDropTest, TheFilePromiseWritesOnlyNewFilesIntoTheDropFolder) {
     EXPECT_FALSE(promise.writeTo(folderUrl("missing/"), written));
 }
 
+// The drag control's class belongs to a view library that this program does not link: no view.
+TEST_F(PresetDragDropTest, NoDragControlWithoutItsViewLibrary) {
+    EXPECT_EQ(component->createView("DragControl", Variant(), Rect(0, 0, 60, 40)), nullptr);
+    EXPECT_EQ(component->createView("Other", Variant(), Rect(0, 0, 60, 40)), nullptr);
+}
+
 }  // namespace

@@ -35,6 +35,100 @@ TEST_F(PresetUiTest, ImportingOneFileOfTheClassRestoresIt) {
     EXPECT_EQ(shownAlerts(), (std::vector<std::string>{"[0] One preset file was imported."}));
 }
 
+// Records what an import tells its progress display; Cancel is pressed when the text named
+// cancelAt is shown.
+class ImportProgressLog : public Object, public IProgressNotify {
+public:
+    QUORIX_UNKNOWN_FORWARD(Object)
+    void setTitle(const String& text) override { log.push_back("title " + toUTF8(text)); }
+    void setCancelEnabled(bool) override {}
+    void beginProgress() override { log.push_back("begin"); }
+    void endProgress() override { log.push_back("end"); }
+    IProgressNotify* createSubProgress() override { return nullptr; }
+    void setProgressText(const String& text) override {
+        log.push_back("text " + toUTF8(text));
+        canceled = canceled || toUTF8(text) == cancelAt;
+    }
+    void updateProgress(const State& state) override { log.push_back("at " + std::to_string(int(state.value * 100))); }
+    bool isCanceled() override { return canceled; }
+
+    std::vector<std::string> log;
+    std::string cancelAt;
+    bool canceled = false;
+};
+
+tresult ImportProgressLog::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IProgressNotify)
+    return Object::queryInterface(iid, object);
+}
+
+// The import shows one step per file; Cancel stops it before the next file and takes back the
+// copies made, so that nothing is imported.
+TEST_F(PresetUiTest, AnImportShowsItsProgressAndCancelTakesItsCopiesBack) {
+    struct Case {
+        const char* cancelAt;
+        std::vector<std::string> log;
+        std::vector<std::string> alerts;
+        int32 presets;  // in the class folder afterwards
+    };
+    const Case cases[] = {
+        {"",
+         {"title Importing Preset", "begin", "text A.preset", "at 0", "text B.preset", "at 33", "text C.preset", "at 66",
+          "at 100", "end"},
+         {"[0] 3 preset files were imported."},
+         3},
+        {"C.preset",
+         {"title Importing Preset", "begin", "text A.preset", "at 0", "text B.preset", "at 33", "text C.preset", "at 66",
+          "end"},
+         {},
+         0},
+    };
+    for (const char* name : {"A", "B", "C"})
+        writePresetFile(std::string("steps/") + name + ".preset", "Synth", name, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelAt);
+        std::filesystem::remove_all(path("user"));
+        alerts->reset();
+        auto progress = adopt(new ImportProgressLog);
+        progress->cancelAt = c.cancelAt;
+        component->getTrader().setProgressDialog(progress.get());
+        EXPECT_TRUE(component->getTrader().importPresets(
+            urlsOf({path("steps/A.preset"), path("steps/B.preset"), path("steps/C.preset")}), nullptr));
+        component->getTrader().setProgressDialog(nullptr);
+        EXPECT_EQ(progress->log, c.log);
+        EXPECT_EQ(shownAlerts(), c.alerts);
+        int32 presets = 0;
+        if (std::filesystem::exists(path("user/Acme/Synth")))
+            for (const auto& entry : std::filesystem::directory_iterator(path("user/Acme/Synth")))
+                presets += entry.path().extension() == ".preset" ? 1 : 0;
+        EXPECT_EQ(presets, c.presets);
+    }
+}
+
+// The file dialog of an import starts in the class's preset folder, or the nearest of its two
+// parents that exists.
+TEST_F(PresetUiTest, TheImportDialogStartsInTheClassFolder) {
+    struct Case {
+        const char* made;  // the folder made before the import (null: none)
+        const char* start;
+    };
+    const Case cases[] = {
+        {nullptr, "user"},
+        {"user/Acme", "user/Acme"},
+        {"user/Acme/Synth", "user/Acme/Synth"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::filesystem::remove_all(path("user"));
+        if (c.made)
+            std::filesystem::create_directories(path(c.made));
+        files->folders.clear();
+        files->chosen.clear();  // cancelled
+        EXPECT_TRUE(command("Import Preset"));
+        EXPECT_EQ(files->folders, (std::vector<std::string>{path(c.start)}));
+    }
+}
+
 TEST_F(PresetUiTest, ImportSummaries) {
     struct Case {
         const char* what;

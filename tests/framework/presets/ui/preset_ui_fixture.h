@@ -104,6 +104,10 @@ public:
     }
     void addFilter(const FileType& type) override { filters.push_back(toUTF8(type.extension)); }
     void setFileName(const String&) override {}
+    void setFolder(const IUrl& folder) override {
+        char path[4096];
+        folders.push_back(folder.toPosixPath(path, int32(sizeof path)) ? std::string(path) : std::string());
+    }
     bool run(int32 mode, const String& title, IUnknown*, int32) override {
         modes.push_back(mode);
         titles.push_back(toUTF8(title));
@@ -123,6 +127,7 @@ public:
     std::vector<std::string> filters;
     std::vector<int32> modes;
     std::vector<std::string> titles;
+    std::vector<std::string> folders;  // the start folders set
     std::vector<Url> paths;
 };
 

@@ -50,6 +50,19 @@
 // edit, so that the host's echoes of earlier values are held back; private and read-only
 // parameters are refused, and so is a text that does not read, with its reason.
 //
+// The file commands work in a current folder, at first the user content folder: "files [PATH]"
+// lists a folder (folders first, each with "/"), "cd [PATH]" changes the current folder (none:
+// back to the content folder), "find TERMS" lists what lies below it by name (wildcards, "*"),
+// "info NAME" tells what a file or folder is, "mkdir NAME" makes a folder, "rename OLD NEW"
+// gives an item a new name in its folder, "copy A... DEST" and "move A... DEST" copy or move
+// items into a folder and "delete A..." moves them to the trash. Paths are relative to the
+// current folder; a name with blanks is typed in double quotes. A new name (mkdir, rename)
+// is exactly one legal path segment, and nothing is ever overwritten: a copy or move onto a
+// taken name gets a free name beside it. Copies, moves and deletes ask first; so does a delete
+// that the trash refuses before it deletes for good; each question is answered by the next
+// typed line ("yes"/"y" or "no"/"n"). Their progress shows on one line (rewritten on a
+// terminal).
+//
 // ConsoleInput reads the typed lines from a descriptor through a LineInput and hands them to the
 // front-end: a line longer than LineInput::kMaxLine is dropped up to its end with one error
 // reply, the end of the input asks to quit, and so do SIGINT and SIGTERM (as the event loop's
@@ -107,6 +120,16 @@ public:
     // One reply line, at once; an error reply reads "error: <text>".
     void reply(const std::string& text);
     void error(const std::string& text);
+    // A question answered by the next typed line: "yes"/"y" or "no"/"n" (any case); another
+    // line is refused and the question asked again. A new question replaces one not answered.
+    void ask(const std::string& question, std::function<void(bool yes)> answered);
+    bool isAsking() const { return question.has_value(); }
+    // One line of progress: on a terminal the reply line, rewritten; else printed when its
+    // text differs from the last progress line.
+    void progress(const std::string& text);
+    // The folder that the file commands work in (a native path; the content folder at first).
+    std::string getFilesFolder();
+    bool isTerminal() const { return terminal; }
 
     // The application's controller: its parameter "luminanceOption" takes "luminance".
     void setApplicationController(IUnknown* controller);
@@ -333,6 +356,27 @@ private:
     // marked "*"; "patch PLAYER N": selects patch N of a player (sent to the host).
     void listArranger(const std::vector<std::string>& words, const std::string& line);
     void selectPatch(const std::vector<std::string>& words, const std::string& line);
+    // The file commands (see the file's top).
+    void listFiles(const std::vector<std::string>& words, const std::string& line);
+    void changeFolder(const std::vector<std::string>& words, const std::string& line);
+    void findFiles(const std::vector<std::string>& words, const std::string& line);
+    void showFileInfo(const std::vector<std::string>& words, const std::string& line);
+    void makeFolder(const std::vector<std::string>& words, const std::string& line);
+    void renameFile(const std::vector<std::string>& words, const std::string& line);
+    void copyFiles(const std::vector<std::string>& words, const std::string& line);
+    void moveFiles(const std::vector<std::string>& words, const std::string& line);
+    void deleteFiles(const std::vector<std::string>& words, const std::string& line);
+    void transferFiles(int32 mode, const std::string& line);
+    // A delete's second pass: the items the trash refused, deleted for good when answered so.
+    void deleteRefused(std::vector<std::string> paths);
+
+    struct Question {
+        std::string text;
+        std::function<void(bool yes)> answered;
+    };
+    std::optional<Question> question;
+    std::string lastProgress;
+    std::string filesFolder;  // empty: the content folder
 };
 
 class ConsoleInput : public Object, public ILineReceiver, public ITerminationHandler {

@@ -36,6 +36,8 @@ struct IFileSelector : IUnknown {
     virtual void addFilter(const FileType& type) = 0;
     // The name the save dialog proposes.
     virtual void setFileName(const String& name) = 0;
+    // The dialog starts in that folder.
+    virtual void setFolder(const IUrl& folder) = 0;
     // Modal: true when the user chose a file (mode kOpenFile or kSaveFile).
     virtual bool run(int32 mode, const String& title, IUnknown* parent, int32 flags) = 0;
     // The chosen file (index 0), kept by the dialog; null before a choice.

@@ -28,6 +28,9 @@ public:
     // "Do you want to copy these files to "dst"?" and its relatives; resets the trash answer.
     String buildQuestion() const;
 
+    // The question when the trash refuses the item: delete it for good?
+    static String buildTrashQuestion(const IUrl& item);
+
     int32 getMode() const { return mode; }
     const Url& getDestinationFolder() const { return destinationFolder; }
 

@@ -138,6 +138,8 @@ public:
 
     // "dataTarget" (the component itself); other names as a Component.
     IUnknown* getObject(const CString& name, const UID& iid) override;
+    // "DragControl": the drag control over this component, made through the class registered under
+    // that name (null while no view library registered it); other names answer null.
     IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
     // "mediator": the value's IPresetMediator, kept without a reference.
     bool setProperty(const CString& path, const Variant& value) override;

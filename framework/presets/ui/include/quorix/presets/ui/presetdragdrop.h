@@ -105,6 +105,17 @@ private:
     PresetSystem system;
 };
 
+// A view that a component makes by class name (its "DragControl"): a library above this one
+// registers the class; the component hands itself over and takes the view's first reference.
+struct IPresetComponentView : IUnknown {
+    QUORIX_DECLARE_IID(0x8EAC63CF, 0x3CE3, 0x4010, 0x93, 0x98, 0x12, 0xC4, 0xCA, 0xA0, 0x2D, 0x4C)
+
+    virtual IView* makeView(PresetComponent& component, const Rect& bounds) = 0;
+
+protected:
+    ~IPresetComponentView() = default;
+};
+
 // The drop side of a component: the handler for the dragged objects over the component's view,
 // with the sprite title "Load Preset" (result 2), or "Preset:" (result 0) when the drag started
 // at this component; null when none of the objects is a preset of its class.

@@ -3,9 +3,11 @@
 // exported in any writable format. Imports end with one summary alert.
 //
 // Imported files are only opened as presets by the preset handlers; a chosen folder is searched
-// without following links out of it, for at most kMaxImportFiles files.
+// without following links out of it, for at most kMaxImportFiles files. An import shows its
+// progress ("Importing Preset", one step per file) and can be canceled.
 #pragma once
 
+#include "quorix/actions/actionjournal.h"
 #include "quorix/component/component.h"
 #include "quorix/object/url.h"
 
@@ -36,7 +38,10 @@ public:
     void collectFileTypes(bool forExport);
     const std::vector<FileType>& getFileTypes() const { return fileTypes; }
 
-    // Imports the files (folders with the files below them); with a component the first preset
+    // The progress display of the imports (none set: the program's, createProgressNotification).
+    void setProgressDialog(IProgressNotify* dialog) { progressDialog = share(dialog); }
+    // Imports the files (folders with the files below them) behind the progress display, whose
+    // Cancel stops the import and takes back what it copied; with a component the first preset
     // of its class is restored. False only when there is no preset handler.
     bool importPresets(const std::vector<Url>& urls, PresetComponent* component);
     void exportPreset(const String& title, const FileType* fileType);
@@ -60,6 +65,7 @@ private:
     PresetComponent* owner = nullptr;
     std::vector<FileType> fileTypes;
     int32 importLimit = kMaxImportFiles;
+    AutoPtr<IProgressNotify> progressDialog;
 
     void selectFiles(std::vector<Url>& urls, int32 mode, const String& title, const FileType* fileType,
                      IAttributeList* meta);
