@@ -54,6 +54,23 @@ struct RapidCounter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidCount
     int64 count = 0;
 };
 
+// Counts the events of JsonParseEvents the way RapidCounter counts RapidJSON's: names and texts
+// come as 8-bit spans, so no string object is made for them.
+class CountingEvents final : public IJsonEvents {
+public:
+    void beginObject(const char*, size_t) override { ++count; }
+    void endObject() override { ++count; }
+    void beginArray(const char*, size_t) override { ++count; }
+    void endArray() override { ++count; }
+    void stringValue(const char*, size_t, const char*, size_t) override { ++count; }
+    void intValue(const char*, size_t, int64) override { ++count; }
+    void floatValue(const char*, size_t, double) override { ++count; }
+    void nullValue(const char*, size_t) override { ++count; }
+    void boolValue(const char*, size_t, bool) override { ++count; }
+    void reportError(int64, const char*) override {}
+    int64 count = 0;
+};
+
 template <class Writer>
 void replayRapid(const std::vector<std::unique_ptr<UTF8Event>>& events, Writer& writer) {
     for (const auto& e : events) {
@@ -119,6 +136,23 @@ void BM_JsonParse_Quorix(benchmark::State& state) {
     Document& d = document(int(state.range(0)));
     state.SetLabel(kDocuments[state.range(0)]);
     measureParse(state, JsonParse, d.text.data(), d.text.size(), allocations, BENCH_COUNT_ALLOCATIONS);
+}
+
+void BM_JsonParseEvents_Quorix(benchmark::State& state) {
+    Document& d = document(int(state.range(0)));
+    state.SetLabel(kDocuments[state.range(0)]);
+    MemoryStream stream;
+    stream.write(d.text.data(), int32(d.text.size()));
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        stream.seek(0, IStream::kSeekSet);
+        CountingEvents events;
+        if (JsonParseEvents(&stream, &events) != kResultOk)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(events.count);
+    }
+    reportAllocations(state, BENCH_COUNT_ALLOCATIONS, before, allocations.load());
+    state.SetBytesProcessed(int64(state.iterations()) * int64(d.text.size()));
 }
 
 // Parses with kParseFullPrecisionFlag from the text; reader is kept by the caller or made anew.
@@ -252,6 +286,28 @@ void BM_JsonMessage_Quorix_Distinct(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 
+void BM_JsonMessage_QuorixEvents_Distinct(benchmark::State& state) {
+    const auto& messages = distinctMessages();
+    std::vector<std::unique_ptr<MemoryStream>> streams;
+    for (const std::string& m : messages)
+        streams.push_back(std::make_unique<MemoryStream>(m.data(), int32(m.size())));
+    size_t next = 0;
+    int64 bytes = 0;
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        MemoryStream& stream = *streams[next];
+        stream.seek(0, IStream::kSeekSet);
+        CountingEvents events;
+        if (JsonParseEvents(&stream, &events) != kResultOk)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(events.count);
+        bytes += stream.getSize();
+        next = (next + 1) % kDistinctMessages;
+    }
+    reportAllocations(state, BENCH_COUNT_ALLOCATIONS, before, allocations.load());
+    state.SetBytesProcessed(bytes);
+}
+
 void BM_JsonMessage_RapidJSON_Distinct(benchmark::State& state) {
     const auto& messages = distinctMessages();
     rapidjson::Reader reader;
@@ -325,11 +381,13 @@ void BM_JsonStringify_RapidJSON(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_JsonParse_Quorix)->DenseRange(0, 2);
+BENCHMARK(BM_JsonParseEvents_Quorix)->DenseRange(0, 2);
 BENCHMARK(BM_JsonParse_RapidJSON)->DenseRange(0, 2);
 #ifdef TESSALY_HAVE_SIMDJSON
 BENCHMARK(BM_JsonParse_simdjson)->DenseRange(0, 2);
 #endif
 BENCHMARK(BM_JsonMessage_Quorix_Distinct);
+BENCHMARK(BM_JsonMessage_QuorixEvents_Distinct);
 BENCHMARK(BM_JsonMessage_RapidJSON_Distinct);
 BENCHMARK(BM_JsonMessage_Quorix_Repeated);
 BENCHMARK(BM_JsonMessage_RapidJSON_Repeated);
