@@ -57,6 +57,12 @@
 // on others (neighbours' load on the cores behind them), and which ones are slow changes within
 // minutes. Pin to a core that is fast at the time, and alternate builds on it.
 //
+// Figures of 2026-12-18 in the README's build (g++ Release) and a clang Release build, each with
+// RapidJSON compiled in the same build, pinned to one core, medians of five with random
+// interleaving, load 13-16: round trip 3.92 ms against RapidJSON 2.43 ms (0.62x) with g++,
+// 3.86 ms against 2.49 ms (0.64x) with clang; 354 allocations a round (298 of the heap) against
+// 44. Not met (aim 1.0x, < 100 allocations): the read half needs the document of bare values
+// described at the end of the next paragraph, which is not built yet.
 // Where the time goes (cachegrind, per round: the difference of 24 and 8 rounds, divided by 16).
 //   Round trip   ours 27.4 million instructions and 124k first-level data misses; RapidJSON
 //                26.0 million and 63k.
