@@ -1005,25 +1005,26 @@ std::vector<IString*> stringsOf(const Attributes& tree, const char* name) {
 // them only (each costs a string of the heap), and a text that every document asks for keeps
 // its string while documents of texts that change pass by.
 TEST_F(JsonArchiveTest, ADocumentRemembersAFewTextsAndKeepsThoseAskedFor) {
-    static int run = 0;  // the remembered texts belong to the thread: each run has its own
-    const std::string tag = "remembered " + std::to_string(run++) + " ";
-    const std::string unit = tag + "unit";
-    const int texts = 150;
-    AutoPtr<Attributes> first = readEvents(changingTexts(tag + "a", unit, texts));
-    AutoPtr<Attributes> second = readEvents(changingTexts(tag + "a", unit, texts));
-    std::vector<IString*> before = stringsOf(*first.get(), "text");
-    std::vector<IString*> after = stringsOf(*second.get(), "text");
-    ASSERT_EQ(before.size(), size_t(2 * texts));
-    ASSERT_EQ(after.size(), size_t(2 * texts));
-    int shared = 0;  // texts, each seen at two places
-    for (size_t i = 0; i < before.size(); i += 2)
-        shared += before[i] == after[i];
-    EXPECT_GT(shared, 0);
-    EXPECT_LE(shared, 32);
-    IString* unitString = stringsOf(*first.get(), "unit").back();
-    for (int n = 0; n < 20; n++) {
-        AutoPtr<Attributes> passing = readEvents(changingTexts(tag + "b" + std::to_string(n) + " ", unit, texts));
-        for (IString* string : stringsOf(*passing.get(), "unit"))
-            ASSERT_EQ(string, unitString) << "document " << n;
-    }
+    // On a thread of its own: the remembered texts belong to the thread and start empty there.
+    std::thread([] {
+        const std::string unit = "unit";
+        const int texts = 150;
+        AutoPtr<Attributes> first = readEvents(changingTexts("a", unit, texts));
+        AutoPtr<Attributes> second = readEvents(changingTexts("a", unit, texts));
+        std::vector<IString*> before = stringsOf(*first.get(), "text");
+        std::vector<IString*> after = stringsOf(*second.get(), "text");
+        ASSERT_EQ(before.size(), size_t(2 * texts));
+        ASSERT_EQ(after.size(), size_t(2 * texts));
+        int shared = 0;  // texts, each seen at two places
+        for (size_t i = 0; i < before.size(); i += 2)
+            shared += before[i] == after[i];
+        EXPECT_GT(shared, 0);
+        EXPECT_LE(shared, 32);
+        IString* unitString = stringsOf(*first.get(), "unit").back();
+        for (int n = 0; n < 20; n++) {
+            AutoPtr<Attributes> passing = readEvents(changingTexts("b" + std::to_string(n) + " ", unit, texts));
+            for (IString* string : stringsOf(*passing.get(), "unit"))
+                ASSERT_EQ(string, unitString) << "document " << n;
+        }
+    }).join();
 }
