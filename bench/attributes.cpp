@@ -70,6 +70,12 @@
 // taken in (the changing "-12.3 dB" texts, seen twice within a round, pushed each other and the
 // steady names and units out of the table, a heap string each) and 64 queue arrays grown past
 // 32 values on the heap (each channel's 40 parameters).
+// On a core in its fast phase the same day (load 15-18), the g++ builds before and after these
+// two changes alternating on it: round trip 2.15-2.16 ms against RapidJSON 1.41-1.43 ms (0.65-
+// 0.67x) before, 2.05-2.08 ms against 1.43-1.44 ms (0.69-0.70x) after; Read 1.40-1.43 ms before,
+// 1.33-1.37 ms after. Then clang: 1.92 ms against 1.57 ms (0.82x), ParseThenWrite 1.88 ms; g++:
+// 1.98 ms against 1.40 ms (0.71x), ParseThenWrite 1.84 ms. RapidJSON is 11 % faster with g++
+// than with clang, ours about the same: the g++ build is the worse ratio.
 // Not met: the ratio (aim 1.0x). perf (g++, round trip, self time): the reader's readValue
 // 9.1 %, JsonAttributeReader::storeValue 7.4 %, JsonAttributeReader::stringValue 7.2 % (the
 // table look-up and its misses), readKey 4.5 %, JsonAttributeWriter::writeValue 4.0 %,
