@@ -18,13 +18,15 @@
 // list object itself, the next fifteen in one block of the object heap; each nested list and
 // each queue is an object of its own, a queue keeps its values bare (16 bytes each) in one
 // array, and a string value is a string object. The reader cuts the objects of the document it
-// reads (lists, queues, queue arrays of up to 32 values, and the value texts it does not
+// reads (lists, queues, queue arrays of up to 512 values, and the value texts it does not
 // remember) one after the other from 64 KiB chunks of an arena of its own
 // (ObjectHeap::Arena); a chunk goes back when its last object dies, whoever holds it then. It
 // takes the parser's 8-bit events, finds a name by its bytes (the name at the same place of the
 // list before first, with its bit in the list's name bits), appends a value that is no object
 // with that name as it is, and gives a text it remembers the string made for it then (the
-// changing value texts still cost a string each, in the arena). "allocs" counts every
+// changing value texts still cost a string each, in the arena). A document takes at most 32
+// texts into the remembered ones (a string of the heap each), and a remembered text that was
+// asked for since it came is spared once when another would take its place. "allocs" counts every
 // allocation of one round with thread-local counters (allocation_count.h), not in sanitizer
 // builds: the heap's (malloc, calloc, realloc), the blocks that framework objects and lists
 // take from the free lists behind Object::operator new (which reach the heap only when those
@@ -42,8 +44,9 @@
 // is the parse alone into a handler that counts the events (JsonParse: names and texts as string
 // objects; JsonParseEvents: as 8-bit spans, the floor of the Read row).
 //
-// Where it stands. Release, clang, pinned to one core, medians of nine with random interleaving,
-// load 1. In the host's fast phase (three runs): round trip 1.93-1.95 ms against RapidJSON
+// Where it stood before the queues grew in the arena and the remembered texts were limited per
+// document (354 allocations a round then). Release, clang, pinned to one core, medians of nine
+// with random interleaving, load 1. In the host's fast phase (three runs): round trip 1.93-1.95 ms against RapidJSON
 // 1.58-1.60 ms (0.81-0.82x), ParseThenWrite 1.86 ms (0.85-0.86x), Read 1.32-1.33 ms against
 // RapidJSON's parse 0.81 ms; a later sitting on another fast core gave 1.98 ms against 1.56 ms
 // (0.79x) and ParseThenWrite 1.90 ms (0.82x). In its slow phase (three runs): round trip 3.00-3.15
@@ -57,7 +60,35 @@
 // on others (neighbours' load on the cores behind them), and which ones are slow changes within
 // minutes. Pin to a core that is fast at the time, and alternate builds on it.
 //
-// Where the time goes (cachegrind, per round: the difference of 24 and 8 rounds, divided by 16).
+// Figures of 2026-12-18 in the README's build (g++ Release) and a clang Release build, each with
+// RapidJSON compiled in the same build, pinned to one core, medians of five with random
+// interleaving, CPU time, load 11-13, two cores: round trip 2.94-3.07 ms against RapidJSON
+// 2.15-2.21 ms (0.72-0.73x) with g++, 3.10 ms against 2.24-2.26 ms (0.72-0.73x) with clang;
+// ParseThenWrite 2.85-3.16 ms with g++, 2.94-3.02 ms with clang. 88 allocations a round (31 of
+// the heap) against RapidJSON's 44: the aim of fewer than 100 is met. Before, 354 (298 of the
+// heap): a breakpoint on the heap's entry points gave per round about 230 remembered texts
+// taken in (the changing "-12.3 dB" texts, seen twice within a round, pushed each other and the
+// steady names and units out of the table, a heap string each) and 64 queue arrays grown past
+// 32 values on the heap (each channel's 40 parameters).
+// On a core in its fast phase the same day (load 15-18), the g++ builds before and after these
+// two changes alternating on it: round trip 2.15-2.16 ms against RapidJSON 1.41-1.43 ms (0.65-
+// 0.67x) before, 2.05-2.08 ms against 1.43-1.44 ms (0.69-0.70x) after; Read 1.40-1.43 ms before,
+// 1.33-1.37 ms after. Then clang: 1.92 ms against 1.57 ms (0.82x), ParseThenWrite 1.88 ms; g++:
+// 1.98 ms against 1.40 ms (0.71x), ParseThenWrite 1.84 ms. RapidJSON is 11 % faster with g++
+// than with clang, ours about the same: the g++ build is the worse ratio.
+// Not met: the ratio (aim 1.0x). perf (g++, round trip, self time): the reader's readValue
+// 9.1 %, JsonAttributeReader::storeValue 7.4 %, JsonAttributeReader::stringValue 7.2 % (the
+// table look-up and its misses), readKey 4.5 %, JsonAttributeWriter::writeValue 4.0 %,
+// JsonAttributeReader::memberName 3.9 %, memmove 3.9 % (the text through the stream),
+// the string's release 3.3 % and retain 3.0 % (a reference per string value taken and given),
+// JsonTextWriter's write 2.8 %, stringValue 2.8 %, floatValue 2.6 %, formatJsonDouble 2.4 %,
+// CString's constructor 2.1 %, JsonAttributeReader::push 2.1 %, and the free walk of the new
+// tree (AttributeEntries::removeAll 1.8 %, destroyChunks 1.3 %, ObjectHeap::free 1.2 %). What
+// is left lies spread over the object per list and entry, the string per text and the walk that
+// frees them: the document of bare values described at the end of the next paragraph is what
+// would meet the aim.
+// Where the time went before (cachegrind, per round: the difference of 24 and 8 rounds, divided
+// by 16).
 //   Round trip   ours 27.4 million instructions and 124k first-level data misses; RapidJSON
 //                26.0 million and 63k.
 //   Write        ours 9.5 million and 44k; RapidJSON's writer 10.7 million and 44k.

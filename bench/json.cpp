@@ -21,6 +21,53 @@
 // calloc and realloc of the thread, operator new included; not in sanitizer builds). Neither
 // side has a pool of its own here: the JSON code and the strings it makes take every block
 // from malloc, and RapidJSON's Reader and Writer take theirs through CrtAllocator.
+//
+// How each side is built: our reader and writer (libquorixtext) and RapidJSON (header-only,
+// compiled into this file) come from one build with the same compiler and flags: the README's
+// g++ Release build, and a clang Release build (CC=clang CXX=clang++, same options) for the
+// other figure; the worse of the two is the one that counts. simdjson is Debian's
+// libsimdjson-dev, linked as Debian built it; it picks its fastest kernel for the CPU at run
+// time, so it is at its best in either build.
+// JsonParse rows hand names and values to an IJsonHandler as string objects (String, Variant);
+// JsonParseEvents rows hand them as 8-bit spans (IJsonEvents), as RapidJSON's Reader does: the
+// path that the protocol's messages, the JSON archive and the web service read through.
+//
+// Where it stands. 2026-12-18, pinned to one core, medians of five with random interleaving,
+// CPU time, load 13-16 from other builds on the other cores; ours against the peer, higher is
+// better, g++ / clang:
+//   distinct messages, JsonParseEvents vs the reused Reader   1.12x / 1.48x  (545 vs 608 ns, g++)
+//   distinct messages, JsonParse                              0.62x / 0.92x  (0.17 allocations
+//                                                             a message, 2.03 before)
+//   writer twitter / canada / citm                            0.99 / 1.20 / 0.77-0.85 (g++),
+//                                                             1.47 / 1.26 / 1.05 (clang)
+//   SAX parse twitter / citm, JsonParseEvents                 1.39 / 1.19 (g++), 1.79 / 1.20
+//   SAX parse twitter / citm, JsonParse                       0.79 / 0.94 (g++), 1.07 / 0.96
+//   against simdjson, twitter / canada / citm, JsonParseEvents 0.43 / 0.59 / 0.46 (g++),
+//                                                             0.47 / 0.58 / 0.50 (clang);
+//                                                             JsonParse 0.25 / 0.53 / 0.37
+// The writer's twitter row was 0.61x: a text in another script went through the eight-unit
+// check once per unit; a run of such units is now converted in one loop.
+//
+// What keeps the rest from 1.0x (perf record, g++ Release), and the design that would reach it:
+//   JsonParse, messages: readValue 19 %, the name cache's look-up (nameString) 15 %, readKey
+//     14 %, the string value's path 10 %, readObject 9 %, the string scan 6 %. Every name costs
+//     a hash look-up (again at the end of each object), mostly in mispredicted tag compares, and
+//     every event a String and a Variant through a virtual call. Handlers that need no string
+//     objects take IJsonEvents (the row above it). For IJsonHandler: the name at the same place
+//     of the object before tried first (a compare of the bytes, no hash), and the name of an
+//     open object kept for its end event.
+//   simdjson: readValue 20-25 %, the blank runs between tokens (skipBlanksAndComments) 20-23 %,
+//     readKey 12-19 %, readObject and readArray 10 %, memmove 6-9 % (the text copied through the
+//     stream in blocks of 4 KiB). Our reader takes the text byte by byte with a call per run of
+//     blanks; simdjson marks every quote, bracket, colon and comma of 64 bytes at once in one
+//     SIMD pass and then walks those marks over the caller's memory. The design: the same
+//     structural index per input block, and a memory stream read in place instead of copied.
+//   Writer, citm: the replay of its events through virtual IJsonHandler calls 23 % (RapidJSON's
+//     calls are inlined into its replay), writeJsonInteger 21 %, intValue 8 %, beginObject and
+//     beginArray 13 %. citm is mostly small integers in short objects, where the cost per event
+//     (virtual call, Variant kind, the look-up of the name's UTF-8 text) outweighs the bytes.
+//     The design: typed value calls on IJsonUtf8Writer (integer, double, text span) for callers
+//     that hold 8-bit names, so that an event is one call without a Variant.
 #include "allocation_count.h"
 #include "bench_support.h"
 
@@ -51,6 +98,23 @@ struct RapidCounter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidCount
     bool EndObject(rapidjson::SizeType) { return ++count, true; }
     bool StartArray() { return ++count, true; }
     bool EndArray(rapidjson::SizeType) { return ++count, true; }
+    int64 count = 0;
+};
+
+// Counts the events of JsonParseEvents the way RapidCounter counts RapidJSON's: names and texts
+// come as 8-bit spans, so no string object is made for them.
+class CountingEvents final : public IJsonEvents {
+public:
+    void beginObject(const char*, size_t) override { ++count; }
+    void endObject() override { ++count; }
+    void beginArray(const char*, size_t) override { ++count; }
+    void endArray() override { ++count; }
+    void stringValue(const char*, size_t, const char*, size_t) override { ++count; }
+    void intValue(const char*, size_t, int64) override { ++count; }
+    void floatValue(const char*, size_t, double) override { ++count; }
+    void nullValue(const char*, size_t) override { ++count; }
+    void boolValue(const char*, size_t, bool) override { ++count; }
+    void reportError(int64, const char*) override {}
     int64 count = 0;
 };
 
@@ -119,6 +183,23 @@ void BM_JsonParse_Quorix(benchmark::State& state) {
     Document& d = document(int(state.range(0)));
     state.SetLabel(kDocuments[state.range(0)]);
     measureParse(state, JsonParse, d.text.data(), d.text.size(), allocations, BENCH_COUNT_ALLOCATIONS);
+}
+
+void BM_JsonParseEvents_Quorix(benchmark::State& state) {
+    Document& d = document(int(state.range(0)));
+    state.SetLabel(kDocuments[state.range(0)]);
+    MemoryStream stream;
+    stream.write(d.text.data(), int32(d.text.size()));
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        stream.seek(0, IStream::kSeekSet);
+        CountingEvents events;
+        if (JsonParseEvents(&stream, &events) != kResultOk)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(events.count);
+    }
+    reportAllocations(state, BENCH_COUNT_ALLOCATIONS, before, allocations.load());
+    state.SetBytesProcessed(int64(state.iterations()) * int64(d.text.size()));
 }
 
 // Parses with kParseFullPrecisionFlag from the text; reader is kept by the caller or made anew.
@@ -252,6 +333,28 @@ void BM_JsonMessage_Quorix_Distinct(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 
+void BM_JsonMessage_QuorixEvents_Distinct(benchmark::State& state) {
+    const auto& messages = distinctMessages();
+    std::vector<std::unique_ptr<MemoryStream>> streams;
+    for (const std::string& m : messages)
+        streams.push_back(std::make_unique<MemoryStream>(m.data(), int32(m.size())));
+    size_t next = 0;
+    int64 bytes = 0;
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        MemoryStream& stream = *streams[next];
+        stream.seek(0, IStream::kSeekSet);
+        CountingEvents events;
+        if (JsonParseEvents(&stream, &events) != kResultOk)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(events.count);
+        bytes += stream.getSize();
+        next = (next + 1) % kDistinctMessages;
+    }
+    reportAllocations(state, BENCH_COUNT_ALLOCATIONS, before, allocations.load());
+    state.SetBytesProcessed(bytes);
+}
+
 void BM_JsonMessage_RapidJSON_Distinct(benchmark::State& state) {
     const auto& messages = distinctMessages();
     rapidjson::Reader reader;
@@ -325,11 +428,13 @@ void BM_JsonStringify_RapidJSON(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_JsonParse_Quorix)->DenseRange(0, 2);
+BENCHMARK(BM_JsonParseEvents_Quorix)->DenseRange(0, 2);
 BENCHMARK(BM_JsonParse_RapidJSON)->DenseRange(0, 2);
 #ifdef TESSALY_HAVE_SIMDJSON
 BENCHMARK(BM_JsonParse_simdjson)->DenseRange(0, 2);
 #endif
 BENCHMARK(BM_JsonMessage_Quorix_Distinct);
+BENCHMARK(BM_JsonMessage_QuorixEvents_Distinct);
 BENCHMARK(BM_JsonMessage_RapidJSON_Distinct);
 BENCHMARK(BM_JsonMessage_Quorix_Repeated);
 BENCHMARK(BM_JsonMessage_RapidJSON_Repeated);

@@ -446,6 +446,78 @@ TEST(JsonParse, StringsKeptByTheHandlerStayIntact) {
     EXPECT_EQ(toUTF8(keeper.values[3]), "");
 }
 
+// Names and values that get no cached string are written into the object of the one before
+// when the handler did not keep that. Whatever a handler keeps (every, every other, every
+// third, none) keeps its text, and every event carries its own: lengths that grow and shrink,
+// non-ASCII and ill-formed text, names too long for the cache, objects and arrays between.
+TEST(JsonParse, ReusedStringObjectsNeverChangeKeptTexts) {
+    class Keeper : public Recorder {
+    public:
+        explicit Keeper(int every) : every(every) {}
+        bool beginArray(const String& name) override {
+            keep(name, String());
+            return Recorder::beginArray(name);
+        }
+        bool setValue(const String& name, const Variant& value) override {
+            String text;
+            if (value.isString()) {
+                value.stringValue()->retain();
+                text = String(value.stringValue());
+            }
+            keep(name, text);
+            return Recorder::setValue(name, value);
+        }
+        void keep(const String& name, const String& text) {
+            if (every == 0 || ++seen % every != 0)
+                return;
+            kept.push_back({name, text, toUTF8(name), toUTF8(text)});
+        }
+        struct Kept {
+            String name;
+            String text;
+            std::string nameThen;
+            std::string textThen;
+        };
+        int every;
+        int seen = 0;
+        std::vector<Kept> kept;
+    };
+    const std::string r = "\xEF\xBF\xBD";
+    std::string document = "[";
+    std::string expected = "[";
+    for (int i = 0; i < 120; ++i) {
+        const std::string n = std::to_string(i);
+        // names of 60 bytes and more, beyond the name cache
+        const std::string name = std::string(60 + i % 7, char('a' + i % 26)) + n;
+        std::string value = std::string(size_t(1 + (i * 37) % 150), 'v') + n;
+        std::string valueText = value;
+        if (i % 4 == 1) {
+            value += "\xC3\xA9";
+            valueText += "\xC3\xA9";
+        } else if (i % 4 == 3) {
+            value += "\xFFz";
+            valueText += r + "z";
+        }
+        document += std::string(i ? "," : "") + "{\"" + name + "\":\"" + value + "\",\"l\":[\"" + name + "\"]}";
+        expected += " { " + name + "=s:" + valueText + " [l =s:" + name + " ]l }";
+    }
+    document += "]";
+    expected += " ]";
+    for (int every : {1, 2, 3, 0}) {
+        for (int round = 0; round < 2; ++round) {
+            Keeper keeper(every);
+            ASSERT_EQ(parseJson(document, keeper), kResultOk) << every;
+            EXPECT_EQ(keeper.joined(), expected) << every;
+            for (const auto& k : keeper.kept) {
+                EXPECT_EQ(toUTF8(k.name), k.nameThen) << every;
+                EXPECT_EQ(toUTF8(k.text), k.textThen) << every;
+            }
+            if (every != 0)
+                EXPECT_EQ(keeper.kept.size(), size_t((120 * 3 + 1) / every)) << every;  // the root array too
+        }
+    }
+}
+
 // Values, names and numbers that straddle the reader's blocks: a stream that hands out one
 // byte at a time gives the same events as one that hands out everything.
 TEST(JsonParse, InputInSmallPiecesGivesTheSameEvents) {

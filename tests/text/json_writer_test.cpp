@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -358,7 +359,7 @@ TEST_F(JsonWriterTest, ValueTextsComeBackWholeFromEveryPlace) {
         std::string utf8;          // what the reader gives back
         const char* what;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {{'a', 'b', 'c'}, "abc", "plain"},
         {{'"'}, "\"", "quote"},
         {{'\\'}, "\\", "backslash"},
@@ -375,6 +376,18 @@ TEST_F(JsonWriterTest, ValueTextsComeBackWholeFromEveryPlace) {
         {{0xD83D}, "\xEF\xBF\xBD", "high surrogate at the end"},
         {{'a', 0, 'b'}, "a", "NUL ends the text"},
     };
+    // Runs of other scripts longer than the writer's rounds of units, pairs and lone halves
+    // at every place of them.
+    {
+        Case run{{}, "", "long run without ASCII"};
+        for (int i = 0; i < 45; ++i) {
+            const uchar piece[] = {0x3042, 0x00E9, 0xD83D, 0xDE00, 0x20AC, uchar(i % 9 == 4 ? 0xDC00 : 0x07FF)};
+            run.units.insert(run.units.end(), std::begin(piece), std::end(piece));
+            run.utf8 += "\xE3\x81\x82\xC3\xA9\xF0\x9F\x98\x80\xE2\x82\xAC";
+            run.utf8 += i % 9 == 4 ? "\xEF\xBF\xBD" : "\xDF\xBF";
+        }
+        cases.push_back(run);
+    }
     for (const Case& c : cases) {
         for (size_t filler : {size_t(0), size_t(4096 - 64)})
             for (size_t before :

@@ -16,6 +16,16 @@ IString* createStringFromUTF8(const char* text, size_t length);
 // The same for a text that is ASCII throughout: its bytes are widened in one pass.
 IString* createStringFromASCII(const char* text, size_t length);
 
+// Texts up to this many bytes may be written into the object of a String value that nobody
+// else holds (see assignText); longer ones always get an object of their own.
+constexpr size_t kReusedTextBytes = 1024;
+
+// Sets value to the UTF-8 text (ascii: ASCII throughout). While value alone holds a string
+// object of this library whose block has room, the text is written into that object, so
+// that a value the handler did not keep costs no allocation; otherwise value gets a new
+// object. On a failed allocation value is the empty text.
+void assignText(String& value, const char* text, size_t length, bool ascii);
+
 // Strings made from UTF-8 texts, remembered by their bytes so that texts that a document
 // repeats (keys above all) are converted once. A text may stand in its slot or in the slot's
 // neighbour, so that two texts of one slot can both stay; the table starts small and grows
@@ -146,12 +156,11 @@ private:
         return uint32(hash >> 22) | 1;
     }
 
-    // A string made for this call only.
+    // A string made for this call only, in the object of the last one when nobody kept it.
     const String* passing(const char* text, size_t length) {
-        IString* object = createStringFromUTF8(text, length);
-        if (!object)
+        assignText(uncached, text, length, false);
+        if (uncached.isEmpty())
             return nullptr;
-        uncached = String(object);
         return &uncached;
     }
 
@@ -211,7 +220,8 @@ struct JsonStringCaches {
     NameCache names;
     ValueCache values;
     String emptyText;
-    String longName;  // the last name too long for the cache
+    String longName;      // the last name too long for the cache
+    String passingValue;  // the last string value that got no cached string
     // Per name (by the address of its string, in 64 slots): the values in a row that missed
     // the value cache, and past kSkipFrom the values that skipped it since.
     uint8 valueMisses[64] = {};
@@ -227,6 +237,7 @@ public:
         : handler(handler),
           emptyText(caches.emptyText),
           uncachedName(caches.longName),
+          passingValue(caches.passingValue),
           names(caches.names),
           values(caches.values),
           valueMisses(caches.valueMisses) {}
@@ -307,7 +318,14 @@ private:
                 ++misses;
             }
         }
-        // A fresh object sized once for the text: cheaper than growing a reused one.
+        // The object of the last such value when the handler did not keep it, else a fresh
+        // object sized once for the text.
+        if (length <= kReusedTextBytes) {
+            assignText(passingValue, text, length, ascii);
+            Variant v(passingValue);
+            handler->setValue(key, v);
+            return;
+        }
         String value(ascii ? String(createStringFromASCII(text, length)) : makeString(text, length));
         Variant v(value);
         handler->setValue(key, v);
@@ -322,7 +340,10 @@ private:
             if (const String* cached = names.get(name, length))
                 return *cached;
         }
-        uncachedName = makeString(name, length);
+        if (length <= kReusedTextBytes)
+            assignText(uncachedName, name, length, false);
+        else
+            uncachedName = makeString(name, length);
         return uncachedName;
     }
 
@@ -332,6 +353,7 @@ private:
     IJsonHandler* handler;
     const String& emptyText;
     String& uncachedName;
+    String& passingValue;
     NameCache& names;
     ValueCache& values;
     uint8 (&valueMisses)[64];

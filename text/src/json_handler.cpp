@@ -137,6 +137,24 @@ IString* createStringFromUTF8(const char* text, size_t length) {
     return object;
 }
 
+void assignText(String& value, const char* text, size_t length, bool ascii) {
+    const auto* bytes = reinterpret_cast<const uint8*>(text);
+    if (length > 0 && length <= kReusedTextBytes) {
+        const size_t asciiBytes = ascii ? length : countASCII(bytes, length);
+        const size_t units =
+            asciiBytes == length ? length : asciiBytes + countUTF16Units(bytes + asciiBytes, length - asciiBytes);
+        if (uchar* block = reuseStringObject(value.getObject(), int32(units))) {
+            widenASCII(bytes, asciiBytes, block);
+            if (asciiBytes == length ||
+                decodeUTF8Text(bytes + asciiBytes, length - asciiBytes, block + asciiBytes, units - asciiBytes) ==
+                    int64(units - asciiBytes))
+                return;
+            // Not well-formed: made as a new object below, as createStringFromUTF8 makes it.
+        }
+    }
+    value = String(ascii ? createStringFromASCII(text, length) : createStringFromUTF8(text, length));
+}
+
 IString* createStringFromASCII(const char* text, size_t length) {
     if (length == 0 || length > size_t(0x3FFFFFFF))
         return createStringObject();

@@ -370,24 +370,33 @@ inline char* convertRound(const uchar* units, size_t& i, size_t readable, char* 
                 out = writeEscape(out, uint8(c));
             else
                 *out++ = char(c);
-        } else if (c < 0x800) {
-            out[0] = char(0xC0 | (c >> 6));
-            out[1] = char(0x80 | (c & 0x3F));
-            out += 2;
-        } else if (c >= 0xD800 && c <= 0xDBFF && units[i] >= 0xDC00 && units[i] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (uint32(units[i++]) - 0xDC00);
-            out[0] = char(0xF0 | (c >> 18));
-            out[1] = char(0x80 | ((c >> 12) & 0x3F));
-            out[2] = char(0x80 | ((c >> 6) & 0x3F));
-            out[3] = char(0x80 | (c & 0x3F));
-            out += 4;
-        } else {
-            if (c >= 0xD800 && c <= 0xDFFF)
-                c = 0xFFFD;
-            out[0] = char(0xE0 | (c >> 12));
-            out[1] = char(0x80 | ((c >> 6) & 0x3F));
-            out[2] = char(0x80 | (c & 0x3F));
-            out += 3;
+            continue;
+        }
+        // A run of units from U+0080 on (most texts in other scripts), one after the other
+        // up to the next ASCII unit, the terminator at the latest, or the end of the round.
+        for (;;) {
+            if (c < 0x800) {
+                out[0] = char(0xC0 | (c >> 6));
+                out[1] = char(0x80 | (c & 0x3F));
+                out += 2;
+            } else if (c >= 0xD800 && c <= 0xDBFF && units[i] >= 0xDC00 && units[i] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (uint32(units[i++]) - 0xDC00);
+                out[0] = char(0xF0 | (c >> 18));
+                out[1] = char(0x80 | ((c >> 12) & 0x3F));
+                out[2] = char(0x80 | ((c >> 6) & 0x3F));
+                out[3] = char(0x80 | (c & 0x3F));
+                out += 4;
+            } else {
+                if (c >= 0xD800 && c <= 0xDFFF)
+                    c = 0xFFFD;
+                out[0] = char(0xE0 | (c >> 12));
+                out[1] = char(0x80 | ((c >> 6) & 0x3F));
+                out[2] = char(0x80 | (c & 0x3F));
+                out += 3;
+            }
+            if (i >= stop || units[i] < 0x80)
+                break;
+            c = units[i++];
         }
     }
     return out;

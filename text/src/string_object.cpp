@@ -563,6 +563,16 @@ public:
     // Appends n units that hold no 0, making room for room units (n or more) behind the text.
     tresult appendCounted(const uchar* chars, int32 n, int32 room);
 
+    // The own block for a text of units units in place of the current one, its terminator
+    // set, when it holds them without a reallocation; null otherwise.
+    uchar* reuseUnits(int32 units) {
+        if (text == nullptr || units <= 0 || !roomFor(uint64(units)))
+            return nullptr;
+        text[units] = 0;
+        setLength(-1);  // the caller writes the units
+        return text;
+    }
+
     // A block for units units in place of an empty text, its terminator set; null when it
     // cannot be made.
     uchar* makeUnits(int32 units) {
@@ -1295,6 +1305,13 @@ IString* createStringFromUnits(const uchar* chars, int32 count) {
 tresult assignASCII(IString* string, const char* text) {
     UnicodeString* object = UnicodeString::fromInterface(string);
     return object != nullptr ? object->assignASCII(text) : kInvalidArgument;
+}
+
+uchar* reuseStringObject(IString* string, int32 units) {
+    UnicodeString* object = UnicodeString::fromInterface(string);
+    if (object == nullptr || !object->isSoleHolder())
+        return nullptr;
+    return object->reuseUnits(units);
 }
 
 const uchar* getStringChars(IString* string) {

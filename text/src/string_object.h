@@ -27,6 +27,12 @@ IString* createStringObject(int32 units, uchar*& chars);
 // cannot be allocated.
 IString* createStringFromUnits(const uchar* chars, int32 count);
 
+// The text block of a string object of this library that the caller alone holds (one
+// reference), made ready for a text of units units (> 0) in place of its own when the block
+// holds them and the terminator without a reallocation: the terminator is set and the caller
+// writes the units. Null, with the object unchanged, otherwise (shared, foreign, no room).
+uchar* reuseStringObject(IString* string, int32 units);
+
 // The object's assignASCII: replaces the text by 8-bit text, one unit per byte, in a block
 // of exactly 2 * length + 2 bytes; empty or null text changes nothing.
 tresult assignASCII(IString* string, const char* text);

@@ -63,6 +63,7 @@ const bool queueRecordSet = [] {
 }();
 
 constexpr int32 kFirstPlaces = 8;  // the room of a queue's first storage
+constexpr size_t kSmallBlockBytes = 512;  // the largest small block of the object heap
 
 }  // namespace
 
@@ -107,11 +108,20 @@ void AttributeQueue::clearValues() {
     int32 first = head;
     int32 last = tail;
     int32 places = capacity;
+    bool inArena = storageInArena;
     values = nullptr;
     head = tail = capacity = 0;
+    storageInArena = false;
     for (int32 i = first; i < last; i++)
         storage[i].~Variant();
-    ObjectHeap::free(storage, size_t(places) * sizeof(Variant));
+    freeStorage(storage, places, inArena);
+}
+
+void AttributeQueue::freeStorage(Variant* storage, int32 places, bool inArena) {
+    if (inArena)
+        ObjectHeap::freeArenaBlock(storage);
+    else
+        ObjectHeap::free(storage, size_t(places) * sizeof(Variant));
 }
 
 bool AttributeQueue::makeRoom() {
@@ -124,23 +134,32 @@ bool AttributeQueue::makeRoom() {
         tail = n;
         return true;
     }
-    // The room doubles; up to 32 values it is a small block of the object heap (of the
-    // document's arena while a reader fills the queue).
+    // The room doubles; up to 32 values it is a small block of the object heap. While a reader
+    // fills the queue it is cut from the document's arena, up to 512 values; a storage beyond
+    // that, and one without an arena, comes from the object heap.
     int64 wanted = n < kFirstPlaces ? kFirstPlaces : int64(n) * 2;
     if (wanted > INT32_MAX / int64(sizeof(Variant)))
         return false;
-    auto* storage = static_cast<Variant*>(ObjectHeap::allocate(size_t(wanted) * sizeof(Variant)));
+    const size_t bytes = size_t(wanted) * sizeof(Variant);
+    bool inArena = false;
+    void* block = bytes > kSmallBlockBytes ? ObjectHeap::allocateFromArena(bytes) : nullptr;
+    if (block)
+        inArena = true;
+    else
+        block = ObjectHeap::allocate(bytes);
+    auto* storage = static_cast<Variant*>(block);
     if (!storage)
         return false;
     // A Variant is its kind and its bits: it moves by its bytes, its reference with it.
     if (n > 0)
         std::memcpy(static_cast<void*>(storage), static_cast<const void*>(values + head),
                     size_t(n) * sizeof(Variant));
-    ObjectHeap::free(values, size_t(capacity) * sizeof(Variant));
+    freeStorage(values, capacity, storageInArena);
     values = storage;
     head = 0;
     tail = n;
     capacity = int32(wanted);
+    storageInArena = inArena;
     return true;
 }
 

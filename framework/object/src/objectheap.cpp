@@ -336,8 +336,18 @@ uint64 countThreadPoolBlocks() {
     return cache.taken;
 }
 
-void* Arena::allocate(std::size_t size) noexcept {
-    if (size > kLargest)
+void* allocateFromArena(std::size_t size) noexcept {
+    Arena* arena = threadArena;
+    return arena ? arena->allocate(size, kChunkSize / 8) : nullptr;
+}
+
+void freeArenaBlock(void* block) noexcept {
+    if (block)
+        dropArenaBlocks(headerOf(block), 1);
+}
+
+void* Arena::allocate(std::size_t size, std::size_t largest) noexcept {
+    if (size > largest || size > kChunkSize / 8)
         return nullptr;
     const auto bytes = uint32((size + kGranule - 1) & ~(kGranule - 1));
     if (!chunk || used + bytes > kChunkSize) {
@@ -400,7 +410,15 @@ uint64 countThreadPoolBlocks() {
     return 0;
 }
 
-void* Arena::allocate(std::size_t size) noexcept {
+void* allocateFromArena(std::size_t) noexcept {
+    return nullptr;
+}
+
+void freeArenaBlock(void* block) noexcept {
+    core_free(block);
+}
+
+void* Arena::allocate(std::size_t size, std::size_t) noexcept {
     return heapBlock(size);
 }
 

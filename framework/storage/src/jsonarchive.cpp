@@ -468,37 +468,47 @@ public:
 
     // The string of text (UTF-8; longer texts, and texts when memory is short, get a string of
     // their own). Valid until the next call. A string that is not remembered is made in the
-    // document's arena when it has one; a remembered one outlives documents, on the heap.
-    const String& get(const char* text, size_t length, ObjectHeap::Arena* arena) {
+    // document's arena when it has one; a remembered one outlives documents, on the heap. A
+    // text is taken in only while toRemember is above 0 (it counts down), and not in place of
+    // a remembered one that was asked for since it came or since it was last spared.
+    const String& get(const char* text, size_t length, ObjectHeap::Arena* arena, int32& toRemember) {
         if (length == 0) {
             passing = String();
             return passing;
         }
-        if (length > kMaxLength || (!slots && !(slots = std::unique_ptr<Slot[]>(new (std::nothrow) Slot[kSlots])))) {
-            passing = String(arena ? arena->createString(text, length) : CreateStringFromUTF8(text, length));
-            return passing;
-        }
+        if (length > kMaxLength || (!slots && !(slots = std::unique_ptr<Slot[]>(new (std::nothrow) Slot[kSlots]))))
+            return pass(text, length, arena);
         const TextWords words(text, length);
         uint64 hash = (words.head ^ (words.tail * 0xC2B2AE3D27D4EB4Fu) ^ length) * 0x9E3779B97F4A7C15u;
         hash ^= hash >> 31;
         hash |= 1;  // never 0, the hash of an empty slot
         Slot* pair = &slots[(hash >> 54) & (kSlots - 2)];
         for (int i = 0; i < 2; i++)
-            if (pair[i].hash == hash && pair[i].length == length && words.sameText(pair[i].words, text, pair[i].bytes, length))
+            if (pair[i].hash == hash && pair[i].length == length && words.sameText(pair[i].words, text, pair[i].bytes, length)) {
+                pair[i].asked = true;
                 return pair[i].value;
+            }
+        if (toRemember <= 0)
+            return pass(text, length, arena);
         if (pair[1].length != 0) {
             if (pair[1].seen != hash) {
                 pair[1].seen = hash;
-                passing = String(arena ? arena->createString(text, length) : CreateStringFromUTF8(text, length));
-                return passing;
+                return pass(text, length, arena);
+            }
+            if (pair[1].asked) {
+                // Spared once: the text may take its place at a later sighting.
+                pair[1].asked = false;
+                return pass(text, length, arena);
             }
             pair[1].seen = 0;
         }
+        toRemember--;
         passing = String(CreateStringFromUTF8(text, length));
         pair[1] = std::move(pair[0]);
         pair[0].hash = hash;
         pair[0].words = words;
         pair[0].length = uint32(length);
+        pair[0].asked = false;
         std::memcpy(pair[0].bytes, text, length);
         pair[0].value = passing;
         return pair[0].value;
@@ -511,6 +521,7 @@ private:
         uint64 hash = 0;
         TextWords words;
         uint32 length = 0;
+        bool asked = false;  // looked up since it came or was last spared
         String value;
         uint64 seen = 0;  // in the second slot of a pair: the last text that found both taken
         char bytes[kMaxLength];
@@ -518,6 +529,11 @@ private:
     static_assert(offsetof(Slot, value) + sizeof(String) <= 64, "a short text's look-up reads one cache line");
     std::unique_ptr<Slot[]> slots;
     String passing;  // the last text that is not remembered
+
+    const String& pass(const char* text, size_t length, ObjectHeap::Arena* arena) {
+        passing = String(arena ? arena->createString(text, length) : CreateStringFromUTF8(text, length));
+        return passing;
+    }
 };
 
 thread_local RecentTexts recentTexts;
@@ -583,7 +599,7 @@ void JsonAttributeReader::endArray() {
 
 void JsonAttributeReader::stringValue(const char* name, size_t nameLength, const char* text, size_t length) {
     if (skipped == 0 && !stack.isEmpty())
-        storeValue(memberName(name, nameLength), Variant(recentTexts.get(text, length, documentArena())));
+        storeValue(memberName(name, nameLength), Variant(recentTexts.get(text, length, documentArena(), textsToRemember)));
 }
 
 void JsonAttributeReader::intValue(const char* name, size_t nameLength, int64 value) {

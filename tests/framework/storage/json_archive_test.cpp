@@ -932,3 +932,99 @@ TEST_F(JsonArchiveTest, OnlyALargeDocumentIsReadIntoAnArena) {
             EXPECT_GE(blocks, uint64(c.lists));
     }
 }
+
+// A large document's queues of every length keep their values once the reader and its arena
+// are gone: they grow, give values out and are copied, and the copy outlives the queue.
+TEST_F(JsonArchiveTest, QueuesOfALargeDocumentGrowAndShrinkAfterTheReader) {
+    for (int length : {33, 40, 64, 65, 512, 513, 1100}) {
+        SCOPED_TRACE(std::to_string(length) + " values");
+        std::string text = "{";
+        for (int i = 0; i < 300; i++)  // enough values before the queue for the arena
+            text += "\"f" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        text += "\"q\":[";
+        for (int i = 0; i < length; i++)
+            text += (i ? "," : "") + (i % 3 ? std::to_string(i) : "\"t" + std::to_string(i) + "\"");
+        text += "]}";
+        auto list = adopt(new Attributes);
+        ASSERT_TRUE(load(text, *list.get(), 0));
+        AutoPtr<AttributeQueue> queue = share(Archive::asQueue(list->getAttributeAt(300)->getValue()));
+        ASSERT_NE(queue.get(), nullptr);
+        list = nullptr;
+        ASSERT_EQ(queue->count(), length);
+        for (int i = length; i < 2 * length + 5; i++)
+            ASSERT_TRUE(queue->addValue(Variant(int64(i)), 0));
+        auto copy = adopt(new AttributeQueue(*queue.get()));
+        queue = nullptr;
+        Variant value;
+        for (int i = 0; i < 2 * length + 5; i++) {
+            ASSERT_TRUE(copy->takeFirst(value)) << i;
+            if (i < length && i % 3 == 0)
+                ASSERT_EQ(value.asString(), String::fromASCII(("t" + std::to_string(i)).c_str())) << i;
+            else
+                ASSERT_EQ(value.intValue(), i) << i;
+        }
+        EXPECT_TRUE(copy->isEmpty());
+    }
+}
+
+namespace {
+
+// Reads text (JSON) into a new tree through the reader of 8-bit events.
+AutoPtr<Attributes> readEvents(const std::string& text) {
+    TestStream stream(text);
+    auto tree = adopt(new Attributes);
+    auto reader = adopt(new JsonAttributeReader(tree.get(), false));
+    EXPECT_EQ(JsonParseEvents(&stream, reader->asJsonEvents()), kResultOk);
+    EXPECT_FALSE(reader->hasFailed());
+    return tree;
+}
+
+// A document of a queue of lists {"unit": unit, "text": <a text of tag, each seen twice>}.
+std::string changingTexts(const std::string& tag, const std::string& unit, int texts) {
+    std::string text = "{\"q\":[";
+    for (int i = 0; i < 2 * texts; i++)
+        text += std::string(i ? "," : "") + "{\"unit\":\"" + unit + "\",\"text\":\"" + tag + std::to_string(i / 2) + "\"}";
+    return text + "]}";
+}
+
+// The string objects of the lists' member name in the queue of a changingTexts tree.
+std::vector<IString*> stringsOf(const Attributes& tree, const char* name) {
+    std::vector<IString*> strings;
+    AttributeQueue* queue = Archive::asQueue(tree.getAttributeAt(0)->getValue());
+    for (int32 i = 0; queue && i < queue->count(); i++)
+        if (Attributes* list = Archive::asAttributes(queue->valueAt(i)))
+            for (int32 j = 0; j < list->countAttributes(); j++)
+                if (std::strcmp(list->getAttributeAt(j)->getName().text(), name) == 0)
+                    strings.push_back(list->getAttributeAt(j)->getValue().stringValue());
+    return strings;
+}
+
+}  // namespace
+
+// A document shares the strings of texts it repeats with the next documents for a few of
+// them only (each costs a string of the heap), and a text that every document asks for keeps
+// its string while documents of texts that change pass by.
+TEST_F(JsonArchiveTest, ADocumentRemembersAFewTextsAndKeepsThoseAskedFor) {
+    // On a thread of its own: the remembered texts belong to the thread and start empty there.
+    std::thread([] {
+        const std::string unit = "unit";
+        const int texts = 150;
+        AutoPtr<Attributes> first = readEvents(changingTexts("a", unit, texts));
+        AutoPtr<Attributes> second = readEvents(changingTexts("a", unit, texts));
+        std::vector<IString*> before = stringsOf(*first.get(), "text");
+        std::vector<IString*> after = stringsOf(*second.get(), "text");
+        ASSERT_EQ(before.size(), size_t(2 * texts));
+        ASSERT_EQ(after.size(), size_t(2 * texts));
+        int shared = 0;  // texts, each seen at two places
+        for (size_t i = 0; i < before.size(); i += 2)
+            shared += before[i] == after[i];
+        EXPECT_GT(shared, 0);
+        EXPECT_LE(shared, 32);
+        IString* unitString = stringsOf(*first.get(), "unit").back();
+        for (int n = 0; n < 20; n++) {
+            AutoPtr<Attributes> passing = readEvents(changingTexts("b" + std::to_string(n) + " ", unit, texts));
+            for (IString* string : stringsOf(*passing.get(), "unit"))
+                ASSERT_EQ(string, unitString) << "document " << n;
+        }
+    }).join();
+}

@@ -110,6 +110,7 @@ private:
     int32 head = 0;
     int32 tail = 0;
     int32 capacity = 0;
+    bool storageInArena = false;  // a storage above the small blocks cut from a reader's arena
 
     // A free place at the end (the values moved to the front or into a larger storage);
     // false when memory runs out.
@@ -117,6 +118,7 @@ private:
     // A new value at index (0..count) from value by the flags; false when memory runs out.
     bool insertValue(int32 index, const Variant& value, int32 flags);
     void clearValues();
+    void freeStorage(Variant* storage, int32 places, bool inArena);
 };
 
 // Yields, for each value of a queue, its object when that is an object of this program of

@@ -63,8 +63,9 @@ public:
 
 private:
     friend void* allocate(std::size_t size) noexcept;
-    // A block of size (<= 512) bytes, aligned to 16; null when memory runs out.
-    void* allocate(std::size_t size) noexcept;
+    friend void* allocateFromArena(std::size_t size) noexcept;
+    // A block of size (<= largest) bytes, aligned to 16; null when memory runs out.
+    void* allocate(std::size_t size, std::size_t largest = 512) noexcept;
 
     char* chunk = nullptr;  // the chunk blocks are cut from, or null
     uint32 used = 0;        // bytes of the chunk taken, its header's included

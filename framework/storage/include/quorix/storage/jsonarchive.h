@@ -175,6 +175,10 @@ private:
     int32 skipped = 0;  // open containers of a refused part
     int64 entryLimit = 0;
     int64 entries = 0;  // values, lists and queues stored or refused so far
+    // The texts a document may still make remembered (a string of the heap each): a document
+    // of changing texts passes by the table without a heap string per text it repeats.
+    static constexpr int32 kTextsRememberedPerDocument = 32;
+    int32 textsToRemember = kTextsRememberedPerDocument;
     bool failed = false;
     Error error;
 
