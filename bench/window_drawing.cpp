@@ -51,6 +51,8 @@
 // and after the console's redraw read only the show's current rows, run in turn (load 11-15):
 //   before: 2.30 2.30 (10 s) 2.30 2.60 2.05 2.20 2.05 (20 s), median 2.25 %
 //   after:  2.10 2.00 (10 s) 2.65 2.10 1.85 2.10 2.10 (20 s), median 2.10 %
+//   with MediaTime's own-format reads inline as well (20 s, load 13): before 2.05 1.95 %, after
+//   1.70 1.55 %; the load moves a round by a few tenths, so the aim is met in some rounds only.
 // The clock ticks are 10 ms, so one round reads to 0.05-0.1 points. perf of the console (cpu-clock,
 // dwarf call graphs), share of its samples, before -> after: the redraw 35.6 -> 33.2 % (the host
 // page's read 14.6 -> 17.3 %, of it the parameters' texts 7.3 %; the show's read 10.5 -> 3.6 %),
