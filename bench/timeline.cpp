@@ -38,6 +38,28 @@
 // cycle's start and length, and builds the grid's table again; 0.3x needs the table and the
 // cycle kept from call to call while the time stays in the same cycle (a range check), so
 // that a call is one division by the step and the window test.
+// Second step, the same rows against the build of the commit before, both binaries pinned to
+// one core and run in turn three times (g++ Release, load 14-15, so every row is slower than
+// above):
+//   before:  snap 9.4-10.0 / 38.9-39.5 ns = 0.24-0.25x; quantize 3.0-3.2 / 84-89 ns = 0.036x
+//   after:   snap 8.7-8.9 / 29.7-30.2 ns = 0.29-0.30x; quantize 3.4-3.6 / 61.5-63.9 ns = 0.055x
+//   then, with MediaTime's reading and setting in its own format inline (two runs in turn,
+//   load 13): quantize 61.7 / 65.1 -> 56.7 / 58.9 ns (0.06x), snap 29.8 / 31.8 -> 29.5 / 30.7 ns
+// Snap takes the bar's start and length from one look-up of the signature segment
+// (MediaTimeContext::getBarStart with the length) and reads the snap switch's flag instead
+// of its value through a Variant. Quantize keeps, from call to call, the time's signature
+// segment, the reference's bar and the segment's grid table while the map's revision (a
+// number each state of a map's list has alone), the reference and the grid's settings stay:
+// a call in a known segment counts its bar with one division and starts the search at the
+// entry below the nearest one. Neither aim is met (0.5x, 0.3x). What is left (perf, after):
+// quantizeOnto 65 % (the window walk over two or three entries, each entry's position
+// recomputed with its branches, and the calls out to MediaTime::getAs for the time and the
+// reference and MediaTime::setMusical, since inline), findCycle 20 % (the checks of the kept cycle, the
+// division, the table's copy). The design that would meet 0.3x: a regular grid without swing
+// answers the nearest entry as round(d / step) checked against its one window, inline in a
+// caller-visible fast path that reads and writes the time's number directly when its format
+// is musical; snap at 0.5x needs the same inline path through the snapper (the switch, the
+// base and the segment kept as plain members, no final-pass provider walk when none is on).
 #define BENCH_COUNT_OBJECT_BLOCKS 1
 #include "allocation_count.h"
 

@@ -46,6 +46,21 @@
 //   Program/Window, the changes put straight onto the X11 window (shared memory): 3.14-3.34 %  5.34-6.76 %
 //   Program/Console:                                                              1.81 %       3.05-3.90 %
 // Under load the window's share grows more than the console's: its X server competes for the cores.
+// The console alone (g++ Release, the README's build), the same way (demo, play, then utime +
+// stime from /proc over 10 or 20 s, its output a pipe), pinned to one core, the build before
+// and after the console's redraw read only the show's current rows, run in turn (load 11-15):
+//   before: 2.30 2.30 (10 s) 2.30 2.60 2.05 2.20 2.05 (20 s), median 2.25 %
+//   after:  2.10 2.00 (10 s) 2.65 2.10 1.85 2.10 2.10 (20 s), median 2.10 %
+//   with MediaTime's own-format reads inline as well (20 s, load 13): before 2.05 1.95 %, after
+//   1.70 1.55 %; the load moves a round by a few tenths, so the aim is met in some rounds only.
+// The clock ticks are 10 ms, so one round reads to 0.05-0.1 points. perf of the console (cpu-clock,
+// dwarf call graphs), share of its samples, before -> after: the redraw 35.6 -> 33.2 % (the host
+// page's read 14.6 -> 17.3 %, of it the parameters' texts 7.3 %; the show's read 10.5 -> 3.6 %),
+// the client tree's idle pass 29.1 -> 26.0 % (UniversalComponent::onIdle over the tree 15.9 ->
+// 12.8 %, the channel group's meter ticks 9.4 %), the demo host's idle tick 12.9 -> 14.6 %, the
+// wait 15 -> 18 %. The aim (at most 2 % with a load beside it) needs the redraw to read only the
+// parameters whose change it was told of (the page's texts kept, each parameter's notice
+// marking its row) and the tree's tick to visit only the channels whose meters move.
 // The window plays the demo at 20 refreshes a second (one read of the page and one copy each,
 // no GTK frame while it plays); what is left over the console is drawing the page into the
 // port with its pixel keep and compare (~20 % of the window's samples), the page read's view

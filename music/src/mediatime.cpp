@@ -52,16 +52,12 @@ void MediaTime::setContext(MediaTimeContext* newContext) {
     context = share(newContext);
 }
 
-double MediaTime::getAs(TimeFormat f) const {
-    if (f == format)
-        return time;
+double MediaTime::convertedTo(TimeFormat f) const {
     return context ? context->convert(time, format, f) : 0.0;
 }
 
-void MediaTime::setMusical(double quarters) {
-    if (format == TimeFormats::kMusical)
-        time = quarters;
-    else if (context)
+void MediaTime::setConvertedMusical(double quarters) {
+    if (context)
         time = context->convert(quarters, TimeFormats::kMusical, format);
 }
 

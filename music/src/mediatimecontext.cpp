@@ -387,8 +387,13 @@ double wholeBarsRemainder(double x, double length) {
 }  // namespace
 
 double MediaTimeContext::getBarStart(double quarters) const {
+    double barLength;
+    return getBarStart(quarters, barLength);
+}
+
+double MediaTimeContext::getBarStart(double quarters, double& barLength) const {
     const TimeSignatureMapSegment& segment = record->signatureMap->getSegmentAt(quarters);
-    const double barLength = 4.0 / segment.denominator * segment.numerator;
+    barLength = 4.0 / segment.denominator * segment.numerator;
     double x = quarters - segment.start;
     double start = segment.start;
     if (x < 0.0) {

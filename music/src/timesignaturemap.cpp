@@ -6,6 +6,7 @@
 #include "quorix/object/storage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Quorix {
@@ -103,6 +104,11 @@ bool TimeSignatureMap::isValidSignature(int32 numerator, int32 denominator) {
     return numerator >= 1 && numerator <= kMaxNumerator && powerOfTwo && 480 % denominator == 0;
 }
 
+uint64 TimeSignatureMap::Revision::next() {
+    static std::atomic<uint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 TimeSignatureMap::TimeSignatureMap() {
     current.push_back(defaultSegment());
     current.front().end = kMediaTimeEnd;
@@ -138,6 +144,7 @@ void TimeSignatureMap::endEdit(bool cancel) {
     if (cancel || working.empty())
         return;
     current.swap(working);
+    revision.value = Revision::next();
     // An end without a new begin finds nothing to put in place.
     working.clear();
 }
@@ -305,6 +312,7 @@ bool TimeSignatureMap::load(const Storage& storage) {
     else
         update();
     current.swap(working);
+    revision.value = Revision::next();
     working.clear();
     return true;
 }

@@ -260,8 +260,32 @@ TEST(MediaTimeContextTest, BarStartsAreExactOnAndNextToBarLines) {
                 const double expected = q - std::fmod(q, length);
                 EXPECT_EQ(context->getBarStart(q), expected)
                     << sig.numerator << "/" << sig.denominator << " at " << q;
+                double barLength = 0.0;
+                EXPECT_EQ(context->getBarStart(q, barLength), expected)
+                    << sig.numerator << "/" << sig.denominator << " at " << q;
+                EXPECT_EQ(barLength, length) << sig.numerator << "/" << sig.denominator << " at " << q;
             }
         }
+    }
+}
+
+// The bar's start with its length from one look-up: the signature's bar length at that start,
+// before the song, on and next to the changes, and inside a bar that a change cuts short.
+TEST(MediaTimeContextTest, ABarsStartComesWithTheLengthOfItsSignature) {
+    auto context = newContext();
+    TimeSignatureMap& map = context->getTimeSignatureMap();
+    map.beginEdit();
+    map.setTimeSignature(8.0, 3, 4);
+    map.setTimeSignature(14.0, 7, 8);
+    map.setTimeSignature(31.0, 5, 16);  // inside a 7/8 bar: starts on its bar line
+    map.endEdit();
+    for (double q : {-9.5, -4.0, 0.0, 3.99, 7.999999, 8.0, 8.5, 11.0, 13.9999999, 14.0, 17.5, 20.9, 30.99, 31.0, 31.2,
+                     33.0, 1e9}) {
+        double barLength = -1.0;
+        const double start = context->getBarStart(q, barLength);
+        EXPECT_EQ(start, context->getBarStart(q)) << q;
+        const TimeSignature at = context->getTimeSignature(start);
+        EXPECT_EQ(barLength, 4.0 / at.denominator * at.numerator) << q;
     }
 }
 

@@ -231,4 +231,43 @@ TEST(TimeSignatureChangesTest, AnImportReplacesALoadedMapWithAnchors) {
     expectSameSegments(context->getTimeSignatureMap(), expected);
 }
 
+// What a caller computed from the list holds while the revision stays: every list put in place
+// and every copy has a number no other state of any map had; reading or a cancelled edit keeps it.
+TEST(TimeSignatureChangesTest, TheRevisionChangesWithTheListInPlaceOnly) {
+    TimeSignatureMap map;
+    std::vector<uint64> seen{map.getRevision()};
+    uint64 mapRevision = map.getRevision();
+    auto expectNew = [&](const char* what, uint64 revision) {
+        for (uint64 earlier : seen)
+            EXPECT_NE(revision, earlier) << what;
+        seen.push_back(revision);
+    };
+    auto expectMapNew = [&](const char* what) {
+        expectNew(what, map.getRevision());
+        mapRevision = map.getRevision();
+    };
+    auto expectKept = [&](const char* what) { EXPECT_EQ(map.getRevision(), mapRevision) << what; };
+
+    map.getSegmentAt(5.0);
+    map.beginEdit();
+    map.setTimeSignature(8.0, 3, 4);
+    expectKept("an edit not yet in place");
+    map.endEdit(true);
+    expectKept("a cancelled edit");
+    map.beginEdit();
+    map.setTimeSignature(8.0, 3, 4);
+    map.endEdit();
+    expectMapNew("an edit put in place");
+    map.endEdit();
+    expectKept("an end without a begin");
+    const TimeSignatureMap copy(map);
+    expectNew("a copy", copy.getRevision());
+    expectKept("the copied map");
+    Attributes stored;
+    ASSERT_TRUE(map.save(Storage(&stored)));
+    ASSERT_TRUE(map.load(Storage(&stored)));
+    expectMapNew("a load");
+    expectNew("another map", TimeSignatureMap().getRevision());
+}
+
 }  // namespace signature_changes_test

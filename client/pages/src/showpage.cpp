@@ -46,6 +46,19 @@ ShowTime showPageTime(IParameter* parameter, IParameter* maximumOf) {
     return time;
 }
 
+void readSectionRow(SectionRow& row, DAWSection& section, int32 index) {
+    row.number = index + 1;
+    row.title = showPageText(section.getParameterByTag(DAWSection::kTitleTag));
+    row.start = section.start;
+    row.end = section.end;
+    row.current = section.isFlagSet(DAWSection::kIsCurrentTag);
+    row.jumpTarget = section.isFlagSet(DAWSection::kIsJumpTargetTag);
+    row.next = section.isFlagSet(DAWSection::kIsNextTag);
+    row.playbackMode = section.getPlaybackMode();
+    row.repeatCount = int32(showPageNumber(section.getParameterByTag(DAWSection::kRepeatCountTag)));
+    row.color = showPageColor(section.getParameterByTag(DAWSection::kColorTag));
+}
+
 }  // namespace
 
 const SetListRow* ShowPageModel::currentItem() const {
@@ -95,17 +108,7 @@ void readShowPage(ShowPageModel& out, Component* panel) {
         DAWSection* section = sections.getSection(i);
         if (!section)
             continue;
-        SectionRow& row = out.sections.emplace_back();
-        row.number = i + 1;
-        row.title = showPageText(section->getParameterByTag(DAWSection::kTitleTag));
-        row.start = section->start;
-        row.end = section->end;
-        row.current = section->isFlagSet(DAWSection::kIsCurrentTag);
-        row.jumpTarget = section->isFlagSet(DAWSection::kIsJumpTargetTag);
-        row.next = section->isFlagSet(DAWSection::kIsNextTag);
-        row.playbackMode = section->getPlaybackMode();
-        row.repeatCount = int32(showPageNumber(section->getParameterByTag(DAWSection::kRepeatCountTag)));
-        row.color = showPageColor(section->getParameterByTag(DAWSection::kColorTag));
+        readSectionRow(out.sections.emplace_back(), *section, i);
     }
     if (auto* transport = dynamic_cast<DAWShowTransport*>(show->findChildComponent(String::fromASCII("transport")))) {
         out.itemTime = showPageTime(transport->getItemTime(), transport->getItemTime());
@@ -149,6 +152,46 @@ void readShowPage(ShowPageModel& out, Component* panel) {
             IParameter* pilot = control->getParameterByTag(DAWMacroControl::kPilotTag);
             row.text = showPageText(pilot);
             row.value = pilot ? pilot->getNormalized() : 0.f;
+        }
+    }
+}
+
+void readShowPlace(ShowPlace& out, Component* panel) {
+    out.item.reset();
+    out.section.reset();
+    out.jumpTargets.clear();
+    DAWShowComponent* show = findShow(panel);
+    out.present = show && show->getSetList();
+    if (!out.present)
+        return;
+    DAWSetListComponent& setList = *show->getSetList();
+    for (int32 i = 0; i < setList.countItems(); i++) {
+        DAWSetListItemComponent* item = setList.getItem(i);
+        if (!item || !item->isCurrent())
+            continue;
+        SetListRow& row = out.item.emplace();
+        row.number = i + 1;
+        row.title = showPageText(item->getParameterByTag(DAWSetListItemComponent::kTitleTag));
+        row.start = item->start;
+        row.end = item->end;
+        row.current = true;
+        row.playbackMode = int32(showPageNumber(item->getParameterByTag(DAWSetListItemComponent::kPlaybackModeTag)));
+        row.color = showPageColor(item->getParameterByTag(DAWSetListItemComponent::kColorTag));
+        break;
+    }
+    DAWSectionList& sections = setList.getSectionList();
+    for (int32 i = 0; i < sections.countChildren(); i++) {
+        DAWSection* section = sections.getSection(i);
+        if (!section)
+            continue;
+        const bool current = !out.section && section->isFlagSet(DAWSection::kIsCurrentTag);
+        if (current)
+            readSectionRow(out.section.emplace(), *section, i);
+        if (section->isFlagSet(DAWSection::kIsJumpTargetTag)) {
+            if (current)
+                out.jumpTargets.push_back(*out.section);
+            else
+                readSectionRow(out.jumpTargets.emplace_back(), *section, i);
         }
     }
 }

@@ -438,16 +438,15 @@ void ConsoleFrontEnd::collectHostView(std::vector<Row>& rows, Component& panel, 
     if (!page.lyricLine.empty())
         rows.push_back({"lyrics", page.lyricLine});
     // The show: where the host is, as it reports it.
-    Tessaly::ShowPageModel show;
-    Tessaly::readShowPage(show, &panel);
+    // Only the rows shown are read: a redraw reads no other item's or section's parameters.
+    Tessaly::ShowPlace show;
+    Tessaly::readShowPlace(show, &panel);
     if (show.present) {
-        const Tessaly::SetListRow* item = show.currentItem();
-        rows.push_back({"show", item ? Tessaly::formatSetListRow(*item) : std::string("no current item")});
-        const Tessaly::SectionRow* section = show.currentSection();
-        std::string text = section ? std::to_string(section->number) + " " + section->title : std::string("none");
-        for (const Tessaly::SectionRow& row : show.sections)
-            if (row.jumpTarget)
-                text += " | jump target " + std::to_string(row.number) + " " + row.title;
+        rows.push_back({"show", show.item ? Tessaly::formatSetListRow(*show.item) : std::string("no current item")});
+        std::string text =
+            show.section ? std::to_string(show.section->number) + " " + show.section->title : std::string("none");
+        for (const Tessaly::SectionRow& row : show.jumpTargets)
+            text += " | jump target " + std::to_string(row.number) + " " + row.title;
         rows.push_back({"section", text});
     }
     if (page.markers.empty())

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -149,6 +150,83 @@ TEST(QuantizeGridTest, TheShortSearchFindsWhatTheWholeWalkFinds) {
                     const float wb = grids->whole.quantize(reference, b, 1.f, reach, direction);
                     ASSERT_NEAR(a.getTime(), b.getTime(), 1e-6) << q << " direction " << direction << " reach " << reach;
                     ASSERT_EQ(wa == 0.f, wb == 0.f) << q;
+                }
+            }
+        }
+    }
+}
+
+// A grid keeps the cycle of a time's signature segment for the next call. After each change
+// of the song's signatures, the grid's settings or the reference, a grid that has answered
+// calls before answers what a new grid with the same settings answers, to the bit, over times
+// in every segment, on and next to bar lines.
+TEST(QuantizeGridTest, AKeptCycleAnswersWhatANewGridAnswers) {
+    auto context = newTimeContext();
+    TimeSignatureMap& map = context->getTimeSignatureMap();
+    QuantizeGrid kept(0, 0.5, 0.f);
+    double referenceAt = 0.0;
+    auto signatures = [&](std::initializer_list<SignatureChange> changes) { setSignatures(*context, changes); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"as made", [] {}},
+        {"3/4 from 8, 7/8 from 14", [&] { signatures({{8.0, 3, 4}, {14.0, 7, 8}}); }},
+        {"an edit of the map in place", [&] {
+             map.beginEdit();
+             map.setTimeSignature(20.0, 5, 4);
+             map.endEdit();
+         }},
+        {"an anchored segment inside a bar", [&] {
+             map.beginEdit();
+             TimeSignatureMapSegment anchored(27.3);
+             anchored.numerator = 2;
+             anchored.anchor = true;
+             map.insertSegment(anchored);
+             map.update();
+             map.endEdit();
+         }},
+        {"the base", [&] { EXPECT_TRUE(kept.setBase(0.25)); }},
+        {"swing", [&] { EXPECT_TRUE(kept.setSwing(0.7)); }},
+        {"triplets", [&] { EXPECT_TRUE(kept.setType(QuantizeGrid::kTriplet)); }},
+        {"the reference in bar 3", [&] { referenceAt = 9.0; }},
+        {"a two-bar pattern", [&] {
+             kept.setPatternMode(true);
+             for (float t : {0.f, 1.5f, 3.f, 5.5f, 7.f})
+                 EXPECT_TRUE(kept.addPoint(t, t / 8.f + 0.1f));
+         }},
+        {"the grid's metre 3/4", [&] { EXPECT_TRUE(kept.setSignature(3, 4)); }},
+        {"a point more", [&] { EXPECT_TRUE(kept.addPoint(0.25f, 0.9f)); }},
+        {"the points removed", [&] { kept.removePoints(); }},
+        {"no pattern", [&] { kept.setPatternMode(false); }},
+        {"another grid's settings", [&] { kept.assign(QuantizeGrid(QuantizeGrid::kStraight, 0.0625, 0.f)); }},
+        {"the reference before the song", [&] { referenceAt = -3.0; }},
+        {"4/4 alone", [&] { signatures({}); }},
+    };
+    // The first and the last time lie in the first bar: a change finds the cycle of the time
+    // before it kept.
+    std::vector<double> times{1.3, -2.6};
+    for (int32 k = 0; k < 260; k++)
+        times.push_back(k * 0.1731);
+    for (double line : {4.0, 8.0, 11.0, 14.0, 17.5, 20.0, 27.3, 28.0})
+        for (double q : {line, std::nextafter(line, 0.0), std::nextafter(line, 1e300), line - 1e-10})
+            times.push_back(q);
+    times.push_back(1.7);
+    for (const Step& step : steps) {
+        step.change();
+        const MediaTime reference(context.get(), TimeFormats::kMusical, referenceAt);
+        for (int32 direction : {-1, 0, 1}) {
+            for (float reach : {1.f, 0.6f}) {
+                for (double q : times) {
+                    MediaTime a(context.get(), TimeFormats::kMusical, q);
+                    MediaTime b(context.get(), TimeFormats::kMusical, q);
+                    const QuantizeGrid fresh(kept);
+                    const float wa = kept.quantize(reference, a, 1.f, reach, direction);
+                    const float wb = fresh.quantize(reference, b, 1.f, reach, direction);
+                    ASSERT_EQ(a.getTime(), b.getTime())
+                        << step.what << ": " << q << " direction " << direction << " reach " << reach;
+                    ASSERT_EQ(wa, wb) << step.what << ": " << q;
                 }
             }
         }

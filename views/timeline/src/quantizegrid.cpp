@@ -137,6 +137,7 @@ QuantizeGrid::QuantizeGrid(const QuantizeGrid& other) : StorableObject(other), t
 void QuantizeGrid::assign(const QuantizeGrid& other) {
     if (&other == this)
         return;
+    dropCycle();
     patternName = other.patternName;
     type = other.type;
     patternMode = other.patternMode;
@@ -171,6 +172,7 @@ bool QuantizeGrid::setType(int32 value) {
     if (value < kStraight || value > kSeptuplet)
         return false;
     type = value;
+    dropCycle();
     return true;
 }
 
@@ -178,6 +180,7 @@ bool QuantizeGrid::setBase(double value) {
     if (!(value > 0.0) || !std::isfinite(float(value)) || float(value) <= 0.f)
         return false;
     base = float(value);
+    dropCycle();
     return true;
 }
 
@@ -202,6 +205,7 @@ bool QuantizeGrid::setSwing(double value) {
     if (!isValidSwing(value))
         return false;
     swing = float(value);
+    dropCycle();
     return true;
 }
 
@@ -210,12 +214,14 @@ bool QuantizeGrid::setSignature(int32 n, int32 d) {
         return false;
     numerator = n;
     denominator = d;
+    dropCycle();
     return true;
 }
 
 void QuantizeGrid::raisePatternLength(float pointTime) {
     // Whole bars of the grid's metre up to the point (at once, not bar by bar).
     const double bar = 4.0 / denominator * numerator;
+    dropCycle();
     if (patternLength < pointTime)
         patternLength += std::ceil((pointTime - patternLength) / bar) * bar;
 }
@@ -228,6 +234,7 @@ bool QuantizeGrid::addPoint(float time, float weight) {
     if (int32(pattern.size()) >= kMaxPatternPoints || !isValidPoint(time, weight))
         return false;
     pattern.push_back(adopt(new QuantizePoint(time, weight)));
+    dropCycle();
     if (!pointTimes.empty() && !(pointTimes.back() <= time))
         pointsAscending = false;
     pointTimes.push_back(time);
@@ -236,6 +243,7 @@ bool QuantizeGrid::addPoint(float time, float weight) {
 }
 
 void QuantizeGrid::removePoints() {
+    dropCycle();
     pattern.clear();
     pointTimes.clear();
     pointWeights.clear();
@@ -276,6 +284,7 @@ bool QuantizeGrid::check(Error* error) const {
 //------------------------------------------------------------------------------------------
 
 bool QuantizeGrid::readSettings(Attributes& a, Error* error) {
+    dropCycle();
     const bool read = readNumber(a, "type", type) && readNumber(a, "mode", patternMode) && readNumber(a, "base", base) &&
                       readNumber(a, "swing", swing) && readNumber(a, "range", range) &&
                       readNumber(a, "strength", strength) && readNumber(a, "end", end) &&
@@ -521,32 +530,6 @@ bool QuantizeGrid::invokeMethod(Variant& result, const IMessage& message) {
 // Grid arithmetic
 //------------------------------------------------------------------------------------------
 
-// The grid positions of one cycle: entries 0 .. n - 1 and the cycle end as entry n. A pattern's
-// entries are copied into the arrays; a regular grid's are computed where they are read.
-struct QuantizeGrid::Table {
-    const float* times = nullptr;  // a pattern's points
-    const float* weights = nullptr;
-    int32 n = 0;  // entries before the cycle end (entry n)
-    double length = 0.0;
-    bool regular = false;
-    bool ascending = false;  // entries 0 .. n never go down
-    double step = 0.0;
-    double shift = 0.0;
-
-    double pos(int32 i) const {
-        if (i == n)
-            return length;
-        if (!regular)
-            return times[i];
-        return i * step + (shift > 0 && (i & 1) ? shift : 0.0);
-    }
-    float weight(int32 i) const {
-        if (regular)
-            return 1.0f;
-        return i == n ? 0.5f : weights[i];
-    }
-};
-
 double QuantizeGrid::getPeriod() const {
     if (type < kStraight || type > kSeptuplet)
         return 0.0;
@@ -557,6 +540,76 @@ double QuantizeGrid::cycleLength(const MediaTimeContext& context, double quarter
     if (patternMode && patternLength > 0)
         return patternLength;
     return signatureBarLength(context, quarters);
+}
+
+int64 QuantizeGrid::cycleBarsOf() const {
+    const double c0 = patternMode && patternLength > 0 ? patternLength : 4.0;
+    const double gridBar = 4.0 / denominator * numerator;
+    // At least one bar per cycle, so that a grid bar longer than the cycle still counts.
+    return std::max<int64>(1, int64((c0 + 0.001) / gridBar));
+}
+
+void QuantizeGrid::findCycle(const MediaTimeContext& context, double q, double r, double& start, Table& table) const {
+    const TimeSignatureMap& map = context.getTimeSignatureMap();
+    const uint64 revision = map.getRevision();
+    const bool kept = cycle.revision == revision && q >= cycle.from && q <= cycle.to &&
+                      (cycle.reference == r || (std::isnan(r) && std::isnan(cycle.reference)));
+    int64 timeBar;
+    int64 first;
+    if (kept) {
+        // As barAt counts the bar, within the segment it found for the time.
+        double bars = std::floor((q - cycle.segmentStart) / cycle.barLength + 1e-9);
+        bars = std::isnan(bars) ? 0.0 : std::clamp(bars, -1e15, 1e15);
+        timeBar = cycle.startBar + int64(bars);
+        first = cycle.referenceBar;
+    } else {
+        cycle.revision = 0;
+        timeBar = barAt(context, q).index;
+        first = std::isfinite(r) ? barAt(context, std::max(r, 0.0)).index : 0;
+    }
+    const int64 referenceBar = first;
+    const int64 cycleBars = kept ? cycle.cycleBars : cycleBarsOf();
+    if (first > timeBar)
+        first = timeBar;
+    else if (cycleBars == 1)
+        first = timeBar;
+    else
+        first += (timeBar - first) / cycleBars * cycleBars;
+    if (kept && first >= cycle.startBar && first < cycle.endBar) {
+        start = cycle.segmentStart + double(first - cycle.startBar) * cycle.startLength;
+        table = cycle.table;
+        return;
+    }
+    start = barStartOf(context, first);
+    if (kept) {
+        table = cycle.table;
+        return;
+    }
+    buildTable(table, context, q);
+    // Kept for the times of the same segment: the map's look-ups answer the segment for both
+    // ends of the range (and so for every time between them, the segments lying in order).
+    const TimeSignatureMapSegment& segment = map.getSegmentAt(q);
+    const double to = std::nextafter(segment.end, -kNoDistance);
+    if (!(segment.start <= q && q <= to) || &map.getSegmentAt(segment.start) != &segment ||
+        &map.getSegmentAt(to) != &segment)
+        return;
+    cycle.reference = r;
+    cycle.from = segment.start;
+    cycle.to = to;
+    cycle.segmentStart = segment.start;
+    cycle.barLength = segment.barLength > 0 ? segment.barLength : 4.0;
+    cycle.startLength = segment.barLength;
+    cycle.startBar = segment.startBar;
+    cycle.endBar = segment.startBar;
+    // The bars whose start barStartOf takes from this segment, when the look-up by bar answers
+    // it for the first and the last of them.
+    if (segment.endBar > segment.startBar && &map.getSegmentByBar(segment.startBar) == &segment &&
+        &map.getSegmentByBar(segment.endBar - 1) == &segment)
+        cycle.endBar = segment.endBar;
+    cycle.referenceBar = referenceBar;
+    cycle.cycleBars = cycleBars;
+    cycle.table = table;
+    cycle.revision = revision;
 }
 
 void QuantizeGrid::buildTable(Table& table, const MediaTimeContext& context, double quarters) const {
@@ -616,36 +669,30 @@ bool QuantizeGrid::quantizeOnto(const MediaTime& reference, MediaTime& time, flo
         return false;
     double c = 0.0;
     double a = 0.0;
+    Table table;
     if (q < 0) {
         // Relative to its own bar.
         a = context->getBarStart(q);
         q -= a;
+        buildTable(table, *context, q);
     } else {
-        const int64 timeBar = barAt(*context, q).index;
-        const double r = reference.getContext() ? reference.getMusical() : 0.0;
-        int64 first = std::isfinite(r) ? barAt(*context, std::max(r, 0.0)).index : 0;
-        if (first > timeBar) {
-            first = timeBar;
-        } else {
-            const double c0 = patternMode && patternLength > 0 ? patternLength : 4.0;
-            const double gridBar = 4.0 / denominator * numerator;
-            // At least one bar per cycle, so that a grid bar longer than the cycle still counts.
-            const int64 cycleBars = std::max<int64>(1, int64((c0 + 0.001) / gridBar));
-            first += (timeBar - first) / cycleBars * cycleBars;
-        }
-        c = barStartOf(*context, first);
+        findCycle(*context, q, reference.getContext() ? reference.getMusical() : 0.0, c, table);
     }
-    Table table;
-    buildTable(table, *context, q);
     if (table.n == 0)  // the cycle end alone is no grid point
         return false;
     const double d = q - c;
     const int32 n = table.n;
     // Where the entries ascend and their windows do not overlap (a reach up to 1), no entry
     // before the one below the first at or above d - 0.001 can match: the search starts there
-    // (found by halving) and finds what the whole walk would find.
+    // and finds what the whole walk would find. A regular grid's entry i lies at i steps or at
+    // most one step above, so two steps below d - 0.001 is before that entry; without swing,
+    // the entry below the nearest one ends its window before d. A pattern's is found by halving.
     int32 first = 0;
-    if (table.ascending && (direction != 0 || reach <= 1.f)) {
+    if (table.regular && table.ascending && (direction != 0 || reach <= 1.f)) {
+        const double below = table.shift == 0.0 && direction == 0 ? std::floor(d / table.step + 0.5) - 1.0
+                                                                  : std::floor((d - 0.001) / table.step) - 2.0;
+        first = below > 0.0 ? int32(std::min(below, double(n))) : 0;
+    } else if (table.ascending && (direction != 0 || reach <= 1.f)) {
         int32 lo = 0;
         int32 hi = n;
         while (lo < hi) {

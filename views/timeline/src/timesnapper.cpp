@@ -89,11 +89,6 @@ int32 scriptMode(const IMessage& message) {
     return word.isString() ? TimeSnapper::modeOfWord(word.asString()) : TimeSnapper::kNearest;
 }
 
-double barLengthAt(const MediaTimeContext& context, double quarters) {
-    const TimeSignature s = context.getTimeSignature(quarters);
-    return 4.0 / s.denominator * s.numerator;
-}
-
 }  // namespace
 
 //------------------------------------------------------------------------------------------
@@ -220,9 +215,8 @@ SnapTimeProvider* TimeSnapper::findProvider(const CString& name) const {
 }
 
 bool TimeSnapper::isSnapEnabled() const {
-    Variant value;
-    snapEnabledParam->getValue(value);
-    return value.asInt() != 0;
+    // The switch's own state, read without a Variant.
+    return snapEnabledParam->isFlag(ParamFlags::kToggleValue);
 }
 
 void TimeSnapper::setSnapEnabled(bool state) {
@@ -281,7 +275,8 @@ bool TimeSnapper::snap(MediaTime& time, const TimeLine* timeLine, int32 mode, in
     bool hasGrid = true;
     bool patternGrid = false;
     if (f == TimeFormats::kMusical) {
-        const double b = context->getBarStart(t);
+        double barLength = 0.0;
+        const double b = context->getBarStart(t, barLength);
         int32 base = snapBase;
         if (base == kAdaptive) {
             const double p = timeLine ? adaptivePeriod(time, *timeLine, t) : -1.0;
@@ -293,7 +288,7 @@ bool TimeSnapper::snap(MediaTime& time, const TimeLine* timeLine, int32 mode, in
             }
         } else if (base == kBar) {
             lower = b;
-            upper = b + barLengthAt(*context, b);
+            upper = b + barLength;
         }
         if (base == kQuantize) {
             MediaTime c(time);
@@ -415,10 +410,11 @@ bool TimeSnapper::snapToBar(MediaTime& time, int32 mode) {
         q -= r;
     else if (r > 0.2499)
         q = q - r + 0.25;
-    const double b = context->getBarStart(q);
+    double barLength = 0.0;
+    const double b = context->getBarStart(q, barLength);
     double result = q;
     if (q != b) {
-        const double next = b + barLengthAt(*context, b);
+        const double next = b + barLength;
         switch (mode) {
         case kNearest: result = (q - b) >= (next - q) ? next : b; break;
         case kLower: result = q < next - 0.001 ? b : next; break;

@@ -97,14 +97,19 @@ public:
 
     // The value in format f: the stored number when the formats are equal, else the context's
     // conversion (0.0 without a context).
-    double getAs(TimeFormat f) const;
+    double getAs(TimeFormat f) const { return f == format ? time : convertedTo(f); }
     double getSeconds() const { return getAs(TimeFormats::kSeconds); }
     double getSamples() const { return getAs(TimeFormats::kSamples); }
     double getMusical() const { return getAs(TimeFormats::kMusical); }
     double getFrames() const { return getAs(TimeFormats::kFrames); }
     // Sets the value from quarter notes, converted into this format; without a context a time
     // in another format is left as it is.
-    void setMusical(double quarters);
+    void setMusical(double quarters) {
+        if (format == TimeFormats::kMusical)
+            time = quarters;
+        else
+            setConvertedMusical(quarters);
+    }
     // Keeps this context and format and takes other's time converted into this format through
     // other's context (0.0 when the formats differ and other has none).
     MediaTime& assign(const MediaTime& other);
@@ -129,6 +134,10 @@ private:
     AutoPtr<MediaTimeContext> context;
     TimeFormat format = TimeFormats::kSeconds;
     double time = 0.0;
+
+    // The paths of getAs and setMusical through the context, for a format other than this one.
+    double convertedTo(TimeFormat f) const;
+    void setConvertedMusical(double quarters);
 };
 
 // A signed distance without a context.

@@ -216,6 +216,9 @@ public:
     // False, out untouched, for an index outside the segments.
     bool getTempoSegment(TempoSegmentInfo& out, int32 index) const override;
 
+    // The start of the bar that holds the position and the bar's length, from one look-up
+    // of its signature (getBarStart and the signature's bar length at that start).
+    double getBarStart(double quarters, double& barLength) const;
     TimeSignature getTimeSignature(double quarters) const;
     void getTimeSignature(TimeSignature& out, double quarters) const override { out = getTimeSignature(quarters); }
     bool getTimeSignatureSegment(TimeSignature& out, double& start, int32 index) const override;

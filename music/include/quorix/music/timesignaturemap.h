@@ -128,6 +128,10 @@ public:
     void update();
     // Segments the edits have visited since the map was made: what its recomputations cost.
     int64 getVisitedSegments() const { return visitedSegments; }
+    // A number that the current list's state has alone among the states of every map of the
+    // process (a copy and each list put in place take a new one): a caller may keep what it
+    // computed from the list while the number stays.
+    uint64 getRevision() const { return revision.value; }
 
     // Storage: the current list as anonymous TimeSignatureMapSegment objects in the storage's
     // queue. Loading takes them in order (a segment with the start of the one before replaces
@@ -141,6 +145,13 @@ private:
     std::vector<TimeSignatureMapSegment> current;
     std::vector<TimeSignatureMapSegment> working;
     int64 visitedSegments = 0;
+    struct Revision {
+        static uint64 next();
+        Revision() = default;
+        Revision(const Revision&) : value(next()) {}
+        Revision& operator=(const Revision&) = delete;
+        uint64 value = next();
+    } revision;
 
     TimeSignatureMapSegment* findWorking(double position);
     void shiftAfter(double position, double delta, size_t first);

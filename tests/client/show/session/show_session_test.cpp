@@ -604,4 +604,57 @@ TEST_F(ShowSessionTest, TheShowPageReadsTheShow) {
         EXPECT_EQ(formatShowTime(c.seconds), c.text) << c.seconds;
 }
 
+// The place of the show as the console's rows read it: the rows the whole page reads for the
+// current item, the current section and the jump targets, also without a current item or
+// section, with the jump target the current section itself, and before any song arrived.
+TEST_F(ShowSessionTest, TheShowsPlaceReadsTheRowsOfTheWholePage) {
+    auto expectSamePlace = [&](const char* what) {
+        ShowPageModel page;
+        readShowPage(page, client.get());
+        ShowPlace place;
+        readShowPlace(place, client.get());
+        EXPECT_EQ(place.present, page.present) << what;
+        const SetListRow* item = page.currentItem();
+        ASSERT_EQ(place.item.has_value(), item != nullptr) << what;
+        if (item)
+            EXPECT_EQ(*place.item, *item) << what;
+        const SectionRow* section = page.currentSection();
+        ASSERT_EQ(place.section.has_value(), section != nullptr) << what;
+        if (section)
+            EXPECT_EQ(*place.section, *section) << what;
+        std::vector<SectionRow> targets;
+        for (const SectionRow& row : page.sections)
+            if (row.jumpTarget)
+                targets.push_back(row);
+        EXPECT_EQ(place.jumpTargets, targets) << what;
+    };
+    expectSamePlace("no songs");
+    sendSongs();
+    struct Case {
+        const char* what;
+        int32 item, section, target;
+    };
+    const Case cases[] = {
+        {"a section and a jump target", 1, 1, 3},
+        {"the current section is the jump target", 1, 2, 2},
+        {"no current section", 2, -1, -1},
+        {"nothing current", -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        setIndices(c.item, c.section, c.target);
+        expectSamePlace(c.what);
+    }
+    ShowPlace place;
+    setIndices(1, 1, 3);
+    readShowPlace(place, client.get());
+    ASSERT_TRUE(place.item && place.section);
+    EXPECT_EQ(formatSetListRow(*place.item), "item 2: Second Song | 1:00-2:00");
+    EXPECT_EQ(place.section->title, "Verse");
+    ASSERT_EQ(place.jumpTargets.size(), 1u);
+    EXPECT_EQ(place.jumpTargets[0].title, "Chorus");
+    readShowPlace(place, nullptr);
+    EXPECT_FALSE(place.present);
+    EXPECT_FALSE(place.item || place.section || !place.jumpTargets.empty());
+}
+
 }  // namespace ShowSessionTests

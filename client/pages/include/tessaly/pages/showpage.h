@@ -4,6 +4,7 @@
 // host of the panel only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,18 @@ DAWShowComponent* findShow(Component* panel);
 // Reads the page; without a show the model is empty with present false. Reading the same
 // show again reuses out's storage.
 void readShowPage(ShowPageModel& out, Component* panel);
+
+// Where the show stands, as a line of text shows it: the current item, the current section and
+// the sections that are jump targets, each as readShowPage reads its row (the first current
+// ones). Only these rows' titles and times are read, so that a front-end that redraws often
+// reads no other row's parameters.
+struct ShowPlace {
+    bool present = false;  // the host's document is a show
+    std::optional<SetListRow> item;
+    std::optional<SectionRow> section;
+    std::vector<SectionRow> jumpTargets;
+};
+void readShowPlace(ShowPlace& out, Component* panel);
 
 // "1:40" (minutes and whole seconds, rounded half away from zero; hours as "1:02:03").
 std::string formatShowTime(double seconds);

@@ -3,8 +3,8 @@
 // points that repeats every cycle. It quantizes a musical time (strength and reach), snaps it,
 // finds the next or previous grid point and quantizes a note (start, length, velocity). All
 // arithmetic is in quarter notes; times in other formats convert through their context (a time
-// without a context is left alone). The grid table of a call lives on the stack: no call
-// allocates.
+// without a context is left alone). No call allocates: quantize keeps the grid table of the
+// time's signature segment in the grid for the next call.
 //
 // The settings are its stored attributes ("type", "mode", "base", "swing", "range",
 // "strength", "end", "velocity", "patternName", "numerator", "denominator", then one queued
@@ -73,7 +73,10 @@ public:
     bool setEnd(double value);
     bool setVelocity(double value);
     bool setSignature(int32 numerator, int32 denominator);
-    void setPatternMode(bool state) { patternMode = state; }
+    void setPatternMode(bool state) {
+        patternMode = state;
+        dropCycle();
+    }
     void setPatternName(const String& name) { patternName = name; }
     // A finite swing below kMaxSwing.
     static bool isValidSwing(double value);
@@ -160,7 +163,56 @@ private:
     double patternLength = 0.0;
     Error loadError;
 
-    struct Table;
+    // The grid positions of one cycle: entries 0 .. n - 1 and the cycle end as entry n. A
+    // pattern's entries are read from the points' arrays; a regular grid's are computed where
+    // they are read.
+    struct Table {
+        const float* times = nullptr;  // a pattern's points
+        const float* weights = nullptr;
+        int32 n = 0;  // entries before the cycle end (entry n)
+        double length = 0.0;
+        bool regular = false;
+        bool ascending = false;  // entries 0 .. n never go down
+        double step = 0.0;
+        double shift = 0.0;
+
+        double pos(int32 i) const {
+            if (i == n)
+                return length;
+            if (!regular)
+                return times[i];
+            return i * step + (shift > 0 && (i & 1) ? shift : 0.0);
+        }
+        float weight(int32 i) const {
+            if (regular)
+                return 1.0f;
+            return i == n ? 0.5f : weights[i];
+        }
+    };
+    // What quantize keeps from call to call: the signature segment that held the time, the
+    // reference's bar and the segment's grid table. It holds while the signature map keeps its
+    // revision, the reference stays and the grid's settings stay (every change of them drops
+    // it); a grid is used by one thread at a time, as its view's.
+    struct Cycle {
+        uint64 revision = 0;  // the signature map's; 0: nothing kept
+        double reference = 0.0;
+        double from = 0.0;  // the times (quarters) that lie in the segment: from .. to
+        double to = 0.0;
+        double segmentStart = 0.0;
+        double barLength = 4.0;    // a bar's length as the time's bar counts it
+        double startLength = 0.0;  // the segment's bar length, as a cycle's start counts it
+        int64 startBar = 0;        // the bars whose start the segment gives: startBar .. endBar - 1
+        int64 endBar = 0;
+        int64 referenceBar = 0;
+        int64 cycleBars = 1;
+        Table table;
+    };
+    mutable Cycle cycle;
+    void dropCycle() { cycle.revision = 0; }
+    // The cycle's start and table for a time of q quarters (>= 0) against a reference of r
+    // quarters: from the kept cycle, or computed and kept.
+    void findCycle(const MediaTimeContext& context, double q, double r, double& start, Table& table) const;
+    int64 cycleBarsOf() const;
     double cycleLength(const MediaTimeContext& context, double quarters) const;
     void buildTable(Table& table, const MediaTimeContext& context, double quarters) const;
     // quantize: true when the time went to a grid point (whose weight may be 0).
