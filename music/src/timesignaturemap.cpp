@@ -141,7 +141,12 @@ void TimeSignatureMap::beginEdit() {
 }
 
 void TimeSignatureMap::endEdit(bool cancel) {
-    if (cancel || working.empty())
+    if (cancel) {
+        // A cancelled edit is gone: a later end without a begin must not put it in place.
+        working.clear();
+        return;
+    }
+    if (working.empty())
         return;
     current.swap(working);
     revision.value = Revision::next();

@@ -270,4 +270,17 @@ TEST(TimeSignatureChangesTest, TheRevisionChangesWithTheListInPlaceOnly) {
     expectNew("another map", TimeSignatureMap().getRevision());
 }
 
+// A cancelled edit leaves nothing behind that a later end (without a begin) puts in place.
+TEST(TimeSignatureChangesTest, ACancelledEditStaysCancelled) {
+    TimeSignatureMap map;
+    map.beginEdit();
+    map.setTimeSignature(8.0, 3, 4);
+    map.endEdit(true);
+    const uint64 revision = map.getRevision();
+    map.endEdit();
+    EXPECT_EQ(map.countSegments(), 1);
+    EXPECT_EQ(map.getSegmentAt(10.0).numerator, 4);
+    EXPECT_EQ(map.getRevision(), revision);
+}
+
 }  // namespace signature_changes_test
