@@ -39,7 +39,7 @@ public:
         if (auto* volumes = dynamic_cast<VolumeListNode*>(node)) {
             // The volume that holds the location most closely (its mount point the longest),
             // among the volumes on screen, or all of them with expand.
-            TreeItem* item = browser.findTreeItem(volumes, expand);
+            TreeItem* item = itemOf(volumes);
             if (!item)
                 return;
             if (expand)
@@ -52,7 +52,7 @@ public:
                 Url mount;
                 if (!volume || !volume->getUrl(mount))
                     continue;
-                if ((mount.contains(url) || mount.isEqualUrl(url, true)) && mount.getPath().length() > bestLength) {
+                if ((holds(mount) || mount.isEqualUrl(url, true)) && mount.getPath().length() > bestLength) {
                     best = volume;
                     bestLength = mount.getPath().length();
                 }
@@ -95,11 +95,16 @@ private:
         Url folder;
         if (!directory->getUrl(folder))
             return nullptr;
-        if (!folder.contains(url))
+        if (!holds(folder))
             return folder.isEqualUrl(url, true) ? directory : nullptr;
-        Url relative(url);
-        relative.makeRelative(folder);
-        String path = relative.getPath();
+        String path;
+        if (isFileSystemRoot(folder)) {
+            path = url.getPath();
+        } else {
+            Url relative(url);
+            relative.makeRelative(folder);
+            path = relative.getPath();
+        }
         if (path.length() >= 2 && path.at(0) == '.' && path.at(1) == '/')
             path = path.subString(2);
         if (!url.getHostName().isEmpty() && folder.getHostName().isEmpty()) {
@@ -110,13 +115,47 @@ private:
         return findByPath(directory, path);
     }
 
+    // The node of the relative path below start: through the tree's items (made on the way),
+    // else, with inList, among the list's entries when the list shows the folder it lies in.
     BrowserNode* findByPath(BrowserNode* start, const String& relative) {
-        MutableCString path;
-        browser.getNodePath(path, start);
-        if (!path.isEmpty() && !relative.isEmpty())
-            path.append("/").appendString(relative, Encoding::kUTF8);
-        BrowserNode* node = browser.findNodeByPath(path, expand, inList);
+        if (relative.isEmpty())
+            return dynamic_cast<FileNode*>(start);
+        BrowserNode* node = nullptr;
+        if (TreeItem* item = itemOf(start)) {
+            const MutableCString path(relative, Encoding::kUTF8);
+            if (TreeItem* found = item->findByPath(path, expand))
+                node = browserNodeOf(found->getObject());
+        }
+        if (!node && inList)
+            node = findListEntry();
         return dynamic_cast<FileNode*>(node);
+    }
+
+    // The root of the file system ("file:///" as a volume) holds every native location.
+    static bool isFileSystemRoot(const Url& folder) {
+        return folder.isNativePath() && folder.getHostName().isEmpty() && folder.getPath().isEmpty();
+    }
+    bool holds(const Url& folder) const {
+        if (isFileSystemRoot(folder))
+            return url.isNativePath() && url.getHostName().isEmpty() && !url.getPath().isEmpty();
+        return folder.contains(url);
+    }
+
+    // The node's tree item; with expand made (and the items above it opened) when missing.
+    TreeItem* itemOf(BrowserNode* node) {
+        TreeItem* item = browser.findTreeItem(node, false);
+        return item || !expand ? item : browser.findTreeItem(node, true);
+    }
+
+    BrowserNode* findListEntry() {
+        BrowserListModel* list = browser.getListModel();
+        if (!list)
+            return nullptr;
+        for (Object* object : list->getItems())
+            if (auto* file = dynamic_cast<FileNode*>(object))
+                if (file->getLocation() && file->getLocation()->isEqualUrl(url, true))
+                    return file;
+        return nullptr;
     }
 };
 
@@ -212,6 +251,21 @@ BrowserNode* FileBrowser::findNodeForUrl(const IUrl& url, bool expand, bool inLi
     return result;
 }
 
+ISearchProvider* FileBrowser::getSearchProvider(BrowserNode* node) {
+    auto* directory = dynamic_cast<DirectoryNode*>(node);
+    Url folder;
+    if (!directory || !directory->getUrl(folder) || !folder.isNativePath() || folder.getPath().isEmpty())
+        return Browser::getSearchProvider(node);
+    if (folderSearch && folderSearch->getStartPoint().isEqualUrl(folder, true))
+        return folderSearch.get();
+    auto provider = adopt(new FolderSearchProvider);
+    provider->setTitle(node->title);
+    provider->setStartPoint(folder);
+    provider->setIcon(node->getIcon());
+    folderSearch = adopt<ISearchProvider>(provider.detach());
+    return folderSearch.get();
+}
+
 BrowserNode* FileBrowser::findResultNode(IUnknown* result) {
     auto url = queryInterfacePtr<IUrl>(result);
     return url ? findNodeForUrl(*url) : nullptr;
@@ -250,6 +304,9 @@ void FileBrowser::onNodeFocused(BrowserNode* node, bool fromList) {
         if (!url.isEqualUrl(preview->getUrl(), true))
             preview->setFile(url, node->getIcon(), node->title);
     }
+    // File nodes below a folder know no browser of their own: the search follows them here.
+    if (node && !node->getBrowser())
+        updateSearchProvider(node);
     Browser::onNodeFocused(node, fromList);
 }
 
@@ -289,6 +346,14 @@ bool FileBrowser::canInsertData(BrowserNode* node, IUnknown* data, IUnknown* dra
     return true;
 }
 
+IView* FileBrowser::createView(const CString& name, const Variant& data, const Rect& bounds) {
+    if (name == CString("FileInfoFrame"))
+        return preview ? preview->createView(name, data, bounds) : nullptr;
+    if (name == CString("Browser") && bounds.getHeight() > bounds.getWidth())
+        return Browser::createView("BrowserView", data, bounds);
+    return Browser::createView(name, data, bounds);
+}
+
 void FileBrowser::onFileCreated(const IUrl& url) {
     // The folder that holds the new item, where it has a node on screen.
     Url parent(url);
@@ -302,12 +367,19 @@ void FileBrowser::onFileCreated(const IUrl& url) {
     Url folderUrl;
     if (!directory->getUrl(folderUrl) || folderUrl.isEqualUrl(url, true))
         return;
-    const bool listed = getListModel() && getListModel()->getFolder() == directory;
-    TreeItem* item = getTreeControl() && getTreeControl()->getRootItem()
-                         ? getTreeControl()->getRootItem()->findItem(directory->asUnknown())
-                         : nullptr;
-    if (listed || (item && item->isExpanded()))
+    BrowserListModel* list = getListModel();
+    const bool listed = list && list->getFolder() == directory;
+    TreeItem* item = findTreeItem(directory, false);
+    auto keep = share(static_cast<Object*>(directory));
+    if (item && item->isExpanded())
         refreshNode(directory, true);
+    if (listed) {
+        // The list shows the folder again with its new entries.
+        if (list->getFolder() == directory)
+            directory->refresh();
+        list->clearFolder();
+        list->setFolder(directory, nullptr);
+    }
 }
 
 void FileBrowser::onFileRemoved(const IUrl& url) {

@@ -66,6 +66,8 @@ public:
     // The node that shows url: expand makes the tree items on the way, inList looks in the
     // list's entries too. Null when there is none.
     BrowserNode* findNodeForUrl(const IUrl& url, bool expand = true, bool inList = true);
+    // A folder's node searches below its folder; other nodes as the browser.
+    ISearchProvider* getSearchProvider(BrowserNode* node) override;
     // A result that is a location: its node.
     BrowserNode* findResultNode(IUnknown* result) override;
 
@@ -75,12 +77,17 @@ public:
     bool canInsertData(BrowserNode* node, IUnknown* data, IUnknown* drag, IUnknown* view) override;
     AutoPtr<Tessaly::DragHandler> takeDragHandler() { return std::move(pendingDragHandler); }
 
+    // IViewFactory: "FileInfoFrame" is the preview's; "Browser" upright is the list under the
+    // breadcrumbs ("BrowserView"); the rest as the browser.
+    IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
+
     // The signals of the file system; other messages as the browser.
     void notify(ISubject* subject, const IMessage& message) override;
 
 protected:
     FilePreviewComponent* preview = nullptr;  // a child
     AutoPtr<Tessaly::DragHandler> pendingDragHandler;
+    AutoPtr<ISearchProvider> folderSearch;  // the provider of the folder last asked for
 
     void onFileCreated(const IUrl& url);
     void onFileRemoved(const IUrl& url);
