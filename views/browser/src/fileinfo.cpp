@@ -30,7 +30,6 @@ namespace {
 LocalizedString kFolderText("FileInfo", "Folder");
 
 const CString kPropertyChanged("propertyChanged");
-const CString kDestroyed("destroyed");
 const CString kFileInfoFrame("FileInfoFrame");
 const CString kFileInfoView("FileInfo");
 
@@ -39,6 +38,38 @@ String byteSizeText(int64 bytes) {
 }
 
 }  // namespace
+
+class ViewWatch : public Unknown, public IViewDelegate {
+public:
+    ViewWatch(IView* host, std::function<void()> gone) : host(host), gone(std::move(gone)) {}
+    ~ViewWatch() override {
+        if (gone)
+            gone();
+    }
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IViewDelegate)
+        return Unknown::queryInterface(iid, object);
+    }
+    bool onEvent(GUIEvent& event) override { return host->handleEventDefault(event); }
+    // The owner goes first.
+    void cancel() { gone = nullptr; }
+
+    // Watches view (which must have no delegate of its own yet); gone runs when it goes. The
+    // view holds the watch.
+    static ViewWatch* install(IView* view, std::function<void()> gone) {
+        auto host = queryBorrowed<IViewDelegateHost>(view);
+        if (!host || host->getDelegate())
+            return nullptr;
+        auto watch = adopt(new ViewWatch(view, std::move(gone)));
+        host->setDelegate(watch.get());
+        return watch.get();
+    }
+
+private:
+    IView* host;  // the view that holds this delegate
+    std::function<void()> gone;
+};
 
 // FileInfoComponent
 
@@ -59,9 +90,8 @@ FileInfoComponent::FileInfoComponent(const FileInfoComponent& other)
 }
 
 FileInfoComponent::~FileInfoComponent() {
-    if (view)
-        if (auto subject = queryBorrowed<ISubject>(view))
-            subject->removeObserver(asObserver());
+    if (viewWatch)
+        viewWatch->cancel();
 }
 
 void FileInfoComponent::setFormScope(const CString& scope) {
@@ -147,23 +177,16 @@ IView* FileInfoComponent::createView(const CString& name, const Variant&, const 
         return nullptr;
     if (bounds.getWidth() > 0 && bounds.getHeight() > 0)
         made->setSize(bounds, false);
-    if (view)
-        if (auto subject = queryBorrowed<ISubject>(view))
-            subject->removeObserver(asObserver());
-    view = made;
-    if (auto subject = queryBorrowed<ISubject>(view))
-        subject->addObserver(asObserver());
-    fillView(*view);
-    return made;
-}
-
-void FileInfoComponent::notify(ISubject* subject, const IMessage& message) {
-    if (view && message.getID() == kDestroyed && subject && queryBorrowed<IView>(subject) == view) {
-        subject->removeObserver(asObserver());
+    if (viewWatch)
+        viewWatch->cancel();
+    // Without a watch the view is not kept: nothing would tell when it goes.
+    viewWatch = ViewWatch::install(made, [this] {
         view = nullptr;
-        return;
-    }
-    Component::notify(subject, message);
+        viewWatch = nullptr;
+    });
+    view = viewWatch ? made : nullptr;
+    fillView(*made);
+    return made;
 }
 
 // StandardFileInfo
@@ -247,8 +270,26 @@ VolumeInfoComponent::VolumeInfoComponent(const String& name, const CString& info
     parameters.addString("timeFree", kTimeFree);
 }
 
+namespace {
+
+// A native folder where a volume is mounted (other than the root, which is the computer).
+bool isMountPoint(const IUrl& url) {
+    if (!url.isNativePath() || url.getType() != IUrl::kFolder || url.getPath().isEmpty())
+        return false;
+    AutoPtr<IFileIterator> volumes = adopt(GetFileSystem()->newVolumeIterator());
+    if (!volumes)
+        return false;
+    Url mount;
+    while (volumes->next(mount))
+        if (mount.isEqualUrl(url, true))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool VolumeInfoComponent::canHandle(const IUrl& url) {
-    return getUrlKind(url) == kVolumeUrl;
+    return getUrlKind(url) == kVolumeUrl || isMountPoint(url);
 }
 
 bool VolumeInfoComponent::setFile(const IUrl& url) {
@@ -346,7 +387,7 @@ AutoPtr<IFileInfoComponent> FileInfoRegistry::createInfo(const IUrl& url) {
     }
     AutoPtr<IFileInfoComponent> made;
     const UrlKind kind = getUrlKind(url);
-    if (kind == kVolumeUrl)
+    if (kind == kVolumeUrl || isMountPoint(url))
         made = adopt<IFileInfoComponent>(new VolumeInfoComponent);
     else if (kind == kPackageVolumeUrl)
         made = adopt<IFileInfoComponent>(new PackageVolumeInfo);
@@ -376,9 +417,8 @@ FilePreviewComponent::FilePreviewComponent(const FilePreviewComponent& other)
 
 FilePreviewComponent::~FilePreviewComponent() {
     removeSignalObserver(Signals::kFileSystem, asObserver());
-    if (frameView)
-        if (auto subject = queryBorrowed<ISubject>(frameView))
-            subject->removeObserver(asObserver());
+    if (frameWatch)
+        frameWatch->cancel();
 }
 
 IFileInfoComponent* FilePreviewComponent::getInfo() {
@@ -416,7 +456,13 @@ AutoPtr<IFileInfoComponent> FilePreviewComponent::createInfo() {
 }
 
 void FilePreviewComponent::showCurrent() {
-    if (info && !info->isDefault() && updateInfo(info.get())) {
+    if (url.isEmpty()) {
+        // Nothing to show: the pane holds nothing of the last location.
+        if (frameView)
+            while (frameView->countChildren() > 0)
+                frameView->removeChild(frameView->getChild(0));
+        info = nullptr;
+    } else if (info && !info->isDefault() && updateInfo(info.get())) {
         if (auto* component = dynamic_cast<FileInfoComponent*>(info.get()))
             component->publish();
     } else {
@@ -450,12 +496,16 @@ IView* FilePreviewComponent::createView(const CString& name, const Variant&, con
     AutoPtr<IView> view = adopt(CreateView(bounds));
     if (!view)
         return nullptr;
-    if (frameView)
-        if (auto subject = queryBorrowed<ISubject>(frameView))
-            subject->removeObserver(asObserver());
+    if (frameWatch)
+        frameWatch->cancel();
+    frameWatch = ViewWatch::install(view.get(), [this] {
+        frameView = nullptr;
+        frameWatch = nullptr;
+        info = nullptr;
+    });
+    if (!frameWatch)
+        return nullptr;
     frameView = view.get();
-    if (auto subject = queryBorrowed<ISubject>(frameView))
-        subject->addObserver(asObserver());
     info = nullptr;  // the new frame gets a view of its own
     showCurrent();
     return view.detach();
@@ -469,12 +519,6 @@ void FilePreviewComponent::onFileReleased(const IUrl& released) {
 }
 
 void FilePreviewComponent::notify(ISubject* subject, const IMessage& message) {
-    if (frameView && message.getID() == kDestroyed && subject && queryBorrowed<IView>(subject) == frameView) {
-        subject->removeObserver(asObserver());
-        frameView = nullptr;
-        info = nullptr;
-        return;
-    }
     if (message.getID() == Signals::kReleaseFile) {
         if (message.getArgCount() > 0)
             if (auto released = queryInterfacePtr<IUrl>(message.getArg(0).objectValue()))

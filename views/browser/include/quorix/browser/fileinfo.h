@@ -21,6 +21,10 @@ namespace Quorix {
 
 struct IView;
 
+// Tells its owner when the view it watches goes (the view holds it as its delegate and passes
+// every event on to its own handling).
+class ViewWatch;
+
 struct IFileInfoComponent : IUnknown {
     QUORIX_DECLARE_IID(0xB9D20C13, 0x6EDC, 0x4E10, 0x96, 0x98, 0xDE, 0x74, 0x70, 0xE3, 0x0C, 0xB2)
 
@@ -75,12 +79,12 @@ public:
 protected:
     MutableCString infoClass;
     MutableCString formScope;
-    IView* view = nullptr;  // the view made last; not counted (forgotten on "destroyed")
+    IView* view = nullptr;  // the view made last; not counted (forgotten when it goes)
+    ViewWatch* viewWatch = nullptr;  // held by the view
 
     void setText(int32 tag, const String& text);
     void setNumber(int32 tag, double value);
     void fillView(IView& target);
-    void notify(ISubject* subject, const IMessage& message) override;
 };
 
 class StandardFileInfo : public FileInfoComponent {
@@ -121,6 +125,7 @@ public:
 
     VolumeInfoComponent();
 
+    // A volume's location, or a folder where a volume is mounted.
     virtual bool canHandle(const IUrl& url);
     // Reads the volume again; one that cannot be read keeps the last values.
     virtual void updateVolume();
@@ -200,7 +205,7 @@ public:
 
     // IViewFactory: "FileInfoFrame".
     IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
-    // IObserver: the frame view's "destroyed", "ReleaseFile" on "Quorix.FileSystem".
+    // IObserver: "ReleaseFile" on "Quorix.FileSystem".
     void notify(ISubject* subject, const IMessage& message) override;
 
 protected:
@@ -213,7 +218,8 @@ private:
     Url url;
     AutoPtr<IImage> icon;
     String title;
-    IView* frameView = nullptr;  // not counted
+    IView* frameView = nullptr;  // not counted (forgotten when it goes)
+    ViewWatch* frameWatch = nullptr;  // held by the frame view
     bool parameterMode = false;
     AutoPtr<IFileInfoComponent> info;  // the component shown
 
