@@ -179,11 +179,13 @@ TEST_F(FileExportTest, AnExportStaysInTheDropFolderUnderAFreeName) {
     std::string content;
     old >> content;
     EXPECT_EQ(content, "old");
-    // An item without a name is left out.
+    // An item without a name, or whose type's extension would lead elsewhere, is left out.
     auto nameless = adopt(new ExportItem("x", "item"));
     nameless->hasName = false;
+    auto climbing = adopt(new ExportItem("take", "x/../../up"));
     auto exporter = adopt(new FileExporter(drop));
     EXPECT_FALSE(exporter->addItem(nameless.get(), String()));
+    EXPECT_FALSE(exporter->addItem(climbing.get(), String()));
     EXPECT_TRUE(exporter->getTasks().empty());
 }
 

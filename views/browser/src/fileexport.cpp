@@ -130,9 +130,18 @@ bool FileExporter::addItem(IFileExportItem* exportItem, const String& name) {
     Url target(destinationFolder);
     if (!target.descend(fileName, IUrl::kFile))
         return false;
-    if (!type.extension.isEmpty())
-        target.setExtension(type.extension, GetFileTypeRegistry()->findFileType(target) != nullptr);
+    // The extension comes from the item as well: one valid name part, or none.
+    String extension = type.extension;
+    GetFileUtilities()->makeValidFileName(extension);
+    if (!extension.isEmpty())
+        target.setExtension(extension, GetFileTypeRegistry()->findFileType(target) != nullptr);
     target.setFileType(type, false);
+    // Whatever the item said, the file lies directly in the destination folder.
+    String written;
+    target.getName(written, true);
+    Url parent(target);
+    if (!isLegalFileName(written) || !parent.ascend() || !parent.isEqualUrl(destinationFolder, false))
+        return false;
     auto task = adopt(new FileExportTask(exportItem));
     task->destination.assign(target);
     addTask(task.get());
