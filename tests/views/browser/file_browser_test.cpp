@@ -113,6 +113,29 @@ TEST_F(FileBrowserTest, RootsAreTheContentFolderDocumentsAndTheVolumes) {
     EXPECT_EQ(hasSearch.asInt(), 1);
 }
 
+TEST_F(FileBrowserTest, ACopyHasPartsOfItsOwn) {
+    AutoPtr<FileBrowser> copy = adopt(static_cast<FileBrowser*>(browser->clone()));
+    ASSERT_TRUE(copy);
+    ASSERT_NE(copy->getPreview(), nullptr);
+    EXPECT_NE(copy->getPreview(), browser->getPreview());
+    ASSERT_NE(copy->getSearch(), nullptr);
+    EXPECT_NE(copy->getSearch(), browser->getSearch());
+    // The copy's tabs open tabs in the copy, also once the browser it came from is gone.
+    browser = nullptr;
+    copy->addStandardRoots();
+    auto* target = dynamic_cast<FileTabsDropTarget*>(copy->findChildComponent(String::fromASCII("TabsDropTarget")));
+    ASSERT_NE(target, nullptr);
+    auto kits = adopt(new Url(nativeUrl(root / "content" / "Kits", IUrl::kFolder)));
+    EXPECT_TRUE(target->insertData(kits->asUnknown(), nullptr, -1));
+    ASSERT_NE(copy->getRoot(), nullptr);
+    EXPECT_EQ(plainText(copy->getRoot()->title), "Kits");
+    // The copy's preview still hears released files.
+    copy->getPreview()->publishParameters();
+    copy->getPreview()->setFile(nativeUrl(root / "content" / "Kits" / "snare.wav"), nullptr, String());
+    File::signalFileSystem(Signals::kReleaseFile, nativeUrl(root / "content" / "Kits" / "snare.wav"));
+    EXPECT_EQ(copy->getPreview()->getInfo(), nullptr);
+}
+
 TEST_F(FileBrowserTest, TheNodeOfALocation) {
     struct Case {
         fs::path path;

@@ -191,6 +191,11 @@ FileBrowser::FileBrowser(const String& name, const String& title) : Browser(name
 
 FileBrowser::FileBrowser(const FileBrowser& other) : Browser(other) {
     preview = dynamic_cast<FilePreviewComponent*>(findChildComponent(String::fromASCII("Preview")));
+    // The copied tabs drop target would act on the other browser: this one gets its own.
+    if (Component* copied = findChildComponent(String::fromASCII("TabsDropTarget")))
+        if (removeChild(copied))
+            AutoPtr<Component> released = adopt(copied);  // the list's reference, handed back
+    addChild(adopt<Component>(new FileTabsDropTarget(this)));
     // The copied search hands its results to this browser.
     if (search)
         search->setResultList(adopt<SearchResultList>(new BrowserSearchResultList(this)).get());
