@@ -11,6 +11,7 @@
 #include "quorix/object/formatter.h"
 #include "quorix/object/identifiers.h"
 #include "quorix/storage/file.h"
+#include "quorix/storage/packageinfo.h"
 #include "quorix/system/location.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,53 @@ TEST_F(FileInfoTest, AMountedVolumeShowsItsUsedAndFreeSpace) {
     package->updateVolume();
     for (const char* name : {"vendor", "description", "copyright", "website"})
         EXPECT_TRUE(package->getText(name).isEmpty()) << name;
+}
+
+TEST_F(FileInfoTest, AMountedPackageShowsItsMetaInformation) {
+    // A folder package with its meta information, mounted.
+    Url location = nativeUrl(root / "package", IUrl::kFolder);
+    AutoPtr<IPackage> written;
+    PackageError error;
+    ASSERT_TRUE(GetPackageHandler()->openPackage(location, FileMode::kCreate, written.receive(), &error));
+    auto info = adopt(new PackageInfo);
+    info->setString("Package:Vendor", String::fromASCII("Tessaly Sounds"));
+    info->setString("Package:Description", String::fromASCII("Drum kits"));
+    info->setString("Package:Copyright", String::fromASCII("(c) 2026"));
+    info->setString("Package:Website", String::fromASCII("https://example.invalid/kits"));
+    {
+        auto archive = adopt(new ArchiveHandler(written.get(), CString()));
+        ASSERT_TRUE(info->saveTo(*archive));
+    }
+    written = nullptr;
+    AutoPtr<IPackage> package;
+    ASSERT_TRUE(GetPackageHandler()->openPackage(location, FileMode::kRead, package.receive(), &error));
+    const String mountName = String::fromASCII("file-info-test-kits");
+    ASSERT_TRUE(GetPackageHandler()->mountPackage(mountName, package.get()));
+    struct Unmount {
+        String name;
+        ~Unmount() { GetPackageHandler()->unmountPackage(name); }
+    } unmount{mountName};
+
+    Url volume;
+    volume.setUrl(String::fromASCII("package://file-info-test-kits"), IUrl::kFolder);
+    AutoPtr<IFileInfoComponent> pane = FileInfoRegistry::instance().createInfo(volume);
+    auto* packagePane = dynamic_cast<PackageVolumeInfo*>(pane.get());
+    ASSERT_NE(packagePane, nullptr);
+    EXPECT_EQ(packagePane->getInfoClass(), CString("PackageVolumeInfo"));
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"vendor", "Tessaly Sounds"},
+        {"description", "Drum kits"},
+        {"copyright", "(c) 2026"},
+        {"website", "https://example.invalid/kits"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plainText(packagePane->getText(c.name)), c.text) << c.name;
+    // The package keeps its own icon.
+    EXPECT_FALSE(pane->setIconAndTitle(nullptr, String::fromASCII("Other")));
 }
 
 TEST_F(FileInfoTest, ThePreviewKeepsAPaneThatAcceptsTheNextLocation) {

@@ -12,12 +12,9 @@
 #include "quorix/browser/browser.h"
 #include "quorix/browser/browsermodels.h"
 #include "quorix/browser/searchresults.h"
+#include "tessaly/views/control/draghandler.h"
 
 #include <functional>
-
-namespace Tessaly {
-class DragHandler;
-}
 
 namespace Quorix {
 
