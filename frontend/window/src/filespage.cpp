@@ -7,6 +7,7 @@
 #include "quorix/gui/gui.h"
 #include "quorix/system/system.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,10 @@ namespace {
 
 constexpr const char* kFilesForm = "Window/FilesPage";
 constexpr const char* kFilesPortraitForm = "Window/FilesPage.Portrait";
+// The browser's forms: its tabs bar, its breadcrumbs (upright) and the rows of its lists.
+constexpr int32 kBrowserTabs = 56;
+constexpr int32 kBreadcrumbs = 52;
+constexpr int32 kBrowserRow = 44;
 
 const char* filesForm(const Rect& page) {
     return page.getHeight() > page.getWidth() ? kFilesPortraitForm : kFilesForm;
@@ -81,7 +86,8 @@ private:
         if (rect.isEmpty())
             return;
         port.fillRoundRect(rect, 6, 6, active ? theme.buttonActive : theme.button);
-        drawFitted(port, rect, label, fontOf(16), theme.text, kAlignCenter);
+        // White on the accent of the tab shown, in both schemes.
+        drawFitted(port, rect, label, fontOf(16), active ? Color(0xFFFFFFFF) : theme.text, kAlignCenter);
     }
 };
 
@@ -117,9 +123,15 @@ bool FilesSheet::open(IView& parent, const Rect& newArea, const PageTheme& theme
         host->setDelegate(painter.get());
     parent.addChild(view.get());
     Rect browserRect;
-    for (const Part& each : parts)
-        if (each.name == "browser")
+    for (Part& each : parts)
+        if (each.name == "browser") {
+            // The lists show whole rows: the browser's height above its tabs (and, upright, its
+            // breadcrumbs) is a whole number of rows; the rest stays page.
+            const int32 chrome = page.getHeight() > page.getWidth() ? kBrowserTabs + kBreadcrumbs : kBrowserTabs;
+            const int32 rows = std::max(0, each.rect.getHeight() - chrome) / kBrowserRow;
+            each.rect.bottom = each.rect.top + chrome + rows * kBrowserRow;
             browserRect = each.rect;
+        }
     if (!browserRect.isEmpty())
         if (AutoPtr<IView> browserView =
                 browsers.createView(browserRect, skin->getStyle(theme.dark ? "Browser.Dark" : "Browser.Light"))) {

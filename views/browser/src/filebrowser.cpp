@@ -352,8 +352,12 @@ bool FileBrowser::canInsertData(BrowserNode* node, IUnknown* data, IUnknown* dra
 }
 
 IView* FileBrowser::createView(const CString& name, const Variant& data, const Rect& bounds) {
-    if (name == CString("FileInfoFrame"))
-        return preview ? preview->createView(name, data, bounds) : nullptr;
+    if (name == CString("FileInfoFrame")) {
+        if (!preview)
+            return nullptr;
+        preview->setFormTheme(getTheme());  // the panes' forms come from the browser's theme
+        return preview->createView(name, data, bounds);
+    }
     if (name == CString("Browser") && bounds.getHeight() > bounds.getWidth())
         return Browser::createView("BrowserView", data, bounds);
     return Browser::createView(name, data, bounds);

@@ -169,7 +169,7 @@ void FileInfoComponent::fillView(IView& target) {
 IView* FileInfoComponent::createView(const CString& name, const Variant&, const Rect& bounds) {
     if (name != kFileInfoView)
         return nullptr;
-    auto theme = queryBorrowed<ITheme>(getTheme());
+    auto theme = queryBorrowed<ITheme>(formTheme ? formTheme : getTheme());
     if (!theme)
         return nullptr;
     IView* made = theme->createView(getFormName(), asUnknown());
@@ -450,8 +450,10 @@ AutoPtr<IFileInfoComponent> FilePreviewComponent::createInfo() {
         return nullptr;
     AutoPtr<IFileInfoComponent> made = FileInfoRegistry::instance().createInfo(url);
     made->setIconAndTitle(icon.get(), title);
-    if (auto* component = dynamic_cast<FileInfoComponent*>(made.get()))
+    if (auto* component = dynamic_cast<FileInfoComponent*>(made.get())) {
         component->setFormScope(formScope);
+        component->setFormTheme(formTheme);
+    }
     return made;
 }
 

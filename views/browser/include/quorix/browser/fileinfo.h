@@ -56,6 +56,9 @@ public:
     virtual void setFormScope(const CString& scope);
     // "<scope>/<info class>", the info class alone without a scope.
     MutableCString getFormName() const;
+    // The theme the form comes from (null: the component's theme); not counted, it outlives
+    // the component.
+    void setFormTheme(IUnknown* theme) { formTheme = theme; }
 
     // The text of a string parameter, the value of a number or toggle (for views and tests).
     String getText(const CString& name);
@@ -79,6 +82,7 @@ public:
 protected:
     MutableCString infoClass;
     MutableCString formScope;
+    IUnknown* formTheme = nullptr;
     IView* view = nullptr;  // the view made last; not counted (forgotten when it goes)
     ViewWatch* viewWatch = nullptr;  // held by the view
 
@@ -202,6 +206,8 @@ public:
     // The component shown (null when none).
     IFileInfoComponent* getInfo();
     IView* getFrameView() const { return frameView; }
+    // The theme the information components' forms come from (null: their own); not counted.
+    void setFormTheme(IUnknown* theme) { formTheme = theme; }
 
     // IViewFactory: "FileInfoFrame".
     IView* createView(const CString& name, const Variant& data, const Rect& bounds) override;
@@ -215,6 +221,7 @@ protected:
 
 private:
     MutableCString formScope;
+    IUnknown* formTheme = nullptr;
     Url url;
     AutoPtr<IImage> icon;
     String title;
