@@ -70,7 +70,7 @@ set(layers
     "pages|client/pages|tessaly/pages/|discovery channels show"
     "devicetabs|client/devicetabs|tessaly/devicetabs/|discovery viewcontrol"
     "console|frontend/console|tessaly/console/|pages browser"
-    "window|frontend/window|tessaly/window/|console demo meter list commandbar lyrics timeline presetui"
+    "window|frontend/window|tessaly/window/|console demo meter list commandbar lyrics timeline presetui browser"
     "uninstaller|uninstaller|tessaly/uninstaller/|"
     "app|app|tessaly/app/|component storage vexmath options viewcontrol webservice discovery dawclient commandbar devicetabs demo console window timeline presetstore")
 

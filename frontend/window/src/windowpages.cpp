@@ -1,6 +1,7 @@
 // The registry of the window's pages and the pages' build steps.
 #include "windowpages.h"
 
+#include "filespage.h"
 #include "pageforms.h"
 
 namespace Quorix {
@@ -60,6 +61,7 @@ PageRegistry makeWindowPages() {
     registerPage<StorePresetWindowPage>(registry);
     registerPage<PresetMenuWindowPage>(registry);
     registerPage<ImportSummaryWindowPage>(registry);
+    registerPage<FilesWindowPage>(registry);
     return registry;
 }
 

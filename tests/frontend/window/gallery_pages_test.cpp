@@ -1,4 +1,4 @@
-// The gallery's keyboard page and command bar sheet against their golden images, upright on a
+// The gallery's keyboard page, command bar sheet and Files page against their golden images, upright on a
 // phone and on a laptop's screen, dark and light.
 #include <gtest/gtest.h>
 
@@ -43,6 +43,10 @@ TEST_F(GalleryPagesTest, PagesMatchTheirGoldenImages) {
         {{"commands", 480, 800, 1, false}, "command_bar_480x800_light.png"},
         {{"commands", 1280, 800, 1, true}, "command_bar_1280x800_dark.png"},
         {{"commands", 1280, 800, 1, false}, "command_bar_1280x800_light.png"},
+        {{"files", 480, 800, 1, true}, "files_page_480x800_dark.png"},
+        {{"files", 480, 800, 1, false}, "files_page_480x800_light.png"},
+        {{"files", 1280, 800, 1, true}, "files_page_1280x800_dark.png"},
+        {{"files", 1280, 800, 1, false}, "files_page_1280x800_light.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);

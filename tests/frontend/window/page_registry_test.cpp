@@ -60,7 +60,7 @@ TEST(PageRegistryNamesTest, TheRegistryHasEveryPageOfTheWindowOnceWithItsForm) {
     const PageRegistry pages = makeWindowPages();
     const std::vector<std::string> expected = {"start",   "host",    "keyboard", "commands",    "lyrics",
                                                "show",    "options", "alert",    "progress",    "mixer",
-                                               "markers", "storepreset", "presetmenu", "importsummary"};
+                                               "markers", "storepreset", "presetmenu", "importsummary", "files"};
     EXPECT_EQ(pages.getNames(), expected);
     for (const std::string& name : expected) {
         SCOPED_TRACE(name);
@@ -70,8 +70,8 @@ TEST(PageRegistryNamesTest, TheRegistryHasEveryPageOfTheWindowOnceWithItsForm) {
         EXPECT_EQ(std::string(page->getForm({0, 0, 1280, 800})).rfind("Window/", 0), 0u)
             << page->getForm({0, 0, 1280, 800});
     }
-    EXPECT_FALSE(pages.make("files"));
-    EXPECT_FALSE(pages.contains("files"));
+    EXPECT_FALSE(pages.make("folders"));
+    EXPECT_FALSE(pages.contains("folders"));
     EXPECT_STREQ(pages.make("host")->getForm({0, 0, 480, 800}), "Window/HostPage.Portrait");
     EXPECT_STREQ(pages.make("host")->getForm({0, 0, 1280, 800}), "Window/HostPage");
 }
@@ -79,10 +79,10 @@ TEST(PageRegistryNamesTest, TheRegistryHasEveryPageOfTheWindowOnceWithItsForm) {
 // A page the registry does not know is refused with the pages it knows.
 TEST(PageRegistryNamesTest, TheGalleryRefusesAnUnknownPageNamingTheKnownOnes) {
     Error error;
-    EXPECT_FALSE(stageGalleryPage({"files", 800, 600, 1, true}, nullptr, &error));
+    EXPECT_FALSE(stageGalleryPage({"folders", 800, 600, 1, true}, nullptr, &error));
     EXPECT_EQ(error.code, Error::kCannotOpen);
     const std::string message = MutableCString(error.message, Encoding::kUTF8).text();
-    EXPECT_NE(message.find("no page \"files\""), std::string::npos) << message;
+    EXPECT_NE(message.find("no page \"folders\""), std::string::npos) << message;
     EXPECT_NE(message.find(
                   "start, host, keyboard, commands, lyrics, show, options, alert, progress, mixer, markers"),
               std::string::npos)

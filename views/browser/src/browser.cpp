@@ -3,6 +3,7 @@
 
 #include "quorix/browser/browserextender.h"
 #include "quorix/browser/browsermodels.h"
+#include "quorix/browser/searchcomponent.h"
 #include "quorix/gui/listview.h"
 #include "quorix/object/storage.h"
 #include "quorix/params/listparam.h"
@@ -114,8 +115,9 @@ Browser::Browser(const Browser& other)
     listModel = adopt(new BrowserListModel(this));
     treeModel = adopt(new BrowserTreeModel(this, listModel.get()));
     treeControl->setModel(treeModel.get());
-    // The children were copied with the component: the extender is among them.
+    // The children were copied with the component: the extender and the search are among them.
     extender = dynamic_cast<BrowserExtender*>(findChildComponent(String::fromASCII("BrowserExtender")));
+    search = dynamic_cast<SearchComponent*>(findChildComponent(String::fromASCII("Search")));
     parameters.setController(this);
 }
 
@@ -142,6 +144,18 @@ IItemView* Browser::getTreeView() const {
 
 IItemView* Browser::getListView() const {
     return listModel ? listModel->getFirstView() : nullptr;
+}
+
+void Browser::setSearch(AutoPtr<SearchComponent> component) {
+    if (!component || search)
+        return;
+    search = component.get();
+    addChild(std::move(component));
+}
+
+void Browser::updateSearchProvider(BrowserNode* node) {
+    if (search)
+        search->setSearchProvider(getSearchProvider(node));
 }
 
 void Browser::setParamValue(int32 tag, const Variant& value) {
@@ -284,6 +298,8 @@ bool Browser::setFocusNode(BrowserNode* node, bool select) {
         } else {
             view->setFocusItem(ItemIndex(), false);
         }
+        if (search)
+            updateSearchProvider(getFocusNode());
     } else if (node) {
         onNodeFocused(node, false);
     }
@@ -292,6 +308,8 @@ bool Browser::setFocusNode(BrowserNode* node, bool select) {
 
 void Browser::onNodeFocused(BrowserNode* node, bool fromList) {
     parameters.updateCommandStates();
+    if (search && node && node->getBrowser())
+        updateSearchProvider(node);
     // A focus from the tree clears the list's, unless the tree's focus is the list's entry (a
     // file focused in the tree is focused in its folder's list).
     if (!fromList && listModel && !refreshing)
@@ -490,7 +508,7 @@ IUnknown* Browser::getObject(const CString& name, const UID& iid) {
 
 bool Browser::getProperty(Variant& value, const CString& path) {
     if (path == CString("hasSearch")) {
-        value = int32(0);
+        value = int32(search ? 1 : 0);
         return true;
     }
     if (path == CString("hasListMode")) {

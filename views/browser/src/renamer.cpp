@@ -13,6 +13,8 @@
 
 namespace Quorix {
 
+std::function<int32(Renamer&, const String&)> Renamer::dialog;
+
 BEGIN_TRANSLATION_SCOPE("FileRenamer")
 LOCALIZED_TEXT(kObjectExists, "An object with this name already exists.")
 LOCALIZED_TEXT(kFolderExists, "A folder with this name already exists.")

@@ -26,6 +26,7 @@ namespace Quorix {
 class BrowserTreeModel;
 class BrowserListModel;
 class BrowserExtender;
+class SearchComponent;
 struct IItemView;
 
 // A counted link to a browser that the browser empties when it goes: what outlives the
@@ -108,6 +109,8 @@ public:
     BrowserExtender* getExtender() const { return extender; }
     const ObjectList& getRootChain() const { return rootChain; }
     BrowserLink* getLink() const { return link.get(); }
+    // The search child (null without one): it searches with the provider of the focused node.
+    SearchComponent* getSearch() const { return search; }
 
     // The item views of the models (the first attached; null without one) and the active one.
     IItemView* getTreeView() const;
@@ -203,7 +206,7 @@ public:
     // IObserver: the views' messages, the tab view's and the browser's own posted ones.
     void notify(ISubject* subject, const IMessage& message) override;
 
-    // IObject: "hasSearch" (0: no search child here), "hasListMode".
+    // IObject: "hasSearch" (1 with a search child), "hasListMode".
     bool getProperty(Variant& value, const CString& path) override;
 
     // The browser's commands ("Browser" and "Navigation"), as the start-up registers them.
@@ -244,6 +247,11 @@ protected:
     AutoPtr<ISettingsSaver> settingsSaver;
     int32 viewFocusedOverride = -1;
 
+    SearchComponent* search = nullptr;  // a child
+
+    // Adds the search child (a subclass does it once, in its constructor).
+    void setSearch(AutoPtr<SearchComponent> component);
+    void updateSearchProvider(BrowserNode* node);
     IParameter* param(int32 tag) { return parameters.getParameterByTag(tag); }
     void rebuildRootChain(BrowserNode* root);
     void setParamValue(int32 tag, const Variant& value);

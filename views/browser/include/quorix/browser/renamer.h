@@ -7,6 +7,8 @@
 #include "quorix/component/component.h"
 #include "quorix/object/url.h"
 
+#include <functional>
+
 namespace Quorix {
 
 class Renamer : public Component {
@@ -27,6 +29,11 @@ public:
     String getNameText();
     void setNameText(const String& text);
 
+    // The dialog of every renamer whose class brings none: it shows the form "RenameDialog"
+    // over the "Name" parameter and answers 1 when confirmed. The page that shows the items
+    // sets it; without one the dialog counts as canceled.
+    static std::function<int32(Renamer& renamer, const String& title)> dialog;
+
     String existsMessage;  // empty: "An object with this name already exists."
     String initialName;
     String newName;
@@ -34,9 +41,9 @@ public:
     bool succeeded = false;
 
 protected:
-    // Shows the form "RenameDialog" over the "Name" parameter; 1 confirmed. Dialog hosts and
-    // tests supply it; without one the dialog counts as canceled.
-    virtual int32 runDialog(const String& /*title*/) { return 0; }
+    // Shows the form "RenameDialog" over the "Name" parameter; 1 confirmed. Here: the dialog
+    // above.
+    virtual int32 runDialog(const String& title) { return dialog ? dialog(*this, title) : 0; }
     virtual void adjustName(String& /*name*/) {}
     virtual bool exists(const String& /*name*/) { return false; }
     virtual bool performRename(const String& /*name*/) { return true; }
