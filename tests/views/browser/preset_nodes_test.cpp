@@ -1,0 +1,448 @@
+// Preset nodes over the preset system on a temporary content folder: the order of presets,
+// folders and favourites (a strict weak order), the container's folders from sub folders (raw
+// names checked segment by segment), the manager's signals, favourites, deleting and renaming.
+#include "browser_fakes.h"
+#include "scoped_variable.h"
+#include "temporary_folder.h"
+
+#include "quorix/browser/presetnode.h"
+#include "quorix/gui/appservices.h"
+#include "quorix/gui/contextmenu.h"
+#include "quorix/object/message.h"
+#include "quorix/presets/presetfile.h"
+#include "quorix/presets/presetfileregistry.h"
+#include "quorix/presets/presetmetainfo.h"
+#include "quorix/presets/store/datastore.h"
+#include "quorix/presets/store/presetmanager.h"
+#include "quorix/storage/storableobject.h"
+
+#include <filesystem>
+
+using namespace Quorix;
+using namespace Quorix::Test;
+
+namespace preset_nodes_test {
+
+namespace fs = std::filesystem;
+
+class PresetBlob : public Unknown, public IStorable {
+public:
+    QUORIX_RETAIN_RELEASE_FORWARD(Unknown)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IStorable)
+        return Unknown::queryInterface(iid, object);
+    }
+    bool getFormat(FileType&) const override { return false; }
+    bool save(IStream& stream) const override { return stream.write("blob", 4) == 4; }
+    bool load(IStream&) override { return true; }
+};
+
+// A preset file that counts as write-protected.
+class WriteProtectedPreset : public PresetFile {
+public:
+    explicit WriteProtectedPreset(const IUrl& url) : PresetFile(url, nullptr) {}
+    bool isReadOnly() override { return true; }
+};
+
+std::string utf8Of(const String& value) {
+    return MutableCString(value, Encoding::kUTF8).text();
+}
+
+// The titles of a folder's children, folders with their content in brackets.
+std::string outline(FolderNode& folder) {
+    ObjectArray nodes;
+    nodes.setOwnsObjects(true);
+    folder.getSubNodes(nodes, 3);
+    std::string line;
+    for (Object* object : nodes) {
+        auto* node = dynamic_cast<BrowserNode*>(object);
+        if (!line.empty())
+            line += ", ";
+        line += utf8Of(node->title);
+        if (auto* sub = dynamic_cast<FolderNode*>(node))
+            line += "[" + outline(*sub) + "]";
+    }
+    return line;
+}
+
+// A preset system of its own on a temporary folder: the user location and a factory location.
+class PresetTreeTest : public ::testing::Test {
+protected:
+    TemporaryFolder folder{"preset-nodes"};
+    ScopedVariable data{"XDG_DATA_HOME", folder.path + "/data"};
+    AutoPtr<DataStore> store;
+    AutoPtr<PresetFileRegistry> registry = adopt(new PresetFileRegistry);
+    DefaultPresetHandler* handler = new DefaultPresetHandler;
+    AutoPtr<PresetManager> manager;
+    AutoPtr<Attributes> meta = adopt(new Attributes);
+    PresetSystem system;
+    AutoPtr<RecordingBrowser> browser = adopt(new RecordingBrowser("Presets"));
+
+    void SetUp() override {
+        Url location;
+        location.fromPosixPath((folder.path + "/DataStore.db").c_str(), IUrl::kFile);
+        store = adopt(new DataStore(location));
+        Url user;
+        user.fromPosixPath((folder.path + "/user/").c_str(), IUrl::kFolder);
+        handler->setUserLocation(user);
+        Url factory;
+        factory.fromPosixPath((folder.path + "/factory/").c_str(), IUrl::kFolder);
+        handler->addLocation(factory);
+        registry->addHandler(handler, true);
+        manager = adopt(new PresetManager(*store, *registry));
+        manager->setIndexingEnabled(true);
+        meta->setString(PresetMetaInfo::kClassID, text("{12345678-9ABC-DEF0-0102-030405060708}"));
+        meta->setString(PresetMetaInfo::kClassVendor, text("Acme"));
+        meta->setString(PresetMetaInfo::kClassName, text("Synth"));
+        meta->setString(PresetMetaInfo::kClassCategory, text("Instrument"));
+        system.manager = manager.get();
+        system.registry = registry.get();
+        PresetNodeDialogs::askFolderName = nullptr;
+        PresetNodeDialogs::runRenameDialog = nullptr;
+        GetAlertService()->reset();
+    }
+    void TearDown() override {
+        PresetNodeDialogs::askFolderName = nullptr;
+        PresetNodeDialogs::runRenameDialog = nullptr;
+        browser = nullptr;
+        registry->terminate();
+    }
+
+    // A preset file in the class folder of a location; subFolder is also written as the raw
+    // "Preset:SubFolder" unless rawSubFolder is given.
+    AutoPtr<PresetFile> write(const char* root, const char* subFolder, const char* title,
+                              const char* rawSubFolder = nullptr, const char* category = "Instrument") {
+        std::string path = folder.path + "/" + root + "/Acme/Synth/";
+        if (subFolder[0])
+            path += std::string(subFolder) + "/";
+        fs::create_directories(path);
+        path += std::string(title) + ".preset";
+        Url url;
+        url.fromPosixPath(path.c_str(), IUrl::kFile);
+        auto info = adopt(new PackageInfo);
+        info->copyFrom(meta.get());
+        info->setString(PresetMetaInfo::kClassCategory, text(category));
+        info->setString(PresetMetaInfo::kDocumentTitle, text(title));
+        info->setString(PresetMetaInfo::kPresetSubFolder, text(rawSubFolder ? rawSubFolder : subFolder));
+        auto preset = adopt(new PresetFile(url, info.get()));
+        auto blob = adopt(new PresetBlob);
+        EXPECT_TRUE(preset->store(static_cast<IStorable*>(blob.get())));
+        return preset;
+    }
+
+    // A container in the browser's root, showing favourites.
+    PresetContainerNode* addContainer(bool favorites = true) {
+        auto* container = new PresetContainerNode(meta.get(), text("Presets"), system);
+        container->setShowFavorites(favorites);
+        static_cast<FolderNode*>(browser->getRootNode())->addChild(container);
+        return container;
+    }
+
+    static Url urlOf(IPreset* preset) {
+        Url url;
+        EXPECT_TRUE(preset->getUrl(url));
+        return url;
+    }
+
+    AutoPtr<IPreset> open(const char* relative) {
+        Url url;
+        url.fromPosixPath((folder.path + "/" + relative).c_str(), IUrl::kFile);
+        return AutoPtr<IPreset>::adopt(manager->openPreset(url));
+    }
+};
+
+TEST_F(PresetTreeTest, FavouritesDefaultFoldersAndTitlesFormOneStrictOrder) {
+    write("user", "", "default");
+    write("user", "", "Default");
+    write("user", "", "Bass");
+    write("user", "", "acid");
+    write("user", "Leads", "Saw");
+    manager->refresh(false);
+    auto favorite = open("user/Acme/Synth/Bass.preset");
+    manager->setFavorite(favorite.get(), true, String());
+    PresetContainerNode* container = addContainer();
+    EXPECT_EQ(outline(*container), "Favorites[Bass], default, Leads[Saw], acid, Bass, Default");
+
+    // Every pair and triple of the container's nodes under NodeOrder: irreflexive, asymmetric,
+    // transitive; and a second "default" only reorders by creation.
+    ObjectArray nodes;
+    nodes.setOwnsObjects(true);
+    container->getSubNodes(nodes, 3);
+    auto* secondDefault = new PresetNode(open("user/Acme/Synth/default.preset").get(), false, system);
+    nodes.add(secondDefault);
+    nodes.add(new PresetSortFolderNode(text("Pads")));
+    for (Object* a : nodes) {
+        EXPECT_EQ(NodeOrder::compare(*a, *a), 0);
+        for (Object* b : nodes) {
+            if (a == b)
+                continue;
+            EXPECT_EQ(NodeOrder::compare(*a, *b), -NodeOrder::compare(*b, *a));
+            for (Object* c : nodes)
+                if (NodeOrder::compare(*a, *b) < 0 && NodeOrder::compare(*b, *c) < 0)
+                    EXPECT_LT(NodeOrder::compare(*a, *c), 0);
+        }
+    }
+    sortNodes(nodes);
+    std::vector<std::string> titles;
+    for (Object* object : nodes)
+        titles.push_back(utf8Of(static_cast<BrowserNode*>(object)->title));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Favorites", "default", "default", "Leads", "Pads", "acid", "Bass",
+                                                "Default"}));
+}
+
+TEST_F(PresetTreeTest, SubFoldersBecomeFoldersSegmentBySegment) {
+    const struct {
+        const char* title;
+        const char* rawSubFolder;
+    } presets[] = {
+        {"Plain", ""},
+        {"Warm", "Leads/Warm"},
+        {"Lead", "Leads"},
+        {"Lower", "leads"},                 // the folder of another case is found
+        {"Escape", "../../Escape"},         // no segment leaves the container
+        {"Dots", "Leads/./../Warm/"},       // "." and ".." are no folders
+        {"Slashes", "//Pads///Soft//"},     // empty segments are skipped
+        {"Control", "Bad\\Name/Pads"},     // a backslash makes a segment unusable
+        {"Spaces", "   /Pads"},             // only spaces: unusable
+    };
+    manager->addSubFolder(*meta, text("Empty"));
+    PresetContainerNode* container = addContainer(false);
+    ASSERT_EQ(outline(*container), "Empty[]");
+    // The raw sub folders as the files give them, announced one by one.
+    for (const auto& preset : presets) {
+        auto written = write("user", "", preset.title, preset.rawSubFolder);
+        manager->presetCreated(urlOf(written.get()), written.get());
+    }
+    EXPECT_EQ(outline(*container),
+              "Empty[], Escape[Escape], Leads[Warm[Dots, Warm], Lead, Lower], Pads[Soft[Slashes], Control, Spaces], Plain");
+    EXPECT_NE(container->findFolder(text("Leads/Warm")), nullptr);
+    EXPECT_EQ(container->findFolder(text("leads")), nullptr) << "sort names match exactly";
+
+    // The sorter itself: a preset node gives its checked path, other nodes none.
+    PresetNodeSorter sorter;
+    auto escape = write("user", "", "Escape", "../../Escape");
+    auto node = adopt(new PresetNode(escape.get(), false, system));
+    String path;
+    EXPECT_TRUE(sorter.getSortPath(path, node.get()));
+    EXPECT_EQ(utf8Of(path), "Escape");
+    auto other = adopt(new BrowserNode(text("x")));
+    EXPECT_FALSE(sorter.getSortPath(path, other.get()));
+    auto empty = adopt(new PresetNode);
+    path = text("unchanged");
+    EXPECT_TRUE(sorter.getSortPath(path, empty.get()));
+    EXPECT_EQ(utf8Of(path), "unchanged");
+}
+
+TEST_F(PresetTreeTest, TheTreeFollowsTheManagersSignals) {
+    auto warm = write("user", "Leads/Warm", "Warm");
+    write("user", "", "Init");
+    manager->refresh(false);
+    manager->addSubFolder(*meta, text("Mine"));
+    PresetContainerNode* container = addContainer(false);
+    ASSERT_EQ(outline(*container), "Leads[Warm[Warm]], Mine[], Init");
+
+    // A new preset of the class appears in its folder; one of another category does not.
+    auto pad = write("user", "Mine", "Pad");
+    manager->presetCreated(urlOf(pad.get()), pad.get());
+    auto foreign = write("user", "", "Foreign", nullptr, "Effect");
+    manager->presetCreated(urlOf(foreign.get()), foreign.get());
+    EXPECT_EQ(outline(*container), "Leads[Warm[Warm]], Mine[Pad], Init");
+
+    // Removed: the automatic folders go with their last preset, the user's folder stays.
+    auto opened = open("user/Acme/Synth/Leads/Warm/Warm.preset");
+    ASSERT_NE(opened, nullptr);
+    manager->presetRemoved(urlOf(warm.get()), opened.get());
+    auto openedPad = open("user/Acme/Synth/Mine/Pad.preset");
+    manager->presetRemoved(urlOf(pad.get()), openedPad.get());
+    EXPECT_EQ(outline(*container), "Mine[], Init");
+
+    // Folders added and removed through the manager.
+    manager->addSubFolder(*meta, text("Keys/Soft"));
+    EXPECT_NE(container->findFolder(text("Keys/Soft")), nullptr);
+    manager->removeSubFolder(*meta, text("Mine"));
+    EXPECT_EQ(container->findFolder(text("Mine")), nullptr);
+}
+
+TEST_F(PresetTreeTest, FavouritesSitOnTopInTheirFolders) {
+    auto warm = write("user", "", "Warm");
+    write("user", "", "default");
+    write("user", "Pads", "Soft");
+    manager->refresh(false);
+    auto opened = open("user/Acme/Synth/Warm.preset");
+    manager->addFavoriteFolder(*meta, text("Empty"));
+    manager->setFavorite(opened.get(), true, text("Leads/Warm"));
+    PresetContainerNode* container = addContainer();
+    EXPECT_EQ(outline(*container), "Favorites[Empty[], Leads[Warm[Warm]]], default, Pads[Soft], Warm");
+
+    // A raw favourite folder with ".." stays inside the favourites.
+    manager->setFavorite(opened.get(), true, text("../Out"));
+    container->refresh();
+    EXPECT_EQ(outline(*container), "Favorites[Empty[], Out[Warm]], default, Pads[Soft], Warm");
+
+    // Without favourites the folder goes after the change is announced.
+    manager->setFavorite(opened.get(), false, String());
+    manager->removeFavoriteFolder(*meta, text("Empty"));
+    manager->removeFavoriteFolder(*meta, text("Leads"));
+    manager->removeFavoriteFolder(*meta, text(".."));
+    GetSignalHandler()->flush();
+    ASSERT_FALSE(manager->hasFavoriteFolder(*meta, String()));
+    EXPECT_EQ(outline(*container), "default, Pads[Soft], Warm");
+}
+
+TEST_F(PresetTreeTest, SetFavoriteTogglesTheWholeSelection) {
+    write("user", "", "One");
+    write("user", "", "Two");
+    manager->refresh(false);
+    PresetContainerNode* container = addContainer();
+    ObjectArray nodes;
+    nodes.setOwnsObjects(true);
+    container->getSubNodes(nodes, 3);
+    ASSERT_EQ(nodes.count(), 2);
+    auto* one = static_cast<PresetNode*>(nodes.at(0));
+    auto* two = static_cast<PresetNode*>(nodes.at(1));
+    manager->setFavorite(one->getPreset(), true, String());
+
+    ObjectArray selection;
+    selection.add(one);
+    selection.add(two);
+    CommandMsg check(CString("Browser"), CString("Set Favorite"));
+    check.flags = CommandMsg::kCheckOnly;
+    EXPECT_TRUE(one->interpretCommand(check, &selection));
+    EXPECT_TRUE(manager->isFavorite(one->getPreset()));
+    // The focused node is a favourite: both lose the mark.
+    EXPECT_TRUE(one->interpretCommand(CommandMsg(CString("Browser"), CString("Set Favorite")), &selection));
+    EXPECT_FALSE(manager->isFavorite(one->getPreset()));
+    EXPECT_FALSE(manager->isFavorite(two->getPreset()));
+    selection.removeAll();
+
+    // Outside a container that shows favourites the command is a file node's (none).
+    auto loose = adopt(new PresetNode(one->getPreset(), false, system));
+    EXPECT_FALSE(loose->interpretCommand(CommandMsg(CString("Browser"), CString("Set Favorite")), nullptr));
+}
+
+TEST_F(PresetTreeTest, DeletingPresetsAsksWithTwentyNamesAndKeepsTheProtectedOnes) {
+    std::vector<AutoPtr<PresetNode>> nodes;
+    for (int32 i = 1; i <= 25; i++) {
+        auto preset = write("user", "", ("P" + std::to_string(i)).c_str());
+        nodes.push_back(adopt(new PresetNode(preset.get(), false, system)));
+    }
+    auto written = write("factory", "", "Factory");
+    auto factory = adopt(new WriteProtectedPreset(urlOf(written.get())));
+    auto protectedNode = adopt(new PresetNode(factory->asPreset(), false, system));
+    IAlertService* alerts = GetAlertService();
+
+    auto command = adopt(new NodeCommand(*browser->getListModel(), nullptr));
+    for (auto& node : nodes)
+        command->pending.add(node.get());
+    command->checkOnly = true;
+    EXPECT_TRUE(nodes[0]->deleteNodes(*command));
+    EXPECT_EQ(alerts->countShown(), 0);
+    command->checkOnly = false;
+    alerts->queueAnswer(IAlertService::kNo);
+    EXPECT_TRUE(nodes[0]->deleteNodes(*command));
+    ASSERT_EQ(alerts->countShown(), 1);
+    String shown;
+    int32 type = 0;
+    ASSERT_TRUE(alerts->getShown(shown, type, 0));
+    std::string names;
+    for (int32 i = 1; i <= 20; i++)
+        names += "P" + std::to_string(i) + (i < 20 ? "\n" : "");
+    EXPECT_NE(utf8Of(shown).find(names + "\n..."), std::string::npos) << utf8Of(shown);
+    EXPECT_EQ(command->pending.count(), 0) << "declined: no other node deletes them";
+    EXPECT_EQ(command->removals.count(), 0);
+    for (int32 i = 1; i <= 25; i++)
+        EXPECT_TRUE(fs::exists(folder.path + "/user/Acme/Synth/P" + std::to_string(i) + ".preset"));
+
+    // Agreed for one: its file goes to the trash; a write-protected preset is not handled.
+    auto one = adopt(new NodeCommand(*browser->getListModel(), nullptr));
+    one->pending.add(nodes[0].get());
+    one->pending.add(protectedNode.get());
+    alerts->queueAnswer(IAlertService::kYes);
+    EXPECT_TRUE(nodes[0]->deleteNodes(*one));
+    EXPECT_EQ(one->removals.count(), 1);
+    EXPECT_EQ(one->pending.count(), 1);
+    EXPECT_FALSE(fs::exists(folder.path + "/user/Acme/Synth/P1.preset"));
+    auto onlyProtected = adopt(new NodeCommand(*browser->getListModel(), nullptr));
+    onlyProtected->pending.add(protectedNode.get());
+    EXPECT_FALSE(protectedNode->deleteNodes(*onlyProtected));
+
+    // The menu of a write-protected preset offers no rename and no delete.
+    auto menu = AutoPtr<IContextMenu>::adopt(CreateContextMenu(nullptr));
+    protectedNode->appendContextMenu(*menu, nullptr);
+    for (int32 i = 0; i < menu->countItems(); i++) {
+        ContextMenuItem item;
+        menu->getItem(item, i);
+        EXPECT_NE(utf8Of(item.title), "Rename Preset");
+        EXPECT_NE(utf8Of(item.title), "Delete Preset");
+    }
+    EXPECT_FALSE(protectedNode->interpretCommand(CommandMsg(CString("Presets"), CString("Rename")), nullptr));
+}
+
+TEST_F(PresetTreeTest, RenamingAPresetRefusesTakenAndUnusableNames) {
+    write("user", "", "Old");
+    write("user", "", "Taken");
+    manager->refresh(false);
+    PresetContainerNode* container = addContainer(false);
+    ObjectArray nodes;
+    nodes.setOwnsObjects(true);
+    container->getSubNodes(nodes, 3);
+    auto* old = static_cast<PresetNode*>(nodes.at(0));
+    ASSERT_EQ(utf8Of(old->title), "Old");
+
+    // The dialog is answered in turn: a taken name, a path, then a free name.
+    std::vector<std::string> answers{"Taken", "../Out", "New"};
+    size_t asked = 0;
+    PresetNodeDialogs::runRenameDialog = [&](Renamer& renamer, const String&) {
+        if (asked >= answers.size())
+            return 0;
+        renamer.setNameText(text(answers[asked++].c_str()));
+        return 1;
+    };
+    EXPECT_TRUE(old->interpretCommand(CommandMsg(CString("Presets"), CString("Rename")), nullptr));
+    EXPECT_EQ(asked, 3u);
+    EXPECT_TRUE(fs::exists(folder.path + "/user/Acme/Synth/New.preset"));
+    EXPECT_TRUE(fs::exists(folder.path + "/user/Acme/Synth/Taken.preset"));
+    EXPECT_FALSE(fs::exists(folder.path + "/user/Acme/Synth/Old.preset"));
+    EXPECT_FALSE(fs::exists(folder.path + "/user/Acme/Out.preset"));
+    EXPECT_EQ(outline(*container), "New, Taken");
+}
+
+TEST_F(PresetTreeTest, NewFoldersTakeOnlyUsableNames) {
+    write("user", "Leads", "Saw");
+    manager->refresh(false);
+    PresetContainerNode* container = addContainer();
+    ASSERT_EQ(outline(*container), "Leads[Saw]");
+    const struct {
+        const char* typed;
+        bool made;
+        const char* path;
+    } cases[] = {
+        {"Warm", true, "Leads/Warm"},
+        {"..", false, ""},
+        {"a/b", false, ""},
+        {"", false, ""},
+    };
+    for (const auto& test : cases) {
+        // An added folder rebuilds the container: the folder is looked up each time.
+        auto* leads = dynamic_cast<PresetSortFolderNode*>(container->findFolder(text("Leads")));
+        ASSERT_NE(leads, nullptr);
+        PresetNodeDialogs::askFolderName = [&](String& name) {
+            EXPECT_EQ(utf8Of(name), "NewFolder");
+            name = text(test.typed);
+            return true;
+        };
+        EXPECT_TRUE(leads->newFolder(false)) << test.typed;
+        if (test.made)
+            EXPECT_TRUE(manager->hasSubFolder(*meta, text(test.path)));
+    }
+    const auto folders = manager->getSubFolders(*meta);
+    std::vector<std::string> paths;
+    for (const String& path : folders)
+        paths.push_back(utf8Of(path));
+    EXPECT_EQ(paths, std::vector<std::string>{"Leads/Warm"});
+    EXPECT_EQ(outline(*container), "Leads[Warm[], Saw]");
+    auto orphan = adopt(new PresetSortFolderNode(text("Orphan")));
+    EXPECT_FALSE(orphan->newFolder(true)) << "without a container";
+}
+
+}  // namespace preset_nodes_test
