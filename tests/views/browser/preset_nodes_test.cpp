@@ -5,7 +5,9 @@
 #include "scoped_variable.h"
 #include "temporary_folder.h"
 
+#include "quorix/browser/presetbrowser.h"
 #include "quorix/browser/presetnode.h"
+#include "quorix/object/metaclass.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/contextmenu.h"
 #include "quorix/object/message.h"
@@ -104,8 +106,11 @@ protected:
     void TearDown() override {
         PresetNodeDialogs::askFolderName = nullptr;
         PresetNodeDialogs::runRenameDialog = nullptr;
+        // What the manager and the browsers posted reaches them while they are alive.
+        GetSignalHandler()->flush();
         browser = nullptr;
         registry->terminate();
+        EXPECT_EQ(GetSignalHandler()->countPending(), 0);
     }
 
     // A preset file in the class folder of a location; subFolder is also written as the raw
@@ -443,6 +448,173 @@ TEST_F(PresetTreeTest, NewFoldersTakeOnlyUsableNames) {
     EXPECT_EQ(outline(*container), "Leads[Warm[], Saw]");
     auto orphan = adopt(new PresetSortFolderNode(text("Orphan")));
     EXPECT_FALSE(orphan->newFolder(true)) << "without a container";
+}
+
+}  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+// The target's mediator: counts the restores.
+class CountingMediator : public Object, public IPresetMediator {
+public:
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IPresetMediator)
+        return Object::queryInterface(iid, object);
+    }
+    QUORIX_RETAIN_RELEASE_FORWARD(Object)
+
+    bool getPresetMetaInfo(IAttributeList& target) override {
+        target.setAttribute(PresetMetaInfo::kClassID, Variant(text("{12345678-9ABC-DEF0-0102-030405060708}")));
+        target.setAttribute(PresetMetaInfo::kClassName, Variant(text("Synth")));
+        target.setAttribute(PresetMetaInfo::kClassVendor, Variant(text("Acme")));
+        target.setAttribute(PresetMetaInfo::kClassCategory, Variant(text("Instrument")));
+        return true;
+    }
+    IUnknown* getPresetTarget() override { return blob; }
+    String getPresetMimeType() override { return String(); }
+    String getDefaultPresetName(bool) override { return text("Init"); }
+    bool storePreset(IPreset& preset) override { return preset.store(blob); }
+    bool restorePreset(const IPreset& preset) override {
+        restored.push_back(utf8Of(const_cast<IPreset&>(preset).getName()));
+        return true;
+    }
+
+    AutoPtr<PresetBlob> blobObject = adopt(new PresetBlob);
+    IUnknown* blob = static_cast<IStorable*>(blobObject.get());
+    std::vector<std::string> restored;
+};
+
+class PresetBrowserTest : public PresetTreeTest {
+protected:
+    AutoPtr<CountingMediator> mediator = adopt(new CountingMediator);
+    AutoPtr<PresetComponent> component = adopt(new PresetComponent);
+    AutoPtr<PresetBrowser> presetBrowser;
+    AutoPtr<RecordingItemView> treeView = adopt(new RecordingItemView);
+
+    void SetUp() override {
+        PresetTreeTest::SetUp();
+        component->setPresetSystem(system);
+        component->setMediator(mediator.get());
+    }
+    void TearDown() override {
+        GetSignalHandler()->flush();
+        presetBrowser = nullptr;
+        PresetTreeTest::TearDown();
+    }
+    PresetBrowser& makeBrowser() {
+        presetBrowser = adopt(new PresetBrowser(component.get()));
+        presetBrowser->getTreeModel()->attachView(treeView.get());
+        treeView->model = presetBrowser->getTreeModel();
+        presetBrowser->setViewFocused(true);
+        return *presetBrowser;
+    }
+    std::string paramText(const char* name) {
+        IParameter* parameter = presetBrowser->getParameters().findParameter(CString(name));
+        EXPECT_NE(parameter, nullptr) << name;
+        return utf8Of(valueOf(parameter).asString());
+    }
+    static Variant valueOf(IParameter* parameter) {
+        Variant value;
+        if (parameter)
+            parameter->getValue(value);
+        return value;
+    }
+    std::string focused() {
+        BrowserNode* node = presetBrowser->getFocusNode();
+        return node ? utf8Of(node->title) : "-";
+    }
+};
+
+TEST_F(PresetBrowserTest, ItsParametersHaveTagsOfTheirOwn) {
+    PresetBrowser& browserUnderTest = makeBrowser();
+    ParamContainer& parameters = browserUnderTest.getParameters();
+    const struct {
+        const char* name;
+        int32 tag;
+    } table[] = {
+        {"presetName", 200}, {"className", 201}, {"creator", 202},
+        {"browserStates", 100}, {"itemZoom", 101}, {"showThumbnails", 102},
+    };
+    for (const auto& entry : table) {
+        IParameter* parameter = parameters.getParameterByTag(entry.tag);
+        ASSERT_NE(parameter, nullptr) << entry.name;
+        EXPECT_EQ(std::string(parameter->getName().text()), entry.name);
+    }
+    // The preset's texts leave the tabs, zoom and thumbnails as they were.
+    const Variant zoom = valueOf(parameters.getParameterByTag(Browser::kItemZoom));
+    const Variant thumbnails = valueOf(parameters.getParameterByTag(Browser::kShowThumbnails));
+    const int32 tabs = int32(browserUnderTest.getStates().count());
+    auto preset = write("user", "", "Warm");
+    browserUnderTest.setCurrentPreset(preset.get());
+    EXPECT_EQ(paramText("presetName"), "Warm");
+    EXPECT_EQ(paramText("className"), "Synth");
+    EXPECT_EQ(valueOf(parameters.getParameterByTag(Browser::kItemZoom)).asFloat(), zoom.asFloat());
+    EXPECT_EQ(valueOf(parameters.getParameterByTag(Browser::kShowThumbnails)).asInt(), thumbnails.asInt());
+    EXPECT_EQ(int32(browserUnderTest.getStates().count()), tabs);
+    browserUnderTest.setCurrentPreset(nullptr);
+    for (const char* name : {"presetName", "className", "creator"})
+        EXPECT_EQ(paramText(name), "") << name;
+
+    // Made by its class name, as forms make it: without a component and without content.
+    MetaClass* record = ClassRegistry::instance().findClass("PresetBrowser");
+    ASSERT_NE(record, nullptr);
+    auto made = AutoPtr<Object>::adopt(record->createObject());
+    auto* byName = dynamic_cast<PresetBrowser*>(made.get());
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->getContainer(), nullptr);
+    EXPECT_FALSE(byName->hasOption(Browser::kTreeAndList));
+}
+
+TEST_F(PresetBrowserTest, TheFirstPresetReplacesNoPresetsAndTheLastBringsItBack) {
+    PresetBrowser& browserUnderTest = makeBrowser();
+    PresetBrowserContainer* container = browserUnderTest.getContainer();
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(outline(*container), "(no presets)");
+    auto first = write("user", "", "First");
+    manager->presetCreated(urlOf(first.get()), first.get());
+    EXPECT_EQ(outline(*container), "First");
+    // A preset of another class is not shown.
+    auto other = write("user", "", "Other", nullptr, "Effect");
+    other->getMetaInfo()->setAttribute(PresetMetaInfo::kClassID, Variant(text("{87654321-9ABC-DEF0-0102-030405060708}")));
+    manager->presetCreated(urlOf(other.get()), other.get());
+    EXPECT_EQ(outline(*container), "First");
+    manager->presetRemoved(urlOf(first.get()), first.get());
+    EXPECT_EQ(outline(*container), "(no presets)");
+}
+
+TEST_F(PresetBrowserTest, NextAndPreviousRestoreEachPresetOnce) {
+    for (const char* title : {"A", "B", "C"})
+        write("user", "", title);
+    manager->refresh(false);
+    PresetBrowser& browserUnderTest = makeBrowser();
+    ASSERT_EQ(outline(*browserUnderTest.getContainer()), "A, B, C");
+
+    CommandMsg next(CString("Presets"), CString("Next"));
+    CommandMsg previous(CString("Presets"), CString("Previous"));
+    CommandMsg check(CString("Presets"), CString("Next"), nullptr, CommandMsg::kCheckOnly);
+    EXPECT_TRUE(browserUnderTest.checkCommandCategory(next));
+    EXPECT_TRUE(browserUnderTest.interpretCommand(check));
+    EXPECT_TRUE(mediator->restored.empty());
+    EXPECT_TRUE(browserUnderTest.interpretCommand(next));
+    EXPECT_EQ(focused(), "A");
+    EXPECT_EQ(paramText("presetName"), "A");
+    EXPECT_TRUE(browserUnderTest.interpretCommand(next));
+    EXPECT_TRUE(browserUnderTest.interpretCommand(next));
+    EXPECT_EQ(focused(), "C");
+    // On the last preset: the focus stays, nothing is restored again.
+    EXPECT_TRUE(browserUnderTest.interpretCommand(next));
+    EXPECT_EQ(focused(), "C");
+    EXPECT_TRUE(browserUnderTest.interpretCommand(previous));
+    EXPECT_EQ(focused(), "B");
+    EXPECT_EQ(mediator->restored, (std::vector<std::string>{"A", "B", "C", "B"}));
+
+    // The popup: the wheel restores, closing with 1 does not restore the same preset again.
+    browserUnderTest.onPopupOpened();
+    browserUnderTest.onPopupWheel(-1.0f);
+    EXPECT_EQ(focused(), "C");
+    browserUnderTest.onPopupClosed(1);
+    EXPECT_EQ(mediator->restored, (std::vector<std::string>{"A", "B", "C", "B", "C"}));
+    EXPECT_TRUE(browserUnderTest.hasSelection());
 }
 
 }  // namespace preset_nodes_test

@@ -334,8 +334,9 @@ void PresetContainerNode::onPresetCreated(IPreset* preset) {
             browser->updateNode(this);
         return;
     }
-    // A re-created preset replaces the node of the same name and type at the top level.
-    if (inserted->getParent() == this) {
+    // A re-created preset replaces the node of the same name and type at the top level. (A
+    // browser that rebuilt the container instead made the node anew: nothing to replace.)
+    if (inserted->getParent() == this && children.index(node) >= 0) {
         for (Object* object : children) {
             auto* other = dynamic_cast<FileNode*>(object);
             if (!other || other == node || !other->getLocation() || !other->title.isIdentical(preset->getName()))
