@@ -7,6 +7,7 @@
 
 #include "quorix/browser/presetbrowser.h"
 #include "quorix/browser/presetnode.h"
+#include "quorix/browser/presetpane.h"
 #include "quorix/object/metaclass.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/contextmenu.h"
@@ -615,6 +616,89 @@ TEST_F(PresetBrowserTest, NextAndPreviousRestoreEachPresetOnce) {
     browserUnderTest.onPopupClosed(1);
     EXPECT_EQ(mediator->restored, (std::vector<std::string>{"A", "B", "C", "B", "C"}));
     EXPECT_TRUE(browserUnderTest.hasSelection());
+}
+
+}  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+TEST_F(PresetTreeTest, ThePresetPaneShowsTheFactsOfLocalPresetFiles) {
+    auto written = write("user", "Pads", "Warm");
+    {
+        // The description as the file keeps it (the creator is the one the user configured: none).
+        auto info = adopt(new PackageInfo);
+        info->copyFrom(written->getMetaInfo());
+        info->setString(PresetMetaInfo::kDocumentDescription, text("A warm pad"));
+        info->setString(PresetMetaInfo::kDocumentCreator, text("Ana"));
+        auto rewritten = adopt(new PresetFile(urlOf(written.get()), info.get()));
+        auto blob = adopt(new PresetBlob);
+        ASSERT_TRUE(rewritten->store(static_cast<IStorable*>(blob.get())));
+    }
+    auto pane = AutoPtr<PresetFileInfo>::adopt(createPresetFileInfo(urlOf(written.get()), system));
+    ASSERT_NE(pane, nullptr);
+    const struct {
+        const char* name;
+        int32 tag;
+        const char* text;  // null: a toggle
+        int32 on;
+    } table[] = {
+        {"presetName", 100, "Warm", 0},
+        {"description", 101, "A warm pad", 0},
+        {"hasDescription", 102, nullptr, 1},
+        {"typeDescription", 103, "", 0},
+        {"hasTypeDescription", 104, nullptr, 0},
+        {"className", 105, "Synth", 0},
+        {"hasClassName", 106, nullptr, 1},
+        {"category", 107, "Instrument", 0},
+        {"creator", 108, "", 0},
+        {"hasCreator", 109, nullptr, 0},
+    };
+    for (const auto& entry : table) {
+        IParameter* parameter = pane->getParameters().getParameterByTag(entry.tag);
+        ASSERT_NE(parameter, nullptr) << entry.name;
+        EXPECT_EQ(std::string(parameter->getName().text()), entry.name);
+        Variant value;
+        parameter->getValue(value);
+        if (entry.text)
+            EXPECT_EQ(utf8Of(value.asString()), entry.text) << entry.name;
+        else
+            EXPECT_EQ(value.asInt(), entry.on) << entry.name;
+    }
+    // A creator that the meta information names.
+    {
+        auto info = adopt(new PackageInfo);
+        info->copyFrom(written->getMetaInfo());
+        info->setString(PresetMetaInfo::kDocumentCreator, text("Ana"));
+        auto named = adopt(new PresetFile(urlOf(written.get()), info.get()));
+        pane->setPreset(named.get());
+        EXPECT_EQ(utf8Of(pane->getText(PresetFileInfo::kCreator)), "Ana");
+        Variant on;
+        pane->getParameters().getParameterByTag(PresetFileInfo::kHasCreator)->getValue(on);
+        EXPECT_EQ(on.asInt(), 1);
+    }
+    // Without a preset every text is empty and every toggle off.
+    pane->setPreset(nullptr);
+    for (const auto& entry : table) {
+        Variant value;
+        pane->getParameters().getParameterByTag(entry.tag)->getValue(value);
+        EXPECT_TRUE(entry.text ? value.asString().isEmpty() : value.asInt() == 0) << entry.name;
+    }
+
+    // Locations the pane does not take: the standard pane shows them.
+    Url folderUrl;
+    folderUrl.fromPosixPath((folder.path + "/user/Acme/Synth/Pads/").c_str(), IUrl::kFolder);
+    Url remote(String::fromASCII("https://example.com/Warm.preset"), IUrl::kFile);
+    Url missing;
+    missing.fromPosixPath((folder.path + "/user/Gone.preset").c_str(), IUrl::kFile);
+    Url other;
+    other.fromPosixPath((folder.path + "/DataStore.db").c_str(), IUrl::kFile);
+    for (const Url* refused : {&folderUrl, &remote, &missing, &other}) {
+        EXPECT_EQ(createPresetFileInfo(*refused, system), nullptr) << utf8Of(refused->getPath());
+        auto kept = adopt(new PresetFileInfo(system));
+        kept->setPreset(written.get());
+        EXPECT_FALSE(kept->setFile(*refused));
+        EXPECT_EQ(utf8Of(kept->getText(PresetFileInfo::kPresetName)), "Warm") << "a refused location changes nothing";
+    }
 }
 
 }  // namespace preset_nodes_test
