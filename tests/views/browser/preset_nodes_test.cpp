@@ -702,3 +702,56 @@ TEST_F(PresetTreeTest, ThePresetPaneShowsTheFactsOfLocalPresetFiles) {
 }
 
 }  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+TEST_F(PresetTreeTest, DroppedPresetsAndFoldersMoveThroughTheManager) {
+    write("user", "", "Loose");
+    write("user", "Pads", "Soft");
+    manager->refresh(false);
+    manager->addSubFolder(*meta, text("Keys"));
+    auto soft = open("user/Acme/Synth/Pads/Soft.preset");
+    manager->setFavorite(soft.get(), true, String());
+    manager->addFavoriteFolder(*meta, text("A"));
+    manager->addFavoriteFolder(*meta, text("B"));
+    PresetContainerNode* container = addContainer();
+    ASSERT_EQ(outline(*container), "Favorites[A[], B[], Soft], Keys[], Pads[Soft], Loose");
+
+    auto dropped = [](std::initializer_list<IUnknown*> items) {
+        auto list = adopt(new UnknownList);
+        for (IUnknown* item : items)
+            list->add(item, true);
+        return list;
+    };
+    auto targetOf = [](BrowserNode* node) { return queryBorrowed<IDataTarget>(node->asUnknown()); };
+
+    // A preset node onto a preset folder: the file moves, the tree follows the manager.
+    auto* keys = container->findFolder(text("Keys"));
+    auto* loose = dynamic_cast<PresetNode*>(container->getChildren().at(container->getChildren().count() - 1));
+    ASSERT_NE(loose, nullptr);
+    auto keysTarget = targetOf(keys);
+    ASSERT_NE(keysTarget, nullptr);
+    EXPECT_FALSE(keysTarget->canInsertData(nullptr, nullptr, nullptr, -1));
+    EXPECT_TRUE(keysTarget->insertData(static_cast<IUnknownList*>(dropped({loose->asUnknown()}).get()), nullptr, -1));
+    EXPECT_TRUE(fs::exists(folder.path + "/user/Acme/Synth/Keys/Loose.preset"));
+    EXPECT_EQ(outline(*container), "Favorites[A[], B[], Soft], Keys[Loose], Pads[Soft]");
+
+    // A favourite folder onto another moves it; a preset onto a favourite folder becomes a favourite there.
+    auto* favorites = dynamic_cast<PresetFavoritesNode*>(container->getChildren().at(0));
+    ASSERT_NE(favorites, nullptr);
+    auto* a = dynamic_cast<PresetFavoritesSortFolderNode*>(favorites->findFolder(text("A")));
+    auto* b = dynamic_cast<PresetFavoritesSortFolderNode*>(favorites->findFolder(text("B")));
+    ASSERT_TRUE(a && b);
+    auto moved = open("user/Acme/Synth/Keys/Loose.preset");
+    EXPECT_TRUE(targetOf(b)->insertData(static_cast<IUnknownList*>(dropped({a->asUnknown(), static_cast<IUnknown*>(moved.get())}).get()),
+                                        nullptr, -1));
+    EXPECT_EQ(manager->getFavoriteFolder(moved.get()).isIdentical(text("B")), true);
+    EXPECT_TRUE(manager->hasFavoriteFolder(*meta, text("B/A")));
+    EXPECT_FALSE(manager->hasFavoriteFolder(*meta, text("A")));
+    // Onto the favourites folder itself: the top level.
+    EXPECT_TRUE(targetOf(favorites)->insertData(static_cast<IUnknownList*>(dropped({static_cast<IUnknown*>(moved.get())}).get()), nullptr, -1));
+    EXPECT_TRUE(manager->getFavoriteFolder(moved.get()).isEmpty());
+    EXPECT_TRUE(manager->isFavorite(moved.get()));
+}
+
+}  // namespace preset_nodes_test

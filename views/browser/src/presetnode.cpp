@@ -404,6 +404,20 @@ tresult PresetNode::appendContextMenu(IContextMenu& menu, Container* selectedNod
     return FileNode::appendContextMenu(menu, selectedNodes);
 }
 
+std::vector<IUnknown*> droppedItems(IUnknown* data) {
+    std::vector<IUnknown*> items;
+    auto container = queryBorrowed<IContainer>(data);
+    if (!container)
+        return items;
+    auto iterator = AutoPtr<IIterator>::adopt(container->createIterator());
+    while (iterator)
+        if (IUnknown* item = iterator->nextObject())
+            items.push_back(item);
+        else
+            break;
+    return items;
+}
+
 // PresetNodeSorter
 
 bool PresetNodeSorter::getSortPath(String& path, BrowserNode* node) {
@@ -470,6 +484,20 @@ tresult PresetSortFolderNode::appendContextMenu(IContextMenu& menu, Container* s
     menu.addCommandItem(presetNodeText("Browser", "Show in Explorer"), kBrowserCommands,
                         CString("Show in Explorer/Finder"), asBrowserNode());
     return 1;
+}
+
+tresult PresetSortFolderNode::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IDataTarget)
+    return CustomSortFolderNode::queryInterface(iid, object);
+}
+
+bool PresetSortFolderNode::insertData(IUnknown* data, IUnknown* /*drag*/, int32 /*index*/) {
+    PresetContainerNode* container = findContainer();
+    if (!container)
+        return false;
+    const std::vector<IUnknown*> items = droppedItems(data);
+    container->moveItems(items, getFolderPath());
+    return !items.empty();
 }
 
 bool PresetSortFolderNode::findLocation(Url& out) const {

@@ -61,6 +61,13 @@ BrowserNode* focusPresetTreePath(BrowserNode* base, const String& path) {
     return node;
 }
 
+// The preset of a dropped item: a preset, or a preset node's.
+IPreset* droppedPreset(IUnknown* item) {
+    if (auto* node = dynamic_cast<PresetNode*>(browserNodeOf(item)))
+        return node->getPreset();
+    return queryBorrowed<IPreset>(item).get();
+}
+
 bool sameFileExtension(const IUrl& a, const IUrl& b) {
     String first;
     String second;
@@ -136,8 +143,8 @@ void PresetFavoritesNode::addItems(const std::vector<IUnknown*>& items, const St
     const String destination = makeSortPath(folderPath);
     PresetManager& manager = presetSystem.getManager();
     for (IUnknown* item : items) {
-        if (auto preset = queryBorrowed<IPreset>(item)) {
-            manager.setFavorite(preset.get(), true, destination);
+        if (IPreset* preset = droppedPreset(item)) {
+            manager.setFavorite(preset, true, destination);
         } else if (auto* folder = dynamic_cast<PresetFavoritesSortFolderNode*>(browserNodeOf(item))) {
             String source;
             String target;
@@ -147,7 +154,32 @@ void PresetFavoritesNode::addItems(const std::vector<IUnknown*>& items, const St
     }
 }
 
+tresult PresetFavoritesNode::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IDataTarget)
+    return SortedNode::queryInterface(iid, object);
+}
+
+bool PresetFavoritesNode::insertData(IUnknown* data, IUnknown* /*drag*/, int32 /*index*/) {
+    const std::vector<IUnknown*> items = droppedItems(data);
+    addItems(items, String());
+    return metaInfo && !items.empty();
+}
+
 // PresetFavoritesSortFolderNode
+
+tresult PresetFavoritesSortFolderNode::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IDataTarget)
+    return CustomSortFolderNode::queryInterface(iid, object);
+}
+
+bool PresetFavoritesSortFolderNode::insertData(IUnknown* data, IUnknown* /*drag*/, int32 /*index*/) {
+    PresetFavoritesNode* favorites = findFavorites();
+    if (!favorites || !favorites->getMetaInfo())
+        return false;
+    const std::vector<IUnknown*> items = droppedItems(data);
+    favorites->addItems(items, getFolderPath());
+    return !items.empty();
+}
 
 PresetFavoritesNode* PresetFavoritesSortFolderNode::findFavorites() const {
     for (FolderNode* folder = getParent(); folder; folder = folder->getParent())
@@ -230,8 +262,15 @@ Object* PresetContainerNode::clone() const {
     return copy;
 }
 
+bool PresetContainerNode::insertData(IUnknown* data, IUnknown* /*drag*/, int32 /*index*/) {
+    const std::vector<IUnknown*> items = droppedItems(data);
+    moveItems(items, String());
+    return metaInfo && !items.empty();
+}
+
 tresult PresetContainerNode::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IPresetContainer)
+    QUORIX_QUERY_INTERFACE(iid, object, IDataTarget)
     return SortedNode::queryInterface(iid, object);
 }
 
@@ -439,8 +478,8 @@ bool PresetContainerNode::newFolder(BrowserNode* place, bool checkOnly) {
 void PresetContainerNode::moveItems(const std::vector<IUnknown*>& items, const String& folderPath) {
     const String destination = makeSortPath(folderPath);
     for (IUnknown* item : items) {
-        if (auto preset = queryBorrowed<IPreset>(item)) {
-            getManager().movePreset(preset.get(), destination);
+        if (IPreset* preset = droppedPreset(item)) {
+            getManager().movePreset(preset, destination);
         } else if (auto* folder = dynamic_cast<PresetSortFolderNode*>(browserNodeOf(item))) {
             String source;
             String target;

@@ -123,7 +123,7 @@ public:
 };
 
 // A user folder of presets inside a container; its edits go to the class's preset sub-folders.
-class PresetSortFolderNode : public CustomSortFolderNode {
+class PresetSortFolderNode : public CustomSortFolderNode, public IDataTarget {
 public:
     DECLARE_CLASS(PresetSortFolderNode, CustomSortFolderNode)
 
@@ -142,11 +142,18 @@ public:
     bool interpretCommand(const CommandMsg& message, Container* nodes) override;
     // The folder's place on disk: the first file below it, ascended once.
     bool findLocation(Url& out) const;
+
+    QUORIX_UNKNOWN_FORWARD(CustomSortFolderNode)
+    // IDataTarget: presets and preset folders dropped here move into this folder.
+    bool canInsertData(IUnknown* /*data*/, IUnknown* /*drag*/, IUnknown* /*view*/, int32 /*index*/) override {
+        return false;
+    }
+    bool insertData(IUnknown* data, IUnknown* drag, int32 index) override;
 };
 
 // The favourites of a class: a folder on top of the container, its presets in the user's
 // favourite folders.
-class PresetFavoritesNode : public SortedNode {
+class PresetFavoritesNode : public SortedNode, public IDataTarget {
 public:
     DECLARE_CLASS_ABSTRACT(PresetFavoritesNode, SortedNode)
 
@@ -171,13 +178,20 @@ public:
     // Presets become favourites in the folder path; favourite folders move there.
     void addItems(const std::vector<IUnknown*>& items, const String& folderPath);
 
+    QUORIX_UNKNOWN_FORWARD(SortedNode)
+    // IDataTarget: presets dropped here become favourites at the top level.
+    bool canInsertData(IUnknown* /*data*/, IUnknown* /*drag*/, IUnknown* /*view*/, int32 /*index*/) override {
+        return false;
+    }
+    bool insertData(IUnknown* data, IUnknown* drag, int32 index) override;
+
 private:
     AutoPtr<IAttributeList> metaInfo;
     PresetSystem presetSystem;
 };
 
 // One favourite folder.
-class PresetFavoritesSortFolderNode : public CustomSortFolderNode {
+class PresetFavoritesSortFolderNode : public CustomSortFolderNode, public IDataTarget {
 public:
     DECLARE_CLASS(PresetFavoritesSortFolderNode, CustomSortFolderNode)
 
@@ -188,10 +202,17 @@ public:
     bool newFolder(bool checkOnly) override;
     void renameFolder() override;
     bool removeFolders(NodeCommand& command, Container& folders) override;
+
+    QUORIX_UNKNOWN_FORWARD(CustomSortFolderNode)
+    // IDataTarget: presets dropped here become favourites in this folder; folders move here.
+    bool canInsertData(IUnknown* /*data*/, IUnknown* /*drag*/, IUnknown* /*view*/, int32 /*index*/) override {
+        return false;
+    }
+    bool insertData(IUnknown* data, IUnknown* drag, int32 index) override;
 };
 
 // All presets of one class.
-class PresetContainerNode : public SortedNode, public IPresetContainer {
+class PresetContainerNode : public SortedNode, public IPresetContainer, public IDataTarget {
 public:
     DECLARE_CLASS_ABSTRACT(PresetContainerNode, SortedNode)
 
@@ -231,6 +252,12 @@ public:
 
     QUORIX_UNKNOWN_FORWARD(SortedNode)
 
+    // IDataTarget: presets and preset folders dropped here move to the top level.
+    bool canInsertData(IUnknown* /*data*/, IUnknown* /*drag*/, IUnknown* /*view*/, int32 /*index*/) override {
+        return false;
+    }
+    bool insertData(IUnknown* data, IUnknown* drag, int32 index) override;
+
     // IPresetContainer
     IAttributeList* getMetaInfo() override { return metaInfo.get(); }
     void getClassKey(String& out) override;
@@ -246,6 +273,9 @@ protected:
     // The preset's node among the descendants (by location), or null.
     PresetNode* findNodeOf(IPreset* preset);
 };
+
+// The objects of dropped data (an IContainer), in order, without references.
+std::vector<IUnknown*> droppedItems(IUnknown* data);
 
 // The sort path of a raw sub folder: its usable segments joined by "/".
 String makeSortPath(const String& rawPath);
