@@ -755,3 +755,23 @@ TEST_F(PresetTreeTest, DroppedPresetsAndFoldersMoveThroughTheManager) {
 }
 
 }  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+TEST_F(PresetTreeTest, PlacingGivesOneOrderWhicheverNodeCameFirst) {
+    // "default" and a favourite folder each answer that they come first; the place of either
+    // must not depend on which was placed first.
+    auto preset = write("user", "", "default");
+    for (bool folderFirst : {false, true}) {
+        auto favorites = adopt(new PresetFavoritesNode(meta.get(), system));
+        ASSERT_EQ(outline(*favorites), "");  // built: empty
+        if (folderFirst)
+            favorites->findOrCreateFolders(text("A"));
+        favorites->placeNode(new PresetNode(preset.get(), false, system));
+        favorites->findOrCreateFolders(text("A"));
+        favorites->placeNode(new PresetSortFolderNode(text("zzz")));
+        EXPECT_EQ(outline(*favorites), "default, A[], zzz[]") << (folderFirst ? "folder first" : "preset first");
+    }
+}
+
+}  // namespace preset_nodes_test

@@ -108,12 +108,13 @@ bool SortedNode::refresh() {
 }
 
 void SortedNode::insertSorted(FolderNode* folder, BrowserNode* node) {
-    // After the last equal child: before the first that compares greater.
+    // Before the first child that comes after it in NodeOrder: the order is the same whichever
+    // node came first, also where two nodes' own answers contradict each other.
     ObjectArray& list = folder->getChildren();
     int32 index = list.count();
     for (int32 i = 0; i < list.count(); i++)
         if (Object* child = list.at(i))
-            if (child->compare(*node) > 0) {
+            if (NodeOrder::compare(*child, *node) > 0) {
                 index = i;
                 break;
             }

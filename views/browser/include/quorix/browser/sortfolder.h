@@ -57,7 +57,7 @@ public:
     virtual bool getSortPath(String& /*path*/, BrowserNode* /*node*/) { return false; }
 
     // Takes over the caller's reference of node and puts it into the folder of its sort path
-    // (made as needed), after its equals; the folder.
+    // (made as needed), in NodeOrder (after equals made before it); the folder.
     FolderNode* placeNode(BrowserNode* node);
     // A node added to the built tree while it is shown (takes over the caller's reference; an
     // unbuilt tree drops it: the next build makes it). The browser's answer, true without one.
