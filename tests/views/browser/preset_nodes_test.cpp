@@ -775,3 +775,51 @@ TEST_F(PresetTreeTest, PlacingGivesOneOrderWhicheverNodeCameFirst) {
 }
 
 }  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+TEST_F(PresetTreeTest, OnlyTheTitleDefaultIsDrawnInBold) {
+    auto lower = write("user", "", "default");
+    auto upper = write("user", "", "Default2");
+    auto view = adopt(CreateView(Rect(0, 0, 200, 44)));
+    Rect cell(0, 0, 200, 44);
+    Font font;
+    Color color{20, 20, 20};
+    ItemStyle style;
+    style.font = &font;
+    style.textColor = &color;
+    style.backColor = &color;
+    const int32 alignment = 0;
+    const struct {
+        IPreset* preset;
+        const char* title;  // the node's title, as the user may have named it
+        const char* column;
+        bool answer;
+        const char* drawn;  // null: nothing drawn
+    } cases[] = {
+        {lower.get(), nullptr, "", true, "default"},
+        {upper.get(), "Default", "", false, nullptr},
+        {upper.get(), "default ", "", false, nullptr},
+        {lower.get(), nullptr, "favorite", true, nullptr},  // no star without the mark
+        {lower.get(), nullptr, "size", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto node = adopt(new PresetNode(c.preset, false, system));
+        if (c.title)
+            node->title = text(c.title);
+        auto port = adopt(CreateRecordingPort(1));
+        DrawInfo info{view.get(), port.get(), &cell, &style, 0};
+        EXPECT_EQ(node->drawDetail(info, CString(c.column), alignment), c.answer) << c.column;
+        if (!c.drawn) {
+            EXPECT_EQ(port->countCalls(), 0) << c.column;
+            continue;
+        }
+        ASSERT_EQ(port->countCalls(), 1);
+        EXPECT_EQ(utf8Of(port->getCall(0)->text), c.drawn);
+        EXPECT_EQ(port->getCall(0)->font.style & Font::kBold, uint32(Font::kBold));
+        EXPECT_EQ(port->getCall(0)->font.size, font.size);
+    }
+    EXPECT_EQ(std::string(adopt(new PresetNode)->getKind().text()), "preset");
+}
+
+}  // namespace preset_nodes_test
