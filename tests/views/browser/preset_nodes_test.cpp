@@ -823,3 +823,106 @@ TEST_F(PresetTreeTest, OnlyTheTitleDefaultIsDrawnInBold) {
 }
 
 }  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+// A collection of named parts at one location.
+class PartsPreset : public Preset, public IPresetCollection {
+public:
+    PartsPreset(const char* name, std::vector<std::string> partNames) : Preset(text(name), 0), partNames(std::move(partNames)) {
+        url.fromPosixPath("/presets/Live.multipreset", IUrl::kFile);
+    }
+    QUORIX_RETAIN_RELEASE_FORWARD(Preset)
+    tresult queryInterface(const UID& iid, void** object) override {
+        QUORIX_QUERY_INTERFACE(iid, object, IPresetCollection)
+        return Preset::queryInterface(iid, object);
+    }
+    bool getUrl(IUrl& out) override {
+        out.assign(url);
+        return true;
+    }
+    int32 countParts() override { return int32(partNames.size()); }
+    IUnknown* getReserved() override { return nullptr; }
+    IPreset* getPart(int32 index) override {
+        if (index < 0 || index >= countParts())
+            return nullptr;
+        auto* part = new PartsPreset(partNames[size_t(index)].c_str(), {});
+        part->url.setParameters(text(("preset=" + std::to_string(index)).c_str()));
+        return part->asPreset();
+    }
+    IPreset* addPart(const IAttributeList&) override { return nullptr; }
+    IStream* openPartStream(const String&, int32) override { return nullptr; }
+
+    Url url;
+    std::vector<std::string> partNames;
+};
+
+TEST_F(PresetTreeTest, ACollectionListsItsPartsAndIsNoPresetToSelect) {
+    auto collection = adopt(new PartsPreset("Live", {"Piano", "Strings", "Drums"}));
+    auto node = adopt(new PresetNode(collection->asPreset(), false, system));
+    EXPECT_TRUE(node->isFolder());
+    EXPECT_TRUE(node->hasSubNodes());
+    EXPECT_FALSE(node->isPlainNode());
+    ObjectArray folders;
+    folders.setOwnsObjects(true);
+    EXPECT_FALSE(node->getSubNodes(folders, 1)) << "parts are no folders";
+    EXPECT_EQ(folders.count(), 0);
+    ObjectArray parts;
+    parts.setOwnsObjects(true);
+    EXPECT_TRUE(node->getSubNodes(parts, 3));
+    std::vector<std::string> titles;
+    for (Object* object : parts) {
+        auto* part = dynamic_cast<PresetNode*>(object);
+        ASSERT_NE(part, nullptr);
+        EXPECT_TRUE(part->isSubPreset());
+        titles.push_back(utf8Of(part->title));
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Piano", "Strings", "Drums"}));
+
+    // A plain preset has no parts.
+    auto plain = adopt(new PresetNode(write("user", "", "Plain").get(), false, system));
+    EXPECT_FALSE(plain->isFolder());
+    EXPECT_TRUE(plain->isPlainNode());
+    ObjectArray none;
+    none.setOwnsObjects(true);
+    EXPECT_FALSE(plain->getSubNodes(none, 3));
+
+    // Opening: "OpenPreset" with the preset on the manager's signal; nothing without one.
+    class OpenLog : public Object {
+    public:
+        void notify(ISubject*, const IMessage& message) override {
+            if (message.getID() == CString("OpenPreset") && message.getArgCount() == 1)
+                opened.push_back(queryBorrowed<IPreset>(message.getArg(0).objectValue()).get());
+        }
+        std::vector<IPreset*> opened;
+    };
+    auto log = adopt(new OpenLog);
+    SignalSink sink{"Quorix.PresetManager", log->asObserver()};
+    sink.enable(true);
+    EXPECT_TRUE(node->open(0));
+    EXPECT_FALSE(adopt(new PresetNode)->open(0));
+    sink.enable(false);
+    EXPECT_EQ(log->opened, std::vector<IPreset*>{collection->asPreset()});
+}
+
+TEST_F(PresetBrowserTest, FocusingAFolderClearsTheSelection) {
+    auto preset = write("user", "", "Warm");
+    PresetBrowser& browserUnderTest = makeBrowser();
+    auto presetNode = adopt(new PresetNode(preset.get(), false, system));
+    browserUnderTest.onNodeFocused(presetNode.get(), false);
+    EXPECT_EQ(browserUnderTest.getSelected(), preset->asPreset());
+    EXPECT_EQ(paramText("presetName"), "Warm");
+    auto collection = adopt(new PartsPreset("Live", {"Piano"}));
+    auto collectionNode = adopt(new PresetNode(collection->asPreset(), false, system));
+    auto folderNode = adopt(new PresetSortFolderNode(text("Pads")));
+    for (BrowserNode* node : {static_cast<BrowserNode*>(collectionNode.get()), static_cast<BrowserNode*>(folderNode.get())}) {
+        browserUnderTest.onNodeFocused(presetNode.get(), false);
+        browserUnderTest.onNodeFocused(node, false);
+        EXPECT_EQ(browserUnderTest.getSelected(), nullptr) << utf8Of(node->title);
+        for (const char* name : {"presetName", "className", "creator"})
+            EXPECT_EQ(paramText(name), "") << name;
+        EXPECT_FALSE(browserUnderTest.hasSelection());
+    }
+}
+
+}  // namespace preset_nodes_test
