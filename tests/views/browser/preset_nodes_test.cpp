@@ -926,3 +926,43 @@ TEST_F(PresetBrowserTest, FocusingAFolderClearsTheSelection) {
 }
 
 }  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+class FavouritesComponent : public PresetComponent {
+public:
+    bool isFavoritesEnabled() override { return true; }
+};
+
+TEST_F(PresetBrowserTest, WithFavouritesTheTreeHasAStarColumnAndTheFavouritesOnTop) {
+    auto warm = write("user", "", "Warm");
+    manager->refresh(false);
+    manager->setFavorite(warm.get(), true, String());
+    component = adopt(new FavouritesComponent);
+    component->setPresetSystem(system);
+    component->setMediator(mediator.get());
+    PresetBrowser& browserUnderTest = makeBrowser();
+    EXPECT_TRUE(browserUnderTest.hasOption(Browser::kNoSortHeader));
+    IColumnHeaderList* columns = browserUnderTest.getTreeModel()->getColumns(false);
+    ASSERT_NE(columns, nullptr);
+    ASSERT_EQ(columns->count(), 2);
+    const struct {
+        int32 width;
+        const char* id;
+    } expected[] = {{200, ""}, {20, "favorite"}};
+    for (int32 i = 0; i < 2; i++) {
+        EXPECT_EQ(columns->getColumnWidth(i), expected[i].width);
+        EXPECT_EQ(std::string(columns->getColumnID(i)->text()), expected[i].id);
+    }
+    EXPECT_EQ(outline(*browserUnderTest.getContainer()), "Favorites[Warm], Warm");
+
+    // Without favourites: one column list less and no favourites folder.
+    component = adopt(new PresetComponent);
+    component->setPresetSystem(system);
+    component->setMediator(mediator.get());
+    PresetBrowser& plain = makeBrowser();
+    EXPECT_EQ(plain.getTreeModel()->getColumns(false), nullptr);
+    EXPECT_EQ(outline(*plain.getContainer()), "Warm");
+}
+
+}  // namespace preset_nodes_test

@@ -1,6 +1,7 @@
 // The preset browser and its container.
 #include "quorix/browser/presetbrowser.h"
 
+#include "quorix/browser/browsermodels.h"
 #include "quorix/object/localized.h"
 #include "quorix/params/parameters.h"
 #include "quorix/presets/presetmetainfo.h"
@@ -100,11 +101,26 @@ void PresetBrowser::setPresetComponent(PresetComponent* component) {
     if (!meta || meta->isEmpty())
         return;
     auto* made = new PresetBrowserContainer(meta.get(), component->getPresetSystem());
-    made->setShowFavorites(component->isFavoritesEnabled());
+    const bool favorites = component->isFavoritesEnabled();
+    made->setShowFavorites(favorites);
     container = made;
     auto* root = static_cast<FolderNode*>(getRootNode());
     root->addChild(made);
     setRoot(made, false, false);
+    if (!favorites)
+        return;
+    // The title and the favourite star beside it; no sort header.
+    for (Tessaly::ListViewModelBase* model : {static_cast<Tessaly::ListViewModelBase*>(treeModel.get()),
+                                              static_cast<Tessaly::ListViewModelBase*>(listModel.get())}) {
+        if (!model)
+            continue;
+        model->addColumn(200, String(), CString());
+        model->addColumn(20, String(), CString("favorite"));
+        if (IColumnHeaderList* columns = model->getColumns(false))
+            columns->setColumnData(1, Variant(int32(0)));
+        model->updateColumns();
+    }
+    options |= kNoSortHeader;
 }
 
 void PresetBrowser::setCurrentPreset(IPreset* preset) {
