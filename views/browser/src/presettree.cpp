@@ -3,6 +3,7 @@
 #include "quorix/browser/presetnode.h"
 
 #include "quorix/browser/browser.h"
+#include "quorix/browser/browsermodels.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/message.h"
 #include "quorix/presets/pluginfo/sortfolderlist.h"
