@@ -966,3 +966,27 @@ TEST_F(PresetBrowserTest, WithFavouritesTheTreeHasAStarColumnAndTheFavouritesOnT
 }
 
 }  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+TEST_F(PresetBrowserTest, RestoringTheStateFocusesTheCurrentPreset) {
+    write("user", "", "A");
+    write("user", "Pads", "B");
+    manager->refresh(false);
+    PresetBrowser& browserUnderTest = makeBrowser();
+    ASSERT_EQ(outline(*browserUnderTest.getContainer()), "Pads[B], A");
+    Url current;
+    current.fromPosixPath((folder.path + "/user/Acme/Synth/Pads/B.preset").c_str(), IUrl::kFile);
+    ASSERT_TRUE(component->restorePresetAt(current));
+    mediator->restored.clear();
+    browserUnderTest.restoreCurrentState();
+    EXPECT_EQ(focused(), "B");
+    EXPECT_EQ(paramText("presetName"), "B");
+    EXPECT_TRUE(mediator->restored.empty()) << "focusing restores nothing";
+    // From the current preset, the next one in the tree.
+    EXPECT_TRUE(browserUnderTest.interpretCommand(CommandMsg(CString("Presets"), CString("Next"))));
+    EXPECT_EQ(focused(), "A");
+    EXPECT_EQ(mediator->restored, std::vector<std::string>{"A"});
+}
+
+}  // namespace preset_nodes_test
