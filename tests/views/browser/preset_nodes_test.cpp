@@ -990,3 +990,92 @@ TEST_F(PresetBrowserTest, RestoringTheStateFocusesTheCurrentPreset) {
 }
 
 }  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+std::vector<std::string> menuLines(IContextMenu& menu) {
+    std::vector<std::string> lines;
+    for (int32 i = 0; i < menu.countItems(); i++) {
+        ContextMenuItem item;
+        menu.getItem(item, i);
+        lines.push_back(item.title.isEmpty() ? "-" : utf8Of(item.title) + " = " + item.category.text() + "/" + item.name.text());
+    }
+    return lines;
+}
+
+TEST_F(PresetTreeTest, MenusOfPresetsFavouritesAndFolders) {
+    write("user", "Pads", "Soft");
+    manager->refresh(false);
+    PresetContainerNode* container = addContainer();
+    ASSERT_EQ(outline(*container), "Pads[Soft]");
+    auto* pads = dynamic_cast<PresetSortFolderNode*>(container->findFolder(text("Pads")));
+    ASSERT_NE(pads, nullptr);
+    auto* soft = dynamic_cast<PresetNode*>(pads->getChildren().at(0));
+    ASSERT_NE(soft, nullptr);
+
+    auto presetMenu = AutoPtr<IContextMenu>::adopt(CreateContextMenu(nullptr));
+    soft->appendContextMenu(*presetMenu, nullptr);
+    const std::vector<std::string> lines = menuLines(*presetMenu);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+              (std::vector<std::string>{"Favorite = Browser/Set Favorite", "Rename Preset = Presets/Rename",
+                                        "Delete Preset = Edit/Delete", "-"}));
+
+    auto folderMenu = AutoPtr<IContextMenu>::adopt(CreateContextMenu(nullptr));
+    pads->appendContextMenu(*folderMenu, nullptr);
+    EXPECT_EQ(menuLines(*folderMenu),
+              (std::vector<std::string>{"New Folder... = Browser/New Folder", "Rename Folder... = Browser/Rename File",
+                                        "Delete Folder... = Edit/Delete", "-",
+                                        "Show in Explorer = Browser/Show in Explorer/Finder"}));
+    EXPECT_TRUE(pads->interpretCommand(
+        CommandMsg(CString("Browser"), CString("Show in Explorer/Finder"), nullptr, CommandMsg::kCheckOnly), nullptr))
+        << "its place on disk is the folder of its first preset";
+
+    auto favorites = adopt(new PresetFavoritesNode(meta.get(), system));
+    auto favoritesMenu = AutoPtr<IContextMenu>::adopt(CreateContextMenu(nullptr));
+    favorites->appendContextMenu(*favoritesMenu, nullptr);
+    EXPECT_EQ(menuLines(*favoritesMenu), std::vector<std::string>{"New Folder = Browser/New Folder"});
+    auto inert = adopt(new PresetFavoritesNode(nullptr, system));
+    EXPECT_FALSE(inert->interpretCommand(CommandMsg(CString("Browser"), CString("New Folder")), nullptr));
+}
+
+TEST_F(PresetTreeTest, RenamingAndRemovingPresetFoldersGoThroughTheManager) {
+    write("user", "Pads", "Soft");
+    manager->refresh(false);
+    manager->addSubFolder(*meta, text("Pads"));
+    manager->addSubFolder(*meta, text("Keys"));
+    PresetContainerNode* container = addContainer(false);
+    ASSERT_EQ(outline(*container), "Keys[], Pads[Soft]");
+
+    // A taken name and an unusable one are asked again; then the folder is renamed.
+    std::vector<std::string> answers{"Keys", "a/b", "Warm"};
+    size_t asked = 0;
+    PresetNodeDialogs::runRenameDialog = [&](Renamer& renamer, const String&) {
+        if (asked >= answers.size())
+            return 0;
+        renamer.setNameText(text(answers[asked++].c_str()));
+        return 1;
+    };
+    auto* pads = dynamic_cast<PresetSortFolderNode*>(container->findFolder(text("Pads")));
+    ASSERT_NE(pads, nullptr);
+    EXPECT_TRUE(pads->interpretCommand(CommandMsg(CString("Browser"), CString("Rename File")), nullptr));
+    EXPECT_EQ(asked, 3u);
+    EXPECT_TRUE(manager->hasSubFolder(*meta, text("Warm")));
+    EXPECT_FALSE(manager->hasSubFolder(*meta, text("Pads")));
+    EXPECT_TRUE(fs::exists(folder.path + "/user/Acme/Synth/Warm/Soft.preset"));
+
+    // Removing a folder: asked first; its presets land in its parent.
+    container->refresh();
+    ASSERT_EQ(outline(*container), "Keys[], Warm[Soft]");
+    auto* warm = dynamic_cast<PresetSortFolderNode*>(container->findFolder(text("Warm")));
+    ASSERT_NE(warm, nullptr);
+    auto command = adopt(new NodeCommand(*browser->getListModel(), nullptr));
+    command->pending.add(warm);
+    GetAlertService()->queueAnswer(IAlertService::kYes);
+    EXPECT_TRUE(warm->deleteNodes(*command));
+    EXPECT_EQ(command->removals.count(), 1);
+    EXPECT_FALSE(manager->hasSubFolder(*meta, text("Warm")));
+    EXPECT_TRUE(fs::exists(folder.path + "/user/Acme/Synth/Soft.preset"));
+}
+
+}  // namespace preset_nodes_test
