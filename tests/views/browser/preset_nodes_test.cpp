@@ -1079,3 +1079,53 @@ TEST_F(PresetTreeTest, RenamingAndRemovingPresetFoldersGoThroughTheManager) {
 }
 
 }  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+TEST_F(PresetTreeTest, NewFavouriteFoldersTakeOnlyUsableNames) {
+    auto warm = write("user", "", "Warm");
+    manager->refresh(false);
+    manager->setFavorite(warm.get(), true, String());
+    manager->addFavoriteFolder(*meta, text("Leads"));
+    PresetContainerNode* container = addContainer();
+    ASSERT_EQ(outline(*container), "Favorites[Leads[], Warm], Warm");
+    auto* favorites = dynamic_cast<PresetFavoritesNode*>(container->getChildren().at(0));
+    ASSERT_NE(favorites, nullptr);
+    auto* leads = dynamic_cast<PresetFavoritesSortFolderNode*>(favorites->findFolder(text("Leads")));
+    ASSERT_NE(leads, nullptr);
+    const struct {
+        const char* typed;
+        bool below;  // asked on the folder Leads, else on the favourites
+        const char* made;  // null: nothing made
+    } cases[] = {
+        {"Pads", false, "Pads"},
+        {"Warm", true, "Leads/Warm"},
+        {"..", true, nullptr},
+        {"x/y", false, nullptr},
+        {" ", false, nullptr},
+    };
+    for (const auto& test : cases) {
+        PresetNodeDialogs::askFolderName = [&](String& name) {
+            name = text(test.typed);
+            return true;
+        };
+        const size_t before = manager->getFavoriteFolders(*meta).value_or(std::vector<String>()).size();
+        EXPECT_TRUE(test.below ? leads->newFolder(false) : favorites->newFolder(favorites, false)) << test.typed;
+        const auto after = manager->getFavoriteFolders(*meta).value_or(std::vector<String>());
+        EXPECT_EQ(after.size(), before + (test.made ? 1 : 0)) << test.typed;
+        if (test.made)
+            EXPECT_TRUE(manager->hasFavoriteFolder(*meta, text(test.made))) << test.typed;
+    }
+    // The preset node's "New Folder" inside the favourites makes a favourite folder.
+    auto* inFavorites = dynamic_cast<PresetNode*>(favorites->getChildren().at(favorites->getChildren().count() - 1));
+    ASSERT_NE(inFavorites, nullptr);
+    PresetNodeDialogs::askFolderName = [](String& name) {
+        name = text("Keys");
+        return true;
+    };
+    EXPECT_TRUE(inFavorites->interpretCommand(CommandMsg(CString("Browser"), CString("New Folder")), nullptr));
+    EXPECT_TRUE(manager->hasFavoriteFolder(*meta, text("Keys")));
+    EXPECT_FALSE(manager->hasSubFolder(*meta, text("Keys")));
+}
+
+}  // namespace preset_nodes_test
