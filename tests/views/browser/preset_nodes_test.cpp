@@ -1129,3 +1129,47 @@ TEST_F(PresetTreeTest, NewFavouriteFoldersTakeOnlyUsableNames) {
 }
 
 }  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+TEST_F(PresetBrowserTest, ThePopupClosesOnlyWithAPresetSelected) {
+    write("user", "", "A");
+    manager->refresh(false);
+    PresetBrowser& popup = makeBrowser();
+    EXPECT_EQ(popup.getPopupFlags(), 6u);
+    // Nothing selected: nothing closes the popup.
+    EXPECT_EQ(popup.onPopupSecondMouse(), -1);
+    EXPECT_EQ(popup.onPopupKey(3, 0), -1);
+    popup.setCloseOnClick(true);
+    EXPECT_EQ(popup.onPopupMouse(0), -1);
+
+    EXPECT_TRUE(popup.interpretCommand(CommandMsg(CString("Presets"), CString("Next"))));
+    ASSERT_TRUE(popup.hasSelection());
+    EXPECT_EQ(mediator->restored, std::vector<std::string>{"A"});
+    popup.onPopupOpened();
+    const struct {
+        const char* what;
+        std::function<int32()> event;
+        int32 answer;
+    } cases[] = {
+        {"second click on a fresh view", [&] { return popup.onPopupSecondMouse(); }, 1},
+        {"click with key bit 4", [&] { return popup.onPopupMouse(4); }, -1},
+        {"second click after a click", [&] { return popup.onPopupSecondMouse(); }, -1},
+        {"click", [&] { return popup.onPopupMouse(0); }, 1},
+        {"key 3", [&] { return popup.onPopupKey(3, 0); }, 1},
+        {"key 4", [&] { return popup.onPopupKey(4, 0); }, 1},
+        {"key 9", [&] { return popup.onPopupKey(9, 0); }, 0},
+        {"key 5", [&] { return popup.onPopupKey(5, 0); }, -1},
+        {"return with flag 0x80", [&] { return popup.onPopupKey(10, 0x80); }, -1},
+        {"return", [&] { return popup.onPopupKey(10, 0); }, -2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.event(), c.answer) << c.what;
+    // Return restored the selection once after the view was made; closing does not again.
+    popup.onPopupClosed(1);
+    EXPECT_EQ(mediator->restored, (std::vector<std::string>{"A", "A"}));
+    popup.setCloseOnClick(false);
+    EXPECT_EQ(popup.onPopupMouse(0), -1);
+}
+
+}  // namespace preset_nodes_test

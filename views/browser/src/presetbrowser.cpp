@@ -147,6 +147,37 @@ bool PresetBrowser::restoreSelected() {
     return true;
 }
 
+void PresetBrowser::onPopupOpened() {
+    lastRestored = nullptr;
+    popupFlags |= kFreshView;
+}
+
+int32 PresetBrowser::onPopupMouse(uint32 keys) {
+    popupFlags &= ~uint32(kFreshView);
+    return (popupFlags & kCloseOnClick) && selected && (keys & 4) == 0 ? 1 : -1;
+}
+
+int32 PresetBrowser::onPopupSecondMouse() {
+    return (popupFlags & kFreshView) && selected ? 1 : -1;
+}
+
+int32 PresetBrowser::onPopupKey(int32 code, uint32 eventFlags) {
+    switch (code) {
+    case 10:
+        if (eventFlags & 0x80)
+            return -1;
+        restoreSelected();
+        return -2;
+    case 3:
+    case 4:
+        return selected ? 1 : -1;
+    case 9:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
 void PresetBrowser::onPopupClosed(int32 result) {
     if (result == 1)
         restoreSelected();

@@ -63,11 +63,24 @@ public:
     // Restores the selected preset into the target unless it was the last one restored.
     bool restoreSelected();
 
-    // Popup: the wheel selects the neighbour; closing with 1 restores the selection once.
+    // The popup that shows the browser. Answers: 1 closes the popup, -1 leaves it open, 0 and -2
+    // are the popup's own (the key it handles / a key the browser handled).
+    enum PopupFlags : uint32 { kCloseOnClick = 1, kFreshView = 2, kPopupDefault = 4 };
+    uint32 getPopupFlags() const { return popupFlags; }
+    void setCloseOnClick(bool state) { popupFlags = state ? popupFlags | kCloseOnClick : popupFlags & ~uint32(kCloseOnClick); }
+    // Making the popup's view forgets the last restored preset.
+    void onPopupOpened();
+    // A click closes the popup when it should and a preset is selected (not with key bit 4).
+    int32 onPopupMouse(uint32 keys);
+    // A second click closes it while the view is fresh and a preset is selected.
+    int32 onPopupSecondMouse();
+    // Return (10, not with flag 0x80) restores the selection (-2); 3 and 4 close with a
+    // selection; 9 is the popup's (0).
+    int32 onPopupKey(int32 code, uint32 eventFlags);
+    // The wheel selects the neighbour; closing with 1 restores the selection once.
     void onPopupWheel(float deltaY) { selectNeighbourPreset(deltaY < 0 ? 1 : -1, false); }
     void onPopupClosed(int32 result);
-    // Making the popup's view forgets the last restored preset.
-    void onPopupOpened() { lastRestored = nullptr; }
+    void storePopupValue(uint32 value) { storedValue = value; }
     bool hasSelection() const { return selected != nullptr; }
 
     void onNodeFocused(BrowserNode* node, bool fromList) override;
@@ -79,6 +92,8 @@ public:
 
 private:
     PresetComponent* presetComponent = nullptr;  // not counted
+    uint32 popupFlags = kFreshView | kPopupDefault;
+    uint32 storedValue = 0;
     AutoPtr<IPreset> selected;
     IPreset* lastRestored = nullptr;  // not counted; compared by identity
     PresetBrowserContainer* container = nullptr;  // a child of the root
