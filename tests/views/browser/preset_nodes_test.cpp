@@ -1173,3 +1173,37 @@ TEST_F(PresetBrowserTest, ThePopupClosesOnlyWithAPresetSelected) {
 }
 
 }  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+TEST_F(PresetTreeTest, ARefreshOfTheManagerRebuildsTheContent) {
+    write("user", "", "Old");
+    manager->refresh(false);
+    PresetContainerNode* shown = addContainer(false);
+    auto loose = adopt(new PresetContainerNode(meta.get(), text("Loose"), system));  // in no browser
+    ASSERT_EQ(outline(*shown), "Old");
+    ASSERT_EQ(outline(*loose), "Old");
+    write("user", "Pads", "New");
+    manager->refresh(true);  // "PresetsRefreshed"
+    GetSignalHandler()->flush();
+    EXPECT_EQ(outline(*shown), "Pads[New], Old");
+    EXPECT_EQ(outline(*loose), "Pads[New], Old");
+
+    // Favourites changed: the favourites folder comes and goes with them.
+    auto favoriteFolder = adopt(new PresetContainerNode(meta.get(), text("Favs"), system));
+    favoriteFolder->setShowFavorites(true);
+    ASSERT_EQ(outline(*favoriteFolder), "Pads[New], Old");
+    auto old = open("user/Acme/Synth/Old.preset");
+    manager->setFavorite(old.get(), true, String());
+    GetSignalHandler()->flush();
+    EXPECT_EQ(outline(*favoriteFolder), "Favorites[Old], Pads[New], Old");
+    manager->addFavoriteFolder(*meta, text("Best"));
+    GetSignalHandler()->flush();
+    EXPECT_EQ(outline(*favoriteFolder), "Favorites[Best[], Old], Pads[New], Old");
+    manager->setFavorite(old.get(), false, String());
+    manager->removeFavoriteFolder(*meta, text("Best"));
+    GetSignalHandler()->flush();
+    EXPECT_EQ(outline(*favoriteFolder), "Pads[New], Old");
+}
+
+}  // namespace preset_nodes_test

@@ -506,8 +506,12 @@ void PresetContainerNode::notify(ISubject* subject, const IMessage& message) {
         return;
     }
     if (id == CString("PresetsRefreshed")) {
+        // The content is built anew, in the views too. (The browser's refreshAll would refresh
+        // only its root, which leaves a container below the root as it was.)
         if (Browser* browser = getBrowser())
-            browser->refreshAll(true);
+            browser->refreshNode(this, true);
+        else
+            refresh();
         return;
     }
     String classKey;
@@ -540,12 +544,13 @@ void PresetContainerNode::notify(ISubject* subject, const IMessage& message) {
                 favorites = found;
         Browser* browser = getBrowser();
         if (favorites && hasFavorites) {
-            favorites->refresh();
-            if (browser) {
-                browser->refreshNode(favorites, true);
-                if (!path.isEmpty())
-                    focusPresetTreePath(favorites, path);
+            if (!browser) {
+                favorites->refresh();
+                return;
             }
+            browser->refreshNode(favorites, true);
+            if (!path.isEmpty())
+                focusPresetTreePath(favorites, path);
         } else if (hasFavorites && !favorites) {
             insertNode(new PresetFavoritesNode(metaInfo.get(), presetSystem), browser);
         } else if (favorites && !hasFavorites) {
