@@ -556,6 +556,18 @@ TEST_F(PresetBrowserTest, ItsParametersHaveTagsOfTheirOwn) {
     for (const char* name : {"presetName", "className", "creator"})
         EXPECT_EQ(paramText(name), "") << name;
 
+    // A copy has content of its own and the same parameters.
+    auto copied = AutoPtr<Object>::adopt(browserUnderTest.clone());
+    auto* copy = dynamic_cast<PresetBrowser*>(copied.get());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->getContainer(), nullptr);
+    EXPECT_NE(copy->getContainer(), browserUnderTest.getContainer());
+    EXPECT_EQ(copy->getPresetComponent(), component.get());
+    EXPECT_EQ(copy->getSelected(), nullptr);
+    ASSERT_NE(copy->getParameters().getParameterByTag(PresetBrowser::kPresetName), nullptr);
+    EXPECT_EQ(std::string(copy->getParameters().getParameterByTag(PresetBrowser::kPresetName)->getName().text()),
+              "presetName");
+
     // Made by its class name, as forms make it: without a component and without content.
     MetaClass* record = ClassRegistry::instance().findClass("PresetBrowser");
     ASSERT_NE(record, nullptr);

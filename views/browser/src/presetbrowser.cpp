@@ -91,6 +91,11 @@ PresetBrowser::PresetBrowser(PresetComponent* component) : Browser(String::fromA
     setPresetComponent(component);
 }
 
+PresetBrowser::PresetBrowser(const PresetBrowser& other)
+    : Browser(other), popupFlags(other.popupFlags), storedValue(other.storedValue) {
+    setPresetComponent(other.presetComponent);
+}
+
 PresetBrowser::~PresetBrowser() = default;
 
 void PresetBrowser::setPresetComponent(PresetComponent* component) {

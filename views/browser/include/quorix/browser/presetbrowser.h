@@ -47,6 +47,8 @@ public:
 
     // Without a component: no content until one is set.
     explicit PresetBrowser(PresetComponent* component = nullptr);
+    // The component and the popup's flags; content of its own, nothing selected.
+    PresetBrowser(const PresetBrowser& other);
     ~PresetBrowser() override;
 
     // Makes the content for the component's target (not counted; the component owns the browser).
