@@ -8,6 +8,7 @@
 #include "quorix/browser/presetbrowser.h"
 #include "quorix/browser/presetnode.h"
 #include "quorix/browser/presetpane.h"
+#include "quorix/object/classfactory.h"
 #include "quorix/object/metaclass.h"
 #include "quorix/gui/appservices.h"
 #include "quorix/gui/contextmenu.h"
@@ -1216,6 +1217,37 @@ TEST_F(PresetTreeTest, ARefreshOfTheManagerRebuildsTheContent) {
     manager->removeFavoriteFolder(*meta, text("Best"));
     GetSignalHandler()->flush();
     EXPECT_EQ(outline(*favoriteFolder), "Pads[New], Old");
+}
+
+}  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+TEST_F(PresetTreeTest, AnInstalledClassGivesItsIdAsTheAlternative) {
+    constexpr UID kInstalled{0xABCDEF01, 0x0203, 0x4405, 0xA6, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D};
+    auto factory = adopt(new ClassFactory);
+    ClassDescription synth;
+    synth.classID = kInstalled;
+    synth.category = text("Instrument");
+    synth.name = text("Synth");
+    ASSERT_TRUE(factory->registerClass(synth, [](const UID&, void*) -> IUnknown* { return nullptr; }));
+    ASSERT_EQ(GetPlugInManager()->registerFactory(factory->unknown()), kResultOk);
+    const struct {
+        const char* classId;
+        const char* alternative;  // empty: none set
+    } cases[] = {
+        {"{abcdef01-0203-4405-a607-08090a0b0c0d}", "{ABCDEF01-0203-4405-A607-08090A0B0C0D}"},
+        {"{12345678-9ABC-DEF0-0102-030405060708}", ""},  // not installed
+        {"not an id", ""},
+    };
+    for (const auto& c : cases) {
+        auto classMeta = adopt(new Attributes);
+        classMeta->setString(PresetMetaInfo::kClassID, text(c.classId));
+        auto container = adopt(new PresetContainerNode(classMeta.get(), text("Presets"), system));
+        EXPECT_EQ(utf8Of(PresetMetaInfo::getText(*classMeta, PresetMetaInfo::kClassAltClassID)), c.alternative)
+            << c.classId;
+    }
+    EXPECT_EQ(GetPlugInManager()->unregisterFactory(factory->unknown()), kResultOk);
 }
 
 }  // namespace preset_nodes_test

@@ -250,6 +250,18 @@ bool PresetFavoritesSortFolderNode::removeFolders(NodeCommand& command, Containe
 
 PresetContainerNode::PresetContainerNode(IAttributeList* meta, const String& containerTitle, const PresetSystem& system)
     : SortedNode(containerTitle), metaInfo(share(meta)), presetSystem(system), sorter(adopt(new PresetNodeSorter)) {
+    // The class id as the installed class gives it, so that presets stored under either form match.
+    if (metaInfo) {
+        const String idText = PresetMetaInfo::getText(*metaInfo, PresetMetaInfo::kClassID);
+        UID classID;
+        DescribedPlugInClass installed;
+        if (!idText.isEmpty() && classID.scan(MutableCString(idText.subString(0, 127), Encoding::kASCII).text()) &&
+            installed.find(classID)) {
+            char text[UID::kTextBufferSize] = {};
+            installed.getClassID().print(text);
+            metaInfo->setAttribute(PresetMetaInfo::kClassAltClassID, Variant(String::fromASCII(text)));
+        }
+    }
     addSignalObserver(kPresetTreeSignals, this);
 }
 
