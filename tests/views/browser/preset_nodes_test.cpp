@@ -1251,3 +1251,43 @@ TEST_F(PresetTreeTest, AnInstalledClassGivesItsIdAsTheAlternative) {
 }
 
 }  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+// The desktop's deferral: keeps the handler and the command until the test delivers them.
+struct DeferredCommands {
+    static std::vector<std::pair<AutoPtr<ICommandHandler>, CommandMsg>>& queue() {
+        static std::vector<std::pair<AutoPtr<ICommandHandler>, CommandMsg>> commands;
+        return commands;
+    }
+    static bool defer(ICommandHandler* handler, const CommandMsg& message) {
+        queue().emplace_back(share(handler), message);
+        return true;
+    }
+};
+
+TEST_F(PresetTreeTest, ARenameWaitsForTheDesktopToHandItBack) {
+    auto written = write("user", "", "Old");
+    auto node = adopt(new PresetNode(written.get(), false, system));
+    int32 dialogs = 0;
+    PresetNodeDialogs::runRenameDialog = [&](Renamer& renamer, const String&) {
+        dialogs++;
+        renamer.setNameText(text("New"));
+        return 1;
+    };
+    struct Installed {
+        Installed() { NodeCommand::deferCommand = &DeferredCommands::defer; }
+        ~Installed() { NodeCommand::deferCommand = nullptr; }
+    } deferral;
+    EXPECT_TRUE(node->interpretCommand(CommandMsg(CString("Presets"), CString("Rename")), nullptr));
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_EQ(DeferredCommands::queue().size(), 1u);
+    auto [handler, message] = DeferredCommands::queue().front();
+    DeferredCommands::queue().clear();
+    EXPECT_TRUE(handler->interpretCommand(message));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(DeferredCommands::queue().empty()) << "handed back, it is not deferred again";
+    EXPECT_TRUE(fs::exists(folder.path + "/user/Acme/Synth/New.preset"));
+}
+
+}  // namespace preset_nodes_test

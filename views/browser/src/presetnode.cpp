@@ -317,9 +317,21 @@ bool PresetNode::renamePreset(bool checkOnly) {
         return false;
     if (checkOnly)
         return true;
+    AutoPtr<PresetNode> keep = share(this);  // alive while the dialog runs
+    // The dialog runs when the desktop hands the command back, outside the menu that chose it.
+    if (renameDeferred) {
+        renameDeferred = false;
+        release();  // the reference kept while the command waited
+    } else if (NodeCommand::deferCommand) {
+        CommandMsg deferred(kPresetsCategory, CString("Rename"));
+        if (NodeCommand::deferCommand(this, deferred)) {
+            retain();
+            renameDeferred = true;
+            return true;
+        }
+    }
     Url oldLocation;
     presetLocation(preset.get(), oldLocation);
-    AutoPtr<PresetNode> keep = share(this);  // alive while the dialog runs
     auto renamer = adopt(new PresetRenamer(preset.get(), presetSystem.getManager()));
     if (!renamer->run(presetNodeText("Presets", "Rename Preset")))
         return true;

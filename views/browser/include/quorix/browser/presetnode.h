@@ -109,6 +109,7 @@ private:
     PresetSystem presetSystem;
     mutable AutoPtr<IImage> cachedIcon;
     mutable bool iconLooked = false;
+    bool renameDeferred = false;  // the rename waits for the desktop, which holds the node
 
     void setPreset(IPreset* value);
     bool renamePreset(bool checkOnly);
