@@ -20,6 +20,7 @@
 #include "quorix/presets/store/presetmanager.h"
 #include "quorix/storage/storableobject.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace Quorix;
@@ -1288,6 +1289,277 @@ TEST_F(PresetTreeTest, ARenameWaitsForTheDesktopToHandItBack) {
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(DeferredCommands::queue().empty()) << "handed back, it is not deferred again";
     EXPECT_TRUE(fs::exists(folder.path + "/user/Acme/Synth/New.preset"));
+}
+
+}  // namespace preset_nodes_test
+
+namespace preset_nodes_test {
+
+// The entries of a menu, sub-menus as "> title" followed by their entries indented; an item
+// without handler is marked "(off)".
+void addMenuTree(std::vector<std::string>& lines, IContextMenu& menu, const std::string& indent) {
+    for (int32 i = 0; i < menu.countItems(); i++) {
+        ContextMenuItem item;
+        menu.getItem(item, i);
+        if (item.subMenu) {
+            lines.push_back(indent + "> " + utf8Of(item.title));
+            addMenuTree(lines, *item.subMenu, indent + "  ");
+        } else if (item.title.isEmpty()) {
+            lines.push_back(indent + "-");
+        } else {
+            lines.push_back(indent + utf8Of(item.title) + " = " + item.category.text() + "/" + item.name.text() +
+                            (item.handler ? "" : " (off)"));
+        }
+    }
+}
+
+// The "Move to" part of a preset node's menu: from its "Move to New Folder" entry to the sub-menu's end.
+std::vector<std::string> moveEntries(PresetNode& node) {
+    auto menu = AutoPtr<IContextMenu>::adopt(CreateContextMenu(nullptr));
+    node.appendContextMenu(*menu, nullptr);
+    std::vector<std::string> lines;
+    addMenuTree(lines, *menu, "");
+    auto first = std::find_if(lines.begin(), lines.end(),
+                              [](const std::string& line) { return line.rfind("Move to New Folder", 0) == 0; });
+    auto last = std::find_if(first, lines.end(), [](const std::string& line) {
+        return line.rfind("  ", 0) != 0 && line.rfind("Move to", 0) != 0 && line.rfind("> Move to", 0) != 0;
+    });
+    return std::vector<std::string>(first, last);
+}
+
+// Runs the command of the entry titled title in the "Move to Folder" sub-menu (or a sub-menu of it).
+bool runMoveEntry(IContextMenu& menu, const String& title, bool inMoveMenu = false) {
+    for (int32 i = 0; i < menu.countItems(); i++) {
+        ContextMenuItem item;
+        menu.getItem(item, i);
+        if (item.subMenu) {
+            if ((inMoveMenu || item.title == text("Move to Folder")) && runMoveEntry(*item.subMenu, title, true))
+                return true;
+        } else if (inMoveMenu && item.title == title && item.handler) {
+            auto handler = queryBorrowed<ICommandHandler>(item.handler);
+            return handler && handler->interpretCommand(CommandMsg(item.category, item.name));
+        }
+    }
+    return false;
+}
+
+bool runNewFolderEntry(IContextMenu& menu) {
+    for (int32 i = 0; i < menu.countItems(); i++) {
+        ContextMenuItem item;
+        menu.getItem(item, i);
+        if (item.title.isEmpty() || item.subMenu || utf8Of(item.title).rfind("Move to New Folder", 0) != 0)
+            continue;
+        auto handler = queryBorrowed<ICommandHandler>(item.handler);
+        return handler && handler->interpretCommand(CommandMsg(item.category, item.name));
+    }
+    return false;
+}
+
+// A menu that takes no sub-menus.
+class FlatMenu : public Unknown, public IContextMenu {
+public:
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    IUnknown* getContextObject() override { return nullptr; }
+    bool addCommandItem(const String& title, const CString&, const CString&, IUnknown*) override {
+        titles.push_back(utf8Of(title));
+        return true;
+    }
+    int32 countItems() override { return int32(titles.size()); }
+    bool getItem(ContextMenuItem&, int32) override { return false; }
+    bool addSeparator() override { return addCommandItem(String(), CString(), CString(), nullptr); }
+    void setContextID(const CString&) override {}
+    CString getContextID() override { return CString(); }
+    std::vector<std::string> titles;
+};
+
+tresult FlatMenu::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, IContextMenu)
+    return Unknown::queryInterface(iid, object);
+}
+
+TEST_F(PresetTreeTest, MoveMenusListTheTopLevelAndTheFoldersAsSubMenus) {
+    write("user", "", "Loose");
+    write("user", "Pads", "Soft");
+    write("user", "Pads/Warm", "Deep");
+    manager->refresh(false);
+    manager->addSubFolder(*meta, text("Keys"));
+    auto soft = open("user/Acme/Synth/Pads/Soft.preset");
+    manager->setFavorite(soft.get(), true, text("A"));
+    manager->addFavoriteFolder(*meta, text("A/C"));
+    manager->addFavoriteFolder(*meta, text("B"));
+    PresetContainerNode* container = addContainer();
+    ASSERT_EQ(outline(*container), "Favorites[A[C[], Soft], B[]], Keys[], Pads[Warm[Deep], Soft], Loose");
+
+    auto* pads = container->findFolder(text("Pads"));
+    auto* favorites = dynamic_cast<PresetFavoritesNode*>(container->getChildren().at(0));
+    ASSERT_TRUE(pads && favorites);
+    auto* softNode = dynamic_cast<PresetNode*>(pads->getChildren().at(1));
+    auto* looseNode = dynamic_cast<PresetNode*>(container->getChildren().at(container->getChildren().count() - 1));
+    auto* favoriteFolder = favorites->findFolder(text("A"));
+    ASSERT_NE(favoriteFolder, nullptr);
+    auto* favoriteSoft = dynamic_cast<PresetNode*>(favoriteFolder->getChildren().at(1));
+    ASSERT_TRUE(softNode && looseNode && favoriteSoft);
+
+    // The node's own folder runs nothing; the favourites are no move target of the presets.
+    const struct {
+        PresetNode* node;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {softNode,
+         {"Move to New Folder... = File/New Folder", "> Move to Folder", "  Presets = File/Move to Folder", "  -",
+          "  Keys = File/Move to Folder", "  Pads = File/Move to Folder (off)", "  > Pads",
+          "    Warm = File/Move to Folder"}},
+        {looseNode,
+         {"Move to New Folder... = File/New Folder", "> Move to Folder", "  Presets = File/Move to Folder (off)", "  -",
+          "  Keys = File/Move to Folder", "  Pads = File/Move to Folder", "  > Pads",
+          "    Warm = File/Move to Folder"}},
+        {favoriteSoft,
+         {"Move to New Folder... = File/New Folder", "> Move to Folder", "  Favorites = File/Move to Folder", "  -",
+          "  A = File/Move to Folder (off)", "  > A", "    C = File/Move to Folder", "  B = File/Move to Folder"}},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(moveEntries(*entry.node), entry.entries) << utf8Of(entry.node->title);
+
+    // A menu without sub-menus gets no move entries.
+    auto flat = adopt(new FlatMenu);
+    softNode->appendContextMenu(*flat, nullptr);
+    EXPECT_EQ(std::count_if(flat->titles.begin(), flat->titles.end(),
+                            [](const std::string& title) { return title.rfind("Move to", 0) == 0; }),
+              0);
+    // Outside a container a preset node has no move entries either.
+    auto outside = adopt(new PresetNode(soft.get(), false, system));
+    EXPECT_TRUE(moveEntries(*outside).empty());
+}
+
+TEST_F(PresetTreeTest, MoveEntriesMoveTheSelectedPresetsIntoAnExistingOrANewFolder) {
+    write("user", "", "Loose");
+    write("user", "Pads", "Soft");
+    manager->refresh(false);
+    manager->addSubFolder(*meta, text("Keys"));
+    PresetContainerNode* container = addContainer(false);
+    browser->setOptions(Browser::kTreeAndList | Browser::kShowLeavesInTree);  // presets are selected in the tree
+    auto tree = adopt(browser->createView("TreeView", Variant(), Rect(0, 0, 300, 400)));
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(outline(*container), "Keys[], Pads[Soft], Loose");
+    const std::string classFolder = folder.path + "/user/Acme/Synth/";
+    auto menuOf = [&](const char* path) {
+        BrowserNode* node = container->findPresetNode(urlOf(open(path).get()), true);
+        auto menu = AutoPtr<IContextMenu>::adopt(CreateContextMenu(nullptr));
+        EXPECT_NE(node, nullptr) << path;
+        if (node) {
+            EXPECT_TRUE(browser->setFocusNode(node, true));
+            node->appendContextMenu(*menu, nullptr);
+        }
+        return menu;
+    };
+
+    // Into an existing folder, and back to the top level.
+    auto menu = menuOf("user/Acme/Synth/Loose.preset");
+    EXPECT_TRUE(runMoveEntry(*menu, text("Keys")));
+    EXPECT_TRUE(fs::exists(classFolder + "Keys/Loose.preset"));
+    EXPECT_EQ(outline(*container), "Keys[Loose], Pads[Soft]");
+    menu = menuOf("user/Acme/Synth/Keys/Loose.preset");
+    EXPECT_TRUE(runMoveEntry(*menu, text("Presets")));
+    EXPECT_TRUE(fs::exists(classFolder + "Loose.preset"));
+    EXPECT_EQ(outline(*container), "Keys[], Pads[Soft], Loose");
+
+    // Into a new folder below the preset's folder: a name that is no single folder name moves nothing.
+    const struct {
+        const char* answer;
+        bool confirmed;
+        const char* outline;
+    } newFolders[] = {
+        {"Deep", false, "Keys[], Pads[Soft], Loose"},
+        {"a/b", true, "Keys[], Pads[Soft], Loose"},
+        {"..", true, "Keys[], Pads[Soft], Loose"},
+        {"", true, "Keys[], Pads[Soft], Loose"},
+        {"Deep", true, "Keys[], Pads[Deep[Soft]], Loose"},
+    };
+    for (const auto& entry : newFolders) {
+        int asked = 0;
+        PresetNodeDialogs::askFolderName = [&](String& name) {
+            asked++;
+            name = String::fromUTF8(entry.answer);
+            return entry.confirmed;
+        };
+        const char* path = fs::exists(classFolder + "Pads/Soft.preset") ? "user/Acme/Synth/Pads/Soft.preset"
+                                                                         : "user/Acme/Synth/Pads/Deep/Soft.preset";
+        menu = menuOf(path);
+        EXPECT_TRUE(runNewFolderEntry(*menu)) << entry.answer;
+        EXPECT_EQ(asked, 1) << entry.answer;
+        EXPECT_EQ(outline(*container), entry.outline) << entry.answer;
+    }
+    EXPECT_TRUE(fs::exists(classFolder + "Pads/Deep/Soft.preset"));
+    EXPECT_FALSE(fs::exists(classFolder + "a"));
+    EXPECT_TRUE(manager->hasSubFolder(*meta, text("Pads/Deep")));
+
+    // Without a selected preset nothing is asked and nothing moves.
+    menu = menuOf("user/Acme/Synth/Loose.preset");
+    browser->setFocusNode(container->findFolder(text("Keys")), true);
+    int asked = 0;
+    PresetNodeDialogs::askFolderName = [&](String& name) {
+        asked++;
+        name = text("Other");
+        return true;
+    };
+    EXPECT_TRUE(runNewFolderEntry(*menu));
+    EXPECT_TRUE(runMoveEntry(*menu, text("Keys")));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(outline(*container), "Keys[], Pads[Deep[Soft]], Loose");
+}
+
+TEST_F(PresetTreeTest, FavouriteMoveEntriesFileTheSelectedPresetsInFavouriteFolders) {
+    write("user", "", "Loose");
+    manager->refresh(false);
+    auto loose = open("user/Acme/Synth/Loose.preset");
+    manager->setFavorite(loose.get(), true, String());
+    manager->addFavoriteFolder(*meta, text("A"));
+    PresetContainerNode* container = addContainer();
+    browser->setOptions(Browser::kTreeAndList | Browser::kShowLeavesInTree);  // presets are selected in the tree
+    auto tree = adopt(browser->createView("TreeView", Variant(), Rect(0, 0, 300, 400)));
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(outline(*container), "Favorites[A[], Loose], Loose");
+    auto* favorites = dynamic_cast<PresetFavoritesNode*>(container->getChildren().at(0));
+    ASSERT_NE(favorites, nullptr);
+    auto menuOfFavorite = [&] {
+        BrowserNode* node = nullptr;
+        for (Object* object : favorites->getChildren())
+            if (auto* preset = dynamic_cast<PresetNode*>(object))
+                node = preset;
+        if (!node)
+            if (FolderNode* a = favorites->findFolder(text("A")))
+                for (Object* object : a->getChildren())
+                    if (auto* preset = dynamic_cast<PresetNode*>(object))
+                        node = preset;
+        auto menu = AutoPtr<IContextMenu>::adopt(CreateContextMenu(nullptr));
+        EXPECT_NE(node, nullptr);
+        if (node) {
+            EXPECT_TRUE(browser->setFocusNode(node, true));
+            node->appendContextMenu(*menu, nullptr);
+        }
+        return menu;
+    };
+
+    auto menu = menuOfFavorite();
+    EXPECT_TRUE(runMoveEntry(*menu, text("A")));
+    EXPECT_EQ(utf8Of(manager->getFavoriteFolder(loose.get())), "A");
+    EXPECT_TRUE(fs::exists(folder.path + "/user/Acme/Synth/Loose.preset")) << "the file stays where it is";
+
+    // A new favourite folder below the favourite's folder; an unusable name makes none.
+    GetSignalHandler()->flush();
+    favorites = dynamic_cast<PresetFavoritesNode*>(container->getChildren().at(0));
+    ASSERT_NE(favorites, nullptr);
+    for (const char* answer : {"x/y", "Warm"}) {
+        PresetNodeDialogs::askFolderName = [answer](String& name) {
+            name = String::fromUTF8(answer);
+            return true;
+        };
+        menu = menuOfFavorite();
+        EXPECT_TRUE(runNewFolderEntry(*menu)) << answer;
+    }
+    EXPECT_EQ(utf8Of(manager->getFavoriteFolder(loose.get())), "A/Warm");
+    EXPECT_TRUE(manager->hasFavoriteFolder(*meta, text("A/Warm")));
+    EXPECT_FALSE(manager->hasFavoriteFolder(*meta, text("A/x")));
 }
 
 }  // namespace preset_nodes_test

@@ -413,6 +413,10 @@ tresult PresetNode::appendContextMenu(IContextMenu& menu, Container* selectedNod
                             asBrowserNode());
     }
     menu.addSeparator();
+    if (PresetFavoritesNode* favorites = findFavorites())
+        favorites->appendFolderMenu(menu, this);
+    else if (container)
+        container->appendMoveMenu(menu, this);
     return FileNode::appendContextMenu(menu, selectedNodes);
 }
 

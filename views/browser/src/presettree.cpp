@@ -6,11 +6,15 @@
 #include "quorix/browser/browsermodels.h"
 #include "quorix/object/localized.h"
 #include "quorix/object/message.h"
+#include "quorix/object/objectlist.h"
 #include "quorix/presets/pluginfo/sortfolderlist.h"
 #include "quorix/presets/presetfileregistry.h"
 #include "quorix/presets/presetmetainfo.h"
 #include "quorix/presets/store/presetmanager.h"
 #include "quorix/gui/contextmenu.h"
+
+#include <functional>
+#include <utility>
 
 namespace Quorix {
 
@@ -76,6 +80,90 @@ bool sameFileExtension(const IUrl& a, const IUrl& b) {
     b.getExtension(second);
     return first.isIdentical(second);
 }
+
+// A menu entry's handler: runs its action for the command (not for the check).
+class PresetMenuAction : public Unknown, public ICommandHandler {
+public:
+    explicit PresetMenuAction(std::function<void()> action) : action(std::move(action)) {}
+
+    QUORIX_UNKNOWN_FORWARD(Unknown)
+    bool checkCommandCategory(const CommandMsg& /*message*/) override { return true; }
+    bool interpretCommand(const CommandMsg& message) override {
+        if (!message.isCheckOnly() && action)
+            action();
+        return true;
+    }
+
+private:
+    std::function<void()> action;
+};
+
+tresult PresetMenuAction::queryInterface(const UID& iid, void** object) {
+    QUORIX_QUERY_INTERFACE(iid, object, ICommandHandler)
+    return Unknown::queryInterface(iid, object);
+}
+
+AutoPtr<IUnknown> makeMenuAction(std::function<void()> action) {
+    auto* handler = new PresetMenuAction(std::move(action));
+    return AutoPtr<IUnknown>::adopt(static_cast<ICommandHandler*>(handler));
+}
+
+// The presets of the browser's selected preset nodes (tree selection), in order, each once, as
+// dropped data; null when there are none.
+AutoPtr<UnknownList> selectedPresetData(BrowserNode* node) {
+    Browser* browser = node ? node->getBrowser() : nullptr;
+    IItemView* view = browser ? browser->getTreeView() : nullptr;
+    if (!view)
+        return {};
+    ObjectArray selected;
+    selected.setOwnsObjects(true);
+    browser->getTreeModel()->collectSelectedNodes(selected, view->getSelection());
+    auto presets = adopt(new UnknownList);
+    for (Object* object : selected)
+        if (auto* presetNode = dynamic_cast<PresetNode*>(object))
+            if (IPreset* preset = presetNode->getPreset(); preset && !presets->contains(preset))
+                presets->add(preset, true);
+    return presets->isEmpty() ? AutoPtr<UnknownList>() : presets;
+}
+
+// Hands the selected presets to the folder's data target (which moves them into it) while the
+// folder is shown in a browser.
+AutoPtr<IUnknown> makeMoveIntoHandler(FolderNode* folder) {
+    AutoPtr<FolderNode> held = share(folder);
+    return makeMenuAction([held] {
+        auto target = queryBorrowed<IDataTarget>(held->asUnknown());
+        if (!held->getBrowser() || !target)
+            return;
+        if (AutoPtr<UnknownList> presets = selectedPresetData(held.get()))
+            target->insertData(presets->asUnknownList(), nullptr, -1);
+    });
+}
+
+String moveToNewFolderTitle() {
+    String title = presetTreeText("FileOperations", "Move to New Folder");
+    title.appendASCII("...");
+    return title;
+}
+
+// The container's move targets: the top level and the preset folders.
+class PresetMoveTargets : public MoveTargetFilter {
+public:
+    explicit PresetMoveTargets(FolderNode* top) : top(top) {}
+    bool acceptFolder(FolderNode* folder) override {
+        return folder == top || dynamic_cast<PresetSortFolderNode*>(folder) != nullptr;
+    }
+    AutoPtr<IUnknown> createMoveHandler(FolderNode* folder) override { return makeMoveIntoHandler(folder); }
+
+private:
+    FolderNode* top;
+};
+
+// The favourites' move targets: every folder.
+class FavoriteMoveTargets : public MoveTargetFilter {
+public:
+    bool acceptFolder(FolderNode* /*folder*/) override { return true; }
+    AutoPtr<IUnknown> createMoveHandler(FolderNode* folder) override { return makeMoveIntoHandler(folder); }
+};
 
 }  // namespace
 
@@ -153,6 +241,33 @@ void PresetFavoritesNode::addItems(const std::vector<IUnknown*>& items, const St
                 manager.moveFavoriteFolder(*metaInfo, source, target);
         }
     }
+}
+
+bool PresetFavoritesNode::appendFolderMenu(IContextMenu& menu, PresetNode* node) {
+    if (!queryBorrowed<IContextSubMenus>(&menu) || !node)
+        return false;
+    AutoPtr<PresetFavoritesNode> self = share(this);
+    AutoPtr<PresetNode> held = share(node);
+    menu.addCommandItem(moveToNewFolderTitle(), CString("File"), CString("New Folder"),
+                        makeMenuAction([self, held] { self->moveToNewFolder(held.get()); }).get());
+    FavoriteMoveTargets filter;
+    filter.movedNode = node;
+    filter.currentParent = node->getParent();
+    return appendMoveToFolderMenu(filter, menu, this);
+}
+
+void PresetFavoritesNode::moveToNewFolder(BrowserNode* place) {
+    AutoPtr<UnknownList> presets = selectedPresetData(place);
+    bool inContainer = false;
+    for (FolderNode* folder = getParent(); folder && !inContainer; folder = folder->getParent())
+        inContainer = dynamic_cast<PresetContainerNode*>(folder) != nullptr;
+    if (!metaInfo || !presets || !inContainer)
+        return;
+    String path;
+    if (!askNewPresetFolderPath<PresetFavoritesSortFolderNode>(path, place))
+        return;
+    presetSystem.getManager().addFavoriteFolder(*metaInfo, path);
+    addItems(droppedItems(presets->asUnknownList()), path);
 }
 
 tresult PresetFavoritesNode::queryInterface(const UID& iid, void** object) {
@@ -486,6 +601,31 @@ bool PresetContainerNode::newFolder(BrowserNode* place, bool checkOnly) {
         focusPresetTreePath(this, path);
     }
     return true;
+}
+
+bool PresetContainerNode::appendMoveMenu(IContextMenu& menu, PresetNode* node) {
+    if (!queryBorrowed<IContextSubMenus>(&menu) || !node)
+        return false;
+    AutoPtr<PresetContainerNode> self = share(this);
+    AutoPtr<PresetNode> held = share(node);
+    menu.addCommandItem(moveToNewFolderTitle(), CString("File"), CString("New Folder"),
+                        makeMenuAction([self, held] { self->moveToNewFolder(held.get()); }).get());
+    PresetMoveTargets filter(this);
+    filter.movedNode = node;
+    filter.currentParent = node->getParent();
+    return appendMoveToFolderMenu(filter, menu, this);
+}
+
+void PresetContainerNode::moveToNewFolder(BrowserNode* place) {
+    AutoPtr<UnknownList> presets = selectedPresetData(place);
+    if (!metaInfo || !presets)
+        return;
+    String path;
+    if (!askNewPresetFolderPath<PresetSortFolderNode>(path, place))
+        return;
+    getManager().addSubFolder(*metaInfo, path);
+    focusPresetTreePath(this, path);
+    moveItems(droppedItems(presets->asUnknownList()), path);
 }
 
 void PresetContainerNode::moveItems(const std::vector<IUnknown*>& items, const String& folderPath) {

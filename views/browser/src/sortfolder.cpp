@@ -364,4 +364,43 @@ BrowserNode* CustomSortFolderNode::focusSubNodeByName(const String& childName) {
     return node;
 }
 
+namespace {
+
+void addMoveTargetItem(MoveTargetFilter& filter, IContextMenu& menu, FolderNode* folder) {
+    AutoPtr<IUnknown> handler;
+    if (folder != filter.movedNode && folder != filter.currentParent)
+        handler = filter.createMoveHandler(folder);
+    menu.addCommandItem(folder->getTitle(), CString("File"), CString("Move to Folder"), handler.get());
+}
+
+void addMoveTargets(MoveTargetFilter& filter, IContextMenu& menu, FolderNode* parent) {
+    auto subMenus = queryInterfacePtr<IContextSubMenus>(&menu);
+    for (Object* object : parent->getChildren()) {
+        auto* folder = dynamic_cast<FolderNode*>(object);
+        if (!folder || !filter.acceptFolder(folder))
+            continue;
+        addMoveTargetItem(filter, menu, folder);
+        auto inner = subMenus ? AutoPtr<IContextMenu>::adopt(subMenus->createSubMenu()) : AutoPtr<IContextMenu>();
+        if (!inner)
+            continue;
+        addMoveTargets(filter, *inner, folder);
+        if (inner->countItems() > 0)
+            subMenus->addSubMenu(folder->getTitle(), inner.get());
+    }
+}
+
+}  // namespace
+
+bool appendMoveToFolderMenu(MoveTargetFilter& filter, IContextMenu& menu, FolderNode* root) {
+    auto subMenus = queryInterfacePtr<IContextSubMenus>(&menu);
+    auto moveMenu = subMenus ? AutoPtr<IContextMenu>::adopt(subMenus->createSubMenu()) : AutoPtr<IContextMenu>();
+    if (!root || !moveMenu)
+        return false;
+    addMoveTargetItem(filter, *moveMenu, root);
+    moveMenu->addSeparator();
+    addMoveTargets(filter, *moveMenu, root);
+    LocalizedString title("Browser", "Move to Folder");
+    return subMenus->addSubMenu(title.getText(), moveMenu.get());
+}
+
 }  // namespace Quorix

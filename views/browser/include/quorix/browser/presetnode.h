@@ -178,6 +178,12 @@ public:
     bool newFolder(BrowserNode* place, bool checkOnly);
     // Presets become favourites in the folder path; favourite folders move there.
     void addItems(const std::vector<IUnknown*>& items, const String& folderPath);
+    // The "Move to" entries of a preset node's menu inside the favourites: "Move to New Folder"
+    // and the "Move to Folder" sub-menu of every favourite folder; false when the menu takes no
+    // sub-menus.
+    bool appendFolderMenu(IContextMenu& menu, PresetNode* node);
+    // The selected presets become favourites in a new folder below place.
+    void moveToNewFolder(BrowserNode* place);
 
     QUORIX_UNKNOWN_FORWARD(SortedNode)
     // IDataTarget: presets dropped here become favourites at the top level.
@@ -247,6 +253,12 @@ public:
     bool newFolder(BrowserNode* place, bool checkOnly);
     // Presets move into the folder path; preset folders move there.
     void moveItems(const std::vector<IUnknown*>& items, const String& folderPath);
+    // The "Move to" entries of a preset node's menu: "Move to New Folder" and the "Move to
+    // Folder" sub-menu of the top level and the preset folders; false when the menu takes no
+    // sub-menus.
+    bool appendMoveMenu(IContextMenu& menu, PresetNode* node);
+    // The selected presets move into a new preset folder below place.
+    void moveToNewFolder(BrowserNode* place);
 
     // The manager's signals.
     void notify(ISubject* subject, const IMessage& message) override;

@@ -126,4 +126,22 @@ protected:
     String name;
 };
 
+// The caller's side of the "Move to Folder" menu: which folders it lists and what moves into one.
+class MoveTargetFilter {
+public:
+    virtual ~MoveTargetFilter() = default;
+    virtual bool acceptFolder(FolderNode* folder) = 0;
+    // The handler that moves into folder (the menu shares it); null gives an item that runs nothing.
+    virtual AutoPtr<IUnknown> createMoveHandler(FolderNode* folder) = 0;
+    // Listed without a handler: the moved node and its current parent.
+    const BrowserNode* movedNode = nullptr;
+    const FolderNode* currentParent = nullptr;
+};
+
+// Adds the "Move to Folder" sub-menu: an item for root, a separator, then an item for each
+// accepted folder below root, in the tree's order, each followed by a sub-menu of its own accepted
+// folders (left out when empty). The items run "File"/"Move to Folder". False, and nothing added,
+// when the menu takes no sub-menus.
+bool appendMoveToFolderMenu(MoveTargetFilter& filter, IContextMenu& menu, FolderNode* root);
+
 }  // namespace Quorix
