@@ -7,13 +7,15 @@
 
 namespace Quorix {
 
+struct IContextMenu;
+
 // One entry of a context menu.
 struct ContextMenuItem {
     String title;
     MutableCString category;
     MutableCString name;
     IUnknown* handler = nullptr;  // no reference; the menu holds one
-    struct IContextMenu* subMenu = nullptr;  // the entry opens it (no reference), or null
+    IContextMenu* subMenu = nullptr;  // the entry opens it (no reference), or null
 };
 
 struct IContextMenu : IUnknown {
