@@ -50,7 +50,7 @@ set(layers
     "scale|views/scale|tessaly/views/scale/|viewcontrol music"
     "meter|views/meter|tessaly/views/meter/|scale"
     "list|views/list|tessaly/views/list/|viewcontrol"
-    "browser|views/browser|quorix/browser/|list actions"
+    "browser|views/browser|quorix/browser/|list actions presetui"
     "timeline|views/timeline|tessaly/views/timeline/|viewcontrol music"
     "lyrics|views/lyrics|tessaly/views/lyrics/|timeline"
     "presetcontrol|views/presetcontrol|tessaly/views/presetcontrol/|viewcontrol presetui"

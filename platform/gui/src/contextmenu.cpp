@@ -8,7 +8,7 @@
 namespace Quorix::Gui {
 namespace {
 
-class ContextMenu : public Unknown, public IContextMenu {
+class ContextMenu : public Unknown, public IContextMenu, public IContextSubMenus {
 public:
     explicit ContextMenu(IUnknown* contextObject) : contextObject(AutoPtr<IUnknown>::share(contextObject)) {}
 
@@ -20,7 +20,7 @@ public:
                         IUnknown* handler) override {
         if (int32(entries.size()) >= kMaxItems)
             return false;
-        entries.push_back(Entry{title, category, name, AutoPtr<IUnknown>::share(handler)});
+        entries.push_back(Entry{title, category, name, AutoPtr<IUnknown>::share(handler), {}});
         return true;
     }
 
@@ -34,6 +34,7 @@ public:
         out.category = entry.category;
         out.name = entry.name;
         out.handler = entry.handler.get();
+        out.subMenu = entry.subMenu.get();
         return true;
     }
 
@@ -41,12 +42,21 @@ public:
     void setContextID(const CString& id) override { contextID = id; }
     CString getContextID() override { return contextID; }
 
+    IContextMenu* createSubMenu() override { return new (std::nothrow) ContextMenu(contextObject.get()); }
+    bool addSubMenu(const String& title, IContextMenu* subMenu) override {
+        if (!subMenu || int32(entries.size()) >= kMaxItems)
+            return false;
+        entries.push_back(Entry{title, {}, {}, {}, AutoPtr<IContextMenu>::share(subMenu)});
+        return true;
+    }
+
 private:
     struct Entry {
         String title;
         MutableCString category;
         MutableCString name;
         AutoPtr<IUnknown> handler;
+        AutoPtr<IContextMenu> subMenu;
     };
     AutoPtr<IUnknown> contextObject;
     std::vector<Entry> entries;
@@ -55,6 +65,7 @@ private:
 
 tresult ContextMenu::queryInterface(const UID& iid, void** object) {
     QUORIX_QUERY_INTERFACE(iid, object, IContextMenu)
+    QUORIX_QUERY_INTERFACE(iid, object, IContextSubMenus)
     return Unknown::queryInterface(iid, object);
 }
 

@@ -135,4 +135,45 @@ TEST(ContextMenu, KeepsItsObjectAndEntries) {
     EXPECT_EQ(handler->getRetainCount(), held - 2) << "the object and the entry let go";
 }
 
+TEST(ContextMenu, SubMenusAreEntriesThatOpenAMenuOfTheirOwn) {
+    std::vector<std::string> log;
+    auto handler = adopt(new CategoryHandler("Edit", log));
+    auto menu = adopt(CreateContextMenu(handler->unknown()));
+    ASSERT_TRUE(menu);
+    auto subMenus = queryInterfacePtr<IContextSubMenus>(menu.get());
+    ASSERT_TRUE(subMenus) << "the menu takes sub-menus";
+    auto sub = adopt(subMenus->createSubMenu());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->getContextObject(), handler->unknown()) << "opened on the same object";
+    EXPECT_EQ(sub->countItems(), 0);
+    EXPECT_TRUE(sub->addCommandItem(String::fromASCII("Bass"), "File", "Move to Folder", handler->unknown()));
+    EXPECT_TRUE(menu->addCommandItem(String::fromASCII("Delete"), "Edit", "Delete", handler->unknown()));
+    EXPECT_TRUE(subMenus->addSubMenu(String::fromASCII("Move to Folder"), sub.get()));
+    EXPECT_FALSE(subMenus->addSubMenu(String::fromASCII("None"), nullptr));
+
+    ContextMenuItem entry;
+    ASSERT_TRUE(menu->getItem(entry, 0));
+    EXPECT_EQ(entry.subMenu, nullptr) << "a command entry opens nothing";
+    ASSERT_TRUE(menu->getItem(entry, 1));
+    EXPECT_EQ(entry.title, String::fromASCII("Move to Folder"));
+    EXPECT_STREQ(entry.category.text(), "");
+    EXPECT_STREQ(entry.name.text(), "");
+    EXPECT_EQ(entry.handler, nullptr);
+    ASSERT_EQ(entry.subMenu, sub.get());
+    ContextMenuItem inner;
+    ASSERT_TRUE(entry.subMenu->getItem(inner, 0));
+    EXPECT_EQ(inner.title, String::fromASCII("Bass"));
+    EXPECT_EQ(menu->countItems(), 2);
+
+    // A full menu refuses a further sub-menu; the menu keeps the sub-menu alive.
+    for (int32 i = menu->countItems(); i < IContextMenu::kMaxItems; i++)
+        ASSERT_TRUE(menu->addSeparator());
+    EXPECT_FALSE(subMenus->addSubMenu(String::fromASCII("Too many"), sub.get()));
+    IContextMenu* kept = sub.get();
+    sub = nullptr;
+    ASSERT_TRUE(menu->getItem(entry, 1));
+    EXPECT_EQ(entry.subMenu, kept);
+    EXPECT_EQ(kept->countItems(), 1);
+}
+
 }  // namespace CommandHandlersTests

@@ -108,12 +108,13 @@ bool SortedNode::refresh() {
 }
 
 void SortedNode::insertSorted(FolderNode* folder, BrowserNode* node) {
-    // After the last equal child: before the first that compares greater.
+    // Before the first child that comes after it in NodeOrder: the order is the same whichever
+    // node came first, also where two nodes' own answers contradict each other.
     ObjectArray& list = folder->getChildren();
     int32 index = list.count();
     for (int32 i = 0; i < list.count(); i++)
         if (Object* child = list.at(i))
-            if (child->compare(*node) > 0) {
+            if (NodeOrder::compare(*child, *node) > 0) {
                 index = i;
                 break;
             }
@@ -361,6 +362,45 @@ BrowserNode* CustomSortFolderNode::focusSubNodeByName(const String& childName) {
     else
         browser->setFocusNode(node, true);
     return node;
+}
+
+namespace {
+
+void addMoveTargetItem(MoveTargetFilter& filter, IContextMenu& menu, FolderNode* folder) {
+    AutoPtr<IUnknown> handler;
+    if (folder != filter.movedNode && folder != filter.currentParent)
+        handler = filter.createMoveHandler(folder);
+    menu.addCommandItem(folder->getTitle(), CString("File"), CString("Move to Folder"), handler.get());
+}
+
+void addMoveTargets(MoveTargetFilter& filter, IContextMenu& menu, FolderNode* parent) {
+    auto subMenus = queryInterfacePtr<IContextSubMenus>(&menu);
+    for (Object* object : parent->getChildren()) {
+        auto* folder = dynamic_cast<FolderNode*>(object);
+        if (!folder || !filter.acceptFolder(folder))
+            continue;
+        addMoveTargetItem(filter, menu, folder);
+        auto inner = subMenus ? AutoPtr<IContextMenu>::adopt(subMenus->createSubMenu()) : AutoPtr<IContextMenu>();
+        if (!inner)
+            continue;
+        addMoveTargets(filter, *inner, folder);
+        if (inner->countItems() > 0)
+            subMenus->addSubMenu(folder->getTitle(), inner.get());
+    }
+}
+
+}  // namespace
+
+bool appendMoveToFolderMenu(MoveTargetFilter& filter, IContextMenu& menu, FolderNode* root) {
+    auto subMenus = queryInterfacePtr<IContextSubMenus>(&menu);
+    auto moveMenu = subMenus ? AutoPtr<IContextMenu>::adopt(subMenus->createSubMenu()) : AutoPtr<IContextMenu>();
+    if (!root || !moveMenu)
+        return false;
+    addMoveTargetItem(filter, *moveMenu, root);
+    moveMenu->addSeparator();
+    addMoveTargets(filter, *moveMenu, root);
+    LocalizedString title("Browser", "Move to Folder");
+    return subMenus->addSubMenu(title.getText(), moveMenu.get());
 }
 
 }  // namespace Quorix

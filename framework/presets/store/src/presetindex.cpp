@@ -385,6 +385,22 @@ void PresetIndex::removeFile(const IUrl& url) {
     }
 }
 
+namespace {
+
+// The folder of a preset below its class folder ("Acme/Synth/Pads" -> "Pads"), the sub folder
+// that moves and the user's folders name; a path outside the class folder stays as it is.
+String subFolderBelowClass(const String& subPath, IAttributeList& meta) {
+    const String classFolder = PresetClassFolders::getText(meta);
+    const int32 length = classFolder.length();
+    if (length == 0 || subPath.length() < length || !subPath.subString(0, length).isIdentical(classFolder))
+        return subPath;
+    if (subPath.length() == length)
+        return String();
+    return subPath.at(length) == u'/' ? subPath.subString(length + 1) : subPath;
+}
+
+}  // namespace
+
 void PresetIndex::scanFolder(const Url& folder, const String& subPath, std::vector<AutoPtr<PresetDescriptor>>* known,
                              std::vector<bool>* seen, bool force, const std::function<bool()>& canceled) {
     auto entries = AutoPtr<IFileIterator>::adopt(GetFileSystem()->newIterator(folder, IFileSystem::kFilesAndFolders));
@@ -421,7 +437,7 @@ void PresetIndex::scanFolder(const Url& folder, const String& subPath, std::vect
         if (!preset)
             continue;
         if (IAttributeList* meta = preset->getMetaInfo())
-            meta->setAttribute(PresetMetaInfo::kPresetSubFolder, Variant(subPath));
+            meta->setAttribute(PresetMetaInfo::kPresetSubFolder, Variant(subFolderBelowClass(subPath, *meta)));
         if (descriptor) {
             fill(*descriptor, entry, *preset);
             store.update(descriptor.get());

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 using namespace Quorix;
 using namespace Quorix::Test;
@@ -442,3 +443,29 @@ TEST_F(PresetManagerTest, TheRenamerTestsNamesThroughTheIndexAndRenamesTheFile) 
 }
 
 }  // namespace
+
+TEST_F(PresetManagerTest, AScannedPresetsSubFolderIsBelowItsClassFolder) {
+    // The folder under the class folder, as moves and the user's folders name it; the same
+    // whether the index learns of the preset by a scan or by a move.
+    write("user", "Pads/Warm", "Soft");
+    write("user", "", "Init");
+    write("factory", "Keys", "Piano");
+    manager->setIndexingEnabled(true);
+    manager->refresh(true);
+    auto subFolders = [&] {
+        std::map<std::string, std::string> found;
+        const auto presets = manager->getPresets(&meta);
+        EXPECT_TRUE(presets.has_value());
+        for (auto& preset : presets.value_or(std::vector<AutoPtr<IPreset>>()))
+            found[toUTF8(preset->getName())] = toUTF8(PresetMetaInfo::getText(*preset->getMetaInfo(),
+                                                                               PresetMetaInfo::kPresetSubFolder));
+        return found;
+    };
+    EXPECT_EQ(subFolders(), (std::map<std::string, std::string>{{"Init", ""}, {"Piano", "Keys"}, {"Soft", "Pads/Warm"}}));
+    Url url;
+    url.fromPosixPath(path("user/Acme/Synth/Init.preset").c_str(), IUrl::kFile);
+    auto init = AutoPtr<IPreset>::adopt(manager->openPreset(url));
+    ASSERT_TRUE(manager->movePreset(init.get(), text("Pads")));
+    manager->refresh(true);
+    EXPECT_EQ(subFolders(), (std::map<std::string, std::string>{{"Init", "Pads"}, {"Piano", "Keys"}, {"Soft", "Pads/Warm"}}));
+}

@@ -7,12 +7,15 @@
 
 namespace Quorix {
 
+struct IContextMenu;
+
 // One entry of a context menu.
 struct ContextMenuItem {
     String title;
     MutableCString category;
     MutableCString name;
     IUnknown* handler = nullptr;  // no reference; the menu holds one
+    IContextMenu* subMenu = nullptr;  // the entry opens it (no reference), or null
 };
 
 struct IContextMenu : IUnknown {
@@ -37,6 +40,22 @@ struct IContextMenu : IUnknown {
 
 protected:
     ~IContextMenu() = default;
+};
+
+// A menu that takes sub-menus (query it from the IContextMenu): an entry with a title that opens
+// a further menu instead of running a command. Fillers that find no such interface leave their
+// sub-menus out.
+struct IContextSubMenus : IUnknown {
+    QUORIX_DECLARE_IID(0x8ABE2CED, 0xEB44, 0x49CD, 0x9E, 0x31, 0x9B, 0x52, 0xF6, 0x4E, 0x06, 0xB1)
+
+    // A new empty menu opened on the same object, to be filled and then added; one reference.
+    virtual IContextMenu* createSubMenu() = 0;
+    // Appends an entry titled title that opens subMenu (shared). False when the menu is full or
+    // subMenu is null.
+    virtual bool addSubMenu(const String& title, IContextMenu* subMenu) = 0;
+
+protected:
+    ~IContextSubMenus() = default;
 };
 
 }  // namespace Quorix

@@ -57,7 +57,7 @@ public:
     virtual bool getSortPath(String& /*path*/, BrowserNode* /*node*/) { return false; }
 
     // Takes over the caller's reference of node and puts it into the folder of its sort path
-    // (made as needed), after its equals; the folder.
+    // (made as needed), in NodeOrder (after equals made before it); the folder.
     FolderNode* placeNode(BrowserNode* node);
     // A node added to the built tree while it is shown (takes over the caller's reference; an
     // unbuilt tree drops it: the next build makes it). The browser's answer, true without one.
@@ -125,5 +125,23 @@ public:
 protected:
     String name;
 };
+
+// The caller's side of the "Move to Folder" menu: which folders it lists and what moves into one.
+class MoveTargetFilter {
+public:
+    virtual ~MoveTargetFilter() = default;
+    virtual bool acceptFolder(FolderNode* folder) = 0;
+    // The handler that moves into folder (the menu shares it); null gives an item that runs nothing.
+    virtual AutoPtr<IUnknown> createMoveHandler(FolderNode* folder) = 0;
+    // Listed without a handler: the moved node and its current parent.
+    const BrowserNode* movedNode = nullptr;
+    const FolderNode* currentParent = nullptr;
+};
+
+// Adds the "Move to Folder" sub-menu: an item for root, a separator, then an item for each
+// accepted folder below root, in the tree's order, each followed by a sub-menu of its own accepted
+// folders (left out when empty). The items run "File"/"Move to Folder". False, and nothing added,
+// when the menu takes no sub-menus.
+bool appendMoveToFolderMenu(MoveTargetFilter& filter, IContextMenu& menu, FolderNode* root);
 
 }  // namespace Quorix
