@@ -33,7 +33,7 @@ namespace {
 
 const CString kPresetManagerSignals("Quorix.PresetManager");
 const CString kPresetsCategory("Presets");
-const CString kBrowserCommands("Browser");
+const CString kPresetBrowserCommands("Browser");
 const CString kPresetKind("preset");
 const CString kFavoriteColumn("favorite");
 
@@ -385,14 +385,14 @@ bool PresetNode::toggleFavorite(const CommandMsg& message, Container* nodes) {
 
 bool PresetNode::interpretCommand(const CommandMsg& message, Container* nodes) {
     if ((message.category == kPresetsCategory && message.name == CString("Rename")) ||
-        (message.category == kBrowserCommands && message.name == CString("Rename File")))
+        (message.category == kPresetBrowserCommands && message.name == CString("Rename File")))
         return renamePreset(message.isCheckOnly());
-    if (message.category == kBrowserCommands && message.name == CString("Set Favorite")) {
+    if (message.category == kPresetBrowserCommands && message.name == CString("Set Favorite")) {
         PresetContainerNode* container = findContainer();
         if (container && container->showsFavorites())
             return toggleFavorite(message, nodes);
     }
-    if (message.category == kBrowserCommands && message.name == CString("New Folder")) {
+    if (message.category == kPresetBrowserCommands && message.name == CString("New Folder")) {
         if (PresetFavoritesNode* favorites = findFavorites())
             return favorites->newFolder(this, message.isCheckOnly());
         if (PresetContainerNode* container = findContainer())
@@ -404,7 +404,7 @@ bool PresetNode::interpretCommand(const CommandMsg& message, Container* nodes) {
 tresult PresetNode::appendContextMenu(IContextMenu& menu, Container* selectedNodes) {
     PresetContainerNode* container = findContainer();
     if (container && container->showsFavorites())
-        menu.addCommandItem(presetNodeText("Browser", "Favorite"), kBrowserCommands, CString("Set Favorite"),
+        menu.addCommandItem(presetNodeText("Browser", "Favorite"), kPresetBrowserCommands, CString("Set Favorite"),
                             asBrowserNode());
     if (isWritable()) {
         menu.addCommandItem(presetNodeText("Presets", "Rename Preset"), kPresetsCategory, CString("Rename"),
@@ -497,7 +497,7 @@ bool PresetSortFolderNode::removeFolders(NodeCommand& command, Container& folder
 tresult PresetSortFolderNode::appendContextMenu(IContextMenu& menu, Container* selectedNodes) {
     CustomSortFolderNode::appendContextMenu(menu, selectedNodes);
     menu.addSeparator();
-    menu.addCommandItem(presetNodeText("Browser", "Show in Explorer"), kBrowserCommands,
+    menu.addCommandItem(presetNodeText("Browser", "Show in Explorer"), kPresetBrowserCommands,
                         CString("Show in Explorer/Finder"), asBrowserNode());
     return 1;
 }
@@ -533,7 +533,7 @@ bool PresetSortFolderNode::findLocation(Url& out) const {
 }
 
 bool PresetSortFolderNode::interpretCommand(const CommandMsg& message, Container* nodes) {
-    if (message.category == kBrowserCommands && message.name == CString("Show in Explorer/Finder")) {
+    if (message.category == kPresetBrowserCommands && message.name == CString("Show in Explorer/Finder")) {
         Url folder;
         if (!findLocation(folder))
             return false;
