@@ -174,13 +174,40 @@ ISkinElement* findOptionFormElement(ISkinElement& element, std::string_view name
     return nullptr;
 }
 
+ISkinElement* findOptionFormHeading(ISkinElement& element) {
+    for (int32 i = 0; i < element.countChildren(); i++) {
+        ISkinElement* child = element.getChild(i);
+        if (!child)
+            continue;
+        if (std::string_view(child->getAttribute("style").text()) == "Title")
+            return child;
+        if (ISkinElement* below = findOptionFormHeading(*child))
+            return below;
+    }
+    return nullptr;
+}
+
+ISkinElement* findOptionForm(const char* formName) {
+    auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
+    return catalog && formName && *formName ? catalog->findForm(formName) : nullptr;
+}
+
 }  // namespace
 
 std::string optionFormTitle(const char* formName, std::string_view elementName) {
-    auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
-    ISkinElement* form = catalog && formName && *formName ? catalog->findForm(formName) : nullptr;
+    ISkinElement* form = findOptionForm(formName);
     ISkinElement* element = form && !elementName.empty() ? findOptionFormElement(*form, elementName) : nullptr;
     return element ? std::string(element->getAttribute("title").text()) : std::string();
+}
+
+std::string optionFormHeading(const char* formName) {
+    ISkinElement* form = findOptionForm(formName);
+    if (!form)
+        return {};
+    if (const std::string title = form->getAttribute("title").text(); !title.empty())
+        return title;
+    ISkinElement* heading = findOptionFormHeading(*form);
+    return heading ? std::string(heading->getAttribute("title").text()) : std::string();
 }
 
 Rect OptionsSheetLayout::closeButton(const Rect& sheet) {
