@@ -65,17 +65,60 @@ std::vector<std::string> titleLines(const std::string& title) {
     return lines;
 }
 
+constexpr float kTabTextSize = 14;
+constexpr int32 kFacePadding = 4;  // between a face's edge and its text
+
+// A line broken at its spaces into lines no wider than width (a word wider stays whole); when
+// more lines than room come out, the last line takes the rest.
+std::vector<std::string> wrappedLines(IGraphicsPort& port, const std::string& line, const Font& font, int32 width,
+                                      size_t room) {
+    const auto fits = [&](const std::string& text) {
+        return port.measureString(String::fromUTF8(text.c_str()), font).x <= width;
+    };
+    std::vector<std::string> lines;
+    if (room <= 1 || fits(line))
+        return {line};
+    std::string current;
+    size_t start = 0;
+    while (start <= line.size()) {
+        size_t end = line.find(' ', start);
+        if (end == std::string::npos)
+            end = line.size();
+        const std::string word = line.substr(start, end - start);
+        if (current.empty())
+            current = word;
+        else if (lines.size() + 1 < room && !fits(current + " " + word)) {
+            lines.push_back(current);
+            current = word;
+        } else
+            current += " " + word;
+        start = end + 1;
+    }
+    lines.push_back(current);
+    return lines;
+}
+
+// A face with its title's lines centred; a line wider than the face breaks at its spaces where
+// the face is high enough, and only a line without room ends in an ellipsis.
 void paintFace(IGraphicsPort& port, const Rect& bounds, const std::string& title, const Color& face, bool bold,
                float size) {
     port.fillRoundRect(bounds, 8, 8, face);
-    const std::vector<std::string> lines = titleLines(title);
+    const Font font = fontOf(size, bold ? Font::kBold : Font::kNormal);
     const int32 lineHeight = int32(size * 1.3f);
+    const int32 width = bounds.getWidth() - 2 * kFacePadding;
+    const std::vector<std::string> given = titleLines(title);
+    const size_t room = size_t(std::max(int32(given.size()), (bounds.getHeight() - 2 * kFacePadding) / std::max(1, lineHeight)));
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < given.size(); i++) {
+        const size_t left = room - lines.size() - (given.size() - i - 1);
+        for (std::string& line : wrappedLines(port, given[i], font, width, std::max<size_t>(1, left)))
+            lines.push_back(std::move(line));
+    }
     const int32 count = int32(lines.size());
     int32 top = bounds.top + (bounds.getHeight() - count * lineHeight) / 2;
     for (const std::string& line : lines) {
-        // A line longer than the face ends in an ellipsis.
-        drawFitted(port, {bounds.left + 4, top, bounds.right - 4, top + lineHeight}, line,
-                   fontOf(size, bold ? Font::kBold : Font::kNormal), textOn(face), kAlignCenter);
+        drawFitted(port, {bounds.left + kFacePadding, top, bounds.right - kFacePadding, top + lineHeight}, line, font,
+                   textOn(face), kAlignCenter);
         top += lineHeight;
     }
 }
@@ -626,7 +669,7 @@ public:
                 const int32 index = std::stoi(part.name.substr(4)) - 1;
                 ICommandBarItem& group = *all[size_t(index)];
                 const uint32 color = barColor(group);
-                paintFace(port, part.rect, barUTF8(group, "title"), color ? Color(color) : theme.button, index == page, 14);
+                paintFace(port, part.rect, barUTF8(group, "title"), color ? Color(color) : theme.button, index == page, kTabTextSize);
                 if (index == page)
                     port.fillRect({part.rect.left, part.rect.bottom - 4, part.rect.right, part.rect.bottom}, theme.accent);
             } else if (part.name == "add page")
