@@ -466,3 +466,22 @@ TEST_F(HostDialogTest, ADialogOfItsOwnShowsTheContentsItemsAsButtons) {
 }
 
 }  // namespace host_dialog_test
+
+namespace host_dialog_test {
+
+// The alert's shade, button text and text size come from the skin's alert style in each
+// scheme; a style the skin lacks would leave the library's own look.
+TEST(HostDialogAlertLookTest, TheShadeAndTheButtonsTextComeFromTheSkinsAlertStyle) {
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const PageTheme theme = PageTheme::make(dark);
+        const AlertLook look = HostDialogAlert::lookOf(theme);
+        EXPECT_EQ(look.shade.argb, 0x90000000u);
+        EXPECT_EQ(look.buttonText.argb, 0xFFFFFFFFu);
+        EXPECT_EQ(look.fontSize, 16.f);
+        EXPECT_EQ(look.panel.argb, theme.row.argb);
+        EXPECT_EQ(look.button.argb, theme.buttonActive.argb);
+    }
+}
+
+}  // namespace host_dialog_test
