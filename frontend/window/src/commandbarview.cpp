@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -185,10 +186,31 @@ public:
         bool editing = false;  // "Colour", "Delete Page" and "Rename" for the page shown
         bool renaming = false;  // the entry, "OK" and "Cancel" in place of the rest
     };
-    const SkinLayout* sheet(const Rect& bounds, int32 tabs, const Tools& tools) {
-        if (tabs != sheetTabs && !readSheetForm(sheetLayout, "Window/CommandBar", "tabs", "Window/CommandBar.Tab", tabs, "tab "))
-            return nullptr;
+    // A tab is at least as wide as its label needs (tabWidths, from the first tab): the tabs
+    // without room go under "more tabs" rather than each cut short.
+    const SkinLayout* sheet(const Rect& bounds, int32 tabs, const Tools& tools, const std::vector<int32>& tabWidths) {
+        if (tabs != sheetTabs) {
+            if (!readSheetForm(sheetLayout, "Window/CommandBar", "tabs", "Window/CommandBar.Tab", tabs, "tab "))
+                return nullptr;
+            const LayoutNode* first = sheetLayout.find("tab 1");
+            formTabWidth = first ? first->minSize.width : 0;
+            sheetWidths.clear();
+        }
         sheetTabs = tabs;
+        if (tabWidths != sheetWidths) {
+            LayoutNode root = sheetLayout.getRoot();
+            for (LayoutNode& container : root.children)
+                for (LayoutNode& tab : container.children)
+                    if (tab.name.rfind("tab ", 0) == 0) {
+                        const size_t index = size_t(std::atoi(tab.name.c_str() + 4) - 1);
+                        tab.minSize.width = std::max(formTabWidth, index < tabWidths.size() ? tabWidths[index] : 0);
+                        tab.prefSize.width = std::max(tab.prefSize.width, tab.minSize.width);
+                        // The "+" of edit mode after the pages stays while a page's tab can go.
+                        tab.priority = index < tabWidths.size() ? 0 : 1;
+                    }
+            sheetLayout.setRoot(std::move(root));
+            sheetWidths = tabWidths;
+        }
         const bool pageTools = tools.editing && !tools.renaming;
         const std::pair<const char*, bool> shown[] = {
             {"page title", !tools.renaming}, {"entry", tools.renaming},   {"rename", pageTools},
@@ -250,6 +272,8 @@ public:
 
 private:
     SkinLayout sheetLayout, cellLayout, swatchLayout, menuLayout, chooserLayout;
+    std::vector<int32> sheetWidths;  // the tabs' labels' widths the layout has
+    int32 formTabWidth = 0;          // a tab's least width in the form
     int32 sheetTabs = -1, cellCount = -1, cellHeight = -1, swatchCount = -1, menuCount = -1;
     bool chooserRead = false;
 };
@@ -424,7 +448,25 @@ public:
         const bool editing = isEditing();
         ICommandBarItem* root = model ? model->getRootItem() : nullptr;
         const int32 tabs = int32(groups().size()) + (editing && placeholder(root, "AddGroup") ? 1 : 0);
-        return forms.sheet(getBounds(), tabs, {editing && shownGroup() != nullptr, renaming.has_value()});
+        std::vector<int32> widths;
+        for (ICommandBarItem* group : groups())
+            widths.push_back(tabLabelWidth(barUTF8(*group, "title")));
+        return forms.sheet(getBounds(), tabs, {editing && shownGroup() != nullptr, renaming.has_value()}, widths);
+    }
+    // The least width of a tab showing the title whole: on one line, or broken in two at a space.
+    int32 tabLabelWidth(const std::string& title) {
+        auto [known, added] = tabLabelWidths.try_emplace(title);
+        if (!added)
+            return known->second;
+        const Font font = fontOf(kTabTextSize, Font::kBold);
+        const auto width = [&](const std::string& text) {
+            return measurer->measureString(String::fromUTF8(text.c_str()), font).x;
+        };
+        int32 least = width(title);
+        for (size_t space = title.find(' '); space != std::string::npos; space = title.find(' ', space + 1))
+            least = std::min(least, std::max(width(title.substr(0, space)), width(title.substr(space + 1))));
+        known->second = least + 2 * kFacePadding;
+        return known->second;
     }
     // The named part of the sheet's form (sheet coordinates); empty when it is not shown.
     Rect sheetFrame(std::string_view name) {
@@ -895,6 +937,8 @@ private:
     std::optional<Rename> renaming;
     std::optional<std::string> swatches;  // the id of the page being recoloured
     SheetForms forms;
+    AutoPtr<IImagePort> measurer = adopt(CreateCairoImagePort(1, 1, 1));  // the tabs' labels as drawn
+    std::map<std::string, int32> tabLabelWidths;
 
     // The parts of the bar itself, beneath whatever is open over it.
     std::vector<Part> barParts() {

@@ -217,7 +217,8 @@ protected:
     }
 };
 
-// Twelve pages as tabs of 76 or 77 across the sheet, the grid below the tools: rows of
+// Twelve pages as tabs across the sheet, each as wide as its label needs and the rest of the
+// width shared among them; the grid below the tools: rows of
 // (464 - 47) / 4 = 104 pixels (scale 104 / 111), six columns of 160 on 1024 pixels.
 TEST_F(CommandBarSheetTest, TabsAndButtonsAreWhereTheLayoutPutsThemInTheBarsColours) {
     const PageTheme& theme = content.getTheme();
@@ -227,8 +228,8 @@ TEST_F(CommandBarSheetTest, TabsAndButtonsAreWhereTheLayoutPutsThemInTheBarsColo
         uint32 color;
     };
     const Case cases[] = {
-        {"tab 1", {8, 64, 84, 108}, 0xFF88816Cu},  // the first page's colour (once the host sent none)
-        {"tab 12", {939, 64, 1016, 108}, 0xFF3D6582u},
+        {"tab 1", {8, 64, 92, 108}, 0xFF88816Cu},  // the first page's colour (once the host sent none)
+        {"tab 12", {919, 64, 1016, 108}, 0xFF3D6582u},
         {"button 1", {8, 184, 168, 288}, 0xFF88816Cu},
         {"button 6", {848, 184, 1008, 288}, 0xFF88816Cu},
         {"button 7", {8, 296, 168, 400}, 0xFF88816Cu},
@@ -302,7 +303,7 @@ TEST_F(CommandBarSheetTest, CellsDoNotJumpWhenASheetOpensAtAnotherSize) {
 }
 
 // A title wider than its face breaks at its spaces where the face has the height for another
-// line; only a word wider than the face is cut (the recording port: 0.6 of the size a character).
+// line, and a tab is as wide as its label needs: nothing is cut while the sheet has room.
 TEST_F(CommandBarSheetTest, TitlesBreakIntoLinesWhereTheFaceHasRoomAndAreCutOnlyWhereNot) {
     struct Case {
         const char* part;
@@ -311,8 +312,8 @@ TEST_F(CommandBarSheetTest, TitlesBreakIntoLinesWhereTheFaceHasRoomAndAreCutOnly
     const Case cases[] = {
         {"button 1", {"Start"}},
         {"button 14", {"Toggle Section", "Playback Mode"}},
-        {"tab 1", {"Transpo\xE2\x80\xA6"}},
-        {"tab 8", {"Instrum\xE2\x80\xA6", "Tracks"}},
+        {"tab 1", {"Transport"}},
+        {"tab 8", {"Instrument", "Tracks"}},
     };
     auto port = adopt(CreateRecordingPort(1));
     content.draw(*port, true);
@@ -382,7 +383,10 @@ TEST_F(CommandBarSheetTest, EditModeAddsButtonsAndPagesAndRecoloursAPage) {
     tap("cancel");
     EXPECT_FALSE(sheet.isChoosing());
     EXPECT_EQ(attribute(*group(0).getItemAt(items - 1), "commandName"), "");
-    // A new page before the "+" tab, titled by the count.
+    // A new page before the "+" tab, titled by the count (the window wide enough for every tab
+    // whole: at 1024 pixels the thirteenth goes under "more tabs").
+    content.setSize(1280, 800);
+    wait(50);  // the layout view scales the grid
     tap("add page");
     ASSERT_EQ(root().countItems(), 14);  // 13 pages and the placeholder
     EXPECT_EQ(attribute(group(12), "title"), "Page 13");
