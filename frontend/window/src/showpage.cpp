@@ -146,11 +146,6 @@ int32 parameterValue(Component* owner, const char* name) {
     return int32(value.asLargeInt());
 }
 
-void setParameterValue(Component* owner, const char* name, int32 value) {
-    if (IParameter* parameter = owner ? owner->findParameter(name) : nullptr)
-        parameter->setValue(Variant(value), true);
-}
-
 PagesComponent* performancePagesOf(Component* panel) {
     Component* ui = showUIOf(panel);
     return ui ? dynamic_cast<PagesComponent*>(ui->findChildComponent(String::fromASCII("PerformancePages")))
@@ -716,14 +711,11 @@ void ShowWindowPage::build(PageContent& content) {
         };
     }
     if (state.songOverview) {
-        state.songOverview->getModel().onSection = [after](int32 index, bool) {
-            after([index](Component& panel) {
-                if (Tessaly::ArrangementComponent* arranged = arrangementOf(&panel)) {
-                    const std::string command =
-                        Tessaly::ArrangementComponent::kLocateSection + std::to_string(index + 1);
-                    arranged->interpretCommand(CommandMsg(
-                        CString(Tessaly::ArrangementComponent::kCommandCategory), CString(command.c_str())));
-                }
+        // The arrangement the page was made on, held while the tap can come.
+        state.songOverview->getModel().onSection = [after, arranged = share(arrangement)](int32 index, bool) {
+            after([index, arranged](Component&) {
+                if (arranged)
+                    arranged->locateSection(index + 1);
             })();
         };
     }
@@ -749,9 +741,16 @@ void ShowWindowPage::build(PageContent& content) {
             content.paintButton(port, bounds, title.c_str(), *on);
         };
         control.changed = never;
-        control.mouse = onTap(after([parameter](Component& panel) {
-            Component* ui = showUIOf(&panel);
-            setParameterValue(ui, parameter, parameterValue(ui, parameter) != 0 ? 0 : 1);
+        // The "ShowUI"'s parameter, bound once (the component held keeps it); without a panel
+        // the tap changes nothing.
+        Component* ui = state.live ? showUIOf(content.getPanel()) : nullptr;
+        IParameter* toggled = ui ? ui->findParameter(parameter) : nullptr;
+        control.mouse = onTap(after([owner = share(ui), toggled](Component&) {
+            if (!owner || !toggled)
+                return;
+            Variant value;
+            toggled->getValue(value);
+            toggled->setValue(Variant(value.asLargeInt() != 0 ? 0 : 1), true);
         }));
     };
     toggle("total time", "Total time", "showTimeTotal", &state.totalTime);
@@ -809,9 +808,11 @@ void ShowWindowPage::build(PageContent& content) {
             content.paintButton(port, bounds, kPerformancePages[i], state.performancePage == i);
         };
         control.changed = never;
-        control.mouse = onTap(after([i](Component& panel) {
-            if (PagesComponent* pages = performancePagesOf(&panel); pages && pages->getPages())
-                pages->getPages()->setValue(Variant(i), true);
+        PagesComponent* pages = state.live ? performancePagesOf(content.getPanel()) : nullptr;
+        IParameter* selector = pages ? pages->getPages() : nullptr;
+        control.mouse = onTap(after([i, owner = share(pages), selector](Component&) {
+            if (owner && selector)
+                selector->setValue(Variant(i), true);
         }));
     }
 
@@ -833,9 +834,11 @@ void ShowWindowPage::build(PageContent& content) {
                        kAlignCenter);
         };
         control.changed = never;
-        control.mouse = onTap(after([&content, i](Component& panel) {
-            if (Component* selector = patchSelectorOf(&panel))
-                setParameterValue(selector, "player", i);
+        Component* selector = state.live ? patchSelectorOf(content.getPanel()) : nullptr;
+        IParameter* player = selector ? selector->findParameter("player") : nullptr;
+        control.mouse = onTap(after([&content, i, owner = share(selector), player](Component&) {
+            if (owner && player)
+                player->setValue(Variant(i), true);
             else if (content.showState)
                 content.showState->selectedPlayer = i;
         }));
