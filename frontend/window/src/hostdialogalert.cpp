@@ -52,8 +52,9 @@ AlertLook HostDialogAlert::lookOf(const PageTheme& theme) {
     look.text = theme.text;
     look.button = theme.buttonActive;
     // Pressed: the button's colour a quarter darker, under the same white text.
-    look.buttonPressed = Color(uint8(theme.buttonActive.getRed() * 3 / 4), uint8(theme.buttonActive.getGreen() * 3 / 4),
-                               uint8(theme.buttonActive.getBlue() * 3 / 4));
+    look.buttonPressed =
+        Color(uint8(theme.buttonActive.getRed() * 3 / 4), uint8(theme.buttonActive.getGreen() * 3 / 4),
+              uint8(theme.buttonActive.getBlue() * 3 / 4));
     // The shade over the page, the buttons' text and the text's size: the skin's alert style.
     if (IVisualStyle* style = FindControlStyle(pageSkin(), kAlertStyle, theme.dark)) {
         look.shade = style->getColor(CString("shade"), look.shade);

@@ -305,10 +305,8 @@ TEST_F(HostDialogTest, TheHostsProgressShowsAsTheBusyBadgeAndTheProgressDialog) 
     };
     // Two begins and one end: no counting.
     const Step steps[] = {
-        {MessageName::kBeginProgress, true},
-        {MessageName::kBeginProgress, true},
-        {MessageName::kEndProgress, false},
-        {MessageName::kEndProgress, false},
+        {MessageName::kBeginProgress, true}, {MessageName::kBeginProgress, true},
+        {MessageName::kEndProgress, false},  {MessageName::kEndProgress, false},
         {MessageName::kBeginProgress, true},
     };
     refresh();
@@ -332,7 +330,8 @@ TEST_F(HostDialogTest, TheHostsProgressShowsAsTheBusyBadgeAndTheProgressDialog) 
                 call.color == Color(0xFF, 0xFF, 0xFF))
                 textDrawn = true;
             const ProgressDialog* dialog = hostProgress.getDialog();
-            if (dialog && call.kind == GraphicsCall::kDrawString && rect.intersected(dialog->findPart("panel")) == rect)
+            if (dialog && call.kind == GraphicsCall::kDrawString &&
+                rect.intersected(dialog->findPart("panel")) == rect)
                 dialogTexts.push_back(utf8(call.text));
         }
         EXPECT_EQ(badgeDrawn, step.busy);
