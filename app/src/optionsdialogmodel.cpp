@@ -57,16 +57,37 @@ OptionsTextError textError(OptionsTextError::Code code, std::string message) {
     return error;
 }
 
+// The text in the scope of the option pages' texts, the text itself where it has no translation.
+std::string optionText(const std::string& text) {
+    if (text.empty())
+        return text;
+    LocalizedString localized("UserOption", text.c_str());
+    const std::string translated = OptionEditing::utf8(localized.getText());
+    return translated.empty() ? text : translated;
+}
+
 // The parameter's own title: a model parameter's display name, else the translation of its name.
 std::string parameterTitle(Component* owner, const std::string& name) {
     if (auto* universal = dynamic_cast<UniversalComponent*>(owner)) {
         const std::string title = OptionEditing::utf8(universal->getParamTitle(CString(name.c_str())));
         if (!title.empty())
-            return title;
+            return optionText(title);
     }
-    LocalizedString text("UserOption", name.c_str());
-    const std::string translated = OptionEditing::utf8(text.getText());
-    return translated.empty() ? name : translated;
+    return optionText(name);
+}
+
+// The title the page's form gives the element named by the path, else by the key of a
+// configuration value's name ("Application.AutoSaver.enabled": "enabled").
+std::string formRowTitle(Component& page, const std::string& path) {
+    auto* option = dynamic_cast<UserOption*>(&page);
+    if (!option)
+        return {};
+    const char* form = option->getFormName().text();
+    std::string title = Quorix::optionFormTitle(form, path);
+    const size_t dot = path.rfind('.');
+    if (title.empty() && dot != std::string::npos && path.find('/', dot) == std::string::npos)
+        title = Quorix::optionFormTitle(form, std::string_view(path).substr(dot + 1));
+    return optionText(title);
 }
 
 class SessionModel : public Quorix::OptionsDialogModel {
@@ -74,7 +95,7 @@ public:
     int32 countPages() const override { return session.countPages(); }
     std::string getTabTitle(int32 index) const override {
         UserOption* page = session.getPage(index);
-        return page ? OptionEditing::tabTitle(*page) : std::string();
+        return page ? optionTabTitle(*page) : std::string();
     }
     int32 getSelected() const override { return session.getSelected(); }
     void select(int32 index) override { session.select(index); }
@@ -149,13 +170,8 @@ std::unique_ptr<Quorix::OptionsDialogModel> makeOptionsDialogModel() {
 }
 
 std::string optionRowTitle(Component& page, const OptionParameter& parameter) {
-    // A parameter of the page itself: the title its page's form gives it comes first.
-    if (parameter.path.find('/') == std::string::npos)
-        if (auto* option = dynamic_cast<UserOption*>(&page)) {
-            const std::string title = Quorix::optionFormTitle(option->getFormName().text(), parameter.path);
-            if (!title.empty())
-                return title;
-        }
+    if (const std::string title = formRowTitle(page, parameter.path); !title.empty())
+        return title;
     // The child components' part: each child's title, else its name.
     std::string shown;
     Component* walk = &page;
@@ -164,11 +180,16 @@ std::string optionRowTitle(Component& page, const OptionParameter& parameter) {
         const std::string name = parameter.path.substr(start, slash - start);
         Component* child = walk ? walk->findChildComponent(String::fromUTF8(name.c_str())) : nullptr;
         const std::string title = child ? OptionEditing::utf8(child->getTitle()) : std::string();
-        shown += (title.empty() ? name : title) + "/";
+        shown += (title.empty() ? name : optionText(title)) + "/";
         walk = child;
         start = slash + 1;
     }
     return shown + parameterTitle(parameter.owner, parameter.path.substr(start));
+}
+
+std::string optionTabTitle(UserOption& page) {
+    const std::string heading = optionText(Quorix::optionFormHeading(page.getFormName().text()));
+    return heading.empty() ? OptionEditing::tabTitle(page) : heading;
 }
 
 }  // namespace Tessaly

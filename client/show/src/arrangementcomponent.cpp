@@ -120,9 +120,15 @@ bool ArrangementComponent::interpretCommand(const CommandMsg& message) {
     const auto [end, error] = std::from_chars(digits, digits + std::strlen(digits), number);
     if (error != std::errc() || *end != '\0')
         number = 0;
+    locateSection(number);
+    return true;
+}
+
+bool ArrangementComponent::locateSection(int64 number) {
     const DataItemVector& sections = dataModel->getArranger();
-    if (number >= 1 && number <= sections.getCount())
-        timeModel->locate(MediaTime(timeModel->getContext(), TimeFormats::kSeconds, sections.at(int32(number - 1)).start));
+    if (number < 1 || number > sections.getCount())
+        return false;
+    timeModel->locate(MediaTime(timeModel->getContext(), TimeFormats::kSeconds, sections.at(int32(number - 1)).start));
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -65,17 +66,61 @@ std::vector<std::string> titleLines(const std::string& title) {
     return lines;
 }
 
-void paintFace(IGraphicsPort& port, const Rect& bounds, const std::string& title, const Color& face, bool bold,
-               float size) {
+constexpr float kTabTextSize = 14;
+constexpr int32 kFacePadding = 4;  // between a face's edge and its text
+
+// A line broken at its spaces into lines no wider than width (a word wider stays whole); when
+// more lines than room come out, the last line takes the rest.
+std::vector<std::string> wrappedLines(IGraphicsPort& port, const std::string& line, const Font& font,
+                                      int32 width, size_t room) {
+    const auto fits = [&](const std::string& text) {
+        return port.measureString(String::fromUTF8(text.c_str()), font).x <= width;
+    };
+    std::vector<std::string> lines;
+    if (room <= 1 || fits(line))
+        return {line};
+    std::string current;
+    size_t start = 0;
+    while (start <= line.size()) {
+        size_t end = line.find(' ', start);
+        if (end == std::string::npos)
+            end = line.size();
+        const std::string word = line.substr(start, end - start);
+        if (current.empty())
+            current = word;
+        else if (lines.size() + 1 < room && !fits(current + " " + word)) {
+            lines.push_back(current);
+            current = word;
+        } else
+            current += " " + word;
+        start = end + 1;
+    }
+    lines.push_back(current);
+    return lines;
+}
+
+// A face with its title's lines centred; a line wider than the face breaks at its spaces where
+// the face is high enough, and only a line without room ends in an ellipsis.
+void paintFace(IGraphicsPort& port, const Rect& bounds, const std::string& title, const Color& face,
+               bool bold, float size) {
     port.fillRoundRect(bounds, 8, 8, face);
-    const std::vector<std::string> lines = titleLines(title);
+    const Font font = fontOf(size, bold ? Font::kBold : Font::kNormal);
     const int32 lineHeight = int32(size * 1.3f);
+    const int32 width = bounds.getWidth() - 2 * kFacePadding;
+    const std::vector<std::string> given = titleLines(title);
+    const size_t room = size_t(
+        std::max(int32(given.size()), (bounds.getHeight() - 2 * kFacePadding) / std::max(1, lineHeight)));
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < given.size(); i++) {
+        const size_t left = room - lines.size() - (given.size() - i - 1);
+        for (std::string& line : wrappedLines(port, given[i], font, width, std::max<size_t>(1, left)))
+            lines.push_back(std::move(line));
+    }
     const int32 count = int32(lines.size());
     int32 top = bounds.top + (bounds.getHeight() - count * lineHeight) / 2;
     for (const std::string& line : lines) {
-        // A line longer than the face ends in an ellipsis.
-        drawFitted(port, {bounds.left + 4, top, bounds.right - 4, top + lineHeight}, line,
-                   fontOf(size, bold ? Font::kBold : Font::kNormal), textOn(face), kAlignCenter);
+        drawFitted(port, {bounds.left + kFacePadding, top, bounds.right - kFacePadding, top + lineHeight},
+                   line, font, textOn(face), kAlignCenter);
         top += lineHeight;
     }
 }
@@ -139,18 +184,42 @@ class SheetForms {
 public:
     // The sheet: count tabs ("tab 1", ...), the tool row as the state asks, the grid's place.
     struct Tools {
-        bool editing = false;  // "Colour", "Delete Page" and "Rename" for the page shown
+        bool editing = false;   // "Colour", "Delete Page" and "Rename" for the page shown
         bool renaming = false;  // the entry, "OK" and "Cancel" in place of the rest
     };
-    const SkinLayout* sheet(const Rect& bounds, int32 tabs, const Tools& tools) {
-        if (tabs != sheetTabs && !readSheetForm(sheetLayout, "Window/CommandBar", "tabs", "Window/CommandBar.Tab", tabs, "tab "))
-            return nullptr;
+    // A tab is at least as wide as its label needs (tabWidths, from the first tab): the tabs
+    // without room go under "more tabs" rather than each cut short.
+    const SkinLayout* sheet(const Rect& bounds, int32 tabs, const Tools& tools,
+                            const std::vector<int32>& tabWidths) {
+        if (tabs != sheetTabs) {
+            if (!readSheetForm(sheetLayout, "Window/CommandBar", "tabs", "Window/CommandBar.Tab", tabs,
+                               "tab "))
+                return nullptr;
+            const LayoutNode* first = sheetLayout.find("tab 1");
+            formTabWidth = first ? first->minSize.width : 0;
+            sheetWidths.clear();
+        }
         sheetTabs = tabs;
+        if (tabWidths != sheetWidths) {
+            LayoutNode root = sheetLayout.getRoot();
+            for (LayoutNode& container : root.children)
+                for (LayoutNode& tab : container.children)
+                    if (tab.name.rfind("tab ", 0) == 0) {
+                        const size_t index = size_t(std::atoi(tab.name.c_str() + 4) - 1);
+                        tab.minSize.width =
+                            std::max(formTabWidth, index < tabWidths.size() ? tabWidths[index] : 0);
+                        tab.prefSize.width = std::max(tab.prefSize.width, tab.minSize.width);
+                        // The "+" of edit mode after the pages stays while a page's tab can go.
+                        tab.priority = index < tabWidths.size() ? 0 : 1;
+                    }
+            sheetLayout.setRoot(std::move(root));
+            sheetWidths = tabWidths;
+        }
         const bool pageTools = tools.editing && !tools.renaming;
         const std::pair<const char*, bool> shown[] = {
-            {"page title", !tools.renaming}, {"entry", tools.renaming},   {"rename", pageTools},
-            {"delete page", pageTools},      {"colour", pageTools},       {"edit", !tools.renaming},
-            {"close", !tools.renaming},      {"ok", tools.renaming},      {"cancel", tools.renaming}};
+            {"page title", !tools.renaming}, {"entry", tools.renaming}, {"rename", pageTools},
+            {"delete page", pageTools},      {"colour", pageTools},     {"edit", !tools.renaming},
+            {"close", !tools.renaming},      {"ok", tools.renaming},    {"cancel", tools.renaming}};
         for (const auto& [name, show] : shown)
             sheetLayout.setHidden(name, !show);
         sheetLayout.setSize(bounds.getWidth(), bounds.getHeight());
@@ -159,7 +228,8 @@ public:
     // The grid's cells ("cell 1", ...) in the grid's own coordinates, height pixels high.
     const SkinLayout* cells(const Rect& grid, int32 count, int32 height) {
         if (count != cellCount) {
-            if (!readSheetForm(cellLayout, "Window/CommandBar.Grid", "cells", "Window/CommandBar.Cell", count, "cell "))
+            if (!readSheetForm(cellLayout, "Window/CommandBar.Grid", "cells", "Window/CommandBar.Cell", count,
+                               "cell "))
                 return nullptr;
             cellCount = count;
             cellHeight = -1;
@@ -179,8 +249,8 @@ public:
     }
     // The palette's colours ("swatch 1", ...) over the grid, in the grid's own coordinates.
     const SkinLayout* swatches(const Rect& grid, int32 count) {
-        if (count != swatchCount &&
-            !readSheetForm(swatchLayout, "Window/CommandBar.Swatches", "swatches", "Window/CommandBar.Swatch", count, "swatch "))
+        if (count != swatchCount && !readSheetForm(swatchLayout, "Window/CommandBar.Swatches", "swatches",
+                                                   "Window/CommandBar.Swatch", count, "swatch "))
             return nullptr;
         swatchCount = count;
         swatchLayout.setSize(grid.getWidth(), grid.getHeight());
@@ -188,7 +258,8 @@ public:
     }
     // The context menu's rows ("row 1", ...) at the size the form asks for them.
     const SkinLayout* menu(int32 count) {
-        if (count != menuCount && !readSheetForm(menuLayout, "Window/CommandBar.Menu", "rows", "Window/CommandBar.MenuRow", count, "row "))
+        if (count != menuCount && !readSheetForm(menuLayout, "Window/CommandBar.Menu", "rows",
+                                                 "Window/CommandBar.MenuRow", count, "row "))
             return nullptr;
         menuCount = count;
         const LayoutNode* row = menuLayout.find("row 1");
@@ -207,6 +278,8 @@ public:
 
 private:
     SkinLayout sheetLayout, cellLayout, swatchLayout, menuLayout, chooserLayout;
+    std::vector<int32> sheetWidths;  // the tabs' labels' widths the layout has
+    int32 formTabWidth = 0;          // a tab's least width in the form
     int32 sheetTabs = -1, cellCount = -1, cellHeight = -1, swatchCount = -1, menuCount = -1;
     bool chooserRead = false;
 };
@@ -293,7 +366,8 @@ public:
     Sheet(const Rect& size, Component& commands, const PageTheme& theme, CommandBarSheet& owner)
         : UserControl(size), owner(owner), commands(share(&commands)), theme(theme) {
         model = queryInterfacePtr<ICommandBarModel>(commands.getObject("commandBar", ICommandBarModel::iid));
-        handler = queryInterfacePtr<ICommandHandler>(commands.getObject("commandHandler", ICommandHandler::iid));
+        handler =
+            queryInterfacePtr<ICommandHandler>(commands.getObject("commandHandler", ICommandHandler::iid));
     }
     ~Sheet() override {
         if (chooserHost == this)
@@ -307,7 +381,8 @@ public:
     // it scales the grid to it.
     void makeGrid() {
         const Rect area = gridArea();
-        auto layout = adopt(commands->createView("LayoutHelper", Variant(), Rect(area.left, area.top, area.right, area.top)));
+        auto layout = adopt(
+            commands->createView("LayoutHelper", Variant(), Rect(area.left, area.top, area.right, area.top)));
         // The grid starts at the scale its place asks for, as the layout view would set it: no
         // jump when the layout view rescales it, whatever size the stored scale was made at.
         const float startScale = Tessaly::CommandBarLayoutHelper::scaleForHeight(area.getHeight());
@@ -381,7 +456,26 @@ public:
         const bool editing = isEditing();
         ICommandBarItem* root = model ? model->getRootItem() : nullptr;
         const int32 tabs = int32(groups().size()) + (editing && placeholder(root, "AddGroup") ? 1 : 0);
-        return forms.sheet(getBounds(), tabs, {editing && shownGroup() != nullptr, renaming.has_value()});
+        std::vector<int32> widths;
+        for (ICommandBarItem* group : groups())
+            widths.push_back(tabLabelWidth(barUTF8(*group, "title")));
+        return forms.sheet(getBounds(), tabs, {editing && shownGroup() != nullptr, renaming.has_value()},
+                           widths);
+    }
+    // The least width of a tab showing the title whole: on one line, or broken in two at a space.
+    int32 tabLabelWidth(const std::string& title) {
+        auto [known, added] = tabLabelWidths.try_emplace(title);
+        if (!added)
+            return known->second;
+        const Font font = fontOf(kTabTextSize, Font::kBold);
+        const auto width = [&](const std::string& text) {
+            return measurer->measureString(String::fromUTF8(text.c_str()), font).x;
+        };
+        int32 least = width(title);
+        for (size_t space = title.find(' '); space != std::string::npos; space = title.find(' ', space + 1))
+            least = std::min(least, std::max(width(title.substr(0, space)), width(title.substr(space + 1))));
+        known->second = least + 2 * kFacePadding;
+        return known->second;
     }
     // The named part of the sheet's form (sheet coordinates); empty when it is not shown.
     Rect sheetFrame(std::string_view name) {
@@ -458,7 +552,8 @@ public:
             });
         if (addGroup) {
             const std::string id = barUTF8(*addGroup, "id");
-            add("add page", sheetFrame("tab " + std::to_string(all.size() + 1)), [this, id] { barCommand("addGroup:" + id); });
+            add("add page", sheetFrame("tab " + std::to_string(all.size() + 1)),
+                [this, id] { barCommand("addGroup:" + id); });
         }
         add("more tabs", sheetFrame("more tabs"), [this] { openTabsMenu(); });
         add("close", sheetFrame("close"), [this] { owner.close(); });
@@ -480,7 +575,8 @@ public:
             add("add button", cellPart(int32(shown.size())), [this, id] { barCommand("addItem:" + id); });
         }
         const Rect area = gridArea();
-        add("more buttons", frameInGrid(moreCellFrame({0, 0, area.getWidth(), area.getHeight()}, getScaleY()), area),
+        add("more buttons",
+            frameInGrid(moreCellFrame({0, 0, area.getWidth(), area.getHeight()}, getScaleY()), area),
             [this] { openCellsMenu(); });
         return out;
     }
@@ -626,9 +722,11 @@ public:
                 const int32 index = std::stoi(part.name.substr(4)) - 1;
                 ICommandBarItem& group = *all[size_t(index)];
                 const uint32 color = barColor(group);
-                paintFace(port, part.rect, barUTF8(group, "title"), color ? Color(color) : theme.button, index == page, 14);
+                paintFace(port, part.rect, barUTF8(group, "title"), color ? Color(color) : theme.button,
+                          index == page, kTabTextSize);
                 if (index == page)
-                    port.fillRect({part.rect.left, part.rect.bottom - 4, part.rect.right, part.rect.bottom}, theme.accent);
+                    port.fillRect({part.rect.left, part.rect.bottom - 4, part.rect.right, part.rect.bottom},
+                                  theme.accent);
             } else if (part.name == "add page")
                 paintFace(port, part.rect, "+", theme.button, true, 20);
             else if (part.name == "more tabs")
@@ -666,7 +764,8 @@ public:
         for (int32 i = 0; i < int32(shown.size()); i++) {
             const uint32 color = barColor(*shown[size_t(i)]);
             if (const Rect cell = cellFrame(bounds, i, scaleY); !cell.isEmpty())
-                paintFace(port, cell, barUTF8(*shown[size_t(i)], "title"), color ? Color(color) : theme.button, false, 15);
+                paintFace(port, cell, barUTF8(*shown[size_t(i)], "title"),
+                          color ? Color(color) : theme.button, false, 15);
         }
         if (isEditing() && placeholder(shownGroup(), "AddItem"))
             if (const Rect cell = cellFrame(bounds, int32(shown.size()), scaleY); !cell.isEmpty())
@@ -679,10 +778,16 @@ public:
     std::string describe() {
         std::string text = std::to_string(page) + (isEditing() ? "e" : "") + std::to_string(getScaleY());
         for (ICommandBarItem* group : groups()) {
-            text.append("|").append(barUTF8(*group, "title")).append("#").append(std::to_string(barColor(*group)));
+            text.append("|")
+                .append(barUTF8(*group, "title"))
+                .append("#")
+                .append(std::to_string(barColor(*group)));
             for (int32 i = 0; i < group->countItems(); i++)
                 if (ICommandBarItem* item = group->getItemAt(i))
-                    text.append(";").append(barUTF8(*item, "title")).append("#").append(std::to_string(barColor(*item)));
+                    text.append(";")
+                        .append(barUTF8(*item, "title"))
+                        .append("#")
+                        .append(std::to_string(barColor(*item)));
         }
         return text;
     }
@@ -707,10 +812,12 @@ public:
         chooser->dialog = share(&dialog);
         if (Tessaly::CommandCatalog* catalog = dialog.getCatalog())
             for (const Tessaly::CommandCatalog::Category& category : catalog->getCategories()) {
-                chooser->rows.push_back({MutableCString(category.title, Encoding::kUTF8).text(), std::nullopt, false});
+                chooser->rows.push_back(
+                    {MutableCString(category.title, Encoding::kUTF8).text(), std::nullopt, false});
                 for (const Tessaly::CommandDescription& command : category.commands)
-                    chooser->rows.push_back({MutableCString(command.title, Encoding::kUTF8).text(), command,
-                                             command.category == current.category && command.name == current.name});
+                    chooser->rows.push_back(
+                        {MutableCString(command.title, Encoding::kUTF8).text(), command,
+                         command.category == current.category && command.name == current.name});
             }
         closeMenu();
         renaming.reset();
@@ -852,6 +959,8 @@ private:
     std::optional<Rename> renaming;
     std::optional<std::string> swatches;  // the id of the page being recoloured
     SheetForms forms;
+    AutoPtr<IImagePort> measurer = adopt(CreateCairoImagePort(1, 1, 1));  // the tabs' labels as drawn
+    std::map<std::string, int32> tabLabelWidths;
 
     // The parts of the bar itself, beneath whatever is open over it.
     std::vector<Part> barParts() {
@@ -892,8 +1001,9 @@ private:
     // tap on one gives it to the inspector's palette list, so the page and its buttons take it.
     Tessaly::CommandPaletteList* paletteList() const {
         Component* inspector = commands->findChildComponent(String::fromASCII("inspector"));
-        IUnknown* list = inspector ? inspector->getObject(Tessaly::CommandItemInspector::kPaletteListName, IUnknown::iid)
-                                   : nullptr;
+        IUnknown* list =
+            inspector ? inspector->getObject(Tessaly::CommandItemInspector::kPaletteListName, IUnknown::iid)
+                      : nullptr;
         return nativeCast<Tessaly::CommandPaletteList>(list);
     }
     void recolour(const std::string& id) {
@@ -926,7 +1036,8 @@ private:
         const Rect area = gridArea();
         const SkinLayout* layout = forms.swatches(area, count);
         for (int32 i = 0; layout && i < count; i++)
-            if (const Rect rect = frameIn(*layout, "swatch " + std::to_string(i + 1), {area.left, area.top}); !rect.isEmpty())
+            if (const Rect rect = frameIn(*layout, "swatch " + std::to_string(i + 1), {area.left, area.top});
+                !rect.isEmpty())
                 out.push_back({"swatch " + std::to_string(i + 1), rect, [this, i] { pickSwatch(i); }});
         return out;
     }
@@ -1020,7 +1131,7 @@ private:
         if (!bar->moveItem(item, index))
             return;
         if (tabs)
-            for (int32 i = 0; ICommandBarItem* group : groups()) {
+            for (int32 i = 0; ICommandBarItem * group : groups()) {
                 if (group == item)
                     page = i;
                 i++;
@@ -1067,8 +1178,10 @@ private:
         auto tabs = adopt(new TabHandler(*this));
         for (const std::string& name : layout->droppedOf("tabs")) {
             const int32 index = std::atoi(name.c_str() + 4) - 1;
-            const String title = index < int32(all.size()) ? barText(*all[size_t(index)], "title") : String::fromASCII("Add Page");
-            made->addCommandItem(title, CString("Pages"), CString(name.c_str()), static_cast<ICommandHandler*>(tabs.get()));
+            const String title = index < int32(all.size()) ? barText(*all[size_t(index)], "title")
+                                                           : String::fromASCII("Add Page");
+            made->addCommandItem(title, CString("Pages"), CString(name.c_str()),
+                                 static_cast<ICommandHandler*>(tabs.get()));
         }
         if (made->countItems() == 0)
             return;
@@ -1089,12 +1202,15 @@ private:
         auto cells = adopt(new TabHandler(*this));
         for (const std::string& name : layout->droppedOf("cells")) {
             const int32 index = std::atoi(name.c_str() + 5) - 1;
-            const String title = index < int32(shown.size()) ? barText(*shown[size_t(index)], "title") : String::fromASCII("Add Button");
-            made->addCommandItem(title, CString("Cells"), CString(name.c_str()), static_cast<ICommandHandler*>(cells.get()));
+            const String title = index < int32(shown.size()) ? barText(*shown[size_t(index)], "title")
+                                                             : String::fromASCII("Add Button");
+            made->addCommandItem(title, CString("Cells"), CString(name.c_str()),
+                                 static_cast<ICommandHandler*>(cells.get()));
         }
         if (made->countItems() == 0)
             return;
-        const Rect more = frameInGrid(moreCellFrame({0, 0, area.getWidth(), area.getHeight()}, getScaleY()), area);
+        const Rect more =
+            frameInGrid(moreCellFrame({0, 0, area.getWidth(), area.getHeight()}, getScaleY()), area);
         menu = std::move(made);
         menuAt = {more.left, more.top};
         invalidateAll();
@@ -1118,7 +1234,9 @@ private:
         const int32 count = int32(groups().size());
         if (index >= 0 && index < count) {
             page = index;
-        } else if (ICommandBarItem* addGroup = isEditing() ? placeholder(model ? model->getRootItem() : nullptr, "AddGroup") : nullptr;
+        } else if (ICommandBarItem* addGroup =
+                       isEditing() ? placeholder(model ? model->getRootItem() : nullptr, "AddGroup")
+                                   : nullptr;
                    addGroup && index == count) {
             barCommand("addGroup:" + barUTF8(*addGroup, "id"));
         }
@@ -1177,7 +1295,9 @@ private:
         return {list.left, top, list.right, top + CommandBarSheetLayout::kRowHeight - 4};
     }
     // The list shows whole rows only: a row scrolled partly out of it is neither drawn nor a part.
-    static bool wholeIn(const Rect& row, const Rect& list) { return row.top >= list.top && row.bottom <= list.bottom; }
+    static bool wholeIn(const Rect& row, const Rect& list) {
+        return row.top >= list.top && row.bottom <= list.bottom;
+    }
     std::vector<Part> chooserParts() {
         std::vector<Part> out;
         if (const Rect cancel = chooserFrame("cancel"); !cancel.isEmpty())
@@ -1189,8 +1309,8 @@ private:
             if (!row.command || !wholeIn(rect, list))
                 continue;
             const Tessaly::CommandDescription command = *row.command;
-            out.push_back({std::string("command ") + command.category.text() + "/" + command.name.text(), rect,
-                           [this, command] { finishChoice(&command); }});
+            out.push_back({std::string("command ") + command.category.text() + "/" + command.name.text(),
+                           rect, [this, command] { finishChoice(&command); }});
         }
         return out;
     }
@@ -1216,7 +1336,8 @@ private:
             if (!wholeIn(rect, list))
                 continue;
             if (!row.command)
-                drawFitted(port, rect, row.title, fontOf(16, Font::kBold), theme.dimText, kAlignLeft | kAlignVCenter);
+                drawFitted(port, rect, row.title, fontOf(16, Font::kBold), theme.dimText,
+                           kAlignLeft | kAlignVCenter);
             else
                 paintFace(port, rect, row.title, row.current ? theme.buttonActive : theme.row, false, 16);
         }
@@ -1373,7 +1494,8 @@ std::string CommandBarSheet::getEntrySelection() const {
     const TextEntry* entry = sheet ? sheet->getEntry() : nullptr;
     if (!entry)
         return std::string();
-    return entry->getText().substr(entry->getSelectionStart(), entry->getSelectionEnd() - entry->getSelectionStart());
+    return entry->getText().substr(entry->getSelectionStart(),
+                                   entry->getSelectionEnd() - entry->getSelectionStart());
 }
 
 std::vector<std::string> CommandBarSheet::getMenuTitles() const {

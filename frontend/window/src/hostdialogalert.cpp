@@ -2,6 +2,7 @@
 #include "tessaly/window/hostdialogalert.h"
 
 #include "pageforms.h"
+#include "quorix/gui/controls.h"
 #include "quorix/component/component.h"
 
 namespace Quorix {
@@ -38,18 +39,28 @@ String HostDialogAlert::alertText(const HostDialog& dialog) {
     return String::fromUTF8(text.c_str());
 }
 
+namespace {
+
+constexpr const char* kAlertStyle = "Window.Alert";  // ".Dark" or ".Light"
+
+}  // namespace
+
 AlertLook HostDialogAlert::lookOf(const PageTheme& theme) {
     AlertLook look;
-    look.shade = Color(0, 0, 0, 0x90);
     look.panel = theme.row;
     look.border = theme.button;
     look.text = theme.text;
     look.button = theme.buttonActive;
     // Pressed: the button's colour a quarter darker, under the same white text.
-    look.buttonPressed = Color(uint8(theme.buttonActive.getRed() * 3 / 4), uint8(theme.buttonActive.getGreen() * 3 / 4),
-                               uint8(theme.buttonActive.getBlue() * 3 / 4));
-    look.buttonText = Color(0xFF, 0xFF, 0xFF);
-    look.fontSize = 16;
+    look.buttonPressed =
+        Color(uint8(theme.buttonActive.getRed() * 3 / 4), uint8(theme.buttonActive.getGreen() * 3 / 4),
+              uint8(theme.buttonActive.getBlue() * 3 / 4));
+    // The shade over the page, the buttons' text and the text's size: the skin's alert style.
+    if (IVisualStyle* style = FindControlStyle(pageSkin(), kAlertStyle, theme.dark)) {
+        look.shade = style->getColor(CString("shade"), look.shade);
+        look.buttonText = style->getColor(CString("text.button"), look.buttonText);
+        look.fontSize = style->getFont(CString("textfont"), Font(String(), look.fontSize)).size;
+    }
     const SkinLayout* form = layPageForm("Window/Alert", {0, 0, 400, 176});
     if (!form)
         return look;  // the sizes of the library's alerts until the skin is there

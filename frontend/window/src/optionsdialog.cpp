@@ -48,9 +48,10 @@ struct OptionsSheetChoice {
     const char* form;
     const char* tab;
 };
-constexpr OptionsSheetChoice kOptionsSheetChoices[] = {{"Window/Options", "Window/OptionsTab"},
-                                                        {"Window/Options.TwoLines", "Window/OptionsTab.Narrow"},
-                                                        {"Window/Options.ThreeLines", "Window/OptionsTab.Narrow"}};
+constexpr OptionsSheetChoice kOptionsSheetChoices[] = {
+    {"Window/Options", "Window/OptionsTab"},
+    {"Window/Options.TwoLines", "Window/OptionsTab.Narrow"},
+    {"Window/Options.ThreeLines", "Window/OptionsTab.Narrow"}};
 
 // A form of the sheet read from the built-in skin, with its elements kept for their titles
 // (the skin stays open while the program runs); tabs: the count of tabs repeated into it.
@@ -85,7 +86,8 @@ struct PlacedOptionsForm {
     // The title the form gives the element.
     std::string title(std::string_view name) const {
         const LayoutNode* node = layout ? layout->find(name) : nullptr;
-        return node && node->element ? std::string(node->element->getAttribute("title").text()) : std::string();
+        return node && node->element ? std::string(node->element->getAttribute("title").text())
+                                     : std::string();
     }
 };
 
@@ -128,15 +130,15 @@ PlacedOptionsForm placeOptionsSheet(const Rect& sheet, int32 count = -1) {
 // The form of a row of that kind.
 const char* optionsRowForm(OptionsRowKind kind) {
     switch (kind) {
-    case OptionsRowKind::kToggle:
-        return "Window/OptionsRow.Toggle";
-    case OptionsRowKind::kChoice:
-    case OptionsRowKind::kRange:
-        return "Window/OptionsRow.Step";
-    case OptionsRowKind::kChooseFolder:
-        return "Window/OptionsRow.Folder";
-    case OptionsRowKind::kText:
-        break;
+        case OptionsRowKind::kToggle:
+            return "Window/OptionsRow.Toggle";
+        case OptionsRowKind::kChoice:
+        case OptionsRowKind::kRange:
+            return "Window/OptionsRow.Step";
+        case OptionsRowKind::kChooseFolder:
+            return "Window/OptionsRow.Folder";
+        case OptionsRowKind::kText:
+            break;
     }
     return "Window/OptionsRow.Text";
 }
@@ -174,13 +176,41 @@ ISkinElement* findOptionFormElement(ISkinElement& element, std::string_view name
     return nullptr;
 }
 
+ISkinElement* findOptionFormHeading(ISkinElement& element) {
+    for (int32 i = 0; i < element.countChildren(); i++) {
+        ISkinElement* child = element.getChild(i);
+        if (!child)
+            continue;
+        if (std::string_view(child->getAttribute("style").text()) == "Title")
+            return child;
+        if (ISkinElement* below = findOptionFormHeading(*child))
+            return below;
+    }
+    return nullptr;
+}
+
+ISkinElement* findOptionForm(const char* formName) {
+    auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
+    return catalog && formName && *formName ? catalog->findForm(formName) : nullptr;
+}
+
 }  // namespace
 
 std::string optionFormTitle(const char* formName, std::string_view elementName) {
-    auto catalog = queryInterfacePtr<ISkinCatalog>(pageSkin());
-    ISkinElement* form = catalog && formName && *formName ? catalog->findForm(formName) : nullptr;
-    ISkinElement* element = form && !elementName.empty() ? findOptionFormElement(*form, elementName) : nullptr;
+    ISkinElement* form = findOptionForm(formName);
+    ISkinElement* element =
+        form && !elementName.empty() ? findOptionFormElement(*form, elementName) : nullptr;
     return element ? std::string(element->getAttribute("title").text()) : std::string();
+}
+
+std::string optionFormHeading(const char* formName) {
+    ISkinElement* form = findOptionForm(formName);
+    if (!form)
+        return {};
+    if (const std::string title = form->getAttribute("title").text(); !title.empty())
+        return title;
+    ISkinElement* heading = findOptionFormHeading(*form);
+    return heading ? std::string(heading->getAttribute("title").text()) : std::string();
 }
 
 Rect OptionsSheetLayout::closeButton(const Rect& sheet) {
@@ -219,7 +249,8 @@ int32 OptionsSheetLayout::countRows(const Rect& sheet) {
 }
 
 int32 OptionsSheetLayout::scrollLimit(const Rect& sheet, int32 count) {
-    return ListScroll::limit(count * (optionsRowHeight() + optionsRowGap(sheet)) - optionsRowGap(sheet), rowArea(sheet).getHeight());
+    return ListScroll::limit(count * (optionsRowHeight() + optionsRowGap(sheet)) - optionsRowGap(sheet),
+                             rowArea(sheet).getHeight());
 }
 
 int32 OptionsSheetLayout::scrollStep(const Rect& sheet) {
@@ -297,10 +328,11 @@ public:
         if (const Rect close = OptionsSheetLayout::closeButton(bounds); !close.isEmpty())
             out.insert(out.begin(), Part{"close", close, [this] { owner.close(); }});
         if (const Rect apply = OptionsSheetLayout::applyButton(bounds); !apply.isEmpty())
-            out.insert(out.begin() + (out.empty() || out.front().name != "close" ? 0 : 1), Part{"apply", apply, [this] {
-                           if (model.canApply())
-                               model.apply();
-                       }});
+            out.insert(out.begin() + (out.empty() || out.front().name != "close" ? 0 : 1),
+                       Part{"apply", apply, [this] {
+                                if (model.canApply())
+                                    model.apply();
+                            }});
         // The rows shown whole.
         const Rect area = OptionsSheetLayout::rowArea(bounds);
         const std::vector<OptionsDialogRow> rows = model.getRows();
@@ -311,34 +343,35 @@ public:
                 continue;
             const std::string number = std::to_string(i + 1);
             const bool editable = !shown.fixed && shown.kind == OptionsRowKind::kText;
-            out.push_back({"row " + number, row, editable ? std::function<void()>([this, i] { startEditing(i); }) : nullptr});
+            out.push_back({"row " + number, row,
+                           editable ? std::function<void()>([this, i] { startEditing(i); }) : nullptr});
             if (shown.fixed)
                 continue;
             switch (shown.kind) {
-            case OptionsRowKind::kToggle:
-                out.push_back({"toggle " + number, OptionsSheetLayout::toggleSwitch(row),
-                               [this, i, on = shown.on] { model.setToggle(i, !on); }});
-                break;
-            case OptionsRowKind::kChoice:
-                out.push_back({"previous " + number, OptionsSheetLayout::stepButton(row, false),
-                               [this, i] { model.stepChoice(i, -1); }});
-                out.push_back({"next " + number, OptionsSheetLayout::stepButton(row, true),
-                               [this, i] { model.stepChoice(i, 1); }});
-                break;
-            case OptionsRowKind::kRange:
-                out.push_back({"decrease " + number, OptionsSheetLayout::stepButton(row, false),
-                               [this, i] { model.stepRange(i, -1); }});
-                out.push_back({"increase " + number, OptionsSheetLayout::stepButton(row, true),
-                               [this, i] { model.stepRange(i, 1); }});
-                break;
-            case OptionsRowKind::kChooseFolder:
-                out.push_back({"choose " + number, OptionsSheetLayout::chooseButton(row),
-                               [this, i] { model.chooseFolder(i); }});
-                break;
-            case OptionsRowKind::kText:
-                if (editing && editing->row == i)
-                    out.push_back({"entry " + number, OptionsSheetLayout::textEntry(row), [] {}});
-                break;
+                case OptionsRowKind::kToggle:
+                    out.push_back({"toggle " + number, OptionsSheetLayout::toggleSwitch(row),
+                                   [this, i, on = shown.on] { model.setToggle(i, !on); }});
+                    break;
+                case OptionsRowKind::kChoice:
+                    out.push_back({"previous " + number, OptionsSheetLayout::stepButton(row, false),
+                                   [this, i] { model.stepChoice(i, -1); }});
+                    out.push_back({"next " + number, OptionsSheetLayout::stepButton(row, true),
+                                   [this, i] { model.stepChoice(i, 1); }});
+                    break;
+                case OptionsRowKind::kRange:
+                    out.push_back({"decrease " + number, OptionsSheetLayout::stepButton(row, false),
+                                   [this, i] { model.stepRange(i, -1); }});
+                    out.push_back({"increase " + number, OptionsSheetLayout::stepButton(row, true),
+                                   [this, i] { model.stepRange(i, 1); }});
+                    break;
+                case OptionsRowKind::kChooseFolder:
+                    out.push_back({"choose " + number, OptionsSheetLayout::chooseButton(row),
+                                   [this, i] { model.chooseFolder(i); }});
+                    break;
+                case OptionsRowKind::kText:
+                    if (editing && editing->row == i)
+                        out.push_back({"entry " + number, OptionsSheetLayout::textEntry(row), [] {}});
+                    break;
             }
         }
         return out;
@@ -404,16 +437,16 @@ public:
     bool onKeyDown(KeyEvent& event) override {
         if (editing) {
             switch (editing->entry.handleKey(event)) {
-            case TextEntry::kCommit:
-                if (commitEdit())
+                case TextEntry::kCommit:
+                    if (commitEdit())
+                        stopEditing();
+                    break;
+                case TextEntry::kCancel:
                     stopEditing();
-                break;
-            case TextEntry::kCancel:
-                stopEditing();
-                break;
-            case TextEntry::kEdited:
-            case TextEntry::kIgnored:
-                break;
+                    break;
+                case TextEntry::kEdited:
+                case TextEntry::kIgnored:
+                    break;
             }
             invalidateAll();
             return true;  // the sheet takes the keys while it is there
@@ -441,14 +474,16 @@ public:
         drawFitted(port, OptionsSheetLayout::heading(bounds), OptionsSheetLayout::titleOf(bounds, "heading"),
                    fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
         const bool canApply = model.canApply();
-        paintOptionButton(port, OptionsSheetLayout::closeButton(bounds), OptionsSheetLayout::titleOf(bounds, "close"),
-                          theme.button, theme.text);
-        paintOptionButton(port, OptionsSheetLayout::applyButton(bounds), OptionsSheetLayout::titleOf(bounds, "apply"),
-                          canApply ? theme.buttonActive : theme.button, canApply ? Color(0xFF, 0xFF, 0xFF) : theme.dimText);
+        paintOptionButton(port, OptionsSheetLayout::closeButton(bounds),
+                          OptionsSheetLayout::titleOf(bounds, "close"), theme.button, theme.text);
+        paintOptionButton(
+            port, OptionsSheetLayout::applyButton(bounds), OptionsSheetLayout::titleOf(bounds, "apply"),
+            canApply ? theme.buttonActive : theme.button, canApply ? Color(0xFF, 0xFF, 0xFF) : theme.dimText);
         for (int32 i = 0; i < count; i++) {
             const bool shown = i == model.getSelected();
             paintOptionButton(port, OptionsSheetLayout::tab(bounds, i, count), model.getTabTitle(i),
-                              shown ? theme.buttonActive : theme.button, shown ? Color(0xFF, 0xFF, 0xFF) : theme.text);
+                              shown ? theme.buttonActive : theme.button,
+                              shown ? Color(0xFF, 0xFF, 0xFF) : theme.text);
         }
         // The rows that show at least in part, cut at the rows' area.
         const Rect area = OptionsSheetLayout::rowArea(bounds);
@@ -468,10 +503,18 @@ public:
         std::string text = std::to_string(model.getSelected()) + (model.canApply() ? "a" : "") + "@" +
                            std::to_string(scroll.getOffset());
         for (const OptionsDialogRow& shown : model.getRows())
-            text.append("|").append(shown.title).append("=").append(shown.value).append(shown.fixed ? "#" : "")
-                .append(shown.on ? "+" : "").append(std::to_string(shown.position));
+            text.append("|")
+                .append(shown.title)
+                .append("=")
+                .append(shown.value)
+                .append(shown.fixed ? "#" : "")
+                .append(shown.on ? "+" : "")
+                .append(std::to_string(shown.position));
         if (editing)
-            text.append("|edit ").append(std::to_string(editing->row)).append(" ").append(editing->entry.getText());
+            text.append("|edit ")
+                .append(std::to_string(editing->row))
+                .append(" ")
+                .append(editing->entry.getText());
         return text;
     }
     void refresh() {
@@ -504,7 +547,9 @@ private:
     std::string editError;  // why the row did not take the text handed to it last
     std::string shownText;
 
-    int32 scrollLimit() const { return OptionsSheetLayout::scrollLimit(getBounds(), int32(model.getRows().size())); }
+    int32 scrollLimit() const {
+        return OptionsSheetLayout::scrollLimit(getBounds(), int32(model.getRows().size()));
+    }
 
     bool isEditedRow(const std::string& part) const {
         const std::string number = std::to_string(editing->row + 1);
@@ -525,7 +570,8 @@ private:
         auto measure = adopt(CreateCairoImagePort(1, 1, 1));
         if (!measure)
             return;
-        editing->entry.tap(editing->entry.offsetAt(*measure, entry, fontOf(14), x), x, GetSignalHandler()->getTime());
+        editing->entry.tap(editing->entry.offsetAt(*measure, entry, fontOf(14), x), x,
+                           GetSignalHandler()->getTime());
         invalidateAll();
     }
     void stopEditing() {
@@ -550,63 +596,68 @@ private:
             drawFitted(port, {label.left, label.top, label.right, middle}, shown.title, fontOf(16), text,
                        kAlignLeft | kAlignVCenter);
             // In the text's colour: the accent is too faint for small text on a light row.
-            drawFitted(port, {label.left, middle, label.right, label.bottom}, editError, fontOf(12, Font::kBold),
-                       theme.text, kAlignLeft | kAlignVCenter);
+            drawFitted(port, {label.left, middle, label.right, label.bottom}, editError,
+                       fontOf(12, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
         } else {
             drawFitted(port, label, shown.title, fontOf(16), text, kAlignLeft | kAlignVCenter);
         }
         switch (shown.kind) {
-        case OptionsRowKind::kToggle: {
-            // The track across the middle of the switch's touch area.
-            const Rect area = OptionsSheetLayout::toggleSwitch(row);
-            if (area.isEmpty())
+            case OptionsRowKind::kToggle: {
+                // The track across the middle of the switch's touch area.
+                const Rect area = OptionsSheetLayout::toggleSwitch(row);
+                if (area.isEmpty())
+                    break;
+                const int32 height = std::min(area.getHeight(), 32);
+                const Rect track{area.left, area.top + (area.getHeight() - height) / 2, area.right,
+                                 area.top + (area.getHeight() + height) / 2};
+                const int32 radius = track.getHeight() / 2;
+                port.fillRoundRect(
+                    track, radius, radius,
+                    shown.on ? (shown.fixed ? theme.dimText : theme.buttonActive) : theme.track);
+                const int32 knob = track.getHeight() - 8;
+                const int32 left = shown.on ? track.right - 4 - knob : track.left + 4;
+                port.fillRoundRect({left, track.top + 4, left + knob, track.bottom - 4}, knob / 2, knob / 2,
+                                   theme.knob);
                 break;
-            const int32 height = std::min(area.getHeight(), 32);
-            const Rect track{area.left, area.top + (area.getHeight() - height) / 2, area.right,
-                             area.top + (area.getHeight() + height) / 2};
-            const int32 radius = track.getHeight() / 2;
-            port.fillRoundRect(track, radius, radius,
-                               shown.on ? (shown.fixed ? theme.dimText : theme.buttonActive) : theme.track);
-            const int32 knob = track.getHeight() - 8;
-            const int32 left = shown.on ? track.right - 4 - knob : track.left + 4;
-            port.fillRoundRect({left, track.top + 4, left + knob, track.bottom - 4}, knob / 2, knob / 2, theme.knob);
-            break;
-        }
-        case OptionsRowKind::kChoice:
-        case OptionsRowKind::kRange: {
-            const bool choice = shown.kind == OptionsRowKind::kChoice;
-            const Rect before = OptionsSheetLayout::stepButton(row, false);
-            const Rect after = OptionsSheetLayout::stepButton(row, true);
-            const Rect middle = OptionsSheetLayout::stepValue(row);
-            paintOptionButton(port, before, choice ? OptionsSheetLayout::rowTitleOf(shown.kind, "previous") : "-",
-                              theme.button, text);
-            paintOptionButton(port, after, choice ? OptionsSheetLayout::rowTitleOf(shown.kind, "next") : "+",
-                              theme.button, text);
-            drawFitted(port, middle, shown.value, fontOf(16, Font::kBold), text, kAlignCenter);
-            if (!choice && !middle.isEmpty()) {
-                // The value's place in its range.
-                const Rect bar{middle.left, middle.bottom - 4, middle.right, middle.bottom};
-                port.fillRect(bar, theme.track);
-                const int32 filled = int32(float(bar.getWidth()) * shown.position + 0.5f);
-                if (filled > 0)
-                    port.fillRect({bar.left, bar.top, bar.left + filled, bar.bottom}, shown.fixed ? theme.dimText : theme.accent);
             }
-            break;
-        }
-        case OptionsRowKind::kChooseFolder:
-            paintOptionButton(port, OptionsSheetLayout::chooseButton(row), OptionsSheetLayout::rowTitleOf(shown.kind, "choose"),
-                              theme.button, text);
-            break;
-        case OptionsRowKind::kText:
-            if (edited) {
-                const Rect entry = OptionsSheetLayout::textEntry(row);
-                port.fillRoundRect(entry, 8, 8, theme.background);
-                editing->entry.draw(port, entry, fontOf(14), theme.text, theme.accent);
-            } else {
-                drawFitted(port, OptionsSheetLayout::control(row), shown.value, fontOf(14), theme.dimText,
-                           kAlignRight | kAlignVCenter);
+            case OptionsRowKind::kChoice:
+            case OptionsRowKind::kRange: {
+                const bool choice = shown.kind == OptionsRowKind::kChoice;
+                const Rect before = OptionsSheetLayout::stepButton(row, false);
+                const Rect after = OptionsSheetLayout::stepButton(row, true);
+                const Rect middle = OptionsSheetLayout::stepValue(row);
+                paintOptionButton(port, before,
+                                  choice ? OptionsSheetLayout::rowTitleOf(shown.kind, "previous") : "-",
+                                  theme.button, text);
+                paintOptionButton(port, after,
+                                  choice ? OptionsSheetLayout::rowTitleOf(shown.kind, "next") : "+",
+                                  theme.button, text);
+                drawFitted(port, middle, shown.value, fontOf(16, Font::kBold), text, kAlignCenter);
+                if (!choice && !middle.isEmpty()) {
+                    // The value's place in its range.
+                    const Rect bar{middle.left, middle.bottom - 4, middle.right, middle.bottom};
+                    port.fillRect(bar, theme.track);
+                    const int32 filled = int32(float(bar.getWidth()) * shown.position + 0.5f);
+                    if (filled > 0)
+                        port.fillRect({bar.left, bar.top, bar.left + filled, bar.bottom},
+                                      shown.fixed ? theme.dimText : theme.accent);
+                }
+                break;
             }
-            break;
+            case OptionsRowKind::kChooseFolder:
+                paintOptionButton(port, OptionsSheetLayout::chooseButton(row),
+                                  OptionsSheetLayout::rowTitleOf(shown.kind, "choose"), theme.button, text);
+                break;
+            case OptionsRowKind::kText:
+                if (edited) {
+                    const Rect entry = OptionsSheetLayout::textEntry(row);
+                    port.fillRoundRect(entry, 8, 8, theme.background);
+                    editing->entry.draw(port, entry, fontOf(14), theme.text, theme.accent);
+                } else {
+                    drawFitted(port, OptionsSheetLayout::control(row), shown.value, fontOf(14), theme.dimText,
+                               kAlignRight | kAlignVCenter);
+                }
+                break;
         }
     }
 };
@@ -716,7 +767,8 @@ std::string OptionsSheet::getSelectedText() const {
     const TextEntry* entry = sheet ? sheet->getEntry() : nullptr;
     if (!entry)
         return std::string();
-    return entry->getText().substr(entry->getSelectionStart(), entry->getSelectionEnd() - entry->getSelectionStart());
+    return entry->getText().substr(entry->getSelectionStart(),
+                                   entry->getSelectionEnd() - entry->getSelectionStart());
 }
 
 std::string OptionsSheet::getEditError() const {

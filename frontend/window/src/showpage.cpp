@@ -146,11 +146,6 @@ int32 parameterValue(Component* owner, const char* name) {
     return int32(value.asLargeInt());
 }
 
-void setParameterValue(Component* owner, const char* name, int32 value) {
-    if (IParameter* parameter = owner ? owner->findParameter(name) : nullptr)
-        parameter->setValue(Variant(value), true);
-}
-
 PagesComponent* performancePagesOf(Component* panel) {
     Component* ui = showUIOf(panel);
     return ui ? dynamic_cast<PagesComponent*>(ui->findChildComponent(String::fromASCII("PerformancePages")))
@@ -182,7 +177,8 @@ public:
 
     int32 countPages() override { return kPerformancePageCount; }
     void getPageTitle(String& out, int32 index) override {
-        out = index >= 0 && index < kPerformancePageCount ? String::fromASCII(kPerformancePages[index]) : String();
+        out = index >= 0 && index < kPerformancePageCount ? String::fromASCII(kPerformancePages[index])
+                                                          : String();
     }
     PageRect getPageRect(int32 index) override {
         return {index * kPageWidth, 0, (index + 1) * kPageWidth, kPageHeight};
@@ -222,7 +218,7 @@ struct PageContent::ShowPageState : ShowPageData {
     // The performance pages the tabs switch, and the container it sees.
     AutoPtr<PagesComponent> pages;
     AutoPtr<ShowPageStrip> strip = adopt(new ShowPageStrip);
-    String restoredKey;      // the "ShowUI"'s state restored last
+    String restoredKey;       // the "ShowUI"'s state restored last
     bool refreshing = false;  // a page that came into view meanwhile is read anyway
     // The last tap on an overview (kept across rebuilds): a press near it within the
     // double-tap time makes a double tap, as the window's presses carry no click count.
@@ -265,8 +261,9 @@ struct PageContent::ShowPageState : ShowPageData {
                                             : (selectedPlayer < int32(page.players.size())
                                                    ? page.players[std::size_t(selectedPlayer)].patches.size()
                                                    : 0);
-        const std::size_t shown = setList ? page.items.size()
-                                          : performancePage == kMacrosPage ? page.macros.size() : patches;
+        const std::size_t shown = setList                          ? page.items.size()
+                                  : performancePage == kMacrosPage ? page.macros.size()
+                                                                   : patches;
         return {page.players.size(), shown, setList ? 1u : 0u, std::size_t(performancePage)};
     }
 };
@@ -305,8 +302,10 @@ void PageContent::ShowPageState::makeLyrics(Component* panel) {
         return;
     if (live) {
         Component* ui = showUIOf(panel);
-        if (Component* lyricsOfUI = ui ? ui->findChildComponent(String::fromASCII(Tessaly::ShowUILyrics::kName)) : nullptr)
-            lyricsView = adopt(lyricsOfUI->createView(CString(Tessaly::ShowUILyrics::kLyricsDisplay), Variant(), Rect()));
+        if (Component* lyricsOfUI =
+                ui ? ui->findChildComponent(String::fromASCII(Tessaly::ShowUILyrics::kName)) : nullptr)
+            lyricsView = adopt(
+                lyricsOfUI->createView(CString(Tessaly::ShowUILyrics::kLyricsDisplay), Variant(), Rect()));
     } else if (lyrics) {
         ownLyrics = adopt(new Tessaly::ShowUILyrics);
         if (Tessaly::LyricsDisplaySetup* setup = ownLyrics->getSetup())
@@ -570,7 +569,9 @@ void ShowWindowPage::build(PageContent& content) {
     };
 
     PageControl& bar = content.addControl("title", showFrame(content.pageRect, "title"));
-    bar.painter = [&content](IGraphicsPort& port, const Rect& bounds) { port.fillRect(bounds, content.theme.bar); };
+    bar.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
+        port.fillRect(bounds, content.theme.bar);
+    };
     bar.changed = never;
     PageControl& mixer = content.addControl("mixer", showFrame(content.pageRect, "mixer"));
     mixer.painter = [&content, title = pageFormTitle(kShowForm, "mixer", "Mixer")](IGraphicsPort& port,
@@ -598,7 +599,8 @@ void ShowWindowPage::build(PageContent& content) {
     // The overviews: each a control painted by its view. Live, the arrangement makes them (each
     // on a time line of its own, so that fitting the song leaves the arrangement's zoom); the
     // page binds what a tap does and fits them to the item and the song.
-    AutoPtr<IVisualStyle> style = overviewStyle(content.theme, inset(showFrame(content.pageRect, "song overview"), 4).getHeight());
+    AutoPtr<IVisualStyle> style =
+        overviewStyle(content.theme, inset(showFrame(content.pageRect, "song overview"), 4).getHeight());
     AutoPtr<IVisualStyle> ruler = rulerStyle(content.theme);
     Tessaly::ArrangementComponent* arrangement = state.live ? arrangementOf(content.getPanel()) : nullptr;
     state.fromArrangement = arrangement != nullptr;
@@ -609,15 +611,16 @@ void ShowWindowPage::build(PageContent& content) {
         Tessaly::ArrangerOverview* overview = nullptr;
         if (arrangement) {
             using Tessaly::ArrangementComponent;
-            view = adopt(arrangement->createView(
-                CString(show ? ArrangementComponent::kShowTimeLineOverview : ArrangementComponent::kTimeLineOverview),
-                Variant(int32(ArrangementComponent::kOwnTimeLine)), size));
+            view = adopt(arrangement->createView(CString(show ? ArrangementComponent::kShowTimeLineOverview
+                                                              : ArrangementComponent::kTimeLineOverview),
+                                                 Variant(int32(ArrangementComponent::kOwnTimeLine)), size));
             overview = Tessaly::ArrangerOverview::fromView(view.get());
         } else {
             Tessaly::ArrangerOverviewModel& model = show ? state.showModel : state.songModel;
             model.timeLine = adopt(new Tessaly::TimeLine(nullptr, 60.0, 0.01));
             model.snapper = adopt(new Tessaly::TimeSnapper);
-            overview = show ? new Tessaly::ShowOverview(size, model) : new Tessaly::ArrangerOverview(size, model);
+            overview =
+                show ? new Tessaly::ShowOverview(size, model) : new Tessaly::ArrangerOverview(size, model);
             view = overview->takeView();
         }
         if (!overview)
@@ -643,52 +646,56 @@ void ShowWindowPage::build(PageContent& content) {
             const int32 dx = event.where.x - press->from.x;
             const int64 now = GetSignalHandler()->getTime();
             switch (event.eventType) {
-            case MouseEvent::kMouseDown: {
-                // A second press: a double tap, by its click count or near a tap just before.
-                const bool twice =
-                    event.clickCount == 2 ||
-                    (content.showState && content.showState->tappedOverview == name && now - content.showState->tapTime <= PageContent::kDoubleTapTime &&
-                     std::abs(event.where.x - content.showState->tapPoint.x) <= 2 * Tessaly::TimeLineOverviewBase::kTapSlop &&
-                     std::abs(event.where.y - content.showState->tapPoint.y) <= 2 * Tessaly::TimeLineOverviewBase::kTapSlop);
-                if (content.showState) {
-                    content.showState->tappedOverview.clear();
-                    content.showState->pressDoubled = twice;
-                }
-                press->down = !twice;
-                press->moved = false;
-                press->from = event.where;
-                if (twice)
-                    overview->tapAt(event.where, true);
-                break;
-            }
-            case MouseEvent::kMouseMove:
-                if (!press->down)
-                    break;
-                if (!press->moved && (std::abs(dx) >= Tessaly::TimeLineOverviewBase::kTapSlop ||
-                                      std::abs(event.where.y - press->from.y) >= Tessaly::TimeLineOverviewBase::kTapSlop)) {
-                    press->moved = true;
-                    overview->beginScroll();
-                }
-                if (press->moved)
-                    overview->scrollBy(dx);
-                break;
-            case MouseEvent::kMouseUp:
-                if (!std::exchange(press->down, false))
-                    break;
-                if (press->moved) {
-                    overview->scrollBy(dx);
-                    overview->endScroll();
-                } else if (bounds.pointInside(event.where) && !(content.showState && content.showState->pressDoubled)) {
+                case MouseEvent::kMouseDown: {
+                    // A second press: a double tap, by its click count or near a tap just before.
+                    const bool twice = event.clickCount == 2 ||
+                                       (content.showState && content.showState->tappedOverview == name &&
+                                        now - content.showState->tapTime <= PageContent::kDoubleTapTime &&
+                                        std::abs(event.where.x - content.showState->tapPoint.x) <=
+                                            2 * Tessaly::TimeLineOverviewBase::kTapSlop &&
+                                        std::abs(event.where.y - content.showState->tapPoint.y) <=
+                                            2 * Tessaly::TimeLineOverviewBase::kTapSlop);
                     if (content.showState) {
-                        content.showState->tappedOverview = name;
-                        content.showState->tapPoint = press->from;
-                        content.showState->tapTime = now;
+                        content.showState->tappedOverview.clear();
+                        content.showState->pressDoubled = twice;
                     }
-                    overview->tapAt(event.where, false);
+                    press->down = !twice;
+                    press->moved = false;
+                    press->from = event.where;
+                    if (twice)
+                        overview->tapAt(event.where, true);
+                    break;
                 }
-                break;
-            default:
-                break;
+                case MouseEvent::kMouseMove:
+                    if (!press->down)
+                        break;
+                    if (!press->moved && (std::abs(dx) >= Tessaly::TimeLineOverviewBase::kTapSlop ||
+                                          std::abs(event.where.y - press->from.y) >=
+                                              Tessaly::TimeLineOverviewBase::kTapSlop)) {
+                        press->moved = true;
+                        overview->beginScroll();
+                    }
+                    if (press->moved)
+                        overview->scrollBy(dx);
+                    break;
+                case MouseEvent::kMouseUp:
+                    if (!std::exchange(press->down, false))
+                        break;
+                    if (press->moved) {
+                        overview->scrollBy(dx);
+                        overview->endScroll();
+                    } else if (bounds.pointInside(event.where) &&
+                               !(content.showState && content.showState->pressDoubled)) {
+                        if (content.showState) {
+                            content.showState->tappedOverview = name;
+                            content.showState->tapPoint = press->from;
+                            content.showState->tapTime = now;
+                        }
+                        overview->tapAt(event.where, false);
+                    }
+                    break;
+                default:
+                    break;
             }
         };
         return overview;
@@ -716,14 +723,11 @@ void ShowWindowPage::build(PageContent& content) {
         };
     }
     if (state.songOverview) {
-        state.songOverview->getModel().onSection = [after](int32 index, bool) {
-            after([index](Component& panel) {
-                if (Tessaly::ArrangementComponent* arranged = arrangementOf(&panel)) {
-                    const std::string command =
-                        Tessaly::ArrangementComponent::kLocateSection + std::to_string(index + 1);
-                    arranged->interpretCommand(CommandMsg(
-                        CString(Tessaly::ArrangementComponent::kCommandCategory), CString(command.c_str())));
-                }
+        // The arrangement the page was made on, held while the tap can come.
+        state.songOverview->getModel().onSection = [after, arranged = share(arrangement)](int32 index, bool) {
+            after([index, arranged](Component&) {
+                if (arranged)
+                    arranged->locateSection(index + 1);
             })();
         };
     }
@@ -745,13 +749,20 @@ void ShowWindowPage::build(PageContent& content) {
     const auto toggle = [&](const char* name, const char* label, const char* parameter, bool* on) {
         PageControl& control = content.addControl(name, showFrame(content.pageRect, name));
         control.painter = [&content, title = pageFormTitle(kShowForm, name, label), on](IGraphicsPort& port,
-                                                                                       const Rect& bounds) {
+                                                                                        const Rect& bounds) {
             content.paintButton(port, bounds, title.c_str(), *on);
         };
         control.changed = never;
-        control.mouse = onTap(after([parameter](Component& panel) {
-            Component* ui = showUIOf(&panel);
-            setParameterValue(ui, parameter, parameterValue(ui, parameter) != 0 ? 0 : 1);
+        // The "ShowUI"'s parameter, bound once (the component held keeps it); without a panel
+        // the tap changes nothing.
+        Component* ui = state.live ? showUIOf(content.getPanel()) : nullptr;
+        IParameter* toggled = ui ? ui->findParameter(parameter) : nullptr;
+        control.mouse = onTap(after([owner = share(ui), toggled](Component&) {
+            if (!owner || !toggled)
+                return;
+            Variant value;
+            toggled->getValue(value);
+            toggled->setValue(Variant(value.asLargeInt() != 0 ? 0 : 1), true);
         }));
     };
     toggle("total time", "Total time", "showTimeTotal", &state.totalTime);
@@ -809,9 +820,11 @@ void ShowWindowPage::build(PageContent& content) {
             content.paintButton(port, bounds, kPerformancePages[i], state.performancePage == i);
         };
         control.changed = never;
-        control.mouse = onTap(after([i](Component& panel) {
-            if (PagesComponent* pages = performancePagesOf(&panel); pages && pages->getPages())
-                pages->getPages()->setValue(Variant(i), true);
+        PagesComponent* pages = state.live ? performancePagesOf(content.getPanel()) : nullptr;
+        IParameter* selector = pages ? pages->getPages() : nullptr;
+        control.mouse = onTap(after([i, owner = share(pages), selector](Component&) {
+            if (owner && selector)
+                selector->setValue(Variant(i), true);
         }));
     }
 
@@ -822,8 +835,9 @@ void ShowWindowPage::build(PageContent& content) {
         const int32 left = players.left + i * (kPlayerButtonWidth + kCellGap);
         if (left + kPlayerButtonWidth > players.right || players.getHeight() < 44)
             break;
-        PageControl& control = content.addControl("player " + std::to_string(i + 1),
-                                          {left, players.top, left + kPlayerButtonWidth, players.bottom});
+        PageControl& control =
+            content.addControl("player " + std::to_string(i + 1),
+                               {left, players.top, left + kPlayerButtonWidth, players.bottom});
         control.painter = [&content, &state, i](IGraphicsPort& port, const Rect& bounds) {
             const Tessaly::PlayerRow& row = state.page.players[std::size_t(i)];
             const bool selected = i == state.selectedPlayer;
@@ -833,9 +847,11 @@ void ShowWindowPage::build(PageContent& content) {
                        kAlignCenter);
         };
         control.changed = never;
-        control.mouse = onTap(after([&content, i](Component& panel) {
-            if (Component* selector = patchSelectorOf(&panel))
-                setParameterValue(selector, "player", i);
+        Component* selector = state.live ? patchSelectorOf(content.getPanel()) : nullptr;
+        IParameter* player = selector ? selector->findParameter("player") : nullptr;
+        control.mouse = onTap(after([&content, i, owner = share(selector), player](Component&) {
+            if (owner && player)
+                player->setValue(Variant(i), true);
             else if (content.showState)
                 content.showState->selectedPlayer = i;
         }));
@@ -858,15 +874,16 @@ void ShowWindowPage::build(PageContent& content) {
             // The value as a bar along the foot of the cell.
             const Rect track{bounds.left + 8, bounds.bottom - 10, bounds.right - 8, bounds.bottom - 6};
             port.fillRect(track, content.theme.track);
-            const int32 filled = int32(std::lround(std::clamp(row.value, 0.f, 1.f) * float(track.getWidth())));
+            const int32 filled =
+                int32(std::lround(std::clamp(row.value, 0.f, 1.f) * float(track.getWidth())));
             port.fillRect({track.left, track.top, track.left + filled, track.bottom}, content.theme.accent);
             const int32 middle = bounds.top + (bounds.getHeight() - 10) / 2;
             drawFitted(port, {bounds.left + 8, bounds.top + 2, bounds.right - 8, middle},
                        row.title.empty() ? "Macro " + std::to_string(row.number) : row.title,
                        fontOf(cellFontSize(bounds), Font::kBold), content.theme.text, kAlignCenter);
             drawFitted(port, {bounds.left + 8, middle, bounds.right - 8, bounds.bottom - 10}, row.text,
-                       fontOf(std::max(14.f, cellFontSize(bounds) * 0.7f)),
-                       content.theme.dimText, kAlignCenter);
+                       fontOf(std::max(14.f, cellFontSize(bounds) * 0.7f)), content.theme.dimText,
+                       kAlignCenter);
         };
         control.changed = never;
     }
@@ -890,7 +907,8 @@ void ShowWindowPage::build(PageContent& content) {
             }
             port.fillRoundRect(bounds, 8, 8, current ? content.theme.accent : content.theme.button);
             drawFitted(port, {bounds.left + 8, bounds.top, bounds.right - 8, bounds.bottom}, label,
-                       fontOf(cellFontSize(bounds)), current ? textOn(content.theme.accent) : content.theme.text, kAlignCenter);
+                       fontOf(cellFontSize(bounds)),
+                       current ? textOn(content.theme.accent) : content.theme.text, kAlignCenter);
         };
         control.changed = never;
         control.mouse = onTap(after([&content, i, items](Component& panel) {
@@ -917,8 +935,8 @@ bool PageContent::showPageDoubleTap(const Point& where) {
         return false;
     if (showState->pressDoubled)
         return true;  // its press was taken as the double tap already
-    const std::pair<const char*, Tessaly::ArrangerOverview*> overviews[] = {{"show overview", showState->showOverview},
-                                                                            {"song overview", showState->songOverview}};
+    const std::pair<const char*, Tessaly::ArrangerOverview*> overviews[] = {
+        {"show overview", showState->showOverview}, {"song overview", showState->songOverview}};
     for (const auto& [name, overview] : overviews) {
         const Rect frame = findControl(name);
         if (!overview || !frame.pointInside(where))

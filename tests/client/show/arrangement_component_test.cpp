@@ -72,6 +72,27 @@ TEST(ArrangementComponentTest, TakesTheArrangerCommands) {
     }
 }
 
+// A section is located by its number from 1; a number outside the arranger's sections is refused.
+TEST(ArrangementComponentTest, LocatesASectionByItsNumberFromOne) {
+    auto arrangement = adopt(new ArrangementComponent(nullptr));
+    DAWDataList sections;
+    sections.kind = DAWDataKind::kArranger;
+    for (const double start : {0.0, 30.0}) {
+        DAWDataItem section;
+        section.start = start;
+        section.end = start + 30.0;
+        sections.items.add(section);
+    }
+    arrangement->getDataModel().updateList(sections, false);
+    ASSERT_EQ(arrangement->getDataModel().getArranger().getCount(), 2);
+    const struct {
+        int64 number;
+        bool located;
+    } cases[] = {{-1, false}, {0, false}, {1, true}, {2, true}, {3, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(arrangement->locateSection(c.number), c.located) << c.number;
+}
+
 TEST(ArrangementComponentTest, ACopySharesTheTimeAndCopiesTheLists) {
     auto arrangement = adopt(new ArrangementComponent(nullptr));
     arrangement->getDataModel().updateList(oneChord("Am"), false);

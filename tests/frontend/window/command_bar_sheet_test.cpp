@@ -119,7 +119,8 @@ protected:
 
     Component& commands() { return *client->findChildComponent(String::fromASCII("commands")); }
     ICommandBarItem& root() {
-        auto model = queryInterfacePtr<ICommandBarModel>(commands().getObject("commandBar", ICommandBarModel::iid));
+        auto model =
+            queryInterfacePtr<ICommandBarModel>(commands().getObject("commandBar", ICommandBarModel::iid));
         return *model->getRootItem();
     }
     ICommandBarItem& group(int32 index) { return *root().getItemAt(index); }
@@ -145,7 +146,8 @@ protected:
     void drag(const Point& from, const Point& to) {
         mouse(MouseEvent::kMouseDown, from);
         for (int32 step = 1; step <= 4; step++)
-            mouse(MouseEvent::kMouseMove, Point(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4));
+            mouse(MouseEvent::kMouseMove,
+                  Point(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4));
         mouse(MouseEvent::kMouseUp, to);
     }
     void key(uint32 value, uint16 character) {
@@ -215,7 +217,8 @@ protected:
     }
 };
 
-// Twelve pages as tabs of 76 or 77 across the sheet, the grid below the tools: rows of
+// Twelve pages as tabs across the sheet, each as wide as its label needs and the rest of the
+// width shared among them; the grid below the tools: rows of
 // (464 - 47) / 4 = 104 pixels (scale 104 / 111), six columns of 160 on 1024 pixels.
 TEST_F(CommandBarSheetTest, TabsAndButtonsAreWhereTheLayoutPutsThemInTheBarsColours) {
     const PageTheme& theme = content.getTheme();
@@ -225,8 +228,8 @@ TEST_F(CommandBarSheetTest, TabsAndButtonsAreWhereTheLayoutPutsThemInTheBarsColo
         uint32 color;
     };
     const Case cases[] = {
-        {"tab 1", {8, 64, 84, 108}, 0xFF88816Cu},  // the first page's colour (once the host sent none)
-        {"tab 12", {939, 64, 1016, 108}, 0xFF3D6582u},
+        {"tab 1", {8, 64, 92, 108}, 0xFF88816Cu},  // the first page's colour (once the host sent none)
+        {"tab 12", {919, 64, 1016, 108}, 0xFF3D6582u},
         {"button 1", {8, 184, 168, 288}, 0xFF88816Cu},
         {"button 6", {848, 184, 1008, 288}, 0xFF88816Cu},
         {"button 7", {8, 296, 168, 400}, 0xFF88816Cu},
@@ -237,7 +240,8 @@ TEST_F(CommandBarSheetTest, TabsAndButtonsAreWhereTheLayoutPutsThemInTheBarsColo
     Component* inspector = commands().findChildComponent(String::fromASCII("inspector"));
     ASSERT_NE(inspector, nullptr);
     for (auto [index, argb] : {std::pair<int32, uint32>{0, 0xFF88816Cu}, {11, 0xFF3D6582u}}) {
-        ASSERT_TRUE(inspector->setProperty("item", Variant(String::fromUTF8(attribute(group(index), "id").c_str()))));
+        ASSERT_TRUE(
+            inspector->setProperty("item", Variant(String::fromUTF8(attribute(group(index), "id").c_str()))));
         queryInterfacePtr<IColorParam>(inspector->findParameter("editColor"))->setColor(Color(argb), true);
     }
     sheet.follow(client.get());
@@ -266,7 +270,8 @@ TEST_F(CommandBarSheetTest, TheOpenSheetFollowsANewSize) {
     }
     for (size_t i = 0; i < shown.size(); i++)
         for (size_t k = i + 1; k < shown.size(); k++)
-            EXPECT_TRUE(shown[i].intersected(shown[k]).isEmpty()) << sheet.getPartNames()[i] << " " << sheet.getPartNames()[k];
+            EXPECT_TRUE(shown[i].intersected(shown[k]).isEmpty())
+                << sheet.getPartNames()[i] << " " << sheet.getPartNames()[k];
     ASSERT_FALSE(sheet.findPart("button 3").isEmpty());
     const std::vector<std::pair<Rect, uint32>> faces = drawnFaces();
     for (const std::string& name : sheet.getPartNames()) {
@@ -280,7 +285,8 @@ TEST_F(CommandBarSheetTest, TheOpenSheetFollowsANewSize) {
     ICommandBarItem& button = *group(0).getItemAt(0);
     const size_t before = net.sent.size();
     tap("button 1");
-    EXPECT_EQ(sentSince(before), (std::vector<Sent>{{attribute(button, "commandCategory"), attribute(button, "commandName")}}));
+    EXPECT_EQ(sentSince(before),
+              (std::vector<Sent>{{attribute(button, "commandCategory"), attribute(button, "commandName")}}));
 }
 
 // A sheet opened at another size than the last shows its cells at once where they stay: the
@@ -288,11 +294,47 @@ TEST_F(CommandBarSheetTest, TheOpenSheetFollowsANewSize) {
 TEST_F(CommandBarSheetTest, CellsDoNotJumpWhenASheetOpensAtAnotherSize) {
     sheet.close();
     content.setSize(480, 800);
-    ASSERT_TRUE(sheet.open(client.get(), content.getRoot(), {0, PageLayout::kBarHeight, 480, 800}, content.getTheme()));
+    ASSERT_TRUE(sheet.open(client.get(), content.getRoot(), {0, PageLayout::kBarHeight, 480, 800},
+                           content.getTheme()));
     const Rect first = sheet.findPart("button 1");
     ASSERT_FALSE(first.isEmpty());
     wait(50);  // the layout view rescales the grid
     EXPECT_EQ(sheet.findPart("button 1"), first);
+}
+
+// A title wider than its face breaks at its spaces where the face has the height for another
+// line, and a tab is as wide as its label needs: nothing is cut while the sheet has room.
+TEST_F(CommandBarSheetTest, TitlesBreakIntoLinesWhereTheFaceHasRoomAndAreCutOnlyWhereNot) {
+    struct Case {
+        const char* part;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"button 1", {"Start"}},
+        {"button 14", {"Toggle Section", "Playback Mode"}},
+        {"tab 1", {"Transport"}},
+        {"tab 8", {"Instrument", "Tracks"}},
+    };
+    auto port = adopt(CreateRecordingPort(1));
+    content.draw(*port, true);
+    for (const Case& test : cases) {
+        const Rect part = sheet.findPart(test.part);
+        ASSERT_FALSE(part.isEmpty()) << test.part;
+        // The texts inside the part drawn after its face (the page under the sheet has its own).
+        std::vector<std::string> drawn;
+        bool face = false;
+        for (int32 i = 0; i < port->countCalls(); i++) {
+            const GraphicsCall& call = *port->getCall(i);
+            Rect rect = call.rect;
+            rect.offset(call.origin.x, call.origin.y);
+            if (call.kind == GraphicsCall::kFillRoundRect && rect == part) {
+                face = true;
+                drawn.clear();
+            } else if (face && call.kind == GraphicsCall::kDrawString && part.intersected(rect) == rect)
+                drawn.push_back(text8(call.text));
+        }
+        EXPECT_EQ(drawn, test.lines) << test.part;
+    }
 }
 
 // A tap sends the button's command; tabs choose the page whose buttons show.
@@ -303,21 +345,25 @@ TEST_F(CommandBarSheetTest, ATapSendsTheButtonsCommand) {
         int32 group;
         int32 item;
     };
-    const Case cases[] = {{"tab 1", "button 1", 0, 0}, {"tab 1", "button 2", 0, 1}, {"tab 3", "button 1", 2, 0},
+    const Case cases[] = {{"tab 1", "button 1", 0, 0},
+                          {"tab 1", "button 2", 0, 1},
+                          {"tab 3", "button 1", 2, 0},
                           {"tab 12", "button 4", 11, 3}};
     for (const Case& test : cases) {
         tap(test.tab);
         ICommandBarItem& button = *group(test.group).getItemAt(test.item);
         const size_t before = net.sent.size();
         tap(test.button);
-        EXPECT_EQ(sentSince(before),
-                  (std::vector<Sent>{{attribute(button, "commandCategory"), attribute(button, "commandName")}}))
+        EXPECT_EQ(
+            sentSince(before),
+            (std::vector<Sent>{{attribute(button, "commandCategory"), attribute(button, "commandName")}}))
             << test.tab << " " << test.button;
     }
     // A press that leaves the button before its release sends nothing.
     const Rect first = sheet.findPart("button 1");
     const size_t before = net.sent.size();
-    content.handleMouse(MouseEvent(MouseEvent::kMouseDown, Point(first.left + 4, first.top + 4), kLeftButton));
+    content.handleMouse(
+        MouseEvent(MouseEvent::kMouseDown, Point(first.left + 4, first.top + 4), kLeftButton));
     content.handleMouse(MouseEvent(MouseEvent::kMouseUp, Point(first.right + 40, first.top + 4)));
     EXPECT_TRUE(sentSince(before).empty());
 }
@@ -337,14 +383,18 @@ TEST_F(CommandBarSheetTest, EditModeAddsButtonsAndPagesAndRecoloursAPage) {
     tap("cancel");
     EXPECT_FALSE(sheet.isChoosing());
     EXPECT_EQ(attribute(*group(0).getItemAt(items - 1), "commandName"), "");
-    // A new page before the "+" tab, titled by the count.
+    // A new page before the "+" tab, titled by the count (the window wide enough for every tab
+    // whole: at 1024 pixels the thirteenth goes under "more tabs").
+    content.setSize(1280, 800);
+    wait(50);  // the layout view scales the grid
     tap("add page");
     ASSERT_EQ(root().countItems(), 14);  // 13 pages and the placeholder
     EXPECT_EQ(attribute(group(12), "title"), "Page 13");
     EXPECT_FALSE(sheet.findPart("tab 13").isEmpty());
     // "Colour": the palette's colours to pick from; the one picked goes to the page and its
     // buttons.
-    IParameter* edit = commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
+    IParameter* edit =
+        commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
     auto palette = queryInterfacePtr<IColorPalette>(queryInterfacePtr<IPaletteProvider>(edit)->getPalette());
     ASSERT_TRUE(palette);
     if (palette->countColors() == 0)
@@ -376,7 +426,8 @@ TEST_F(CommandBarSheetTest, EditModeAddsButtonsAndPagesAndRecoloursAPage) {
 // ringed; a tap on one recolours the page, a tap beside them picks none.
 TEST_F(CommandBarSheetTest, RecolouringOffersThePalettesColoursAsSwatches) {
     tap("edit");
-    IParameter* edit = commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
+    IParameter* edit =
+        commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
     auto palette = queryInterfacePtr<IColorPalette>(queryInterfacePtr<IPaletteProvider>(edit)->getPalette());
     ASSERT_TRUE(palette);
     if (palette->countColors() == 0)
@@ -400,12 +451,14 @@ TEST_F(CommandBarSheetTest, RecolouringOffersThePalettesColoursAsSwatches) {
     for (const std::string& name : sheet.getPartNames())
         names.push_back(name);
     ASSERT_EQ(int32(names.size()), count) << "nothing else takes a tap meanwhile";
-    const int32 top = PageLayout::kBarHeight + 2 * 60 + 8;  // below the rows of the tabs and the tools, 60 high
+    const int32 top =
+        PageLayout::kBarHeight + 2 * 60 + 8;  // below the rows of the tabs and the tools, 60 high
     for (int32 i = 0; i < count; i++) {
         const std::string name = "swatch " + std::to_string(i + 1);
         EXPECT_EQ(names[size_t(i)], name);
         const Rect rect = sheet.findPart(name);
-        EXPECT_EQ(rect, Rect(8 + (i % 15) * 64, top + (i / 15) * 64, 8 + (i % 15) * 64 + 56, top + (i / 15) * 64 + 56))
+        EXPECT_EQ(rect, Rect(8 + (i % 15) * 64, top + (i / 15) * 64, 8 + (i % 15) * 64 + 56,
+                             top + (i / 15) * 64 + 56))
             << name;
         EXPECT_GE(rect.getWidth(), 44);
         EXPECT_GE(rect.getHeight(), 44);
@@ -449,7 +502,8 @@ TEST_F(CommandBarSheetTest, RecolouringOffersThePalettesColoursAsSwatches) {
 
 // What a person sees of the swatches: the page's colours over the grid, its own ringed.
 TEST_F(CommandBarSheetTest, TheSwatchesMatchTheirGoldenImage) {
-    IParameter* edit = commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
+    IParameter* edit =
+        commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
     auto palette = queryInterfacePtr<IColorPalette>(queryInterfacePtr<IPaletteProvider>(edit)->getPalette());
     ASSERT_TRUE(palette);
     // A palette of 30 colours as the skin's 5 by 6 grid gives, for this test only.
@@ -461,7 +515,8 @@ TEST_F(CommandBarSheetTest, TheSwatchesMatchTheirGoldenImage) {
     }
     palette->removeAll();
     for (int32 i = 0; i < 30; i++)
-        palette->addColor(Color(uint8(40 + (i % 5) * 50), uint8(200 - (i / 5) * 30), uint8(60 + (i % 3) * 70)));
+        palette->addColor(
+            Color(uint8(40 + (i % 5) * 50), uint8(200 - (i / 5) * 30), uint8(60 + (i % 3) * 70)));
     struct Restore {
         IColorPalette& palette;
         const std::vector<Color>& colours;
@@ -479,7 +534,8 @@ TEST_F(CommandBarSheetTest, TheSwatchesMatchTheirGoldenImage) {
     auto port = adopt(CreateCairoImagePort(1024, 640, 1));
     ASSERT_TRUE(port);
     content.draw(*port, true);
-    EXPECT_TRUE(Quorix::Test::matchesGolden(*port, std::string(TESSALY_DATA_DIR) + "/window/command_bar_swatches.png"));
+    EXPECT_TRUE(Quorix::Test::matchesGolden(
+        *port, std::string(TESSALY_DATA_DIR) + "/window/command_bar_swatches.png"));
 }
 
 TEST_F(CommandBarSheetTest, TheSheetGoesWithCloseAndWithItsHost) {
@@ -564,7 +620,8 @@ protected:
         sheet.follow(client.get());
     }
     std::vector<std::string> command(ICommandBarItem& button) {
-        return {attribute(button, "commandCategory"), attribute(button, "commandName"), attribute(button, "title")};
+        return {attribute(button, "commandCategory"), attribute(button, "commandName"),
+                attribute(button, "title")};
     }
 };
 
@@ -595,14 +652,16 @@ TEST_F(CommandBarChoiceTest, ATapInEditModeChoosesTheButtonsCommand) {
 // inside the window, none over another, each a finger wide, every text readable.
 TEST_F(CommandBarChoiceTest, TheCommandListAndTheColoursFitEverySizeInBothSchemes) {
     // A palette of thirty, when the host gave none: rows of swatches wrap.
-    IParameter* edit = commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
+    IParameter* edit =
+        commands().findChildComponent(String::fromASCII("inspector"))->findParameter("editColor");
     auto palette = queryInterfacePtr<IColorPalette>(queryInterfacePtr<IPaletteProvider>(edit)->getPalette());
     ASSERT_TRUE(palette);
     for (uint32 i = uint32(palette->countColors()); i < 30; i++)
         palette->addColor(Color(0xFF000000u | (i * 0x081018u)));
     for (const Quorix::Test::FitSize& size : Quorix::Test::kFitSizes) {
         for (bool dark : {true, false}) {
-            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (dark ? " dark" : " light"));
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
+                         (dark ? " dark" : " light"));
             const Rect page{0, 0, size.width, size.height};
             content.setTheme(PageTheme::make(dark));
             sheet.setTheme(content.getTheme());
@@ -716,7 +775,8 @@ TEST_F(CommandBarSheetTest, ADoubleTapInTheTitleSelectsAWord) {
     const Font font = fontOf(18);
     const int32 x = entry.left + TextEntry::kInset +
                     (measure->measureString(textOf("Console "), font).x +
-                     measure->measureString(textOf("Console desk"), font).x) / 2;
+                     measure->measureString(textOf("Console desk"), font).x) /
+                        2;
     auto tapAt = [&](int64 after) {
         events->advanceTime(after);
         const Point where(x, entry.top + entry.getHeight() / 2);
@@ -875,7 +935,8 @@ TEST_F(CommandBarSheetTest, AHeldOrSecondaryPressShowsTheContextMenu) {
     const Point outside = middleOf("close");
     mouse(MouseEvent::kMouseDown, tab, kRightButton);
     mouse(MouseEvent::kMouseUp, tab);
-    ASSERT_EQ(sheet.getMenuTitles(), (std::vector<std::string>{"Delete Page \"" + attribute(group(11), "title") + "\""}));
+    ASSERT_EQ(sheet.getMenuTitles(),
+              (std::vector<std::string>{"Delete Page \"" + attribute(group(11), "title") + "\""}));
     EXPECT_EQ(sheet.findPart("menu 1"), Rect(736, 86, 1016, 142));
     const int32 pages = root().countItems();
     mouse(MouseEvent::kMouseDown, outside);

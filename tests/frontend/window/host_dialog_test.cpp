@@ -305,10 +305,8 @@ TEST_F(HostDialogTest, TheHostsProgressShowsAsTheBusyBadgeAndTheProgressDialog) 
     };
     // Two begins and one end: no counting.
     const Step steps[] = {
-        {MessageName::kBeginProgress, true},
-        {MessageName::kBeginProgress, true},
-        {MessageName::kEndProgress, false},
-        {MessageName::kEndProgress, false},
+        {MessageName::kBeginProgress, true}, {MessageName::kBeginProgress, true},
+        {MessageName::kEndProgress, false},  {MessageName::kEndProgress, false},
         {MessageName::kBeginProgress, true},
     };
     refresh();
@@ -332,7 +330,8 @@ TEST_F(HostDialogTest, TheHostsProgressShowsAsTheBusyBadgeAndTheProgressDialog) 
                 call.color == Color(0xFF, 0xFF, 0xFF))
                 textDrawn = true;
             const ProgressDialog* dialog = hostProgress.getDialog();
-            if (dialog && call.kind == GraphicsCall::kDrawString && rect.intersected(dialog->findPart("panel")) == rect)
+            if (dialog && call.kind == GraphicsCall::kDrawString &&
+                rect.intersected(dialog->findPart("panel")) == rect)
                 dialogTexts.push_back(utf8(call.text));
         }
         EXPECT_EQ(badgeDrawn, step.busy);
@@ -463,6 +462,25 @@ TEST_F(HostDialogTest, ADialogOfItsOwnShowsTheContentsItemsAsButtons) {
     fromHost(MessageAttributes(MessageName::kEndDialog));
     EXPECT_EQ(content.getRoot().countChildren(), 1);
     EXPECT_EQ(client->getDialog()->getContentDialog(), nullptr);
+}
+
+}  // namespace host_dialog_test
+
+namespace host_dialog_test {
+
+// The alert's shade, button text and text size come from the skin's alert style in each
+// scheme; a style the skin lacks would leave the library's own look.
+TEST(HostDialogAlertLookTest, TheShadeAndTheButtonsTextComeFromTheSkinsAlertStyle) {
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const PageTheme theme = PageTheme::make(dark);
+        const AlertLook look = HostDialogAlert::lookOf(theme);
+        EXPECT_EQ(look.shade.argb, 0x90000000u);
+        EXPECT_EQ(look.buttonText.argb, 0xFFFFFFFFu);
+        EXPECT_EQ(look.fontSize, 16.f);
+        EXPECT_EQ(look.panel.argb, theme.row.argb);
+        EXPECT_EQ(look.button.argb, theme.buttonActive.argb);
+    }
 }
 
 }  // namespace host_dialog_test

@@ -35,11 +35,7 @@ bool holdsOthers(const std::string& name) {
 
 // Touch targets under 44 pixels that the pages have today, as "page size control" (found by
 // this test, to be mended by the pages' control layer): none is taken for granted beyond these.
-const std::set<std::string> kKnownSmallTargets = {
-    // The song overview of the show page is 42 pixels high in a window 480 high (a drag scrubs
-    // it, a tap locates a section).
-    "show 800x480 song overview",
-};
+const std::set<std::string> kKnownSmallTargets = {};
 
 class PageRegistryTest : public ::testing::TestWithParam<std::string> {
 protected:

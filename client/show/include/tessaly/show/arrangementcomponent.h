@@ -60,6 +60,9 @@ public:
     // The format "timeFormat" chooses: seconds (0) or musical (2).
     TimeFormat getTimeFormat() const;
 
+    // Locates the start of the arranger's section number (from 1); false when there is none.
+    bool locateSection(int64 number);
+
     // Writes "timeFormat" and the time line's zoom into the user settings now (terminate does).
     void storeSettings();
 

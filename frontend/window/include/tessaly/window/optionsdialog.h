@@ -1,7 +1,7 @@
 // The options dialog as a sheet over the whole page: a bar with the title "Options", "Apply"
 // (enabled while an opened page has unapplied changes) and "Close"; the option pages of the main
-// list as tabs (their titles' second line, or the first); the shown page's parameters as rows,
-// titled by the parameter's title (else its name), each with a control by its kind: a switch for
+// list as tabs (titled as the model gives them); the shown page's parameters as rows, titled as
+// the model gives them, each with a control by its kind: a switch for
 // a toggle, "<" and ">" stepping through a list's entries, "-" and "+" stepping a number through
 // its range (with a bar of its place), "Choose…" for a path selector's folder dialog, and the
 // text of any other value, which a tap on its row edits in a line of text: Return (or Enter on
@@ -76,6 +76,9 @@ struct OptionsSheetLayout {
 // (a depth-first search of the form); empty when the skin, the form, the element or its title
 // is missing.
 std::string optionFormTitle(const char* formName, std::string_view elementName);
+// The title of an option page's form: its own "title", else the title of its heading (the
+// first element of the style "Title"); empty when there is neither.
+std::string optionFormHeading(const char* formName);
 
 class OptionsSheet {
 public:
