@@ -146,6 +146,21 @@ inline bool isTap(const MouseEvent& event, const Rect& bounds) {
     return event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where);
 }
 
+// The parameter of the shown host that a control changes, bound once when the page is made
+// (PageContent::bindParameter): the control holds it, so a press looks nothing up by name. An
+// empty one is a binding that failed, and the page reported it when it was made.
+class BoundParameter {
+public:
+    BoundParameter() = default;
+    explicit BoundParameter(IParameter* parameter) : parameter(share(parameter)) {}
+
+    IParameter* get() const { return parameter.get(); }
+    explicit operator bool() const { return parameter != nullptr; }
+
+private:
+    AutoPtr<IParameter> parameter;
+};
+
 class PageControl : public Unknown, public IViewDelegate {
 public:
     using Painter = std::function<void(IGraphicsPort& port, const Rect& bounds)>;

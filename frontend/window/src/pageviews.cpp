@@ -13,6 +13,7 @@
 #include <iterator>
 #include <numeric>
 
+#include "quorix/client/clientroot.h"
 #include "quorix/component/component.h"
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/gui/cairoport.h"
@@ -53,6 +54,13 @@ bool hasLyricLines(const HostPageModel& model) {
 // The labels of a strip's scales.
 constexpr int32 kScaleLabelHeight = 12;
 constexpr float kScaleFontSize = 10;
+
+// The make-up of the panel's tree: a client root counts each description it applies, which may
+// replace the parameters a page bound; another tree keeps its parameters.
+uint32 structureRevisionOf(Component* panel) {
+    auto* root = dynamic_cast<ClientRootComponent*>(panel);
+    return root ? root->getStructureRevision() : 0;
+}
 
 }  // namespace
 
@@ -638,6 +646,8 @@ void PageContent::rebuild() {
     const std::string shown = getShownPage();
     if (!currentPage || shown != currentPage->getName())
         currentPage = shown.empty() ? nullptr : registry->make(shown);
+    bindingErrors.clear();
+    panelRevision = structureRevisionOf(getPanel());
     if (currentPage)
         currentPage->build(*this);
     invalidateAll();
@@ -695,7 +705,8 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
                             model.slotInspector.canRemove == hostModel.slotInspector.canRemove &&
                             model.slotInspector.canToggle == hostModel.slotInspector.canToggle &&
                             model.connectionLost == hostModel.connectionLost &&
-                            hasLyricLines(model) == hasLyricLines(hostModel);
+                            hasLyricLines(model) == hasLyricLines(hostModel) &&
+                            structureRevisionOf(shownPanel) == panelRevision;
     const bool changed = !hostShown || !(model == hostModel);
     if (!hostShown || !samePanel)
         channelPage = 0;
@@ -793,9 +804,17 @@ IParameter* PageContent::channelParameter(const std::string& channelPath, const 
     return tree ? findPageParameter(*tree, channelPath + "/" + name) : nullptr;
 }
 
-IParamCurve* PageContent::volumeCurve(const std::string& channelPath) const {
-    IParameter* volume = channelParameter(channelPath, "volume");
-    return volume ? volume->getCurve() : nullptr;
+BoundParameter PageContent::bindParameter(const std::string& control, const std::string& path) {
+    Component* tree = getPanel();
+    if (!tree)
+        return BoundParameter();
+    const PageParameterLookup found = lookUpPageParameter(*tree, path);
+    if (!found.parameter) {
+        bindingErrors.push_back({control, path, found.refusal});
+        if (actions.bindingFailed)
+            actions.bindingFailed(control + ": " + found.refusal);
+    }
+    return BoundParameter(found.parameter);
 }
 
 const ChannelStrip* PageContent::findChannel(const std::string& channelPath) const {
@@ -904,11 +923,6 @@ void PageContent::stepInspector(int32 step) {
     setChannelPage(target / PageLayout::countStrips(pageRect));
 }
 
-void PageContent::setTransport(const char* name) {
-    Component* tree = getPanel();
-    if (IParameter* parameter = tree ? findPageParameter(*tree, std::string("transport/") + name) : nullptr)
-        parameter->setValue(Variant(int32(1)), true);
-}
 
 //------------------------------------------------------------------------------------------
 // The start page
@@ -1105,12 +1119,18 @@ void HostWindowPage::build(PageContent& content) {
     });
     if (hasShow)
         button("show", hostPageFrame(content.pageRect, "show"), titled("show", "Show"), nullptr, content.actions.openShow);
+    // A transport button sets its parameter, bound as the button is made.
+    auto press = [&content](const char* name, const char* parameterName) {
+        return [bound = content.bindParameter(name, std::string("transport/") + parameterName)] {
+            if (IParameter* parameter = bound.get())
+                parameter->setValue(Variant(int32(1)), true);
+        };
+    };
     button("play", PageLayout::transportButton(content.pageRect, 0), titled("play", "Play"), [&content] { return content.hostModel.playing; },
-           [&content] { content.setTransport("start"); });
-    button("stop", PageLayout::transportButton(content.pageRect, 1), titled("stop", "Stop"), nullptr,
-           [&content] { content.setTransport("stop"); });
+           press("play", "start"));
+    button("stop", PageLayout::transportButton(content.pageRect, 1), titled("stop", "Stop"), nullptr, press("stop", "stop"));
     button("record", PageLayout::transportButton(content.pageRect, 2), titled("record", "Record"),
-           [&content] { return content.hostModel.recording; }, [&content] { content.setTransport("record"); });
+           [&content] { return content.hostModel.recording; }, press("record", "record"));
     // Upright, the markers open in a sheet over the strips.
     if (const Rect markersButton = hostPageFrame(content.pageRect, "markers button"); !markersButton.isEmpty())
         button("markers button", markersButton, titled("markers button", "Markers"), [&content] { return content.markersSheet; },
@@ -1283,8 +1303,11 @@ void HostWindowPage::build(PageContent& content) {
         }
         for (int32 n = 0; n < rows; n++) {
             const std::string slotPath = slots[size_t(n)].path;
-            PageControl& row = content.addControl("slot " + key + " " + std::to_string(n + 1), PageLayout::slotRow(strip, n));
+            const std::string rowName = "slot " + key + " " + std::to_string(n + 1);
+            PageControl& row = content.addControl(rowName, PageLayout::slotRow(strip, n));
             const bool send = content.hostModel.viewMode == kSendsMode;
+            // A send's row is a small fader of its level.
+            const BoundParameter level = send ? content.bindParameter(rowName, slotPath + "/level") : BoundParameter();
             row.painter = [&content, path, n, send](IGraphicsPort& port, const Rect& bounds) {
                 const ChannelStrip* channel = content.findChannel(path);
                 if (!channel || n >= int32(channel->slots.size()))
@@ -1302,15 +1325,15 @@ void HostWindowPage::build(PageContent& content) {
                                !(old.slots[size_t(n)] == now->slots[size_t(n)]);
                 return true;
             };
-            row.mouse = [&content, slotPath, send](const MouseEvent& event, const Rect& bounds) {
+            row.mouse = [&content, slotPath, send, level](const MouseEvent& event, const Rect& bounds) {
                 if (send) {
-                    // A small fader of the send's level; a tap that changed nothing shows the send.
-                    IParameter* level = event.eventType == MouseEvent::kMouseDown ? content.channelParameter(slotPath, "level") : nullptr;
+                    // A tap that changed nothing shows the send.
+                    IParameter* pressed = event.eventType == MouseEvent::kMouseDown ? level.get() : nullptr;
                     // A press on the send's name grabs, as one on the cap: only the track jumps.
                     const Rect cap = PageLayout::sendFader(bounds).pointInside(event.where)
-                                         ? PageLayout::sendCap(bounds, level ? level->getNormalized() : 0.f)
+                                         ? PageLayout::sendCap(bounds, pressed ? pressed->getNormalized() : 0.f)
                                          : bounds;
-                    if (content.handleSlider(event, level, cap, PageLayout::sendValueAt(bounds, event.where.x),
+                    if (content.handleSlider(event, pressed, cap, PageLayout::sendValueAt(bounds, event.where.x),
                                      PageLayout::sendFader(bounds).getWidth() - PageLayout::kSendCapWidth, false))
                         return;
                 }
@@ -1319,6 +1342,7 @@ void HostWindowPage::build(PageContent& content) {
             };
         }
 
+        const BoundParameter panParameter = content.bindParameter("pan " + key, path + "/pan");
         PageControl& pan = content.addControl("pan " + key, PageLayout::panSlider(strip, section));
         pan.painter = [&content, path](IGraphicsPort& port, const Rect& bounds) {
             const ChannelStrip* channel = content.findChannel(path);
@@ -1327,16 +1351,17 @@ void HostWindowPage::build(PageContent& content) {
         pan.changed = content.channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
             return a.pan != b.pan || a.panText != b.panText;
         });
-        pan.mouse = [&content, path](const MouseEvent& event, const Rect& bounds) {
-            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? content.channelParameter(path, "pan") : nullptr;
+        pan.mouse = [&content, panParameter](const MouseEvent& event, const Rect& bounds) {
+            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? panParameter.get() : nullptr;
             const Rect cap = PageLayout::panKnob(bounds, parameter ? parameter->getNormalized() : 0.5f);
             content.handleSlider(event, parameter, cap, PageLayout::panValueAt(bounds, event.where.x),
                          bounds.getWidth() - PageLayout::kPanKnobWidth, false);
         };
-        pan.wheel = content.sliderWheel(path, "pan", false);
+        pan.wheel = content.sliderWheel(panParameter, false);
 
         // The fader travels along its volume's curve (unity high up), its scale beside it.
-        AutoPtr<IParamCurve> curve = share(content.volumeCurve(path));
+        const BoundParameter volume = content.bindParameter("fader " + key, path + "/volume");
+        AutoPtr<IParamCurve> curve = share(volume ? volume.get()->getCurve() : nullptr);
         const Rect faderRect = PageLayout::fader(strip, section);
         if (const Rect scaleRect = PageLayout::faderScale(strip, section); !scaleRect.isEmpty()) {
             PageControl& scale = content.addControl("fader scale " + key, scaleRect);
@@ -1363,15 +1388,15 @@ void HostWindowPage::build(PageContent& content) {
         };
         fader.changed =
             content.channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.volume != b.volume; });
-        fader.mouse = [&content, path](const MouseEvent& event, const Rect& bounds) {
-            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? content.channelParameter(path, "volume") : nullptr;
+        fader.mouse = [&content, volume](const MouseEvent& event, const Rect& bounds) {
+            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? volume.get() : nullptr;
             IParamCurve* curve = parameter ? parameter->getCurve() : nullptr;
             const float value = parameter ? parameter->getNormalized() : 0.f;
             const Rect cap = PageLayout::faderKnob(bounds, curve ? float(curve->linearToCurve(value)) : value);
             content.handleSlider(event, parameter, cap, PageLayout::faderValueAt(bounds, event.where.y),
                          bounds.getHeight() - PageLayout::kKnobHeight, true, curve);
         };
-        fader.wheel = content.sliderWheel(path, "volume", true);
+        fader.wheel = content.sliderWheel(volume, true);
         if (const Rect valueRect = PageLayout::valueLabel(strip, section); !valueRect.isEmpty()) {
             PageControl& value = content.addControl("value " + key, valueRect);
             value.painter = [&content, path](IGraphicsPort& port, const Rect& bounds) {
@@ -1387,8 +1412,10 @@ void HostWindowPage::build(PageContent& content) {
 
         for (const char* name : {"mute", "solo"}) {
             const bool mute = name[0] == 'm';
+            const std::string controlName = std::string(name) + " " + key;
+            const BoundParameter switched = content.bindParameter(controlName, path + "/" + name);
             PageControl& toggleButton =
-                content.addControl(std::string(name) + " " + key, mute ? PageLayout::muteButton(strip) : PageLayout::soloButton(strip));
+                content.addControl(controlName, mute ? PageLayout::muteButton(strip) : PageLayout::soloButton(strip));
             toggleButton.painter = [&content, path, mute](IGraphicsPort& port, const Rect& bounds) {
                 const ChannelStrip* channel = content.findChannel(path);
                 const bool on = channel && (mute ? channel->mute : channel->solo);
@@ -1399,9 +1426,9 @@ void HostWindowPage::build(PageContent& content) {
             toggleButton.changed = content.channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
                 return a.mute != b.mute || a.solo != b.solo;
             });
-            toggleButton.mouse = [&content, path, name](const MouseEvent& event, const Rect& bounds) {
+            toggleButton.mouse = [&content, switched](const MouseEvent& event, const Rect& bounds) {
                 if (isTap(event, bounds))
-                    content.toggle(content.channelParameter(path, name));
+                    content.toggle(switched.get());
             };
         }
     }
@@ -1698,10 +1725,9 @@ bool PageContent::handleMouse(const MouseEvent& event) {
     return true;
 }
 
-PageControl::WheelHandler PageContent::sliderWheel(const std::string& channelPath, const char* parameterName,
-                                                   bool vertical) {
-    return [this, channelPath, parameterName, vertical](const MouseWheelEvent& event) {
-        IParameter* parameter = channelParameter(channelPath, parameterName);
+PageControl::WheelHandler PageContent::sliderWheel(const BoundParameter& bound, bool vertical) {
+    return [bound, vertical](const MouseWheelEvent& event) {
+        IParameter* parameter = bound.get();
         if (!parameter)
             return false;
         // One line up (or to the right) is 1/50 of the travel.

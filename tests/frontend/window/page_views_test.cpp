@@ -45,6 +45,7 @@ struct ActionLog {
         a.chooseIconCategory = [this](int32 row) { entries.push_back("category " + std::to_string(row)); };
         a.pickIcon = [this](int32 row) { entries.push_back("pick " + std::to_string(row)); };
         a.closeIconChooser = [this] { entries.push_back("close icons"); };
+        a.bindingFailed = [this](const std::string& message) { entries.push_back("unbound " + message); };
         return a;
     }
 };
@@ -592,6 +593,71 @@ TEST_F(HostPageTest, AFaderTravelsAlongItsVolumesCurveBesideItsScale) {
     content.handleMouse(MouseEvent(MouseEvent::kMouseUp, {cap.x, cap.y - travel / 4}));
     const double position = curve->linearToCurve(unity) + double(travel / 4) / double(travel);
     EXPECT_NEAR(volume->getNormalized(), curve->curveToLinear(position), 1e-5);
+}
+
+// Each control finds its parameter once, as the page is made: one the host's tree lacks is
+// reported then (control, path and reason), its control changes nothing, and the others keep
+// working. A press looks nothing up: the parameter bound stays the control's even when its
+// channel goes by another name later.
+class RenamedChannel : public UniversalComponent {
+public:
+    using UniversalComponent::UniversalComponent;
+    using UniversalComponent::setName;
+};
+
+TEST_F(HostPageTest, ControlsAreBoundAsThePageIsMadeAndAMissingParameterIsReportedThen) {
+    auto mixer = adopt(new UniversalComponent(String::fromASCII("mixer")));
+    auto group = adopt(new UniversalComponent(String::fromASCII("channel")));
+    group->getParameters().addInteger(0, 1000, "count", 1)->setValue(Variant(1), false);
+    // A channel with a volume and a mute only, and a transport without "record".
+    auto channel = adopt(new RenamedChannel(String::fromASCII("ch1")));
+    channel->getParameters().addString("label", 1)->fromString(String::fromASCII("ch1"), false);
+    IParameter* volume = channel->getParameters().addFloat(0., 1., "volume", 2);
+    volume->setValue(Variant(0.25), false);
+    IParameter* mute = channel->getParameters().addParam("mute", 3);
+    group->addChild(channel);
+    mixer->addChild(std::move(group));
+    tree->addChild(std::move(mixer));
+    auto transport = adopt(new UniversalComponent(String::fromASCII("transport")));
+    for (const char* name : {"start", "stop"})
+        transport->getParameters().addParam(name, 0);
+    tree->addChild(std::move(transport));
+    show();
+
+    using Error = PageContent::BindingError;
+    EXPECT_EQ(content.getBindingErrors(),
+              (std::vector<Error>{
+                  {"record", "transport/record", "no parameter transport/record"},
+                  {"pan channel/ch1", "mixer/channel/ch1/pan", "no parameter mixer/channel/ch1/pan"},
+                  {"solo channel/ch1", "mixer/channel/ch1/solo", "no parameter mixer/channel/ch1/solo"},
+              }));
+    EXPECT_EQ(actions.entries, (std::vector<std::string>{
+                                   "unbound record: no parameter transport/record",
+                                   "unbound pan channel/ch1: no parameter mixer/channel/ch1/pan",
+                                   "unbound solo channel/ch1: no parameter mixer/channel/ch1/solo",
+                               }));
+    // A new read of the same make-up binds nothing again.
+    show();
+    EXPECT_EQ(actions.entries.size(), 3u);
+
+    // The unbound controls take their presses and change nothing.
+    for (const char* name : {"record", "pan channel/ch1", "solo channel/ch1"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(content.takesTaps(name));
+        EXPECT_TRUE(content.handleMouse(MouseEvent(MouseEvent::kMouseDown, centre(content.findControl(name)), kLeftButton)));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, centre(content.findControl(name))));
+    }
+    EXPECT_FALSE(content.handleWheel(MouseWheelEvent(centre(content.findControl("pan channel/ch1")), 0, -1)));
+
+    // The bound ones change their parameters, also once the channel is known by another name.
+    channel->setName(String::fromASCII("renamed"));
+    tap(content, centre(content.findControl("mute channel/ch1")));
+    Variant muted;
+    mute->getValue(muted);
+    EXPECT_EQ(muted.asInt(), 1);
+    const Rect fader = content.findControl("fader channel/ch1");
+    EXPECT_TRUE(content.handleWheel(MouseWheelEvent(centre(fader), 0, -1)));
+    EXPECT_GT(volume->getNormalized(), 0.25f);
 }
 
 TEST(StripScaleTest, MarksThatDoNotFitAreLeftOutUnityAndTheEndsFirst) {

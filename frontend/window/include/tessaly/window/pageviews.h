@@ -122,6 +122,9 @@ struct PageActions {
     // The show page over the host page (the host page's "Show"), and back to the mixer.
     std::function<void()> openShow;
     std::function<void()> closeShow;
+    // A control whose parameter the shown host does not have, told when the page is made
+    // ("pan channel/ch1: no parameter mixer/channel/ch1/pan").
+    std::function<void(const std::string& message)> bindingFailed;
 };
 
 // What the show page shows: the show's page model, the song's arranger, markers and chords
@@ -322,6 +325,7 @@ struct PageLayout {
     static float sendValueAt(const Rect& row, int32 x);
 };
 
+class BoundParameter;
 class PageControl;
 class PageListView;
 
@@ -486,6 +490,14 @@ public:
     // "mixer", "markers", "keyboard", "lyrics", "show"; empty before any page shows).
     const PageRegistry& getPages() const { return *registry; }
     std::string getShownPage() const;
+    // A control made with the page last whose parameter was not found: its name, the
+    // parameter's path and why (each also told to the actions' bindingFailed). Such a control
+    // takes its presses and changes nothing.
+    struct BindingError {
+        std::string control, path, reason;
+        bool operator==(const BindingError&) const = default;
+    };
+    const std::vector<BindingError>& getBindingErrors() const { return bindingErrors; }
 
 private:
     // The page classes build their controls through the content's parts.
@@ -518,6 +530,8 @@ private:
     std::unique_ptr<LyricsPage, LyricsPageDeleter> lyricsPage;
     float lyricsSize = 0;  // the lyrics' font size as last stored; 0: not read yet
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
+    uint32 panelRevision = 0;  // the make-up of a client root's tree when the page was made
+    std::vector<BindingError> bindingErrors;
     int32 channelPage = 0;
     bool markersSheet = false;  // the upright page shows its markers over the strips
     bool closeSheetAfterPress = false;  // a marker was recalled from the sheet
@@ -620,10 +634,13 @@ private:
     void rebuild();
     Component* getPanel() const;
     IParameter* channelParameter(const std::string& channelPath, const char* name) const;
-    // The wheel over a strip's slider, bound to the channel's parameter of that name when the
-    // slider is made: one line is 1/50 of the travel (up or right: more).
-    std::function<bool(const MouseWheelEvent& event)> sliderWheel(const std::string& channelPath,
-                                                                  const char* parameterName, bool vertical);
+    // The parameter at path of the shown panel for the control of that name, found now (as
+    // the page is made); one not found is a binding error, reported at once. Empty without a
+    // panel (a page that only shows).
+    BoundParameter bindParameter(const std::string& control, const std::string& path);
+    // The wheel over a strip's slider, bound to its parameter when the slider is made: one line
+    // is 1/50 of the travel (up or right: more).
+    std::function<bool(const MouseWheelEvent& event)> sliderWheel(const BoundParameter& parameter, bool vertical);
     const ChannelStrip* findChannel(const std::string& channelPath) const;
     // A mouse event of a slider: parameter (at the press), the cap at its value, the value that
     // puts the cap under the press and the travel. True at the release when the press changed
@@ -631,12 +648,9 @@ private:
     // A curve moves the slider along its travel, the parameter's value following the curve.
     bool handleSlider(const MouseEvent& event, IParameter* parameter, const Rect& cap, float jumpValue, int32 travel,
                       bool vertical, IParamCurve* curve = nullptr);
-    // The curve of the channel's volume, or null.
-    IParamCurve* volumeCurve(const std::string& channelPath) const;
     void beginEdit(IParameter* parameter);
     void endEdit();
     void toggle(IParameter* parameter);
-    void setTransport(const char* name);
     // The shown channel before (step -1) or after (+1) the inspected one, bounded by the view's
     // ends: the first channel when none of the shown is inspected; -1 when there is no channel
     // to go to.
