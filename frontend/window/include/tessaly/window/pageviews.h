@@ -61,6 +61,7 @@
 #include <string>
 #include <vector>
 
+#include "quorix/gui/controls.h"
 #include "quorix/gui/view.h"
 #include "quorix/params/paramcurve.h"
 #include "quorix/params/parameters.h"
@@ -326,6 +327,7 @@ struct PageLayout {
 };
 
 class BoundParameter;
+struct PageText;
 class PageControl;
 class PageListView;
 
@@ -514,6 +516,8 @@ private:
     PageTheme theme = PageTheme::make(true);
     AutoPtr<IView> root;
     AutoPtr<IView> layer;  // the page's controls, beneath the overlays
+    std::unique_ptr<PageText> text;     // the skin's fonts and radii of the pages' texts and faces
+    std::unique_ptr<Button> buttonLook;  // paintButton's, in the scheme shown
     std::vector<AutoPtr<PageControl>> controls;
     int32 layoutCount = 0;
     AutoPtr<IView> captured;  // the control a press went to, until the release
@@ -630,7 +634,6 @@ private:
     bool lyricsWheel(const MouseWheelEvent& event);
     bool lyricsKey(const KeyEvent& event);
     bool lyricsText(const std::string& text);
-    void paintSlider(IGraphicsPort& port, const Rect& bounds, const char* title, float value, bool centred);
     void rebuild();
     Component* getPanel() const;
     IParameter* channelParameter(const std::string& channelPath, const char* name) const;
@@ -657,8 +660,16 @@ private:
     int32 inspectorStep(int32 step) const;
     void stepInspector(int32 step);
 
+    void paintSlider(IGraphicsPort& port, const Rect& bounds, const char* title, float value, bool centred);
+    // The skin's style of a control (kButtonStyle, ...) in the scheme shown (null without it),
+    // and a colour of it (the theme's text without it).
+    IVisualStyle* controlStyle(const char* control) const;
+    Color styleColor(const char* control, const char* name) const;
+
     // Painting of the parts.
-    void paintBar(IGraphicsPort& port, const Rect& bounds, const std::string& title);
+    void paintBar(IGraphicsPort& port, const Rect& bounds, Button& heading);
+    // A readout: its line (bold) over its detail (dimmed), each cut with "…".
+    void paintReadout(IGraphicsPort& port, const Rect& bounds, const std::string& line, const std::string& detail);
     // The lyric line being sung (bold) over the next one (dimmed), each cut with "…".
     void paintLyricLines(IGraphicsPort& port, const Rect& bounds);
     void paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active,
@@ -672,19 +683,16 @@ private:
     void paintStripLabel(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel);
     void paintInspector(IGraphicsPort& port, const Rect& bounds);
     void paintSlotRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot);
-    void paintSlotInspector(IGraphicsPort& port, const Rect& bounds);
-    void paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked);
-    void paintFader(IGraphicsPort& port, const Rect& bounds, float position);
+    void paintSlotInspector(IGraphicsPort& port, const Rect& bounds, Button& panel);
+    void paintIcon(IGraphicsPort& port, const Rect& bounds, Button& face, IImage* image, bool picked);
     // A strip's scale: painted once into a bitmap kept under the key (with the size and the
     // port's scale) and copied, where the page's bitmaps are made; else painted on the port.
     void paintCachedScale(IGraphicsPort& port, const Rect& bounds, const std::string& key,
                           const std::function<void(IGraphicsPort&, const Rect&)>& paint);
     void paintFaderScale(IGraphicsPort& port, const Rect& bounds, const std::vector<PageLayout::ScaleMark>& marks);
     void paintMeterScale(IGraphicsPort& port, const Rect& bounds, Tessaly::MeterDisplayModel& model);
-    void paintPan(IGraphicsPort& port, const Rect& bounds, float value, const std::string& text);
-    void paintSendRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot);
-    void paintBusy(IGraphicsPort& port, const Rect& bounds);
-    void paintConnectionBanner(IGraphicsPort& port, const Rect& bounds);
+    void paintSendRow(IGraphicsPort& port, const Rect& bounds, Fader& fader, const SlotRow& slot);
+    void paintConnectionBanner(IGraphicsPort& port, const Rect& bounds, Button& banner);
 };
 
 }  // namespace Quorix
