@@ -54,6 +54,20 @@ bool hasLyricLines(const HostPageModel& model) {
 // The labels of a strip's scales.
 constexpr int32 kScaleLabelHeight = 12;
 
+// The touch area of a slider's cap at the value the slider shows: the cap grown to the touch
+// size (at least kMinTouchSize each way, centred on it), across the whole of the slider.
+Rect capTouchArea(const Fader& slider, const Rect& bounds) {
+    Rect area = slider.capHitArea(bounds);
+    if (slider.isVertical(bounds)) {
+        area.left = std::min(area.left, bounds.left);
+        area.right = std::max(area.right, bounds.right);
+    } else {
+        area.top = std::min(area.top, bounds.top);
+        area.bottom = std::max(area.bottom, bounds.bottom);
+    }
+    return area;
+}
+
 // A host's title, centred in its bar.
 constexpr char kTitleStyle[] = "Control.Title";
 constexpr char kStripForm[] = "Window/Strip";
@@ -1340,14 +1354,18 @@ void HostWindowPage::build(PageContent& content) {
                                !(old.slots[size_t(n)] == now->slots[size_t(n)]);
                 return true;
             };
-            row.mouse = [&content, slotPath, send, level](const MouseEvent& event, const Rect& bounds) {
-                if (send) {
+            row.mouse = [&content, slotPath, sendFader, level](const MouseEvent& event, const Rect& bounds) {
+                if (sendFader) {
                     // A tap that changed nothing shows the send.
                     IParameter* pressed = event.eventType == MouseEvent::kMouseDown ? level.get() : nullptr;
-                    // A press on the send's name grabs, as one on the cap: only the track jumps.
-                    const Rect cap = PageLayout::sendFader(bounds).pointInside(event.where)
-                                         ? PageLayout::sendCap(bounds, pressed ? pressed->getNormalized() : 0.f)
-                                         : bounds;
+                    // A press on the send's name grabs, as one within the cap's touch area (the
+                    // row's height): only the track beside it jumps.
+                    const Rect track = PageLayout::sendFader(bounds);
+                    sendFader->state.value = pressed ? pressed->getNormalized() : 0.f;
+                    Rect touch = capTouchArea(*sendFader, track);
+                    touch.top = bounds.top;
+                    touch.bottom = bounds.bottom;
+                    const Rect cap = track.pointInside(event.where) && !touch.pointInside(event.where) ? Rect() : bounds;
                     if (content.handleSlider(event, pressed, cap, PageLayout::sendValueAt(bounds, event.where.x),
                                      PageLayout::sendFader(bounds).getWidth() - PageLayout::kSendCapWidth, false))
                         return;
@@ -1369,10 +1387,10 @@ void HostWindowPage::build(PageContent& content) {
         pan.changed = content.channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
             return a.pan != b.pan || a.panText != b.panText;
         });
-        pan.mouse = [&content, panParameter](const MouseEvent& event, const Rect& bounds) {
+        pan.mouse = [&content, &panLook, panParameter](const MouseEvent& event, const Rect& bounds) {
             IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? panParameter.get() : nullptr;
-            const Rect cap = PageLayout::panKnob(bounds, parameter ? parameter->getNormalized() : 0.5f);
-            content.handleSlider(event, parameter, cap, PageLayout::panValueAt(bounds, event.where.x),
+            panLook.state.value = parameter ? parameter->getNormalized() : 0.5f;
+            content.handleSlider(event, parameter, capTouchArea(panLook, bounds), PageLayout::panValueAt(bounds, event.where.x),
                          bounds.getWidth() - PageLayout::kPanKnobWidth, false);
         };
         pan.wheel = content.sliderWheel(panParameter, false);
@@ -1408,12 +1426,12 @@ void HostWindowPage::build(PageContent& content) {
         };
         fader.changed =
             content.channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.volume != b.volume; });
-        fader.mouse = [&content, volume](const MouseEvent& event, const Rect& bounds) {
+        fader.mouse = [&content, &faderLook, volume](const MouseEvent& event, const Rect& bounds) {
             IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? volume.get() : nullptr;
             IParamCurve* curve = parameter ? parameter->getCurve() : nullptr;
             const float value = parameter ? parameter->getNormalized() : 0.f;
-            const Rect cap = PageLayout::faderKnob(bounds, curve ? float(curve->linearToCurve(value)) : value);
-            content.handleSlider(event, parameter, cap, PageLayout::faderValueAt(bounds, event.where.y),
+            faderLook.state.value = curve ? float(curve->linearToCurve(value)) : value;
+            content.handleSlider(event, parameter, capTouchArea(faderLook, bounds), PageLayout::faderValueAt(bounds, event.where.y),
                          bounds.getHeight() - PageLayout::kKnobHeight, true, curve);
         };
         fader.wheel = content.sliderWheel(volume, true);

@@ -827,6 +827,60 @@ TEST_F(HostPageTest, FadersAndPansFollowTheSliderModeOfTheConfiguration) {
     }
 }
 
+// In Jump a press within a cap's touch area grabs the cap (a press without a move changes
+// nothing), wherever the drawn cap is smaller: at least 44 x 44 around its middle, across the
+// whole slider; a press beyond it on the track jumps.
+TEST_F(HostPageTest, TheCapsOfFadersAndPansTakeTouchesOverATouchSizedArea) {
+    build(1);
+    GetFrameworkConfiguration()->setValue("GUI.Controls.Slider", "mode", Variant(int64(1)));
+    const struct {
+        const char* control;
+        const char* path;
+        float value;
+        Point offset;  // from the cap's middle
+        bool jumps;
+    } cases[] = {
+        {"fader channel/ch1", "mixer/channel/ch1/volume", 0.5f, {0, 0}, false},
+        {"fader channel/ch1", "mixer/channel/ch1/volume", 0.5f, {0, -21}, false},
+        {"fader channel/ch1", "mixer/channel/ch1/volume", 0.5f, {0, 21}, false},
+        {"fader channel/ch1", "mixer/channel/ch1/volume", 0.5f, {-20, 0}, false},
+        {"fader channel/ch1", "mixer/channel/ch1/volume", 0.5f, {0, -30}, true},
+        {"pan channel/ch1", "mixer/channel/ch1/pan", 0.5f, {-21, 0}, false},
+        {"pan channel/ch1", "mixer/channel/ch1/pan", 0.5f, {21, 0}, false},
+        {"pan channel/ch1", "mixer/channel/ch1/pan", 0.5f, {0, 28}, false},  // on the value under the track
+        {"pan channel/ch1", "mixer/channel/ch1/pan", 0.5f, {30, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.offset.x) + "," + std::to_string(c.offset.y));
+        IParameter* target = parameter(c.path);
+        target->setNormalized(c.value, false);
+        show();
+        const Rect slider = content.findControl(c.control);
+        const bool fader = slider.getHeight() > slider.getWidth();
+        const Rect cap = fader ? PageLayout::faderKnob(slider, c.value) : PageLayout::panKnob(slider, c.value);
+        const Point press{slider.left + cap.left + cap.getWidth() / 2 + c.offset.x,
+                          slider.top + cap.top + cap.getHeight() / 2 + c.offset.y};
+        ASSERT_TRUE(slider.pointInside(press));
+        edits.clear();
+        tap(content, press);
+        EXPECT_EQ(target->getNormalized() != c.value, c.jumps);
+        EXPECT_EQ(edits.empty(), !c.jumps);
+    }
+}
+
+// At 800 x 600 the plain host page's fader has at least 160 pixels of travel; its cap, the pan
+// and the switches are at least a touch high and wide.
+TEST(PageLayoutTest, AtEightHundredBySixHundredFadersTravelFarEnough) {
+    const Rect strip = PageLayout::strip({0, 0, 800, 600}, 0, HostPageParts());
+    const Rect fader = PageLayout::fader(strip);
+    EXPECT_GE(fader.getHeight() - PageLayout::kKnobHeight, 160);
+    EXPECT_GE(fader.getWidth(), kMinTouchSize);
+    for (const Rect& target : {PageLayout::panSlider(strip), PageLayout::muteButton(strip), PageLayout::soloButton(strip)}) {
+        EXPECT_GE(target.getWidth(), kMinTouchSize);
+        EXPECT_GE(target.getHeight(), kMinTouchSize);
+    }
+}
+
 // A send of a channel ("port", "level") whose parameters tell their controller of every edit.
 class LoggedSend : public UniversalComponent {
 public:
@@ -900,6 +954,11 @@ TEST_F(HostPageTest, ASendsRowIsASmallFaderOfItsLevel) {
     EXPECT_EQ(edits, (std::vector<std::string>{"begin level", "level changed", "end level"}));
     tap(content, {row.left + row.getWidth() / 2, row.top + 4});
     EXPECT_EQ(actions.entries.size(), 2u);
+    EXPECT_EQ(edits.size(), 3u);
+    // A press on the track within the cap's touch area grabs it: nothing changes.
+    cap = PageLayout::sendCap(row, 0.f);
+    tap(content, {row.left + cap.left + cap.getWidth() / 2 + 20, row.top + fader.top + fader.getHeight() / 2});
+    EXPECT_NEAR(level->getNormalized(), 0.f, 1e-5);
     EXPECT_EQ(edits.size(), 3u);
 
     // The host's value moves the cap.
