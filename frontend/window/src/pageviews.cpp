@@ -233,9 +233,7 @@ Rect PageLayout::inspectorBox(const Rect& page) {
 }
 
 Rect PageLayout::inspectorIcon(const Rect& page) {
-    const Rect box = inspectorBox(page);
-    const int32 top = box.top + (box.getHeight() - 32) / 2;
-    return box.isEmpty() ? Rect() : Rect{box.left + 4, top, box.left + 36, top + 32};
+    return hostPageFrame(page, "icon");
 }
 
 Rect PageLayout::markerList(const Rect& page) {
@@ -1267,8 +1265,10 @@ void HostWindowPage::build(PageContent& content) {
         if (content.hostModel.hasIconChooser) {
             PageControl& icon = content.addControl("icon", PageLayout::inspectorIcon(content.pageRect));
             Button& face = icon.drawWith<Button>(content.controlStyle(kButtonStyle));
-            icon.painter = [&content, &face](IGraphicsPort& port, const Rect& bounds) {
-                content.paintIcon(port, bounds, face, content.hostModel.inspectedIcon.get(), false);
+            // Without an icon, the button says what it opens.
+            icon.painter = [&content, &face, title = textOf(pageFormTitle(form, "icon", "Icon"))](IGraphicsPort& port,
+                                                                                                const Rect& bounds) {
+                content.paintIcon(port, bounds, face, content.hostModel.inspectedIcon.get(), false, title);
             };
             icon.changed = [&content](const HostPageModel& before) {
                 return before.inspectedIcon != content.hostModel.inspectedIcon || before.inspectedPath != content.hostModel.inspectedPath;
@@ -1638,7 +1638,8 @@ void PageContent::buildIconChooser() {
             if (index >= int32(iconChooser.icons.size()))
                 return;
             const IconCell& icon = iconChooser.icons[size_t(index)];
-            paintIcon(port, PageLayout::iconCellPart(pageRect, "image"), face, icon.image.get(), iconChooser.picked == index);
+            paintIcon(port, PageLayout::iconCellPart(pageRect, "image"), face, icon.image.get(), iconChooser.picked == index,
+                      String());
             drawFitted(port, PageLayout::iconCellPart(pageRect, "title"), icon.title, text->iconTitle,
                             iconChooser.picked == index ? theme.text : theme.dimText, kAlignCenter);
         };
@@ -1912,7 +1913,8 @@ void PageContent::paintStripLabel(IGraphicsPort& port, const Rect& bounds, const
 void PageContent::paintInspector(IGraphicsPort& port, const Rect& bounds) {
     port.fillRoundRect(bounds, text->boxRadius, text->boxRadius, theme.row);
     // A narrow line leaves its caption out; the icon takes the line's left end.
-    const int32 textLeft = hostModel.hasIconChooser ? 44 : 12;
+    const Rect icon = PageLayout::inspectorIcon(pageRect);
+    const int32 textLeft = hostModel.hasIconChooser && !icon.isEmpty() ? icon.getWidth() + 8 : 12;
     if (bounds.getWidth() >= 260)
         drawFitted(port, {textLeft, 0, textLeft + 84, bounds.bottom}, "Inspector", text->slot, theme.dimText,
                    kAlignLeft | kAlignVCenter);
@@ -1947,11 +1949,11 @@ void PageContent::paintSlotInspector(IGraphicsPort& port, const Rect& bounds, Bu
                slot.on ? theme.text : theme.dimText, kAlignLeft | kAlignVCenter);
 }
 
-void PageContent::paintIcon(IGraphicsPort& port, const Rect& bounds, Button& face, IImage* image, bool picked) {
+void PageContent::paintIcon(IGraphicsPort& port, const Rect& bounds, Button& face, IImage* image, bool picked,
+                            const String& title) {
     face.state.checked = picked;
     face.state.image = image ? share(image) : AutoPtr<IImage>();
-    // Without an icon, the button says what it opens.
-    face.state.text = image ? String() : textOf(pageFormTitle(hostPageForm(pageRect), "icon", "+"));
+    face.state.text = image ? String() : title;
     face.draw(port, bounds);
 }
 

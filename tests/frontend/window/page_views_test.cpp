@@ -161,7 +161,7 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
         {"mode cue mix", PageLayout::viewModeButton(kPage, 4), {643, 126, 703, 170}},
         {"inspector previous", PageLayout::inspectorButton(kPage, false), {711, 126, 767, 170}},
         {"inspector", PageLayout::inspectorBox(kPage), {775, 126, 944, 170}},
-        {"inspector icon", PageLayout::inspectorIcon(kPage), {779, 132, 811, 164}},
+        {"inspector icon", PageLayout::inspectorIcon(kPage), {775, 126, 847, 170}},
         {"slot row 0", PageLayout::slotRow(strip0, 0), {18, 232, 132, 276}},
         {"slot row 3", PageLayout::slotRow(strip0, 3), {18, 376, 132, 420}},
         {"pan below a section", PageLayout::panSlider(strip0, PageLayout::sectionHeight(true)), {18, 422, 132, 466}},
@@ -1457,9 +1457,17 @@ TEST(MixerSectionTest, TheIconChooserShowsCategoriesAndIconsAndItsTapsCallTheAct
     content.showHostPage(sectionPage(0, kFaderMode), nullptr);
     const PageTheme theme = content.getTheme();
 
-    // The inspector line's icon opens the chooser.
+    // The inspector line's icon opens the chooser, and says so: its title, and its words for
+    // whoever cannot see it; it is a touch target.
     const Rect icon = content.findControl("icon");
     EXPECT_EQ(icon, PageLayout::inspectorIcon(kPage));
+    EXPECT_GE(icon.getWidth(), kMinTouchSize);
+    EXPECT_GE(icon.getHeight(), kMinTouchSize);
+    EXPECT_EQ(content.getControlText("icon", kViewTitle), "Choose the channel's icon");
+    std::vector<std::string> iconTexts;
+    for (const auto& text : stringsIn(*drawn(content), icon))
+        iconTexts.push_back(text.first);
+    EXPECT_EQ(iconTexts, std::vector<std::string>{"Icon"});
     tap(content, centre(icon));
     EXPECT_EQ(log.entries, std::vector<std::string>{"icons"});
     log.entries.clear();

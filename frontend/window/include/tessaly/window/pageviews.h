@@ -684,7 +684,8 @@ private:
     void paintInspector(IGraphicsPort& port, const Rect& bounds);
     void paintSlotRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot);
     void paintSlotInspector(IGraphicsPort& port, const Rect& bounds, Button& panel);
-    void paintIcon(IGraphicsPort& port, const Rect& bounds, Button& face, IImage* image, bool picked);
+    // An icon on its button; without one the title (the inspector's says what it opens).
+    void paintIcon(IGraphicsPort& port, const Rect& bounds, Button& face, IImage* image, bool picked, const String& title);
     // A strip's scale: painted once into a bitmap kept under the key (with the size and the
     // port's scale) and copied, where the page's bitmaps are made; else painted on the port.
     void paintCachedScale(IGraphicsPort& port, const Rect& bounds, const std::string& key,
