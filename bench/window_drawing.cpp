@@ -25,6 +25,9 @@
 //                        replaced), at the same levels.
 // Counters: fills (rectangles and round rectangles), lines, text runs and image copies per
 // frame or update.
+// Figures with the pages drawn by the control layer (Release, g++, scale 1, 3 repetitions, on a
+// machine loaded by other builds, load 8-12 on 8 cores): Frame/Views 0.69 ms (DirectCairo
+// 0.81 ms), Meters/Views 93 us (DirectCairo 128 us).
 //
 // Reading: what the window does at each refresh before it draws.
 //   Page/Read               readHostPage of the demo host's tree (playing, 16 channels).

@@ -578,13 +578,16 @@ bool DAWClientComponent::findMarkerItem(int32 markerIndex, MenuItem& item) const
     return found;
 }
 
+bool DAWClientComponent::recallMarker(int32 markerIndex) {
+    MenuItem item;
+    return findMarkerItem(markerIndex, item) && interpretCommand(CommandMsg(item.category, item.name));
+}
+
 bool DAWClientComponent::invokeMethod(Variant& result, const IMessage& message) {
     if (isMessageID(message, "recallMarker")) {
         const Variant& index = message.getArg(0);
-        MenuItem item;
-        const bool found = index.isInt() && index.asLargeInt() >= 0 && index.asLargeInt() < 0x7FFFFFFF &&
-                           findMarkerItem(int32(index.asLargeInt()), item);
-        result = Variant(found && interpretCommand(CommandMsg(item.category, item.name)));
+        result = Variant(index.isInt() && index.asLargeInt() >= 0 && index.asLargeInt() < 0x7FFFFFFF &&
+                         recallMarker(int32(index.asLargeInt())));
         return true;
     }
     return ControlPanel::invokeMethod(result, message);

@@ -350,7 +350,8 @@ void PageContent::buildSnapMenu() {
             close();  // the last the handler does: its control goes
     };
     PageControl& back = addControl("snap menu", box);
-    back.painter = [this](IGraphicsPort& port, const Rect& bounds) { port.fillRoundRect(bounds, 10, 10, theme.bar); };
+    Button& panel = back.drawWith<Button>(controlStyle(kPanelStyle));
+    back.painter = [&panel](IGraphicsPort& port, const Rect& bounds) { panel.draw(port, bounds); };
     back.changed = [](const HostPageModel&) { return false; };
     back.mouse = [](const MouseEvent&, const Rect&) {};
     const Rect local(0, 0, box.getWidth(), box.getHeight());

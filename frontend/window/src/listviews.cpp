@@ -266,7 +266,7 @@ void PageListView::paint(IGraphicsPort& port, const Rect& bounds, const PageThem
     }
     const int32 selected = selectedBefore(rows);
     const Font font = fontOf(fontSize);
-    const Color selectedText(0xFF, 0xFF, 0xFF);
+    const Color selectedText = textOn(theme.buttonActive);
     for (int32 position = 0; position < rows; position++) {
         const Rect row = rowRect(bounds, position);
         const bool isSelected = position == selected;

@@ -3,16 +3,20 @@
 // with.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
+#include "quorix/gui/controls.h"
 #include "quorix/gui/view.h"
 #include "tessaly/pages/pagemodels.h"
+#include "pageforms.h"
 
 namespace Quorix {
 
@@ -30,10 +34,18 @@ inline double pageLuminance(const Color& color) {
     return 0.2126 * channel(color.getRed()) + 0.7152 * channel(color.getGreen()) + 0.0722 * channel(color.getBlue());
 }
 
+inline double pageContrast(const Color& a, const Color& b) {
+    const double one = pageLuminance(a), other = pageLuminance(b);
+    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
+}
+
+// The skin's text for light faces or the one for dark faces (the button style's "text.onlight"
+// and "text.ondark"), whichever stands out more from the face.
 inline Color textOn(const Color& face) {
-    const double luminance = pageLuminance(face);
-    const double onWhite = 1.05 / (luminance + 0.05), onBlack = (luminance + 0.05) / 0.05;
-    return onWhite >= onBlack ? Color(0xFF, 0xFF, 0xFF) : Color(0x00, 0x00, 0x00);
+    IVisualStyle* style = FindControlStyle(pageSkin(), kButtonStyle, true);
+    const Color onLight = style ? style->getColor(CString("text.onlight"), Color()) : Color();
+    const Color onDark = style ? style->getColor(CString("text.ondark"), Color()) : Color();
+    return pageContrast(onDark, face) >= pageContrast(onLight, face) ? onDark : onLight;
 }
 
 inline Font fontOf(float size, uint32 style = Font::kNormal) {
@@ -146,6 +158,61 @@ inline bool isTap(const MouseEvent& event, const Rect& bounds) {
     return event.eventType == MouseEvent::kMouseUp && bounds.pointInside(event.where);
 }
 
+// The parameter of the shown host that a control changes, bound once when the page is made
+// (PageContent::bindParameter): the control holds it, so a press looks nothing up by name. An
+// empty one is a binding that failed, and the page reported it when it was made.
+class BoundParameter {
+public:
+    BoundParameter() = default;
+    explicit BoundParameter(IParameter* parameter) : parameter(share(parameter)) {}
+
+    IParameter* get() const { return parameter.get(); }
+    explicit operator bool() const { return parameter != nullptr; }
+
+private:
+    AutoPtr<IParameter> parameter;
+};
+
+// The fonts and corner radii of what the pages draw beside the controls (readouts, labels,
+// scales, the faces under strips and sheets), from the skin's style "Window.Text". Read when the
+// content is made; a skin without the style leaves the defaults of Font and 0.
+struct PageText {
+    Font readout, readoutDetail;  // the position, the tempo, the lyric lines: a line over its detail
+    Font label;                   // a strip's name
+    Font value;                   // the volume under a fader
+    Font inspector, inspectorNone;
+    Font slot, slotOn, slotLevel;  // a slot row's name (off, on) and its level
+    Font send, sendOn, sendLevel;
+    Font sheet, sheetDetail;  // the heading and the lines of a sheet
+    Font iconTitle;
+    Font scale, scaleUnity;
+    Font error;  // the start page's error line
+    int32 stripRadius = 0, boxRadius = 0;
+
+    static PageText read(ITheme* skin) {
+        PageText t;
+        IVisualStyle* style = skin ? skin->getStyle(CString("Window.Text")) : nullptr;
+        if (!style)
+            return t;
+        const std::pair<const char*, Font PageText::*> fonts[] = {
+            {"readout", &PageText::readout},     {"readout.detail", &PageText::readoutDetail},
+            {"label", &PageText::label},         {"value", &PageText::value},
+            {"inspector", &PageText::inspector}, {"inspector.none", &PageText::inspectorNone},
+            {"slot", &PageText::slot},           {"slot.on", &PageText::slotOn},
+            {"slot.level", &PageText::slotLevel}, {"send", &PageText::send},
+            {"send.on", &PageText::sendOn},      {"send.level", &PageText::sendLevel},
+            {"sheet", &PageText::sheet},         {"sheet.detail", &PageText::sheetDetail},
+            {"icon.title", &PageText::iconTitle}, {"scale", &PageText::scale},
+            {"scale.unity", &PageText::scaleUnity}, {"error", &PageText::error},
+        };
+        for (const auto& [name, member] : fonts)
+            t.*member = style->getFont(CString(name), Font());
+        t.stripRadius = int32(style->getMetric(CString("radius.strip"), 0));
+        t.boxRadius = int32(style->getMetric(CString("radius.box"), 0));
+        return t;
+    }
+};
+
 class PageControl : public Unknown, public IViewDelegate {
 public:
     using Painter = std::function<void(IGraphicsPort& port, const Rect& bounds)>;
@@ -161,6 +228,15 @@ public:
 
     const std::string& getName() const { return name; }
     IView* getView() const { return view.get(); }
+
+    // The control of the control layer that draws this one, in that style (the painter draws
+    // it with its state); it lives as long as this control.
+    template <class C>
+    C& drawWith(IVisualStyle* style) {
+        look = std::make_unique<C>(style);
+        return static_cast<C&>(*look);
+    }
+    Control* getLook() const { return look.get(); }
 
     Painter painter;
     MouseHandler mouse;
@@ -185,6 +261,7 @@ public:
 private:
     std::string name;
     Borrowed<IView> view;  // its parent holds it, and the view holds the control
+    std::unique_ptr<Control> look;
 };
 
 inline tresult PageControl::queryInterface(const UID& iid, void** object) {

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <numeric>
 
+#include "quorix/client/clientroot.h"
 #include "quorix/component/component.h"
 #include "quorix/discovery/controlpanel.h"
 #include "quorix/gui/cairoport.h"
@@ -52,7 +53,31 @@ bool hasLyricLines(const HostPageModel& model) {
 
 // The labels of a strip's scales.
 constexpr int32 kScaleLabelHeight = 12;
-constexpr float kScaleFontSize = 10;
+
+// The touch area of a slider's cap at the value the slider shows: the cap grown to the touch
+// size (at least kMinTouchSize each way, centred on it), across the whole of the slider.
+Rect capTouchArea(const Fader& slider, const Rect& bounds) {
+    Rect area = slider.capHitArea(bounds);
+    if (slider.isVertical(bounds)) {
+        area.left = std::min(area.left, bounds.left);
+        area.right = std::max(area.right, bounds.right);
+    } else {
+        area.top = std::min(area.top, bounds.top);
+        area.bottom = std::max(area.bottom, bounds.bottom);
+    }
+    return area;
+}
+
+// A host's title, centred in its bar.
+constexpr char kTitleStyle[] = "Control.Title";
+constexpr char kStripForm[] = "Window/Strip";
+
+// The make-up of the panel's tree: a client root counts each description it applies, which may
+// replace the parameters a page bound; another tree keeps its parameters.
+uint32 structureRevisionOf(Component* panel) {
+    auto* root = dynamic_cast<ClientRootComponent*>(panel);
+    return root ? root->getStructureRevision() : 0;
+}
 
 }  // namespace
 
@@ -71,13 +96,11 @@ SliderMode readSliderMode() {
 
 namespace {
 
-// The page colours of the built-in skin's style for the appearance; a skin without the style
-// leaves plain black and white.
+// The page colours of the built-in skin's style for the appearance; without the style (before
+// the program's resources are there) every colour is the default, and it is read again later.
 PageTheme readPageTheme(bool dark, bool& found) {
     PageTheme t;
     t.dark = dark;
-    const Color ink = dark ? Color(0xFF, 0xFF, 0xFF) : Color(0, 0, 0);
-    const Color paper = dark ? Color(0, 0, 0) : Color(0xFF, 0xFF, 0xFF);
     ITheme* skin = pageSkin();
     IVisualStyle* style = skin ? skin->getStyle(dark ? "Window.Dark" : "Window.Light") : nullptr;
     found = style != nullptr;
@@ -91,10 +114,8 @@ PageTheme readPageTheme(bool dark, bool& found) {
         {"meterBack", &PageTheme::meterBack},   {"muteOn", &PageTheme::muteOn},
         {"soloOn", &PageTheme::soloOn},         {"recordOn", &PageTheme::recordOn},
     };
-    for (const auto& [name, member] : colors) {
-        const bool inked = member == &PageTheme::text || member == &PageTheme::dimText || member == &PageTheme::knob;
-        t.*member = style ? style->getColor(name, inked ? ink : paper) : (inked ? ink : paper);
-    }
+    for (const auto& [name, member] : colors)
+        t.*member = style ? style->getColor(name, Color()) : Color();
     return t;
 }
 
@@ -212,9 +233,7 @@ Rect PageLayout::inspectorBox(const Rect& page) {
 }
 
 Rect PageLayout::inspectorIcon(const Rect& page) {
-    const Rect box = inspectorBox(page);
-    const int32 top = box.top + (box.getHeight() - 32) / 2;
-    return box.isEmpty() ? Rect() : Rect{box.left + 4, top, box.left + 36, top + 32};
+    return hostPageFrame(page, "icon");
 }
 
 Rect PageLayout::markerList(const Rect& page) {
@@ -264,7 +283,7 @@ namespace {
 
 // The part of a strip at the strip's place, its slots shown or not.
 Rect stripPart(const Rect& strip, std::string_view name, bool section) {
-    return pageFormFrame("Window/Strip", strip, name, {{"section", section}});
+    return pageFormFrame(kStripForm, strip, name, {{"section", section}});
 }
 
 }  // namespace
@@ -490,8 +509,10 @@ PageContent::PageContent(const Rect& size, PageActions actions, std::shared_ptr<
       pageRect(localBounds(size)),
       actions(std::move(actions)),
       root(adopt(CreateView(localBounds(size)))),
-      layer(adopt(CreateView(localBounds(size)))) {
+      layer(adopt(CreateView(localBounds(size)))),
+      text(std::make_unique<PageText>(PageText::read(pageSkin()))) {
     root->addChild(layer.get());
+    buttonLook = std::make_unique<Button>(controlStyle(kButtonStyle));
     makeMeterStyles();
 
     makeHostList(PageLayout::hostList(pageRect).getWidth() < kWideHostList);
@@ -563,12 +584,14 @@ void PageContent::setTheme(const PageTheme& newTheme) {
     theme = newTheme;
     // The meters' bitmaps are painted in the theme's colours: new ones.
     makeMeterStyles();
-    if (hostShown) {
-        rebuild();
-    } else {
+    // The controls draw in the styles of the scheme: made anew.
+    buttonLook = std::make_unique<Button>(controlStyle(kButtonStyle));
+    if (!hostShown)
         fillHostList();  // the states' colours
+    if (hostShown || startShown)
+        rebuild();
+    else
         invalidateAll();
-    }
 }
 
 void PageContent::makeMeterStyles() {
@@ -638,6 +661,8 @@ void PageContent::rebuild() {
     const std::string shown = getShownPage();
     if (!currentPage || shown != currentPage->getName())
         currentPage = shown.empty() ? nullptr : registry->make(shown);
+    bindingErrors.clear();
+    panelRevision = structureRevisionOf(getPanel());
     if (currentPage)
         currentPage->build(*this);
     invalidateAll();
@@ -695,7 +720,8 @@ void PageContent::showHostPage(const HostPageModel& model, Component* shownPanel
                             model.slotInspector.canRemove == hostModel.slotInspector.canRemove &&
                             model.slotInspector.canToggle == hostModel.slotInspector.canToggle &&
                             model.connectionLost == hostModel.connectionLost &&
-                            hasLyricLines(model) == hasLyricLines(hostModel);
+                            hasLyricLines(model) == hasLyricLines(hostModel) &&
+                            structureRevisionOf(shownPanel) == panelRevision;
     const bool changed = !hostShown || !(model == hostModel);
     if (!hostShown || !samePanel)
         channelPage = 0;
@@ -793,9 +819,26 @@ IParameter* PageContent::channelParameter(const std::string& channelPath, const 
     return tree ? findPageParameter(*tree, channelPath + "/" + name) : nullptr;
 }
 
-IParamCurve* PageContent::volumeCurve(const std::string& channelPath) const {
-    IParameter* volume = channelParameter(channelPath, "volume");
-    return volume ? volume->getCurve() : nullptr;
+IVisualStyle* PageContent::controlStyle(const char* control) const {
+    return FindControlStyle(pageSkin(), control, theme.dark);
+}
+
+Color PageContent::styleColor(const char* control, const char* name) const {
+    IVisualStyle* style = controlStyle(control);
+    return style ? style->getColor(CString(name), theme.text) : theme.text;
+}
+
+BoundParameter PageContent::bindParameter(const std::string& control, const std::string& path) {
+    Component* tree = getPanel();
+    if (!tree)
+        return BoundParameter();
+    const PageParameterLookup found = lookUpPageParameter(*tree, path);
+    if (!found.parameter) {
+        bindingErrors.push_back({control, path, found.refusal});
+        if (actions.bindingFailed)
+            actions.bindingFailed(control + ": " + found.refusal);
+    }
+    return BoundParameter(found.parameter);
 }
 
 const ChannelStrip* PageContent::findChannel(const std::string& channelPath) const {
@@ -904,11 +947,6 @@ void PageContent::stepInspector(int32 step) {
     setChannelPage(target / PageLayout::countStrips(pageRect));
 }
 
-void PageContent::setTransport(const char* name) {
-    Component* tree = getPanel();
-    if (IParameter* parameter = tree ? findPageParameter(*tree, std::string("transport/") + name) : nullptr)
-        parameter->setValue(Variant(int32(1)), true);
-}
 
 //------------------------------------------------------------------------------------------
 // The start page
@@ -921,19 +959,17 @@ void StartWindowPage::build(PageContent& content) {
         content.fillHostList();
     }
     PageControl& bar = content.addControl("title", pageFormFrame(kStartForm, pageRect, "title"));
-    bar.painter = [&content, title = pageFormTitle(kStartForm, "heading", "Tessaly Remote")](IGraphicsPort& port,
-                                                                                            const Rect& bounds) {
-        content.paintBar(port, bounds, title);
-    };
+    Button& heading = bar.drawWith<Button>(content.controlStyle(kHeadingStyle));
+    heading.state.text = textOf(pageFormTitle(kStartForm, "heading", "Tessaly Remote"));
+    bar.painter = [&content, &heading](IGraphicsPort& port, const Rect& bounds) { content.paintBar(port, bounds, heading); };
 
     // A button acts when the press is released over it; its title is its element's in the form.
     auto button = [&content](const std::string& name, const Rect& size, const char* fallback,
                              std::function<void()> PageActions::*act) {
         PageControl& control = content.addControl(name, size);
-        control.painter = [&content, label = pageFormTitle(kStartForm, name, fallback)](IGraphicsPort& port,
-                                                                                       const Rect& bounds) {
-            content.paintButton(port, bounds, label.c_str(), false);
-        };
+        Button& face = control.drawWith<Button>(content.controlStyle(kButtonStyle));
+        face.state.text = textOf(pageFormTitle(kStartForm, name, fallback));
+        control.painter = [&face](IGraphicsPort& port, const Rect& bounds) { face.draw(port, bounds); };
         control.mouse = [&content, act](const MouseEvent& event, const Rect& bounds) {
             if (isTap(event, bounds) && content.actions.*act)
                 (content.actions.*act)();
@@ -947,20 +983,16 @@ void StartWindowPage::build(PageContent& content) {
     const bool notice = !model.lostReason.empty();
     if (notice) {
         PageControl& lost = content.addControl("lost", PageLayout::lostLine(pageRect));
-        lost.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
-            port.fillRoundRect(bounds, 6, 6, content.theme.error);
-            port.drawString({12, 0, bounds.right - 12, bounds.bottom},
-                            fittedText(port, content.startModel.lostReason, fontOf(14, Font::kBold), bounds.getWidth() - 24),
-                            fontOf(14, Font::kBold), content.theme.background, kAlignLeft | kAlignVCenter);
-        };
+        Button& banner = lost.drawWith<Button>(content.controlStyle(kBannerStyle));
+        banner.state.text = textOf(model.lostReason);
+        lost.painter = [&banner](IGraphicsPort& port, const Rect& bounds) { banner.draw(port, bounds); };
     }
     content.fillHostList();
     content.addListControl("host list", PageLayout::hostList(pageRect, notice), *content.hostList);
     if (!model.error.empty()) {
         PageControl& error = content.addControl("error", PageLayout::errorLine(pageRect));
         error.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
-            port.drawString(bounds, fittedText(port, content.startModel.error, fontOf(14), bounds.getWidth()), fontOf(14),
-                            content.theme.error, kAlignLeft | kAlignVCenter);
+            drawFitted(port, bounds, content.startModel.error, content.text->error, content.theme.error, kAlignLeft | kAlignVCenter);
         };
     }
     content.exposeFormWords(kStartForm);
@@ -1065,15 +1097,22 @@ void HostWindowPage::build(PageContent& content) {
     const bool hasShow = parts.show;
     const char* form = hostPageForm(content.pageRect);
     PageControl& bar = content.addControl("title", hostPageFrame(content.pageRect, "title", parts));
-    bar.painter = [&content](IGraphicsPort& port, const Rect& bounds) { content.paintBar(port, bounds, content.hostModel.title); };
+    Button& heading = bar.drawWith<Button>(content.controlStyle(kTitleStyle));
+    bar.painter = [&content, &heading](IGraphicsPort& port, const Rect& bounds) {
+        heading.state.text = textOf(content.hostModel.title);
+        content.paintBar(port, bounds, heading);
+    };
     bar.changed = [&content](const HostPageModel& before) { return before.title != content.hostModel.title; };
 
     auto button = [&content](const std::string& name, const Rect& size, std::function<const char*()> label,
                          std::function<bool()> active, std::function<void()> act) {
         PageControl& control = content.addControl(name, size);
-        // Record lights in the skin's record colour, the others in the active button's.
-        control.painter = [&content, label, active, record = name == "record"](IGraphicsPort& port, const Rect& bounds) {
-            content.paintButton(port, bounds, label(), active && active(), record ? &content.theme.recordOn : nullptr);
+        // Record lights in the skin's record colour, the others in the checked button's.
+        Button& face = control.drawWith<Button>(content.controlStyle(name == "record" ? kRecordButtonStyle : kButtonStyle));
+        control.painter = [&face, label, active](IGraphicsPort& port, const Rect& bounds) {
+            face.state.text = String::fromUTF8(label());
+            face.state.checked = active && active();
+            face.draw(port, bounds);
         };
         control.changed = [&content](const HostPageModel& before) {
             return before.playing != content.hostModel.playing || before.recording != content.hostModel.recording;
@@ -1105,12 +1144,18 @@ void HostWindowPage::build(PageContent& content) {
     });
     if (hasShow)
         button("show", hostPageFrame(content.pageRect, "show"), titled("show", "Show"), nullptr, content.actions.openShow);
+    // A transport button sets its parameter, bound as the button is made.
+    auto press = [&content](const char* name, const char* parameterName) {
+        return [bound = content.bindParameter(name, std::string("transport/") + parameterName)] {
+            if (IParameter* parameter = bound.get())
+                parameter->setValue(Variant(int32(1)), true);
+        };
+    };
     button("play", PageLayout::transportButton(content.pageRect, 0), titled("play", "Play"), [&content] { return content.hostModel.playing; },
-           [&content] { content.setTransport("start"); });
-    button("stop", PageLayout::transportButton(content.pageRect, 1), titled("stop", "Stop"), nullptr,
-           [&content] { content.setTransport("stop"); });
+           press("play", "start"));
+    button("stop", PageLayout::transportButton(content.pageRect, 1), titled("stop", "Stop"), nullptr, press("stop", "stop"));
     button("record", PageLayout::transportButton(content.pageRect, 2), titled("record", "Record"),
-           [&content] { return content.hostModel.recording; }, [&content] { content.setTransport("record"); });
+           [&content] { return content.hostModel.recording; }, press("record", "record"));
     // Upright, the markers open in a sheet over the strips.
     if (const Rect markersButton = hostPageFrame(content.pageRect, "markers button"); !markersButton.isEmpty())
         button("markers button", markersButton, titled("markers button", "Markers"), [&content] { return content.markersSheet; },
@@ -1118,11 +1163,7 @@ void HostWindowPage::build(PageContent& content) {
 
     PageControl& position = content.addControl("position", PageLayout::positionText(content.pageRect));
     position.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
-        const int32 half = bounds.getHeight() / 2;
-        drawFitted(port,{0, 0, bounds.right, half + 2}, content.hostModel.primaryPosition, fontOf(18, Font::kBold),
-                        content.theme.text, kAlignLeft | kAlignVCenter);
-        drawFitted(port,{0, half, bounds.right, bounds.bottom}, content.hostModel.secondaryPosition, fontOf(14),
-                        content.theme.dimText, kAlignLeft | kAlignVCenter);
+        content.paintReadout(port, bounds, content.hostModel.primaryPosition, content.hostModel.secondaryPosition);
     };
     position.changed = [&content](const HostPageModel& before) {
         return before.primaryPosition != content.hostModel.primaryPosition ||
@@ -1140,12 +1181,9 @@ void HostWindowPage::build(PageContent& content) {
         content.buildSongStrip(PageLayout::songStrip(content.pageRect, parts));
     PageControl& tempo = content.addControl("tempo", PageLayout::tempoText(content.pageRect));
     tempo.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
-        const int32 half = bounds.getHeight() / 2;
-        drawFitted(port,{0, 0, bounds.right, half + 2}, content.hostModel.tempo + " bpm", fontOf(18, Font::kBold),
-                        content.theme.text, kAlignLeft | kAlignVCenter);
-        drawFitted(port,{0, half, bounds.right, bounds.bottom}, content.hostModel.signatureNumerator + "/" + content.hostModel.signatureDenominator + "   " +
-                               content.hostModel.connection,
-                        fontOf(14), content.theme.dimText, kAlignLeft | kAlignVCenter);
+        const HostPageModel& model = content.hostModel;
+        content.paintReadout(port, bounds, model.tempo + " bpm",
+                             model.signatureNumerator + "/" + model.signatureDenominator + "   " + model.connection);
     };
     tempo.changed = [&content](const HostPageModel& before) {
         return before.tempo != content.hostModel.tempo || before.signatureNumerator != content.hostModel.signatureNumerator ||
@@ -1163,9 +1201,13 @@ void HostWindowPage::build(PageContent& content) {
         static constexpr const char* kTabTitles[] = {"Channels", "Inputs", "Outputs"};
         static_assert(std::size(kTabTitles) == kMixerViewCount);
         for (int32 view = 0; view < kMixerViewCount; view++) {
-            PageControl& tab = content.addControl(std::string("tab ") + kMixerViews[view].word, PageLayout::mixerTab(content.pageRect, view));
-            tab.painter = [&content, view](IGraphicsPort& port, const Rect& bounds) {
-                content.paintButton(port, bounds, kTabTitles[view], content.hostModel.mixerView == view);
+            const std::string name = std::string("tab ") + kMixerViews[view].word;
+            PageControl& tab = content.addControl(name, PageLayout::mixerTab(content.pageRect, view));
+            Tab& face = tab.drawWith<Tab>(content.controlStyle(kTabStyle));
+            face.state.text = textOf(pageFormTitle(form, name, kTabTitles[view]));
+            tab.painter = [&content, &face, view](IGraphicsPort& port, const Rect& bounds) {
+                face.state.checked = content.hostModel.mixerView == view;
+                face.draw(port, bounds);
             };
             tab.changed = [&content](const HostPageModel& before) { return before.mixerView != content.hostModel.mixerView; };
             tab.mouse = [&content, view](const MouseEvent& event, const Rect& bounds) {
@@ -1180,10 +1222,11 @@ void HostWindowPage::build(PageContent& content) {
                 continue;
             PageControl& modeButton =
                 content.addControl(std::string("mode ") + kViewModes[mode].word, PageLayout::viewModeButton(content.pageRect, mode));
-            modeButton.painter = [&content, mode](IGraphicsPort& port, const Rect& bounds) {
-                port.fillRoundRect(bounds, 8, 8, content.hostModel.viewMode == mode ? content.theme.buttonActive : content.theme.button);
-                drawFitted(port,bounds, kViewModes[mode].title, fontOf(13, Font::kBold),
-                                content.hostModel.viewMode == mode ? Color(0xFF, 0xFF, 0xFF) : content.theme.text, kAlignCenter);
+            Button& face = modeButton.drawWith<Button>(content.controlStyle(kSmallButtonStyle));
+            face.state.text = textOf(pageFormTitle(form, std::string("mode ") + kViewModes[mode].word, kViewModes[mode].title));
+            modeButton.painter = [&content, &face, mode](IGraphicsPort& port, const Rect& bounds) {
+                face.state.checked = content.hostModel.viewMode == mode;
+                face.draw(port, bounds);
             };
             modeButton.changed = [&content](const HostPageModel& before) { return before.viewMode != content.hostModel.viewMode; };
             modeButton.mouse = [&content, mode](const MouseEvent& event, const Rect& bounds) {
@@ -1200,11 +1243,12 @@ void HostWindowPage::build(PageContent& content) {
             const int32 step = next ? 1 : -1;
             PageControl& button = content.addControl(next ? "inspector next" : "inspector previous",
                                              PageLayout::inspectorButton(content.pageRect, next));
-            button.painter = [&content, next, step](IGraphicsPort& port, const Rect& bounds) {
-                port.fillRoundRect(bounds, 8, 8, content.theme.button);
-                // Dim at the view's end, where it does nothing.
-                drawFitted(port,bounds, next ? ">" : "<", fontOf(16, Font::kBold),
-                                content.inspectorStep(step) >= 0 ? content.theme.text : content.theme.dimText, kAlignCenter);
+            Button& face = button.drawWith<Button>(content.controlStyle(kButtonStyle));
+            face.state.text = textOf(pageFormTitle(form, next ? "inspector next" : "inspector previous", next ? ">" : "<"));
+            button.painter = [&content, &face, step](IGraphicsPort& port, const Rect& bounds) {
+                // Disabled at the view's end, where it does nothing.
+                face.state.enabled = content.inspectorStep(step) >= 0;
+                face.draw(port, bounds);
             };
             button.changed = inspectedChanged;
             button.mouse = [&content, step](const MouseEvent& event, const Rect& bounds) {
@@ -1220,8 +1264,11 @@ void HostWindowPage::build(PageContent& content) {
         };
         if (content.hostModel.hasIconChooser) {
             PageControl& icon = content.addControl("icon", PageLayout::inspectorIcon(content.pageRect));
-            icon.painter = [&content](IGraphicsPort& port, const Rect& bounds) {
-                content.paintIcon(port, bounds, content.hostModel.inspectedIcon.get(), false);
+            Button& face = icon.drawWith<Button>(content.controlStyle(kButtonStyle));
+            // Without an icon, the button says what it opens.
+            icon.painter = [&content, &face, title = textOf(pageFormTitle(form, "icon", "Icon"))](IGraphicsPort& port,
+                                                                                                const Rect& bounds) {
+                content.paintIcon(port, bounds, face, content.hostModel.inspectedIcon.get(), false, title);
             };
             icon.changed = [&content](const HostPageModel& before) {
                 return before.inspectedIcon != content.hostModel.inspectedIcon || before.inspectedPath != content.hostModel.inspectedPath;
@@ -1276,21 +1323,26 @@ void HostWindowPage::build(PageContent& content) {
             static constexpr const char* kEmptyTexts[] = {"", "No inserts", "No post inserts", "No sends", "No cue mix"};
             const int32 mode = std::clamp(content.hostModel.viewMode, 0, int32(std::size(kEmptyTexts)) - 1);
             PageControl& hint = content.addControl("slot hint " + key, PageLayout::slotRow(strip, 0));
-            hint.painter = [&content, text = std::string(kEmptyTexts[mode])](IGraphicsPort& port, const Rect& bounds) {
-                drawFitted(port, {4, 0, bounds.right - 4, bounds.bottom}, text, fontOf(12), content.theme.dimText, kAlignCenter);
+            hint.painter = [&content, hintText = std::string(kEmptyTexts[mode])](IGraphicsPort& port, const Rect& bounds) {
+                drawFitted(port, {4, 0, bounds.right - 4, bounds.bottom}, hintText, content.text->slot, content.theme.dimText,
+                           kAlignCenter);
             };
             hint.changed = [](const HostPageModel&) { return false; };
         }
         for (int32 n = 0; n < rows; n++) {
             const std::string slotPath = slots[size_t(n)].path;
-            PageControl& row = content.addControl("slot " + key + " " + std::to_string(n + 1), PageLayout::slotRow(strip, n));
+            const std::string rowName = "slot " + key + " " + std::to_string(n + 1);
+            PageControl& row = content.addControl(rowName, PageLayout::slotRow(strip, n));
             const bool send = content.hostModel.viewMode == kSendsMode;
-            row.painter = [&content, path, n, send](IGraphicsPort& port, const Rect& bounds) {
+            // A send's row is a small fader of its level.
+            const BoundParameter level = send ? content.bindParameter(rowName, slotPath + "/level") : BoundParameter();
+            Fader* sendFader = send ? &row.drawWith<Fader>(content.controlStyle(kSendFaderStyle)) : nullptr;
+            row.painter = [&content, path, n, sendFader](IGraphicsPort& port, const Rect& bounds) {
                 const ChannelStrip* channel = content.findChannel(path);
                 if (!channel || n >= int32(channel->slots.size()))
                     return;
-                if (send)
-                    content.paintSendRow(port, bounds, channel->slots[size_t(n)]);
+                if (sendFader)
+                    content.paintSendRow(port, bounds, *sendFader, channel->slots[size_t(n)]);
                 else
                     content.paintSlotRow(port, bounds, channel->slots[size_t(n)]);
             };
@@ -1302,15 +1354,19 @@ void HostWindowPage::build(PageContent& content) {
                                !(old.slots[size_t(n)] == now->slots[size_t(n)]);
                 return true;
             };
-            row.mouse = [&content, slotPath, send](const MouseEvent& event, const Rect& bounds) {
-                if (send) {
-                    // A small fader of the send's level; a tap that changed nothing shows the send.
-                    IParameter* level = event.eventType == MouseEvent::kMouseDown ? content.channelParameter(slotPath, "level") : nullptr;
-                    // A press on the send's name grabs, as one on the cap: only the track jumps.
-                    const Rect cap = PageLayout::sendFader(bounds).pointInside(event.where)
-                                         ? PageLayout::sendCap(bounds, level ? level->getNormalized() : 0.f)
-                                         : bounds;
-                    if (content.handleSlider(event, level, cap, PageLayout::sendValueAt(bounds, event.where.x),
+            row.mouse = [&content, slotPath, sendFader, level](const MouseEvent& event, const Rect& bounds) {
+                if (sendFader) {
+                    // A tap that changed nothing shows the send.
+                    IParameter* pressed = event.eventType == MouseEvent::kMouseDown ? level.get() : nullptr;
+                    // A press on the send's name grabs, as one within the cap's touch area (the
+                    // row's height): only the track beside it jumps.
+                    const Rect track = PageLayout::sendFader(bounds);
+                    sendFader->state.value = pressed ? pressed->getNormalized() : 0.f;
+                    Rect touch = capTouchArea(*sendFader, track);
+                    touch.top = bounds.top;
+                    touch.bottom = bounds.bottom;
+                    const Rect cap = track.pointInside(event.where) && !touch.pointInside(event.where) ? Rect() : bounds;
+                    if (content.handleSlider(event, pressed, cap, PageLayout::sendValueAt(bounds, event.where.x),
                                      PageLayout::sendFader(bounds).getWidth() - PageLayout::kSendCapWidth, false))
                         return;
                 }
@@ -1319,24 +1375,29 @@ void HostWindowPage::build(PageContent& content) {
             };
         }
 
+        const BoundParameter panParameter = content.bindParameter("pan " + key, path + "/pan");
         PageControl& pan = content.addControl("pan " + key, PageLayout::panSlider(strip, section));
-        pan.painter = [&content, path](IGraphicsPort& port, const Rect& bounds) {
+        Pan& panLook = pan.drawWith<Pan>(content.controlStyle(kPanStyle));
+        pan.painter = [&content, &panLook, path](IGraphicsPort& port, const Rect& bounds) {
             const ChannelStrip* channel = content.findChannel(path);
-            content.paintPan(port, bounds, channel ? channel->pan : 0.5f, channel ? channel->panText : std::string());
+            panLook.state.value = channel ? channel->pan : 0.5f;
+            panLook.state.text = textOf(PageLayout::valueText(channel ? channel->panText : std::string()));
+            panLook.draw(port, bounds);
         };
         pan.changed = content.channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
             return a.pan != b.pan || a.panText != b.panText;
         });
-        pan.mouse = [&content, path](const MouseEvent& event, const Rect& bounds) {
-            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? content.channelParameter(path, "pan") : nullptr;
-            const Rect cap = PageLayout::panKnob(bounds, parameter ? parameter->getNormalized() : 0.5f);
-            content.handleSlider(event, parameter, cap, PageLayout::panValueAt(bounds, event.where.x),
+        pan.mouse = [&content, &panLook, panParameter](const MouseEvent& event, const Rect& bounds) {
+            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? panParameter.get() : nullptr;
+            panLook.state.value = parameter ? parameter->getNormalized() : 0.5f;
+            content.handleSlider(event, parameter, capTouchArea(panLook, bounds), PageLayout::panValueAt(bounds, event.where.x),
                          bounds.getWidth() - PageLayout::kPanKnobWidth, false);
         };
-        pan.wheel = content.sliderWheel(path, "pan", false);
+        pan.wheel = content.sliderWheel(panParameter, false);
 
         // The fader travels along its volume's curve (unity high up), its scale beside it.
-        AutoPtr<IParamCurve> curve = share(content.volumeCurve(path));
+        const BoundParameter volume = content.bindParameter("fader " + key, path + "/volume");
+        AutoPtr<IParamCurve> curve = share(volume ? volume.get()->getCurve() : nullptr);
         const Rect faderRect = PageLayout::fader(strip, section);
         if (const Rect scaleRect = PageLayout::faderScale(strip, section); !scaleRect.isEmpty()) {
             PageControl& scale = content.addControl("fader scale " + key, scaleRect);
@@ -1356,27 +1417,29 @@ void HostWindowPage::build(PageContent& content) {
             scale.changed = [](const HostPageModel&) { return false; };
         }
         PageControl& fader = content.addControl("fader " + key, faderRect);
-        fader.painter = [&content, path, curve](IGraphicsPort& port, const Rect& bounds) {
+        Fader& faderLook = fader.drawWith<Fader>(content.controlStyle(kFaderStyle));
+        fader.painter = [&content, &faderLook, path, curve](IGraphicsPort& port, const Rect& bounds) {
             const ChannelStrip* channel = content.findChannel(path);
             const float volume = channel ? channel->volume : 0.f;
-            content.paintFader(port, bounds, curve ? float(curve->linearToCurve(volume)) : volume);
+            faderLook.state.value = curve ? float(curve->linearToCurve(volume)) : volume;
+            faderLook.draw(port, bounds);
         };
         fader.changed =
             content.channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) { return a.volume != b.volume; });
-        fader.mouse = [&content, path](const MouseEvent& event, const Rect& bounds) {
-            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? content.channelParameter(path, "volume") : nullptr;
+        fader.mouse = [&content, &faderLook, volume](const MouseEvent& event, const Rect& bounds) {
+            IParameter* parameter = event.eventType == MouseEvent::kMouseDown ? volume.get() : nullptr;
             IParamCurve* curve = parameter ? parameter->getCurve() : nullptr;
             const float value = parameter ? parameter->getNormalized() : 0.f;
-            const Rect cap = PageLayout::faderKnob(bounds, curve ? float(curve->linearToCurve(value)) : value);
-            content.handleSlider(event, parameter, cap, PageLayout::faderValueAt(bounds, event.where.y),
+            faderLook.state.value = curve ? float(curve->linearToCurve(value)) : value;
+            content.handleSlider(event, parameter, capTouchArea(faderLook, bounds), PageLayout::faderValueAt(bounds, event.where.y),
                          bounds.getHeight() - PageLayout::kKnobHeight, true, curve);
         };
-        fader.wheel = content.sliderWheel(path, "volume", true);
+        fader.wheel = content.sliderWheel(volume, true);
         if (const Rect valueRect = PageLayout::valueLabel(strip, section); !valueRect.isEmpty()) {
             PageControl& value = content.addControl("value " + key, valueRect);
             value.painter = [&content, path](IGraphicsPort& port, const Rect& bounds) {
                 if (const ChannelStrip* channel = content.findChannel(path))
-                    drawFitted(port, bounds, PageLayout::valueText(channel->volumeText), fontOf(12, Font::kBold),
+                    drawFitted(port, bounds, PageLayout::valueText(channel->volumeText), content.text->value,
                                content.theme.text, kAlignCenter);
             };
             value.changed = content.channelChanged(
@@ -1387,21 +1450,23 @@ void HostWindowPage::build(PageContent& content) {
 
         for (const char* name : {"mute", "solo"}) {
             const bool mute = name[0] == 'm';
+            const std::string controlName = std::string(name) + " " + key;
+            const BoundParameter switched = content.bindParameter(controlName, path + "/" + name);
             PageControl& toggleButton =
-                content.addControl(std::string(name) + " " + key, mute ? PageLayout::muteButton(strip) : PageLayout::soloButton(strip));
-            toggleButton.painter = [&content, path, mute](IGraphicsPort& port, const Rect& bounds) {
+                content.addControl(controlName, mute ? PageLayout::muteButton(strip) : PageLayout::soloButton(strip));
+            Button& face = toggleButton.drawWith<Button>(content.controlStyle(mute ? kMuteButtonStyle : kSoloButtonStyle));
+            face.state.text = textOf(pageFormTitle(kStripForm, name, mute ? "M" : "S"));
+            toggleButton.painter = [&content, &face, path, mute](IGraphicsPort& port, const Rect& bounds) {
                 const ChannelStrip* channel = content.findChannel(path);
-                const bool on = channel && (mute ? channel->mute : channel->solo);
-                port.fillRoundRect(bounds, 6, 6, on ? (mute ? content.theme.muteOn : content.theme.soloOn) : content.theme.button);
-                drawFitted(port,bounds, mute ? "M" : "S", fontOf(16, Font::kBold),
-                                on ? Color(0x20, 0x20, 0x20) : content.theme.text, kAlignCenter);
+                face.state.checked = channel && (mute ? channel->mute : channel->solo);
+                face.draw(port, bounds);
             };
             toggleButton.changed = content.channelChanged(path, [](const ChannelStrip& a, const ChannelStrip& b) {
                 return a.mute != b.mute || a.solo != b.solo;
             });
-            toggleButton.mouse = [&content, path, name](const MouseEvent& event, const Rect& bounds) {
+            toggleButton.mouse = [&content, switched](const MouseEvent& event, const Rect& bounds) {
                 if (isTap(event, bounds))
-                    content.toggle(content.channelParameter(path, name));
+                    content.toggle(switched.get());
             };
         }
     }
@@ -1416,7 +1481,10 @@ void HostWindowPage::build(PageContent& content) {
     if (content.hostModel.connectionLost) {
         // Over the stale position and tempo; it takes their presses.
         PageControl& banner = content.addControl("connection lost", PageLayout::connectionBanner(content.pageRect));
-        banner.painter = [&content](IGraphicsPort& port, const Rect& bounds) { content.paintConnectionBanner(port, bounds); };
+        Button& face = banner.drawWith<Button>(content.controlStyle(kBannerStyle));
+        banner.painter = [&content, &face](IGraphicsPort& port, const Rect& bounds) {
+            content.paintConnectionBanner(port, bounds, face);
+        };
         banner.changed = [&content](const HostPageModel& before) {
             return before.reconnectAttempts != content.hostModel.reconnectAttempts || before.hostSilent != content.hostModel.hostSilent;
         };
@@ -1424,7 +1492,15 @@ void HostWindowPage::build(PageContent& content) {
     }
 
     PageControl& busy = content.addControl("busy", PageLayout::busyBadge(content.pageRect));
-    busy.painter = [&content](IGraphicsPort& port, const Rect& bounds) { content.paintBusy(port, bounds); };
+    Button& badge = busy.drawWith<Button>(content.controlStyle(kButtonStyle));
+    badge.state.text = textOf(pageFormTitle(form, "busy", "busy"));
+    badge.state.checked = true;
+    busy.painter = [&content, &badge](IGraphicsPort& port, const Rect& bounds) {
+        // The bar beneath shows while the host is not busy.
+        port.fillRect(bounds, content.theme.bar);
+        if (content.hostModel.progress)
+            badge.draw(port, bounds);
+    };
     busy.changed = [&content](const HostPageModel& before) { return before.progress != content.hostModel.progress; };
     content.exposeFormWords(form);
 
@@ -1441,19 +1517,19 @@ void PageContent::buildMarkersSheet() {
     constexpr char kSheetForm[] = "Window/MarkersSheet";
     const Rect sheet = PageLayout::markersSheet(pageRect);
     PageControl& back = addControl("markers sheet", sheet);
-    back.painter = [this, heading = pageFormFrame(kSheetForm, localBounds(sheet), "sheet heading"),
+    Button& panel = back.drawWith<Button>(controlStyle(kPanelStyle));
+    back.painter = [this, &panel, heading = pageFormFrame(kSheetForm, localBounds(sheet), "sheet heading"),
                     title = pageFormTitle(kSheetForm, "sheet heading", "Markers")](IGraphicsPort& port,
                                                                                     const Rect& bounds) {
-        port.fillRoundRect(bounds, 10, 10, theme.bar);
-        drawFitted(port, heading, title, fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+        panel.draw(port, bounds);
+        drawFitted(port, heading, title, text->sheet, theme.text, kAlignLeft | kAlignVCenter);
     };
     back.changed = [](const HostPageModel&) { return false; };
     back.mouse = [](const MouseEvent&, const Rect&) {};
     PageControl& close = addControl("markers close", pageFormFrame(kSheetForm, sheet, "markers close"));
-    close.painter = [this, title = pageFormTitle(kSheetForm, "markers close", "Close")](IGraphicsPort& port,
-                                                                                         const Rect& bounds) {
-        paintButton(port, bounds, title.c_str(), false);
-    };
+    Button& closeFace = close.drawWith<Button>(controlStyle(kButtonStyle));
+    closeFace.state.text = textOf(pageFormTitle(kSheetForm, "markers close", "Close"));
+    close.painter = [&closeFace](IGraphicsPort& port, const Rect& bounds) { closeFace.draw(port, bounds); };
     close.changed = [](const HostPageModel&) { return false; };
     close.mouse = [this](const MouseEvent& event, const Rect& bounds) {
         if (isTap(event, bounds))
@@ -1472,15 +1548,19 @@ void PageContent::showMarkersSheet(bool shown) {
 
 void PageContent::buildSlotInspector() {
     PageControl& box = addControl("slot inspector", PageLayout::slotInspectorBox(pageRect));
-    box.painter = [this](IGraphicsPort& port, const Rect& bounds) { paintSlotInspector(port, bounds); };
+    Button& panel = box.drawWith<Button>(controlStyle(kPanelStyle));
+    box.painter = [this, &panel](IGraphicsPort& port, const Rect& bounds) { paintSlotInspector(port, bounds, panel); };
     box.changed = [this](const HostPageModel& before) { return !(before.slotInspector == hostModel.slotInspector); };
     box.mouse = [](const MouseEvent&, const Rect&) {};  // the markers beneath take no press
 
     auto button = [this](const std::string& name, int32 index, std::function<std::string()> label,
                          std::function<bool()> active, std::function<void()> act) {
         PageControl& control = addControl(name, PageLayout::slotInspectorButton(pageRect, index));
-        control.painter = [this, label, active](IGraphicsPort& port, const Rect& bounds) {
-            paintButton(port, bounds, label().c_str(), active && active());
+        Button& face = control.drawWith<Button>(controlStyle(kButtonStyle));
+        control.painter = [&face, label, active](IGraphicsPort& port, const Rect& bounds) {
+            face.state.text = textOf(label());
+            face.state.checked = active && active();
+            face.draw(port, bounds);
         };
         control.changed = [this](const HostPageModel& before) { return !(before.slotInspector == hostModel.slotInspector); };
         control.mouse = [act](const MouseEvent& event, const Rect& bounds) {
@@ -1515,12 +1595,13 @@ void PageContent::buildIconChooser() {
             actions.closeIconChooser();
     };
     PageControl& box = addControl("icon chooser", PageLayout::iconChooserBox(pageRect));
-    box.painter = [this](IGraphicsPort& port, const Rect& bounds) {
-        port.fillRoundRect(bounds, 10, 10, theme.bar);
+    Button& panel = box.drawWith<Button>(controlStyle(kPanelStyle));
+    box.painter = [this, &panel](IGraphicsPort& port, const Rect& bounds) {
+        panel.draw(port, bounds);
         drawFitted(port, PageLayout::iconChooserPart(pageRect, "heading"), "Icon of " + (hostModel.inspectedLabel.empty() ? hostModel.inspectedPath : hostModel.inspectedLabel),
-                        fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+                        text->sheet, theme.text, kAlignLeft | kAlignVCenter);
         if (iconChooser.icons.empty())
-            drawFitted(port, PageLayout::iconChooserPart(pageRect, "no icons"), "No icons", fontOf(14), theme.dimText,
+            drawFitted(port, PageLayout::iconChooserPart(pageRect, "no icons"), "No icons", text->sheetDetail, theme.dimText,
                             kAlignLeft | kAlignVCenter);
     };
     box.mouse = [](const MouseEvent&, const Rect&) {};
@@ -1536,9 +1617,13 @@ void PageContent::buildIconChooser() {
         if (place.bottom > PageLayout::iconChooserBox(pageRect).bottom)
             break;
         PageControl& category = addControl("icon category " + std::to_string(row + 1), place);
-        category.painter = [this, row](IGraphicsPort& port, const Rect& bounds) {
-            if (row < int32(iconChooser.categories.size()))
-                paintButton(port, bounds, iconChooser.categories[size_t(row)].c_str(), iconChooser.category == row);
+        Button& face = category.drawWith<Button>(controlStyle(kButtonStyle));
+        category.painter = [this, &face, row](IGraphicsPort& port, const Rect& bounds) {
+            if (row >= int32(iconChooser.categories.size()))
+                return;
+            face.state.text = textOf(iconChooser.categories[size_t(row)]);
+            face.state.checked = iconChooser.category == row;
+            face.draw(port, bounds);
         };
         category.mouse = tapped([this, row] {
             if (actions.chooseIconCategory)
@@ -1548,12 +1633,14 @@ void PageContent::buildIconChooser() {
     const int32 cells = std::min(int32(iconChooser.icons.size()), PageLayout::countIconCells(pageRect));
     for (int32 index = 0; index < cells; index++) {
         PageControl& cell = addControl("icon " + std::to_string(index + 1), PageLayout::iconCell(pageRect, index));
-        cell.painter = [this, index](IGraphicsPort& port, const Rect&) {
+        Button& face = cell.drawWith<Button>(controlStyle(kButtonStyle));
+        cell.painter = [this, &face, index](IGraphicsPort& port, const Rect&) {
             if (index >= int32(iconChooser.icons.size()))
                 return;
             const IconCell& icon = iconChooser.icons[size_t(index)];
-            paintIcon(port, PageLayout::iconCellPart(pageRect, "image"), icon.image.get(), iconChooser.picked == index);
-            drawFitted(port, PageLayout::iconCellPart(pageRect, "title"), icon.title, fontOf(11),
+            paintIcon(port, PageLayout::iconCellPart(pageRect, "image"), face, icon.image.get(), iconChooser.picked == index,
+                      String());
+            drawFitted(port, PageLayout::iconCellPart(pageRect, "title"), icon.title, text->iconTitle,
                             iconChooser.picked == index ? theme.text : theme.dimText, kAlignCenter);
         };
         cell.mouse = tapped([this, index] {
@@ -1564,9 +1651,9 @@ void PageContent::buildIconChooser() {
     const char* titles[] = {"Reset", "Close"};
     for (int32 index = 0; index < 2; index++) {
         PageControl& button = addControl(index == 0 ? "icon reset" : "icon close", PageLayout::iconChooserButton(pageRect, index));
-        button.painter = [this, label = titles[index]](IGraphicsPort& port, const Rect& bounds) {
-            paintButton(port, bounds, label, false);
-        };
+        Button& face = button.drawWith<Button>(controlStyle(kButtonStyle));
+        face.state.text = textOf(titles[index]);
+        button.painter = [&face](IGraphicsPort& port, const Rect& bounds) { face.draw(port, bounds); };
         button.mouse = tapped([this, index] {
             if (index == 0 && actions.pickIcon)
                 actions.pickIcon(-1);
@@ -1698,10 +1785,9 @@ bool PageContent::handleMouse(const MouseEvent& event) {
     return true;
 }
 
-PageControl::WheelHandler PageContent::sliderWheel(const std::string& channelPath, const char* parameterName,
-                                                   bool vertical) {
-    return [this, channelPath, parameterName, vertical](const MouseWheelEvent& event) {
-        IParameter* parameter = channelParameter(channelPath, parameterName);
+PageControl::WheelHandler PageContent::sliderWheel(const BoundParameter& bound, bool vertical) {
+    return [bound, vertical](const MouseWheelEvent& event) {
+        IParameter* parameter = bound.get();
         if (!parameter)
             return false;
         // One line up (or to the right) is 1/50 of the travel.
@@ -1779,108 +1865,96 @@ void PageContent::draw(IGraphicsPort& port, bool all) {
 // Painting
 //------------------------------------------------------------------------------------------
 
-void PageContent::paintBar(IGraphicsPort& port, const Rect& bounds, const std::string& title) {
+void PageContent::paintBar(IGraphicsPort& port, const Rect& bounds, Button& heading) {
     port.fillRect(bounds, theme.bar);
     // The host's title centred beside "Back"; the program's name before "Options".
-    if (hostShown) {
-        if (const Rect heading = PageLayout::hostHeading(pageRect); !heading.isEmpty())
-            port.drawString(heading, fittedText(port, title, fontOf(20, Font::kBold), heading.getWidth()),
-                            fontOf(20, Font::kBold), theme.text, kAlignCenter);
-    }
-    else if (const Rect heading = PageLayout::startHeading(pageRect); !heading.isEmpty())
-        port.drawString(heading, fittedText(port, title, fontOf(20, Font::kBold), heading.getWidth()),
-                        fontOf(20, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+    const Rect place = hostShown ? PageLayout::hostHeading(pageRect) : PageLayout::startHeading(pageRect);
+    if (!place.isEmpty())
+        heading.draw(port, place);
+}
+
+void PageContent::paintReadout(IGraphicsPort& port, const Rect& bounds, const std::string& line,
+                               const std::string& detail) {
+    const int32 half = bounds.getHeight() / 2;
+    drawFitted(port, {0, 0, bounds.right, half + 2}, line, text->readout, theme.text, kAlignLeft | kAlignVCenter);
+    drawFitted(port, {0, half, bounds.right, bounds.bottom}, detail, text->readoutDetail, theme.dimText,
+               kAlignLeft | kAlignVCenter);
 }
 
 void PageContent::paintLyricLines(IGraphicsPort& port, const Rect& bounds) {
-    const int32 half = bounds.getHeight() / 2;
-    drawFitted(port, {0, 0, bounds.right, half + 2}, hostModel.lyricLine, fontOf(18, Font::kBold), theme.text,
-               kAlignLeft | kAlignVCenter);
-    drawFitted(port, {0, half, bounds.right, bounds.bottom}, hostModel.nextLyricLine, fontOf(14), theme.dimText,
-               kAlignLeft | kAlignVCenter);
+    paintReadout(port, bounds, hostModel.lyricLine, hostModel.nextLyricLine);
 }
 
 void PageContent::paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active,
                               const Color* activeFace) {
-    port.fillRoundRect(bounds, 8, 8, active ? (activeFace ? *activeFace : theme.buttonActive) : theme.button);
-    drawFitted(port,bounds, label, fontOf(16, Font::kBold),
-                    active ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
+    buttonLook->state.text = String::fromUTF8(label);
+    buttonLook->state.checked = active;
+    buttonLook->state.tint = active && activeFace ? *activeFace : Color(0u);
+    buttonLook->draw(port, bounds);
 }
 
 void PageContent::paintStrip(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel) {
-    port.fillRoundRect(bounds, 6, 6, theme.row);
+    const int32 radius = text->stripRadius;
+    port.fillRoundRect(bounds, radius, radius, theme.row);
     if (channel.color.getAlpha() != 0)
-        port.fillRect({bounds.left + 6, bounds.top, bounds.right - 6, bounds.top + 5}, channel.color);
+        port.fillRect({bounds.left + radius, bounds.top, bounds.right - radius, bounds.top + 5}, channel.color);
 }
 
 void PageContent::paintStripLabel(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel) {
     // The inspected channel's label is lit.
     const bool inspected = !hostModel.inspectedPath.empty() && channel.hasPath(hostModel.inspectedPath);
+    const int32 radius = text->stripRadius;
     if (inspected)
-        port.fillRoundRect({4, 0, bounds.right - 4, bounds.bottom}, 6, 6, theme.buttonActive);
-    drawFitted(port,{4, 2, bounds.right - 4, 26}, channel.label.empty() ? channel.name : channel.label,
-                    fontOf(14, Font::kBold), inspected ? Color(0xFF, 0xFF, 0xFF) : theme.text, kAlignCenter);
+        port.fillRoundRect({4, 0, bounds.right - 4, bounds.bottom}, radius, radius, theme.buttonActive);
+    drawFitted(port, {4, 2, bounds.right - 4, 26}, channel.label.empty() ? channel.name : channel.label, text->label,
+               inspected ? styleColor(kButtonStyle, "text.checked") : theme.text, kAlignCenter);
 }
 
 void PageContent::paintInspector(IGraphicsPort& port, const Rect& bounds) {
-    port.fillRoundRect(bounds, 8, 8, theme.row);
+    port.fillRoundRect(bounds, text->boxRadius, text->boxRadius, theme.row);
     // A narrow line leaves its caption out; the icon takes the line's left end.
-    const int32 textLeft = hostModel.hasIconChooser ? 44 : 12;
+    const Rect icon = PageLayout::inspectorIcon(pageRect);
+    const int32 textLeft = hostModel.hasIconChooser && !icon.isEmpty() ? icon.getWidth() + 8 : 12;
     if (bounds.getWidth() >= 260)
-        drawFitted(port,{textLeft, 0, textLeft + 84, bounds.bottom}, "Inspector", fontOf(12),
-                        theme.dimText, kAlignLeft | kAlignVCenter);
+        drawFitted(port, {textLeft, 0, textLeft + 84, bounds.bottom}, "Inspector", text->slot, theme.dimText,
+                   kAlignLeft | kAlignVCenter);
     const int32 labelLeft = bounds.getWidth() >= 260 ? textLeft + 88 : textLeft;
     const bool none = hostModel.inspectedPath.empty();
-    drawFitted(port,{labelLeft, 0, bounds.right - 12, bounds.bottom}, none ? "none" : hostModel.inspectedLabel,
-                    fontOf(16, none ? Font::kNormal : Font::kBold), none ? theme.dimText : theme.text,
-                    kAlignLeft | kAlignVCenter);
+    drawFitted(port, {labelLeft, 0, bounds.right - 12, bounds.bottom}, none ? "none" : hostModel.inspectedLabel,
+               none ? text->inspectorNone : text->inspector, none ? theme.dimText : theme.text, kAlignLeft | kAlignVCenter);
 }
 
 void PageContent::paintSlotRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot) {
-    port.fillRoundRect(bounds, 6, 6, slot.selected ? theme.buttonActive : theme.button);
-    const Color text = slot.selected ? Color(0xFF, 0xFF, 0xFF) : slot.on ? theme.text : theme.dimText;
+    port.fillRoundRect(bounds, text->stripRadius, text->stripRadius, slot.selected ? theme.buttonActive : theme.button);
+    const Color ink = slot.selected ? styleColor(kButtonStyle, "text.checked") : slot.on ? theme.text : theme.dimText;
     const bool level = !slot.levelText.empty();
-    drawFitted(port,{6, 0, bounds.right - 4, level ? bounds.bottom / 2 + 2 : bounds.bottom}, slot.name,
-                    fontOf(12, slot.on ? Font::kBold : Font::kNormal), text, kAlignLeft | kAlignVCenter);
+    drawFitted(port, {6, 0, bounds.right - 4, level ? bounds.bottom / 2 + 2 : bounds.bottom}, slot.name,
+               slot.on ? text->slotOn : text->slot, ink, kAlignLeft | kAlignVCenter);
     if (level)
-        drawFitted(port,{6, bounds.bottom / 2, bounds.right - 4, bounds.bottom}, PageLayout::valueText(slot.levelText), fontOf(11),
-                        slot.selected ? text : theme.dimText, kAlignLeft | kAlignVCenter);
+        drawFitted(port, {6, bounds.bottom / 2, bounds.right - 4, bounds.bottom}, PageLayout::valueText(slot.levelText),
+                   text->slotLevel, slot.selected ? ink : theme.dimText, kAlignLeft | kAlignVCenter);
 }
 
-void PageContent::paintSlotInspector(IGraphicsPort& port, const Rect& bounds) {
+void PageContent::paintSlotInspector(IGraphicsPort& port, const Rect& bounds, Button& panel) {
     const SlotInspectorModel& slot = hostModel.slotInspector;
-    port.fillRoundRect(bounds, 8, 8, theme.bar);
-    drawFitted(port, PageLayout::slotInspectorRow(bounds, "name"), slot.name.empty() ? "(empty)" : slot.name,
-                    fontOf(18, Font::kBold), theme.text, kAlignLeft | kAlignVCenter);
+    panel.draw(port, bounds);
+    drawFitted(port, PageLayout::slotInspectorRow(bounds, "name"), slot.name.empty() ? "(empty)" : slot.name, text->sheet,
+               theme.text, kAlignLeft | kAlignVCenter);
     std::string line = slot.kind;
     if (!slot.levelText.empty())
         line += "  " + PageLayout::valueText(slot.levelText);
-    drawFitted(port, PageLayout::slotInspectorRow(bounds, "kind"), line, fontOf(14), theme.dimText, kAlignLeft | kAlignVCenter);
-    drawFitted(port, PageLayout::slotInspectorRow(bounds, "state"), slot.on ? "on" : "off", fontOf(14),
-                    slot.on ? theme.text : theme.dimText, kAlignLeft | kAlignVCenter);
+    drawFitted(port, PageLayout::slotInspectorRow(bounds, "kind"), line, text->sheetDetail, theme.dimText,
+               kAlignLeft | kAlignVCenter);
+    drawFitted(port, PageLayout::slotInspectorRow(bounds, "state"), slot.on ? "on" : "off", text->sheetDetail,
+               slot.on ? theme.text : theme.dimText, kAlignLeft | kAlignVCenter);
 }
 
-void PageContent::paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked) {
-    port.fillRoundRect(bounds, 6, 6, picked ? theme.buttonActive : theme.button);
-    if (!image || image->getWidth() <= 0 || image->getHeight() <= 0) {
-        drawFitted(port,bounds, "+", fontOf(16, Font::kBold), picked ? Color(0xFF, 0xFF, 0xFF) : theme.dimText, kAlignCenter);
-        return;
-    }
-    // Centred at its own size, smaller when the place is smaller.
-    const int32 side = std::min({bounds.getWidth() - 4, bounds.getHeight() - 4, std::max(image->getWidth(), image->getHeight())});
-    const int32 left = bounds.left + (bounds.getWidth() - side) / 2;
-    const int32 top = bounds.top + (bounds.getHeight() - side) / 2;
-    port.drawImage(image, {0, 0, image->getWidth(), image->getHeight()}, {left, top, left + side, top + side});
-}
-
-void PageContent::paintFader(IGraphicsPort& port, const Rect& bounds, float value) {
-    const int32 middle = bounds.getWidth() / 2;
-    port.fillRoundRect({middle - 3, PageLayout::kKnobHeight / 2, middle + 3, bounds.bottom - PageLayout::kKnobHeight / 2},
-                       3, 3, theme.track);
-    const Rect knob = PageLayout::faderKnob(bounds, value);
-    port.fillRoundRect(knob, 4, 4, theme.knob);
-    port.drawLine({4, knob.top + knob.getHeight() / 2}, {bounds.right - 4, knob.top + knob.getHeight() / 2},
-                  {theme.background, 2});
+void PageContent::paintIcon(IGraphicsPort& port, const Rect& bounds, Button& face, IImage* image, bool picked,
+                            const String& title) {
+    face.state.checked = picked;
+    face.state.image = image ? share(image) : AutoPtr<IImage>();
+    face.state.text = image ? String() : title;
+    face.draw(port, bounds);
 }
 
 void PageContent::paintCachedScale(IGraphicsPort& port, const Rect& bounds, const std::string& key,
@@ -1921,7 +1995,7 @@ void PageContent::paintFaderScale(IGraphicsPort& port, const Rect& bounds,
                                   const std::vector<PageLayout::ScaleMark>& marks) {
     // Ticks at the right edge, by the fader's track; labels right aligned before them.
     for (const PageLayout::ScaleMark& mark : marks) {
-        const Font font = fontOf(kScaleFontSize, mark.unity ? Font::kBold : Font::kNormal);
+        const Font& font = mark.unity ? text->scaleUnity : text->scale;
         const Color& color = mark.unity ? theme.text : theme.dimText;
         port.drawLine({bounds.right - 5, mark.y}, {bounds.right, mark.y}, {color, mark.unity ? 2.f : 1.f});
         const int32 top = std::clamp(mark.y - kScaleLabelHeight / 2, 0, bounds.bottom - kScaleLabelHeight);
@@ -1949,7 +2023,7 @@ void PageContent::paintMeterScale(IGraphicsPort& port, const Rect& bounds, Tessa
          PageLayout::fitMarks(std::move(marks), 0, std::max(0, bounds.getHeight() - 1), kScaleLabelHeight,
                               bounds.getHeight())) {
         const Color& color = mark.unity ? theme.text : theme.dimText;
-        const Font font = fontOf(kScaleFontSize, mark.unity ? Font::kBold : Font::kNormal);
+        const Font& font = mark.unity ? text->scaleUnity : text->scale;
         port.drawLine({0, mark.y}, {4, mark.y}, {color, mark.unity ? 2.f : 1.f});
         const int32 top = std::clamp(mark.y - kScaleLabelHeight / 2, 0, bounds.bottom - kScaleLabelHeight);
         drawFitted(port, {6, top, bounds.right, top + kScaleLabelHeight}, mark.label, font, color,
@@ -1957,58 +2031,31 @@ void PageContent::paintMeterScale(IGraphicsPort& port, const Rect& bounds, Tessa
     }
 }
 
-void PageContent::paintPan(IGraphicsPort& port, const Rect& bounds, float value, const std::string& text) {
-    // The track over the value's text.
-    const int32 middle = PageLayout::kPanTrackHeight / 2;
-    const int32 half = PageLayout::kPanKnobWidth / 2;
-    port.fillRoundRect({half, middle - 3, bounds.right - half, middle + 3}, 3, 3, theme.track);
-    port.drawLine({bounds.right / 2, 2}, {bounds.right / 2, PageLayout::kPanTrackHeight - 2}, {theme.dimText, 1});
-    port.fillRoundRect(PageLayout::panKnob(bounds, value), 3, 3, theme.knob);
-    drawFitted(port, {0, PageLayout::kPanTrackHeight, bounds.right, bounds.bottom}, PageLayout::valueText(text),
-               fontOf(11), theme.dimText, kAlignCenter);
-}
-
-void PageContent::paintSendRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot) {
-    port.fillRoundRect(bounds, 6, 6, slot.selected ? theme.buttonActive : theme.button);
-    const Color text = slot.selected ? Color(0xFF, 0xFF, 0xFF) : slot.on ? theme.text : theme.dimText;
+void PageContent::paintSendRow(IGraphicsPort& port, const Rect& bounds, Fader& fader, const SlotRow& slot) {
+    port.fillRoundRect(bounds, text->stripRadius, text->stripRadius, slot.selected ? theme.buttonActive : theme.button);
+    const Color ink = slot.selected ? styleColor(kButtonStyle, "text.checked") : slot.on ? theme.text : theme.dimText;
     // The destination and the level above the fader.
     const int32 half = bounds.getHeight() / 2;
-    const Font levelFont = fontOf(10);
+    const Font& nameFont = slot.on ? text->sendOn : text->send;
     const std::string levelText = PageLayout::valueText(slot.levelText);
-    const int32 levelWidth = levelText.empty() ? 0 : port.measureString(textOf(levelText), levelFont).x + 4;
+    const int32 levelWidth = levelText.empty() ? 0 : port.measureString(textOf(levelText), text->sendLevel).x + 4;
     port.drawString({6, 0, std::max(6, bounds.right - 4 - levelWidth), half + 2},
-                    fittedText(port, slot.name, fontOf(11, slot.on ? Font::kBold : Font::kNormal),
-                               std::max(0, bounds.right - 10 - levelWidth)),
-                    fontOf(11, slot.on ? Font::kBold : Font::kNormal), text, kAlignLeft | kAlignVCenter);
+                    fittedText(port, slot.name, nameFont, std::max(0, bounds.right - 10 - levelWidth)), nameFont, ink,
+                    kAlignLeft | kAlignVCenter);
     if (levelWidth > 0)
-        drawFitted(port,{bounds.right - 4 - levelWidth, 0, bounds.right - 4, half + 2}, levelText, levelFont,
-                        slot.selected ? text : theme.dimText, kAlignRight | kAlignVCenter);
-    const Rect fader = PageLayout::sendFader(bounds);
-    const int32 middle = fader.top + fader.getHeight() / 2;
-    const int32 cap = PageLayout::kSendCapWidth / 2;
-    port.fillRoundRect({fader.left + cap, middle - 2, fader.right - cap, middle + 2}, 2, 2, theme.track);
-    port.fillRoundRect(PageLayout::sendCap(bounds, slot.level), 3, 3, theme.knob);
+        drawFitted(port, {bounds.right - 4 - levelWidth, 0, bounds.right - 4, half + 2}, levelText, text->sendLevel,
+                   slot.selected ? ink : theme.dimText, kAlignRight | kAlignVCenter);
+    fader.state.value = slot.level;
+    fader.draw(port, PageLayout::sendFader(bounds));
 }
 
-void PageContent::paintConnectionBanner(IGraphicsPort& port, const Rect& bounds) {
-    port.fillRoundRect(bounds, 8, 8, theme.error);
-    std::string text = hostModel.hostSilent ? "No answer from the host \xE2\x80\x93 waiting\xE2\x80\xA6"
+void PageContent::paintConnectionBanner(IGraphicsPort& port, const Rect& bounds, Button& banner) {
+    std::string line = hostModel.hostSilent ? "No answer from the host \xE2\x80\x93 waiting\xE2\x80\xA6"
                                             : "Connection lost \xE2\x80\x93 reconnecting\xE2\x80\xA6";
     if (hostModel.reconnectAttempts > 0)
-        text += " (attempt " + std::to_string(hostModel.reconnectAttempts) + ")";
-    port.drawString({12, 0, bounds.right - 12, bounds.bottom},
-                    fittedText(port, text, fontOf(16, Font::kBold), bounds.getWidth() - 24), fontOf(16, Font::kBold),
-                    Color(0xFF, 0xFF, 0xFF), kAlignCenter);
-}
-
-void PageContent::paintBusy(IGraphicsPort& port, const Rect& bounds) {
-    // The bar beneath shows while the host is not busy.
-    port.fillRect(bounds, theme.bar);
-    if (!hostModel.progress)
-        return;
-    port.fillRoundRect(bounds, 14, 14, theme.buttonActive);
-    drawFitted(port,bounds, "busy", fontOf(14, Font::kBold), Color(0xFF, 0xFF, 0xFF),
-                    kAlignCenter);
+        line += " (attempt " + std::to_string(hostModel.reconnectAttempts) + ")";
+    banner.state.text = textOf(line);
+    banner.draw(port, bounds);
 }
 
 }  // namespace Quorix

@@ -64,7 +64,8 @@ void PageContent::buildTitleMenu() {
     const Rect box{right - width, button.bottom + kTitleMenuMargin, right,
                    button.bottom + kTitleMenuMargin + int32(entries.size()) * kTitleMenuRow + 2 * kTitleMenuMargin};
     PageControl& menu = addControl("title menu", box);
-    menu.painter = [this](IGraphicsPort& port, const Rect& bounds) { port.fillRoundRect(bounds, 10, 10, theme.bar); };
+    Button& panel = menu.drawWith<Button>(controlStyle(kPanelStyle));
+    menu.painter = [&panel](IGraphicsPort& port, const Rect& bounds) { panel.draw(port, bounds); };
     menu.changed = [](const HostPageModel&) { return false; };
     menu.mouse = [](const MouseEvent&, const Rect&) {};
     for (size_t i = 0; i < entries.size(); i++) {

@@ -20,6 +20,7 @@
 #include "quorix/gui/colorschemes.h"
 #include "quorix/gui/eventloop.h"
 #include "gtkchoosers.h"
+#include "tessaly/daw/dawclient.h"
 #include "tessaly/window/storepresetsheet.h"
 #include "nativeplacement.h"
 #include "pixelchanges.h"
@@ -278,11 +279,12 @@ PageActions WindowFrontEnd::makeActions() {
         Component* panel = console->getShownPanel();
         if (!panel)
             return;
-        Variant recalled;
-        if (!panel->invokeMethod(recalled, Message(CString("recallMarker"), Variant(index))) || !recalled.asBool())
+        auto* client = dynamic_cast<Tessaly::DAWClientComponent*>(panel);
+        if (!client || !client->recallMarker(index))
             console->error("marker " + std::to_string(index + 1) + " cannot be recalled");
         refresh();
     };
+    actions.bindingFailed = [this](const std::string& message) { console->error(message); };
     actions.chooseMixerView = [this](int32 view) {
         if (view >= 0 && view < kMixerViewCount)
             console->interpretLine(std::string("mixer ") + kMixerViews[view].word);

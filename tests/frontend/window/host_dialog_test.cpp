@@ -326,7 +326,7 @@ TEST_F(HostDialogTest, TheHostsProgressShowsAsTheBusyBadgeAndTheProgressDialog) 
             if (call.kind == GraphicsCall::kFillRoundRect && rect == badge &&
                 call.color == content.getTheme().buttonActive)
                 badgeDrawn = true;
-            if (call.kind == GraphicsCall::kDrawString && rect == badge && utf8(call.text) == "busy" &&
+            if (call.kind == GraphicsCall::kDrawString && rect.intersected(badge) == rect && utf8(call.text) == "busy" &&
                 call.color == Color(0xFF, 0xFF, 0xFF))
                 textDrawn = true;
             const ProgressDialog* dialog = hostProgress.getDialog();

@@ -45,6 +45,7 @@ struct ActionLog {
         a.chooseIconCategory = [this](int32 row) { entries.push_back("category " + std::to_string(row)); };
         a.pickIcon = [this](int32 row) { entries.push_back("pick " + std::to_string(row)); };
         a.closeIconChooser = [this] { entries.push_back("close icons"); };
+        a.bindingFailed = [this](const std::string& message) { entries.push_back("unbound " + message); };
         return a;
     }
 };
@@ -160,7 +161,7 @@ TEST(PageLayoutTest, PlacesTheControlsOfBothPagesExactly) {
         {"mode cue mix", PageLayout::viewModeButton(kPage, 4), {643, 126, 703, 170}},
         {"inspector previous", PageLayout::inspectorButton(kPage, false), {711, 126, 767, 170}},
         {"inspector", PageLayout::inspectorBox(kPage), {775, 126, 944, 170}},
-        {"inspector icon", PageLayout::inspectorIcon(kPage), {779, 132, 811, 164}},
+        {"inspector icon", PageLayout::inspectorIcon(kPage), {775, 126, 847, 170}},
         {"slot row 0", PageLayout::slotRow(strip0, 0), {18, 232, 132, 276}},
         {"slot row 3", PageLayout::slotRow(strip0, 3), {18, 376, 132, 420}},
         {"pan below a section", PageLayout::panSlider(strip0, PageLayout::sectionHeight(true)), {18, 422, 132, 466}},
@@ -594,6 +595,71 @@ TEST_F(HostPageTest, AFaderTravelsAlongItsVolumesCurveBesideItsScale) {
     EXPECT_NEAR(volume->getNormalized(), curve->curveToLinear(position), 1e-5);
 }
 
+// Each control finds its parameter once, as the page is made: one the host's tree lacks is
+// reported then (control, path and reason), its control changes nothing, and the others keep
+// working. A press looks nothing up: the parameter bound stays the control's even when its
+// channel goes by another name later.
+class RenamedChannel : public UniversalComponent {
+public:
+    using UniversalComponent::UniversalComponent;
+    using UniversalComponent::setName;
+};
+
+TEST_F(HostPageTest, ControlsAreBoundAsThePageIsMadeAndAMissingParameterIsReportedThen) {
+    auto mixer = adopt(new UniversalComponent(String::fromASCII("mixer")));
+    auto group = adopt(new UniversalComponent(String::fromASCII("channel")));
+    group->getParameters().addInteger(0, 1000, "count", 1)->setValue(Variant(1), false);
+    // A channel with a volume and a mute only, and a transport without "record".
+    auto channel = adopt(new RenamedChannel(String::fromASCII("ch1")));
+    channel->getParameters().addString("label", 1)->fromString(String::fromASCII("ch1"), false);
+    IParameter* volume = channel->getParameters().addFloat(0., 1., "volume", 2);
+    volume->setValue(Variant(0.25), false);
+    IParameter* mute = channel->getParameters().addParam("mute", 3);
+    group->addChild(channel);
+    mixer->addChild(std::move(group));
+    tree->addChild(std::move(mixer));
+    auto transport = adopt(new UniversalComponent(String::fromASCII("transport")));
+    for (const char* name : {"start", "stop"})
+        transport->getParameters().addParam(name, 0);
+    tree->addChild(std::move(transport));
+    show();
+
+    using Error = PageContent::BindingError;
+    EXPECT_EQ(content.getBindingErrors(),
+              (std::vector<Error>{
+                  {"record", "transport/record", "no parameter transport/record"},
+                  {"pan channel/ch1", "mixer/channel/ch1/pan", "no parameter mixer/channel/ch1/pan"},
+                  {"solo channel/ch1", "mixer/channel/ch1/solo", "no parameter mixer/channel/ch1/solo"},
+              }));
+    EXPECT_EQ(actions.entries, (std::vector<std::string>{
+                                   "unbound record: no parameter transport/record",
+                                   "unbound pan channel/ch1: no parameter mixer/channel/ch1/pan",
+                                   "unbound solo channel/ch1: no parameter mixer/channel/ch1/solo",
+                               }));
+    // A new read of the same make-up binds nothing again.
+    show();
+    EXPECT_EQ(actions.entries.size(), 3u);
+
+    // The unbound controls take their presses and change nothing.
+    for (const char* name : {"record", "pan channel/ch1", "solo channel/ch1"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(content.takesTaps(name));
+        EXPECT_TRUE(content.handleMouse(MouseEvent(MouseEvent::kMouseDown, centre(content.findControl(name)), kLeftButton)));
+        content.handleMouse(MouseEvent(MouseEvent::kMouseUp, centre(content.findControl(name))));
+    }
+    EXPECT_FALSE(content.handleWheel(MouseWheelEvent(centre(content.findControl("pan channel/ch1")), 0, -1)));
+
+    // The bound ones change their parameters, also once the channel is known by another name.
+    channel->setName(String::fromASCII("renamed"));
+    tap(content, centre(content.findControl("mute channel/ch1")));
+    Variant muted;
+    mute->getValue(muted);
+    EXPECT_EQ(muted.asInt(), 1);
+    const Rect fader = content.findControl("fader channel/ch1");
+    EXPECT_TRUE(content.handleWheel(MouseWheelEvent(centre(fader), 0, -1)));
+    EXPECT_GT(volume->getNormalized(), 0.25f);
+}
+
 TEST(StripScaleTest, MarksThatDoNotFitAreLeftOutUnityAndTheEndsFirst) {
     auto curve = adopt(new FaderCurve);
     const std::vector<PageLayout::ScaleMark> marks = PageLayout::faderMarks(curve.get());
@@ -761,6 +827,60 @@ TEST_F(HostPageTest, FadersAndPansFollowTheSliderModeOfTheConfiguration) {
     }
 }
 
+// In Jump a press within a cap's touch area grabs the cap (a press without a move changes
+// nothing), wherever the drawn cap is smaller: at least 44 x 44 around its middle, across the
+// whole slider; a press beyond it on the track jumps.
+TEST_F(HostPageTest, TheCapsOfFadersAndPansTakeTouchesOverATouchSizedArea) {
+    build(1);
+    GetFrameworkConfiguration()->setValue("GUI.Controls.Slider", "mode", Variant(int64(1)));
+    const struct {
+        const char* control;
+        const char* path;
+        float value;
+        Point offset;  // from the cap's middle
+        bool jumps;
+    } cases[] = {
+        {"fader channel/ch1", "mixer/channel/ch1/volume", 0.5f, {0, 0}, false},
+        {"fader channel/ch1", "mixer/channel/ch1/volume", 0.5f, {0, -21}, false},
+        {"fader channel/ch1", "mixer/channel/ch1/volume", 0.5f, {0, 21}, false},
+        {"fader channel/ch1", "mixer/channel/ch1/volume", 0.5f, {-20, 0}, false},
+        {"fader channel/ch1", "mixer/channel/ch1/volume", 0.5f, {0, -30}, true},
+        {"pan channel/ch1", "mixer/channel/ch1/pan", 0.5f, {-21, 0}, false},
+        {"pan channel/ch1", "mixer/channel/ch1/pan", 0.5f, {21, 0}, false},
+        {"pan channel/ch1", "mixer/channel/ch1/pan", 0.5f, {0, 28}, false},  // on the value under the track
+        {"pan channel/ch1", "mixer/channel/ch1/pan", 0.5f, {30, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.offset.x) + "," + std::to_string(c.offset.y));
+        IParameter* target = parameter(c.path);
+        target->setNormalized(c.value, false);
+        show();
+        const Rect slider = content.findControl(c.control);
+        const bool fader = slider.getHeight() > slider.getWidth();
+        const Rect cap = fader ? PageLayout::faderKnob(slider, c.value) : PageLayout::panKnob(slider, c.value);
+        const Point press{slider.left + cap.left + cap.getWidth() / 2 + c.offset.x,
+                          slider.top + cap.top + cap.getHeight() / 2 + c.offset.y};
+        ASSERT_TRUE(slider.pointInside(press));
+        edits.clear();
+        tap(content, press);
+        EXPECT_EQ(target->getNormalized() != c.value, c.jumps);
+        EXPECT_EQ(edits.empty(), !c.jumps);
+    }
+}
+
+// At 800 x 600 the plain host page's fader has at least 160 pixels of travel; its cap, the pan
+// and the switches are at least a touch high and wide.
+TEST(PageLayoutTest, AtEightHundredBySixHundredFadersTravelFarEnough) {
+    const Rect strip = PageLayout::strip({0, 0, 800, 600}, 0, HostPageParts());
+    const Rect fader = PageLayout::fader(strip);
+    EXPECT_GE(fader.getHeight() - PageLayout::kKnobHeight, 160);
+    EXPECT_GE(fader.getWidth(), kMinTouchSize);
+    for (const Rect& target : {PageLayout::panSlider(strip), PageLayout::muteButton(strip), PageLayout::soloButton(strip)}) {
+        EXPECT_GE(target.getWidth(), kMinTouchSize);
+        EXPECT_GE(target.getHeight(), kMinTouchSize);
+    }
+}
+
 // A send of a channel ("port", "level") whose parameters tell their controller of every edit.
 class LoggedSend : public UniversalComponent {
 public:
@@ -834,6 +954,11 @@ TEST_F(HostPageTest, ASendsRowIsASmallFaderOfItsLevel) {
     EXPECT_EQ(edits, (std::vector<std::string>{"begin level", "level changed", "end level"}));
     tap(content, {row.left + row.getWidth() / 2, row.top + 4});
     EXPECT_EQ(actions.entries.size(), 2u);
+    EXPECT_EQ(edits.size(), 3u);
+    // A press on the track within the cap's touch area grabs it: nothing changes.
+    cap = PageLayout::sendCap(row, 0.f);
+    tap(content, {row.left + cap.left + cap.getWidth() / 2 + 20, row.top + fader.top + fader.getHeight() / 2});
+    EXPECT_NEAR(level->getNormalized(), 0.f, 1e-5);
     EXPECT_EQ(edits.size(), 3u);
 
     // The host's value moves the cap.
@@ -1332,9 +1457,17 @@ TEST(MixerSectionTest, TheIconChooserShowsCategoriesAndIconsAndItsTapsCallTheAct
     content.showHostPage(sectionPage(0, kFaderMode), nullptr);
     const PageTheme theme = content.getTheme();
 
-    // The inspector line's icon opens the chooser.
+    // The inspector line's icon opens the chooser, and says so: its title, and its words for
+    // whoever cannot see it; it is a touch target.
     const Rect icon = content.findControl("icon");
     EXPECT_EQ(icon, PageLayout::inspectorIcon(kPage));
+    EXPECT_GE(icon.getWidth(), kMinTouchSize);
+    EXPECT_GE(icon.getHeight(), kMinTouchSize);
+    EXPECT_EQ(content.getControlText("icon", kViewTitle), "Choose the channel's icon");
+    std::vector<std::string> iconTexts;
+    for (const auto& text : stringsIn(*drawn(content), icon))
+        iconTexts.push_back(text.first);
+    EXPECT_EQ(iconTexts, std::vector<std::string>{"Icon"});
     tap(content, centre(icon));
     EXPECT_EQ(log.entries, std::vector<std::string>{"icons"});
     log.entries.clear();

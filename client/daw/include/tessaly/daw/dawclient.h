@@ -140,6 +140,9 @@ public:
     // The marker menu's item that stands for the marker at index (from 0) of the marker list:
     // the marker's own, or that of the section at its time; false when there is none.
     bool findMarkerItem(int32 markerIndex, MenuItem& item) const;
+    // Does what the marker menu's item of the marker at index (from 0) does; false when the menu
+    // has no item for it or its command is refused.
+    bool recallMarker(int32 markerIndex);
 
     // What the last refused packet or data list was refused for (for diagnostics and tests).
     const HostPacketError& getLastPacketError() const { return lastPacketError; }

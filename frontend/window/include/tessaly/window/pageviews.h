@@ -61,6 +61,7 @@
 #include <string>
 #include <vector>
 
+#include "quorix/gui/controls.h"
 #include "quorix/gui/view.h"
 #include "quorix/params/paramcurve.h"
 #include "quorix/params/parameters.h"
@@ -122,6 +123,9 @@ struct PageActions {
     // The show page over the host page (the host page's "Show"), and back to the mixer.
     std::function<void()> openShow;
     std::function<void()> closeShow;
+    // A control whose parameter the shown host does not have, told when the page is made
+    // ("pan channel/ch1: no parameter mixer/channel/ch1/pan").
+    std::function<void(const std::string& message)> bindingFailed;
 };
 
 // What the show page shows: the show's page model, the song's arranger, markers and chords
@@ -322,6 +326,8 @@ struct PageLayout {
     static float sendValueAt(const Rect& row, int32 x);
 };
 
+class BoundParameter;
+struct PageText;
 class PageControl;
 class PageListView;
 
@@ -486,6 +492,14 @@ public:
     // "mixer", "markers", "keyboard", "lyrics", "show"; empty before any page shows).
     const PageRegistry& getPages() const { return *registry; }
     std::string getShownPage() const;
+    // A control made with the page last whose parameter was not found: its name, the
+    // parameter's path and why (each also told to the actions' bindingFailed). Such a control
+    // takes its presses and changes nothing.
+    struct BindingError {
+        std::string control, path, reason;
+        bool operator==(const BindingError&) const = default;
+    };
+    const std::vector<BindingError>& getBindingErrors() const { return bindingErrors; }
 
 private:
     // The page classes build their controls through the content's parts.
@@ -502,6 +516,8 @@ private:
     PageTheme theme = PageTheme::make(true);
     AutoPtr<IView> root;
     AutoPtr<IView> layer;  // the page's controls, beneath the overlays
+    std::unique_ptr<PageText> text;     // the skin's fonts and radii of the pages' texts and faces
+    std::unique_ptr<Button> buttonLook;  // paintButton's, in the scheme shown
     std::vector<AutoPtr<PageControl>> controls;
     int32 layoutCount = 0;
     AutoPtr<IView> captured;  // the control a press went to, until the release
@@ -518,6 +534,8 @@ private:
     std::unique_ptr<LyricsPage, LyricsPageDeleter> lyricsPage;
     float lyricsSize = 0;  // the lyrics' font size as last stored; 0: not read yet
     AutoPtr<IUnknown> panel;  // the host's tree while its page is shown
+    uint32 panelRevision = 0;  // the make-up of a client root's tree when the page was made
+    std::vector<BindingError> bindingErrors;
     int32 channelPage = 0;
     bool markersSheet = false;  // the upright page shows its markers over the strips
     bool closeSheetAfterPress = false;  // a marker was recalled from the sheet
@@ -616,14 +634,16 @@ private:
     bool lyricsWheel(const MouseWheelEvent& event);
     bool lyricsKey(const KeyEvent& event);
     bool lyricsText(const std::string& text);
-    void paintSlider(IGraphicsPort& port, const Rect& bounds, const char* title, float value, bool centred);
     void rebuild();
     Component* getPanel() const;
     IParameter* channelParameter(const std::string& channelPath, const char* name) const;
-    // The wheel over a strip's slider, bound to the channel's parameter of that name when the
-    // slider is made: one line is 1/50 of the travel (up or right: more).
-    std::function<bool(const MouseWheelEvent& event)> sliderWheel(const std::string& channelPath,
-                                                                  const char* parameterName, bool vertical);
+    // The parameter at path of the shown panel for the control of that name, found now (as
+    // the page is made); one not found is a binding error, reported at once. Empty without a
+    // panel (a page that only shows).
+    BoundParameter bindParameter(const std::string& control, const std::string& path);
+    // The wheel over a strip's slider, bound to its parameter when the slider is made: one line
+    // is 1/50 of the travel (up or right: more).
+    std::function<bool(const MouseWheelEvent& event)> sliderWheel(const BoundParameter& parameter, bool vertical);
     const ChannelStrip* findChannel(const std::string& channelPath) const;
     // A mouse event of a slider: parameter (at the press), the cap at its value, the value that
     // puts the cap under the press and the travel. True at the release when the press changed
@@ -631,20 +651,25 @@ private:
     // A curve moves the slider along its travel, the parameter's value following the curve.
     bool handleSlider(const MouseEvent& event, IParameter* parameter, const Rect& cap, float jumpValue, int32 travel,
                       bool vertical, IParamCurve* curve = nullptr);
-    // The curve of the channel's volume, or null.
-    IParamCurve* volumeCurve(const std::string& channelPath) const;
     void beginEdit(IParameter* parameter);
     void endEdit();
     void toggle(IParameter* parameter);
-    void setTransport(const char* name);
     // The shown channel before (step -1) or after (+1) the inspected one, bounded by the view's
     // ends: the first channel when none of the shown is inspected; -1 when there is no channel
     // to go to.
     int32 inspectorStep(int32 step) const;
     void stepInspector(int32 step);
 
+    void paintSlider(IGraphicsPort& port, const Rect& bounds, const char* title, float value, bool centred);
+    // The skin's style of a control (kButtonStyle, ...) in the scheme shown (null without it),
+    // and a colour of it (the theme's text without it).
+    IVisualStyle* controlStyle(const char* control) const;
+    Color styleColor(const char* control, const char* name) const;
+
     // Painting of the parts.
-    void paintBar(IGraphicsPort& port, const Rect& bounds, const std::string& title);
+    void paintBar(IGraphicsPort& port, const Rect& bounds, Button& heading);
+    // A readout: its line (bold) over its detail (dimmed), each cut with "…".
+    void paintReadout(IGraphicsPort& port, const Rect& bounds, const std::string& line, const std::string& detail);
     // The lyric line being sung (bold) over the next one (dimmed), each cut with "…".
     void paintLyricLines(IGraphicsPort& port, const Rect& bounds);
     void paintButton(IGraphicsPort& port, const Rect& bounds, const char* label, bool active,
@@ -658,19 +683,17 @@ private:
     void paintStripLabel(IGraphicsPort& port, const Rect& bounds, const ChannelStrip& channel);
     void paintInspector(IGraphicsPort& port, const Rect& bounds);
     void paintSlotRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot);
-    void paintSlotInspector(IGraphicsPort& port, const Rect& bounds);
-    void paintIcon(IGraphicsPort& port, const Rect& bounds, IImage* image, bool picked);
-    void paintFader(IGraphicsPort& port, const Rect& bounds, float position);
+    void paintSlotInspector(IGraphicsPort& port, const Rect& bounds, Button& panel);
+    // An icon on its button; without one the title (the inspector's says what it opens).
+    void paintIcon(IGraphicsPort& port, const Rect& bounds, Button& face, IImage* image, bool picked, const String& title);
     // A strip's scale: painted once into a bitmap kept under the key (with the size and the
     // port's scale) and copied, where the page's bitmaps are made; else painted on the port.
     void paintCachedScale(IGraphicsPort& port, const Rect& bounds, const std::string& key,
                           const std::function<void(IGraphicsPort&, const Rect&)>& paint);
     void paintFaderScale(IGraphicsPort& port, const Rect& bounds, const std::vector<PageLayout::ScaleMark>& marks);
     void paintMeterScale(IGraphicsPort& port, const Rect& bounds, Tessaly::MeterDisplayModel& model);
-    void paintPan(IGraphicsPort& port, const Rect& bounds, float value, const std::string& text);
-    void paintSendRow(IGraphicsPort& port, const Rect& bounds, const SlotRow& slot);
-    void paintBusy(IGraphicsPort& port, const Rect& bounds);
-    void paintConnectionBanner(IGraphicsPort& port, const Rect& bounds);
+    void paintSendRow(IGraphicsPort& port, const Rect& bounds, Fader& fader, const SlotRow& slot);
+    void paintConnectionBanner(IGraphicsPort& port, const Rect& bounds, Button& banner);
 };
 
 }  // namespace Quorix
