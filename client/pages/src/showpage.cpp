@@ -59,6 +59,17 @@ void readSectionRow(SectionRow& row, DAWSection& section, int32 index) {
     row.color = showPageColor(section.getParameterByTag(DAWSection::kColorTag));
 }
 
+// The row of the set list's item at index (numbered from 1).
+void readSetListRow(SetListRow& row, DAWSetListItemComponent& item, int32 index) {
+    row.number = index + 1;
+    row.title = showPageText(item.getParameterByTag(DAWSetListItemComponent::kTitleTag));
+    row.start = item.start;
+    row.end = item.end;
+    row.current = item.isCurrent();
+    row.playbackMode = int32(showPageNumber(item.getParameterByTag(DAWSetListItemComponent::kPlaybackModeTag)));
+    row.color = showPageColor(item.getParameterByTag(DAWSetListItemComponent::kColorTag));
+}
+
 }  // namespace
 
 const SetListRow* ShowPageModel::currentItem() const {
@@ -94,14 +105,7 @@ void readShowPage(ShowPageModel& out, Component* panel) {
         DAWSetListItemComponent* item = setList.getItem(i);
         if (!item)
             continue;
-        SetListRow& row = out.items.emplace_back();
-        row.number = i + 1;
-        row.title = showPageText(item->getParameterByTag(DAWSetListItemComponent::kTitleTag));
-        row.start = item->start;
-        row.end = item->end;
-        row.current = item->isCurrent();
-        row.playbackMode = int32(showPageNumber(item->getParameterByTag(DAWSetListItemComponent::kPlaybackModeTag)));
-        row.color = showPageColor(item->getParameterByTag(DAWSetListItemComponent::kColorTag));
+        readSetListRow(out.items.emplace_back(), *item, i);
     }
     DAWSectionList& sections = setList.getSectionList();
     for (int32 i = 0; i < sections.countChildren(); i++) {
@@ -169,14 +173,7 @@ void readShowPlace(ShowPlace& out, Component* panel) {
         DAWSetListItemComponent* item = setList.getItem(i);
         if (!item || !item->isCurrent())
             continue;
-        SetListRow& row = out.item.emplace();
-        row.number = i + 1;
-        row.title = showPageText(item->getParameterByTag(DAWSetListItemComponent::kTitleTag));
-        row.start = item->start;
-        row.end = item->end;
-        row.current = true;
-        row.playbackMode = int32(showPageNumber(item->getParameterByTag(DAWSetListItemComponent::kPlaybackModeTag)));
-        row.color = showPageColor(item->getParameterByTag(DAWSetListItemComponent::kColorTag));
+        readSetListRow(out.item.emplace(), *item, i);
         break;
     }
     DAWSectionList& sections = setList.getSectionList();

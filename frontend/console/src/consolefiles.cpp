@@ -106,6 +106,15 @@ std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// The folder at path, or why it is none (an error line for the console).
+std::string lookUpFolder(const std::string& path, FoundItem& folder) {
+    if (!lookUpItem(path, folder))
+        return "no folder " + inQuotes(path);
+    if (!folder.isFolder())
+        return inQuotes(path) + " is not a folder";
+    return std::string();
+}
+
 // "1,234,567"
 std::string groupedCount(int64 value) {
     const std::string digits = std::to_string(value < 0 ? 0 - uint64(value) : uint64(value));
@@ -302,12 +311,8 @@ void ConsoleFrontEnd::listFiles(const std::vector<std::string>&, const std::stri
     }
     const std::string path = words.size() == 2 ? typedPathIn(getFilesFolder(), words[1]) : getFilesFolder();
     FoundItem folder;
-    if (!lookUpItem(path, folder)) {
-        error("no folder " + inQuotes(path));
-        return;
-    }
-    if (!folder.isFolder()) {
-        error(inQuotes(path) + " is not a folder");
+    if (const std::string refused = lookUpFolder(path, folder); !refused.empty()) {
+        error(refused);
         return;
     }
     AutoPtr<IFileIterator> entries = adopt(GetFileSystem()->newIterator(folder.url, IFileSystem::kFilesAndFolders));
@@ -352,12 +357,8 @@ void ConsoleFrontEnd::changeFolder(const std::vector<std::string>&, const std::s
     }
     const std::string path = typedPathIn(getFilesFolder(), words[1]);
     FoundItem folder;
-    if (!lookUpItem(path, folder)) {
-        error("no folder " + inQuotes(path));
-        return;
-    }
-    if (!folder.isFolder()) {
-        error(inQuotes(path) + " is not a folder");
+    if (const std::string refused = lookUpFolder(path, folder); !refused.empty()) {
+        error(refused);
         return;
     }
     filesFolder = path;
