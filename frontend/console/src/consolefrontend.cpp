@@ -708,6 +708,12 @@ void ConsoleFrontEnd::interpretLine(const std::string& line) {
             const std::function<void(bool)> answered = std::move(question->answered);
             question.reset();
             answered(answer[0] == 'y');
+        } else if (words.size() == 1 && (words[0] == "quit" || words[0] == "exit")) {
+            // Ending the program answers "no" to what it asked: nothing is done, then it ends.
+            const std::function<void(bool)> answered = std::move(question->answered);
+            question.reset();
+            answered(false);
+            interpretLine(line);
         } else {
             error("please answer yes or no");
             reply(question->text + " (yes/no)");

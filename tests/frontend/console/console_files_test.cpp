@@ -216,6 +216,9 @@ TEST_F(ConsoleFilesTest, DeletesGoToTheTrashAndAskBeforeDeletingForGood) {
     play({
         {"delete kick.wav", {"Do you want to delete this file permanently? (yes/no)"}},
         {"no", {"nothing deleted"}},
+        {"delete kick.wav", {"Do you want to delete this file permanently? (yes/no)"}},
+        {"files", {"error: please answer yes or no", "Do you want to delete this file permanently? (yes/no)"}},
+        {"n", {"nothing deleted"}},
         {"delete kick.wav Drums", {"Do you want to delete these files permanently? (yes/no)"}},
         {"y", {"File 1 of 2: Deleting kick.wav", "File 2 of 2: Deleting Drums", "moved 2 items to the trash"}},
         {"delete .", {"error: cannot delete \".\": the current folder is in it"}},
@@ -236,6 +239,43 @@ TEST_F(ConsoleFilesTest, DeletesGoToTheTrashAndAskBeforeDeletingForGood) {
     EXPECT_EQ(readFile(folder.path + "/data/Trash/files/Drums/hat.wav"), "hat");
     EXPECT_FALSE(fs::exists(shm / "one.wav"));
     EXPECT_FALSE(fs::exists(shm / "two.wav"));
+}
+
+// "quit" while a question is open answers it "no" (nothing is done) and is then taken as typed.
+// The application's side of a quit: counts the requests and takes them (the loop runs on).
+class FilesQuitRequests : public Object {
+public:
+    int requests = 0;
+    FilesQuitRequests() { sink.enable(true); }
+    ~FilesQuitRequests() override { sink.enable(false); }
+    void notify(ISubject*, const IMessage& message) override {
+        if (!isMessageID(message, "RequestQuit"))
+            return;
+        requests++;
+        AutoPtr<IObject> receiver;
+        if (IUnknown* object = message.getArg(0).objectValue())
+            object->queryInterface(IObject::iid, reinterpret_cast<void**>(receiver.receive()));
+        if (receiver)
+            receiver->setProperty("result", Variant(int64(1)));
+    }
+
+private:
+    SignalSink sink{"Quorix.Application", static_cast<IObserver*>(this)};
+};
+
+TEST_F(ConsoleFilesTest, QuitWhileAskedAnswersNoAndIsTakenAsTyped) {
+    auto application = adopt(new FilesQuitRequests);
+    int quits = 0;
+    for (const char* typed : {"quit", "exit"}) {
+        SCOPED_TRACE(typed);
+        play({
+            {"delete kick.wav", {"Do you want to delete this file permanently? (yes/no)"}},
+            {typed, {"nothing deleted"}},
+        });
+        EXPECT_FALSE(console->isAsking());
+        EXPECT_EQ(readFile(content / "kick.wav"), "kick");
+        EXPECT_EQ(application->requests, ++quits);
+    }
 }
 
 // On a terminal the progress rewrites the reply line in place, with the share done.
